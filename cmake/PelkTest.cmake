@@ -1,0 +1,30 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# pelk_add_test(NAME SOURCES a.cpp ... LIBS lib ... [GUI] [DATABASE] [TIMEOUT s])
+# One executable per call; its cases are registered with CTest one by one.
+#  GUI       runs with the offscreen platform and gets label "gui".
+#  DATABASE  gets the path of the template database (built from db/schema) in
+#            PELK_TEMPLATE_DB and label "database"; the fixture copies it per binary.
+function(pelk_add_test name)
+  cmake_parse_arguments(T "GUI;DATABASE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} pelk_test_support GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(labels unit)
+  set(env "QT_QPA_PLATFORM=offscreen" "PELK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_GUI)
+    list(APPEND labels gui)
+  endif()
+  if(T_DATABASE)
+    list(APPEND labels database)
+    list(APPEND env "PELK_TEMPLATE_DB=${PELK_TEMPLATE_DB}")
+    add_dependencies(${name} pelk_template_db)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()

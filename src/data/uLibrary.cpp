@@ -1,0 +1,2 @@
+// The utility unit: process-wide state and small shared routines.
+#include "data/uLibrary.h"

@@ -1,0 +1,2 @@
+// Shared pieces of every test binary.
+#pragma once

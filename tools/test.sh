@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything and runs the whole test suite.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${PELK_BUILD_DIR:-$here/build}
+bash "$here/tools/install-deps.sh"
+bash "$here/tools/build.sh"
+# The raw-print tests send jobs through a local CUPS scheduler.
+if ! pgrep -x cupsd >/dev/null 2>&1; then
+  cupsd >/dev/null 2>&1 || echo "test: cupsd could not be started; print tests will say so"
+fi
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" "$@"
