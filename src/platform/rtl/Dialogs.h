@@ -68,6 +68,18 @@ public:
 void SetDialogService(IDialogService* service);
 IDialogService* DialogService();
 
+// Installs a service for the lifetime of the guard and puts the previous one back.
+class TDialogServiceGuard {
+public:
+    explicit TDialogServiceGuard(IDialogService* service);
+    ~TDialogServiceGuard();
+    TDialogServiceGuard(const TDialogServiceGuard&) = delete;
+    TDialogServiceGuard& operator=(const TDialogServiceGuard&) = delete;
+
+private:
+    IDialogService* m_previous;
+};
+
 int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
 void ShowMessage(const QString& msg);
 // Application.MessageBox: returns IDOK/IDYES/IDNO/IDCANCEL.

@@ -1,0 +1,12 @@
+// The dialog service of the program: message boxes, Yes/No questions and input boxes
+// shown as modal Qt boxes with the Portuguese button texts the users know.
+#pragma once
+
+#include "rtl/Dialogs.h"
+
+class TQtDialogService : public IDialogService
+{
+public:
+    int Show(const TDialogRequest& request) override;
+    bool Input(const QString& caption, const QString& prompt, QString& value) override;
+};
