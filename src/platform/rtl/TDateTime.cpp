@@ -1,8 +1,9 @@
 // The platform's date-time model: days since 30/12/1899, fraction = time of day.
 #include "rtl/TDateTime.h"
 
+#include "rtl/SysUtils.h"
+
 #include <cmath>
-#include <stdexcept>
 
 namespace {
 constexpr qint64 kMsecPerDay = 86400000;
@@ -65,7 +66,7 @@ TDateTime EncodeDate(int year, int month, int day)
 {
     const QDate date(year, month, day);
     if (!date.isValid())
-        throw std::invalid_argument("Invalid argument to date encode");
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
     return TDateTime::FromDate(date);
 }
 
@@ -73,7 +74,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec)
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
         || msec < 0 || msec > 999)
-        throw std::invalid_argument("Invalid argument to time encode");
+        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
     return TDateTime::FromTime(QTime(hour, minute, second, msec));
 }
 

@@ -39,7 +39,8 @@ private:
     double m_value = 0.0;
 };
 
-// EncodeDate/EncodeTime/DecodeDate/DecodeTime as the platform names them.
+// EncodeDate/EncodeTime/DecodeDate/DecodeTime as the platform names them; an
+// impossible date or time raises EConvertError (rtl/SysUtils.h).
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);

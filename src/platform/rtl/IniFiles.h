@@ -1,0 +1,63 @@
+// The platform's settings file: Windows profile semantics over an 8-bit
+// Windows-1252 text file beside the executable (config.ini, cupom.ini, ...).
+#pragma once
+
+#include "rtl/SysUtils.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class TStringList;
+
+class EIniFileException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Section and key names are compared without regard to case; blanks around names
+// and values are ignored and a value wrapped in matching quotes is read without
+// them. Every read goes to the file as it is on disk and every write rewrites it at
+// once, keeping all other lines (other sections, keys, comments, their order and
+// line ends) byte for byte. The file is created by the first write.
+class TIniFile {
+public:
+    explicit TIniFile(const QString& fileName);
+
+    const QString& FileName() const { return m_fileName; }
+
+    // A missing key gives the default; a key with an empty value gives "".
+    QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const;
+    // Decimal or 0x-hexadecimal; missing or malformed gives the default.
+    int ReadInteger(const QString& section, const QString& ident, int defaultValue) const;
+    // An integer: 0 is false, any other true; missing or malformed gives the default.
+    bool ReadBool(const QString& section, const QString& ident, bool defaultValue) const;
+    // In the current regional format; missing or malformed gives the default.
+    double ReadFloat(const QString& section, const QString& ident, double defaultValue) const;
+
+    // A failed write raises EIniFileException.
+    void WriteString(const QString& section, const QString& ident, const QString& value);
+    void WriteInteger(const QString& section, const QString& ident, int value);
+    void WriteBool(const QString& section, const QString& ident, bool value); // "1"/"0"
+    void WriteFloat(const QString& section, const QString& ident, double value);
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& ident) const;
+    // Key names of the section, in file order (the list is cleared first).
+    void ReadSection(const QString& section, TStringList& strings) const;
+    // Section names, in file order.
+    void ReadSections(TStringList& strings) const;
+    // Removes the section header and all its lines.
+    void EraseSection(const QString& section);
+    void DeleteKey(const QString& section, const QString& ident);
+
+private:
+    struct Line {
+        QByteArray text; // without the line end
+        QByteArray eol;  // "\r\n", "\n", "\r" or empty for a last line without one
+    };
+    QList<Line> Load() const;
+    void Save(const QList<Line>& lines) const;
+
+    QString m_fileName;
+};

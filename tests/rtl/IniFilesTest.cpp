@@ -1,0 +1,160 @@
+#include "RtlTestUtil.h"
+#include "rtl/Classes.h"
+#include "rtl/IniFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    QString Path() const { return m_dir.filePath(QStringLiteral("config.ini")); }
+    void WriteBytes(const QByteArray& bytes) const
+    {
+        QFile f(Path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray ReadBytes() const
+    {
+        QFile f(Path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(IniFileTest, NamesAreCaseInsensitive)
+{
+    WriteBytes("[Dados]\r\nPath = C:\\Dados\\DADOS.GDB \r\n");
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("DADOS"), QStringLiteral("PATH"), QStringLiteral("x")),
+              QStringLiteral("C:\\Dados\\DADOS.GDB"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("dados"), QStringLiteral("path"), QStringLiteral("x")),
+              QStringLiteral("C:\\Dados\\DADOS.GDB"));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("dAdOs")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("DADOS"), QStringLiteral("path")));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("DADOS"), QStringLiteral("user")));
+
+    ini.WriteString(QStringLiteral("DADOS"), QStringLiteral("PATH"), QStringLiteral("novo"));
+    EXPECT_EQ(ReadBytes(), QByteArray("[Dados]\r\nPath=novo\r\n"));
+}
+
+TEST_F(IniFileTest, TypedReadsFallBackToTheDefault)
+{
+    WriteBytes("[S]\r\nint=42\r\nhex=0x1F\r\nbad=12abc\r\nempty=\r\nzero=0\r\nneg=-1\r\n"
+               "word=True\r\ncomma=1,5\r\npoint=1.5\r\nquoted=\"a b\"\r\n");
+    TIniFile ini(Path());
+    const QString s = QStringLiteral("S");
+    EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("int"), 7), 42);
+    EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("hex"), 7), 31);
+    EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("bad"), 7), 7);
+    EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("empty"), 7), 7);
+    EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("missing"), 7), 7);
+    EXPECT_FALSE(ini.ReadBool(s, QStringLiteral("zero"), true));
+    EXPECT_TRUE(ini.ReadBool(s, QStringLiteral("neg"), false));
+    EXPECT_TRUE(ini.ReadBool(s, QStringLiteral("int"), false));
+    EXPECT_TRUE(ini.ReadBool(s, QStringLiteral("word"), true));
+    EXPECT_FALSE(ini.ReadBool(s, QStringLiteral("word"), false));
+    EXPECT_FALSE(ini.ReadBool(s, QStringLiteral("missing"), false));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(s, QStringLiteral("comma"), 9), 1.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(s, QStringLiteral("point"), 9), 9);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(s, QStringLiteral("empty"), 9), 9);
+    {
+        ScopedFormatSettings point(PointSettings());
+        EXPECT_DOUBLE_EQ(ini.ReadFloat(s, QStringLiteral("point"), 9), 1.5);
+    }
+    // A present but empty key is not the default.
+    EXPECT_EQ(ini.ReadString(s, QStringLiteral("empty"), QStringLiteral("d")), QString());
+    EXPECT_EQ(ini.ReadString(s, QStringLiteral("quoted"), QString()), QStringLiteral("a b"));
+}
+
+TEST_F(IniFileTest, WritePreservesEverythingElseByteForByte)
+{
+    const QByteArray before = "; settings of the shop\r\n"
+                              "[DADOS]\r\n"
+                              "PATH=C:\\Dados\\DADOS.GDB\r\n"
+                              "USER=SYSDBA\r\n"
+                              "\r\n"
+                              "[IMPRESSORA]\n"
+                              "NOME=Caf\xE9 \x80 \x81\n"
+                              ";comentario=1\n"
+                              "  Porta = LPT1";
+    WriteBytes(before);
+    TIniFile ini(Path());
+
+    ini.WriteString(QStringLiteral("dados"), QStringLiteral("user"), QStringLiteral("ADMIN"));
+    QByteArray expected = before;
+    expected.replace("USER=SYSDBA", "USER=ADMIN");
+    EXPECT_EQ(ReadBytes(), expected);
+
+    // A new key goes after the section's last line, before the blank line.
+    ini.WriteInteger(QStringLiteral("DADOS"), QStringLiteral("PORTA"), 3050);
+    expected.replace("USER=ADMIN\r\n", "USER=ADMIN\r\nPORTA=3050\r\n");
+    EXPECT_EQ(ReadBytes(), expected);
+
+    // The last line had no line end: it gets one of the file's kind.
+    ini.WriteBool(QStringLiteral("impressora"), QStringLiteral("Ativa"), true);
+    expected += "\r\nAtiva=1\r\n";
+    EXPECT_EQ(ReadBytes(), expected);
+
+    // A new section goes to the end.
+    ini.WriteFloat(QStringLiteral("Novo"), QStringLiteral("Taxa"), 2.5);
+    expected += "[Novo]\r\nTaxa=2,5\r\n";
+    EXPECT_EQ(ReadBytes(), expected);
+
+    EXPECT_EQ(ini.ReadString(QStringLiteral("IMPRESSORA"), QStringLiteral("NOME"), QString()),
+              QStringLiteral("Café € \u0081"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("IMPRESSORA"), QStringLiteral("porta"), QString()),
+              QStringLiteral("LPT1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("IMPRESSORA"), QStringLiteral(";comentario"), QStringLiteral("d")),
+              QStringLiteral("d"));
+}
+
+TEST_F(IniFileTest, EightBitValuesAndTheMissingFile)
+{
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_FALSE(QFile::exists(Path()));
+
+    ini.WriteString(QStringLiteral("Seção"), QStringLiteral("Nome"), QStringLiteral("Ação ÿ"));
+    EXPECT_EQ(ReadBytes(), QByteArray("[Se\xE7\xE3o]\r\nNome=A\xE7\xE3o \xFF\r\n"));
+    // A second object sees the write at once: nothing is cached.
+    TIniFile other(Path());
+    EXPECT_EQ(other.ReadString(QStringLiteral("SEÇÃO"), QStringLiteral("nome"), QString()), QStringLiteral("Ação ÿ"));
+}
+
+TEST_F(IniFileTest, SectionsListedAndErased)
+{
+    WriteBytes("[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n[C]\r\nw=4\r\n");
+    TIniFile ini(Path());
+    TStringList list;
+    ini.ReadSections(list);
+    EXPECT_EQ(list.Items(), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    ini.ReadSection(QStringLiteral("a"), list);
+    EXPECT_EQ(list.Items(), QStringList({QStringLiteral("x"), QStringLiteral("y")}));
+    ini.EraseSection(QStringLiteral("b"));
+    EXPECT_EQ(ReadBytes(), QByteArray("[A]\r\nx=1\r\ny=2\r\n[C]\r\nw=4\r\n"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("B")));
+    ini.DeleteKey(QStringLiteral("A"), QStringLiteral("X"));
+    EXPECT_EQ(ReadBytes(), QByteArray("[A]\r\ny=2\r\n[C]\r\nw=4\r\n"));
+}
+
+TEST_F(IniFileTest, FirstOfRepeatedSectionsOrKeysWins)
+{
+    WriteBytes("[A]\r\nk=1\r\nk=2\r\n[A]\r\nk=3\r\n");
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("k"), 0), 1);
+    ini.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 9);
+    EXPECT_EQ(ReadBytes(), QByteArray("[A]\r\nk=9\r\nk=2\r\n[A]\r\nk=3\r\n"));
+}
+
+TEST_F(IniFileTest, FailedWriteRaises)
+{
+    TIniFile ini(m_dir.filePath(QStringLiteral("missing/config.ini")));
+    EXPECT_THROW(ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")), EIniFileException);
+}
+
+} // namespace
