@@ -2,34 +2,7 @@
 // the driver's page rendering: the printer prints the bytes as they arrive.
 #include "data/CharPrinter.h"
 
-#include <QStringEncoder>
-
-namespace {
-
-// Windows-1252, one byte per character; a character the code page lacks becomes "?"
-// (the converter's own substitute is the control code SUB, which a receipt printer
-// would act on).
-QByteArray ToAnsi(const QString& text)
-{
-    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Stateless);
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype len = 1;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            len = 2;
-        const QStringView ch = QStringView(text).mid(i, len);
-        const QByteArray byte = encoder.encode(ch);
-        if (byte.size() != 1 || (byte.at(0) == '\x1a' && ch.at(0).unicode() != 0x1a))
-            out.append('?');
-        else
-            out.append(byte);
-        i += len - 1;
-    }
-    return out;
-}
-
-} // namespace
+#include "rtl/Win1252.h"
 
 TPrinterStream::TPrinterStream(TPrinter* aPrinter, const QString& aTitle)
     : fPrinter(aPrinter), fTitle(aTitle)
@@ -109,6 +82,6 @@ void TCharPrinter::SendData(const QString& aData)
     // The whole text goes in one write, however long it is.
     if (!fStream)
         return;
-    const QByteArray bytes = ToAnsi(aData);
+    const QByteArray bytes = ToWin1252(aData);
     fStream->Write(bytes.constData(), int(bytes.size()));
 }
