@@ -1,0 +1,104 @@
+/* General registers of the shared data module: accountant, the program's technical data,
+   tax-code tables, countries, economic activities, card networks and the agenda.
+   Inferred columns (the data modules name only some of them):
+   - DADOS_TECNICOS: every column but ID, DATA_ESTOQUE, HORA_ESTOQUE and MD5REGISTRO comes
+     from what the PAF-ECF files and the program-file list read; sizes from the widths of
+     those files.
+   - CST, CSOSN: CODIGO and DESCRICAO; CFOP: CFCOD (its order column) and CFNOME; COD_PAIS:
+     CODIGO (5, as the settings' COD_PAIS) and PAIS (its order column); CNAE: SUBCLASSE (9,
+     as the company's CNAE) and DESCRICAO; BANDEIRAS_TEF: ID and DESCRICAO.
+   - AGENDA: DESCRICAO; IDFUNC, DATA, HORA and CONCLUIDO come from its opener and handler. */
+
+CREATE TABLE CONTADOR (
+  ID              INTEGER NOT NULL,
+  CONTABILIDADE   VARCHAR(200),
+  ENDERECO        VARCHAR(300),
+  END_NUM         VARCHAR(20),
+  END_COMPL       VARCHAR(200),
+  BAIRRO          VARCHAR(200),
+  CIDADE          VARCHAR(200),
+  UF              VARCHAR(2),
+  CEP             VARCHAR(20),
+  COD_MUNICIPIO   VARCHAR(7),
+  CNPJ            VARCHAR(20),
+  REGISTRO        VARCHAR(4),
+  CONTADOR        VARCHAR(200),
+  FONE            VARCHAR(15),
+  FAX             VARCHAR(15),
+  CPF_CONTADOR    VARCHAR(20),
+  CRC_CONTADOR    VARCHAR(15),
+  EMAIL           VARCHAR(200),
+  SITE            VARCHAR(200),
+  CONSTRAINT PK_CONTADOR PRIMARY KEY (ID)
+);
+CREATE GENERATOR CONTADOR_ID;
+
+/* The software house and PAF-ECF identification of the program; readers use the first row.
+   DATA_ESTOQUE/HORA_ESTOQUE: moment of the last day's stock snapshot. */
+CREATE TABLE DADOS_TECNICOS (
+  ID                INTEGER NOT NULL,
+  CNPJ              VARCHAR(20),
+  INSCEST           VARCHAR(20),
+  INSCMUN           VARCHAR(20),
+  EMPRESA           VARCHAR(100),
+  NR_LAUDO_TECNICO  VARCHAR(10),
+  DENOMINACAO       VARCHAR(50),
+  VERSAO            VARCHAR(10),
+  MD5               VARCHAR(32),
+  VERSAO_ERPAFECF   VARCHAR(10),
+  SWH_ASSINATURA    VARCHAR(512),
+  DATA_ESTOQUE      TIMESTAMP,
+  HORA_ESTOQUE      TIMESTAMP,
+  MD5REGISTRO       VARCHAR(32),
+  CONSTRAINT PK_DADOS_TECNICOS PRIMARY KEY (ID)
+);
+CREATE GENERATOR DADOS_TECNICOS_ID;
+
+CREATE TABLE CST (
+  CODIGO     VARCHAR(3) NOT NULL,
+  DESCRICAO  VARCHAR(200),
+  CONSTRAINT PK_CST PRIMARY KEY (CODIGO)
+);
+
+CREATE TABLE CSOSN (
+  CODIGO     VARCHAR(3) NOT NULL,
+  DESCRICAO  VARCHAR(200),
+  CONSTRAINT PK_CSOSN PRIMARY KEY (CODIGO)
+);
+
+CREATE TABLE CFOP (
+  CFCOD   VARCHAR(4) NOT NULL,
+  CFNOME  VARCHAR(250),
+  CONSTRAINT PK_CFOP PRIMARY KEY (CFCOD)
+);
+
+CREATE TABLE COD_PAIS (
+  CODIGO  VARCHAR(5) NOT NULL,
+  PAIS    VARCHAR(60),
+  CONSTRAINT PK_COD_PAIS PRIMARY KEY (CODIGO)
+);
+CREATE INDEX IX_COD_PAIS_PAIS ON COD_PAIS (PAIS);
+
+CREATE TABLE CNAE (
+  SUBCLASSE  VARCHAR(9) NOT NULL,
+  DESCRICAO  VARCHAR(250),
+  CONSTRAINT PK_CNAE PRIMARY KEY (SUBCLASSE)
+);
+
+CREATE TABLE BANDEIRAS_TEF (
+  ID         INTEGER NOT NULL,
+  DESCRICAO  VARCHAR(50),
+  CONSTRAINT PK_BANDEIRAS_TEF PRIMARY KEY (ID)
+);
+
+CREATE TABLE AGENDA (
+  ID         INTEGER NOT NULL,
+  IDFUNC     INTEGER DEFAULT 0,
+  DATA       TIMESTAMP,
+  HORA       TIMESTAMP,
+  DESCRICAO  VARCHAR(250),
+  CONCLUIDO  VARCHAR(1) DEFAULT 'N',
+  CONSTRAINT PK_AGENDA PRIMARY KEY (ID)
+);
+CREATE GENERATOR AGENDA_ID;
+CREATE INDEX IX_AGENDA_DATA ON AGENDA (DATA);
