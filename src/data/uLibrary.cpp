@@ -8,7 +8,6 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QStringList>
-
 #include <algorithm>
 
 // ---------------------------------------------------------------------------
@@ -117,14 +116,18 @@ int RetornaCampoBarra(int n, const QString& texto)
     return StrToInt(campos.at(indice));
 }
 
-QString SubstituiCaractere(const QString& texto, const QString& caractere, const QString& substituto)
+QString SubstituiCaractere(
+    const QString& texto, const QString& caractere, const QString& substituto)
 {
     if (caractere.isEmpty())
         return texto;
     return QString(texto).replace(caractere, substituto);
 }
 
-QString RemoveEComercial(const QString& caption) { return QString(caption).remove(u'&'); }
+QString RemoveEComercial(const QString& caption)
+{
+    return QString(caption).remove(u'&');
+}
 
 bool RetornaDigitoEAN13(const QString& codigo)
 {
@@ -158,9 +161,15 @@ TDateTime ComHora(TDateTime dia, TDateTime origem)
 
 } // namespace
 
-TDateTime DataAtual() { return Date(); }
+TDateTime DataAtual()
+{
+    return Date();
+}
 
-TDateTime HoraAtual() { return Time(); }
+TDateTime HoraAtual()
+{
+    return Time();
+}
 
 TDateTime PrimeiroDiaMes(TDateTime data)
 {
@@ -203,7 +212,9 @@ bool AnoBissexto(TDateTime data)
 
 bool Confirma(const QString& pergunta)
 {
-    return ApplicationMessageBox(pergunta, QStringLiteral("Confirmação"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ApplicationMessageBox(
+               pergunta, QStringLiteral("Confirmação"), MB_YESNO | MB_ICONQUESTION)
+        == IDYES;
 }
 
 QString RetornaVersaoExe()
@@ -220,7 +231,8 @@ QString RetornaIPLocal()
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& iface : interfaces) {
         const auto flags = iface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
+        if (!flags.testFlag(QNetworkInterface::IsUp)
+            || !flags.testFlag(QNetworkInterface::IsRunning)
             || flags.testFlag(QNetworkInterface::IsLoopBack))
             continue;
         const auto entries = iface.addressEntries();

@@ -30,7 +30,8 @@ double RetornaFatorPercentual(const QString& tipo, double percentual);
 // field the last one is taken. An empty or non-numeric field raises EConvertError.
 int RetornaCampoBarra(int n, const QString& texto);
 // Every occurrence of `caractere` replaced by `substituto`.
-QString SubstituiCaractere(const QString& texto, const QString& caractere, const QString& substituto);
+QString SubstituiCaractere(
+    const QString& texto, const QString& caractere, const QString& substituto);
 // A menu caption without its "&" marks, as the menu shows it.
 QString RemoveEComercial(const QString& caption);
 // True when the code has 13 digits and the last is the EAN-13 check digit of the others.

@@ -10,7 +10,11 @@ namespace {
 
 class ScopedFormatSettings {
 public:
-    explicit ScopedFormatSettings(const TFormatSettings& s) : m_saved(FormatSettings) { FormatSettings = s; }
+    explicit ScopedFormatSettings(const TFormatSettings& s)
+        : m_saved(FormatSettings)
+    {
+        FormatSettings = s;
+    }
     ~ScopedFormatSettings() { FormatSettings = m_saved; }
 
 private:
@@ -27,7 +31,8 @@ TFormatSettings PointSettings()
 
 TEST(uLibraryText, DigitsAndIntegers)
 {
-    EXPECT_EQ(SomenteNumeros(QStringLiteral("12.345.678/0001-95")), QStringLiteral("12345678000195"));
+    EXPECT_EQ(
+        SomenteNumeros(QStringLiteral("12.345.678/0001-95")), QStringLiteral("12345678000195"));
     EXPECT_EQ(SomenteNumeros(QStringLiteral("abc")), QString());
     EXPECT_TRUE(VerificaInteiro(QStringLiteral("42")));
     EXPECT_TRUE(VerificaInteiro(QStringLiteral("-2147483648")));
@@ -44,17 +49,17 @@ TEST(uLibraryText, Padding)
         const char* expected;
     };
     const Row rows[] = {
-        {"zeros_trimmed", CompletaZerosEsquerda(QStringLiteral(" 42 "), 5), "00042"},
-        {"zeros_narrow", CompletaZerosEsquerda(QStringLiteral(" 42 "), 1), "42"},
-        {"zeros_empty", CompletaZerosEsquerda(QString(), 3), "000"},
-        {"spaces_left", CompletaEspacos(QStringLiteral("ab"), 0, 5), "   ab"},
-        {"spaces_right", CompletaEspacos(QStringLiteral("ab"), 1, 5), "ab   "},
-        {"spaces_other_side", CompletaEspacos(QStringLiteral(" ab"), 2, 5), " ab"},
-        {"spaces_longer_not_cut", CompletaEspacos(QStringLiteral(" abcdef "), 1, 3), " abcdef "},
-        {"aligned_value", FormataValorAlinhado(10, 2, 1234.5), "   1234,50"},
-        {"aligned_rounds", FormataValorAlinhado(6, 3, 2.0005), " 2,001"},
-        {"aligned_no_decimals", FormataValorAlinhado(4, 0, 7.4), "   7"},
-        {"aligned_wider_value", FormataValorAlinhado(2, 2, 1234.5), "1234,50"},
+        { "zeros_trimmed", CompletaZerosEsquerda(QStringLiteral(" 42 "), 5), "00042" },
+        { "zeros_narrow", CompletaZerosEsquerda(QStringLiteral(" 42 "), 1), "42" },
+        { "zeros_empty", CompletaZerosEsquerda(QString(), 3), "000" },
+        { "spaces_left", CompletaEspacos(QStringLiteral("ab"), 0, 5), "   ab" },
+        { "spaces_right", CompletaEspacos(QStringLiteral("ab"), 1, 5), "ab   " },
+        { "spaces_other_side", CompletaEspacos(QStringLiteral(" ab"), 2, 5), " ab" },
+        { "spaces_longer_not_cut", CompletaEspacos(QStringLiteral(" abcdef "), 1, 3), " abcdef " },
+        { "aligned_value", FormataValorAlinhado(10, 2, 1234.5), "   1234,50" },
+        { "aligned_rounds", FormataValorAlinhado(6, 3, 2.0005), " 2,001" },
+        { "aligned_no_decimals", FormataValorAlinhado(4, 0, 7.4), "   7" },
+        { "aligned_wider_value", FormataValorAlinhado(2, 2, 1234.5), "1234,50" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -74,20 +79,20 @@ struct TruncRow {
 TEST(TruncaDecimais, CutsTheValueAsItReads)
 {
     const TruncRow rows[] = {
-        {"positive", 2, 12.3456, 123400},
-        {"negative_toward_zero", 2, -12.3456, -123400},
-        {"text_2675_keeps_67", 2, 2.675, 26700},
-        {"sum_reads_0_3", 1, 0.1 + 0.2, 3000},
-        {"three_decimals", 3, 1.23456, 12340},
-        {"no_separator_unchanged", 3, 15.0, 150000},
-        {"zero_decimals", 0, 9.99, 90000},
-        {"fewer_digits_than_asked", 4, 1.5, 15000},
-        {"five_decimals_rounds_to_currency", 5, 1.234567, 12346},
+        { "positive", 2, 12.3456, 123400 },
+        { "negative_toward_zero", 2, -12.3456, -123400 },
+        { "text_2675_keeps_67", 2, 2.675, 26700 },
+        { "sum_reads_0_3", 1, 0.1 + 0.2, 3000 },
+        { "three_decimals", 3, 1.23456, 12340 },
+        { "no_separator_unchanged", 3, 15.0, 150000 },
+        { "zero_decimals", 0, 9.99, 90000 },
+        { "fewer_digits_than_asked", 4, 1.5, 15000 },
+        { "five_decimals_rounds_to_currency", 5, 1.234567, 12346 },
         // Exponent-form values: cut as the number they are, not as their text.
-        {"residue_positive", 2, 0.1 + 0.2 - 0.3, 0},
-        {"residue_negative", 2, 0.3 - (0.1 + 0.2), 0},
-        {"tiny_four_decimals", 4, 1.5e-7, 0},
-        {"tiny_1e-5", 2, 1e-5, 0},
+        { "residue_positive", 2, 0.1 + 0.2 - 0.3, 0 },
+        { "residue_negative", 2, 0.3 - (0.1 + 0.2), 0 },
+        { "tiny_four_decimals", 4, 1.5e-7, 0 },
+        { "tiny_1e-5", 2, 1e-5, 0 },
     };
     for (const TruncRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -125,11 +130,12 @@ TEST(uLibraryText, FactorsFieldsAndCaptions)
     EXPECT_THROW(RetornaCampoBarra(1, QStringLiteral("ab/1")), EConvertError);
 
     EXPECT_EQ(SubstituiCaractere(QStringLiteral("1.234.567"), QStringLiteral("."), QString()),
-              QStringLiteral("1234567"));
+        QStringLiteral("1234567"));
     EXPECT_EQ(SubstituiCaractere(QStringLiteral("a,b"), QStringLiteral(","), QStringLiteral("<>")),
-              QStringLiteral("a<>b"));
+        QStringLiteral("a<>b"));
     EXPECT_EQ(RemoveEComercial(QStringLiteral("&Sair")), QStringLiteral("Sair"));
-    EXPECT_EQ(RemoveEComercial(QStringLiteral("Cadastrar Mesas")), QStringLiteral("Cadastrar Mesas"));
+    EXPECT_EQ(
+        RemoveEComercial(QStringLiteral("Cadastrar Mesas")), QStringLiteral("Cadastrar Mesas"));
 }
 
 TEST(uLibraryText, Ean13CheckDigit)
@@ -140,13 +146,13 @@ TEST(uLibraryText, Ean13CheckDigit)
         bool valid;
     };
     const Row rows[] = {
-        {"valid", "7891000315507", true},
-        {"valid_zero_digit", "4006381333931", true},
-        {"wrong_digit", "7891000315508", false},
-        {"short", "789100031550", false},
-        {"long", "78910003155070", false},
-        {"letters", "789100031550X", false},
-        {"empty", "", false},
+        { "valid", "7891000315507", true },
+        { "valid_zero_digit", "4006381333931", true },
+        { "wrong_digit", "7891000315508", false },
+        { "short", "789100031550", false },
+        { "long", "78910003155070", false },
+        { "letters", "789100031550X", false },
+        { "empty", "", false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -176,12 +182,13 @@ TEST(uLibraryDates, MonthBoundsKeepTheTimeOfDay)
         QDate last;
     };
     const Row rows[] = {
-        {"feb_1900_not_leap", At(1900, 2, 15, 10, 20, 30), QDate(1900, 2, 1), QDate(1900, 2, 28)},
-        {"feb_2000_leap", At(2000, 2, 15, 10, 20, 30), QDate(2000, 2, 1), QDate(2000, 2, 29)},
-        {"feb_2024_leap", At(2024, 2, 3, 10, 20, 30), QDate(2024, 2, 1), QDate(2024, 2, 29)},
-        {"april", At(2026, 4, 30, 10, 20, 30), QDate(2026, 4, 1), QDate(2026, 4, 30)},
-        {"december", At(2026, 12, 1, 10, 20, 30), QDate(2026, 12, 1), QDate(2026, 12, 31)},
-        {"before_day_zero", At(1899, 12, 29, 10, 20, 30), QDate(1899, 12, 1), QDate(1899, 12, 31)},
+        { "feb_1900_not_leap", At(1900, 2, 15, 10, 20, 30), QDate(1900, 2, 1), QDate(1900, 2, 28) },
+        { "feb_2000_leap", At(2000, 2, 15, 10, 20, 30), QDate(2000, 2, 1), QDate(2000, 2, 29) },
+        { "feb_2024_leap", At(2024, 2, 3, 10, 20, 30), QDate(2024, 2, 1), QDate(2024, 2, 29) },
+        { "april", At(2026, 4, 30, 10, 20, 30), QDate(2026, 4, 1), QDate(2026, 4, 30) },
+        { "december", At(2026, 12, 1, 10, 20, 30), QDate(2026, 12, 1), QDate(2026, 12, 31) },
+        { "before_day_zero", At(1899, 12, 29, 10, 20, 30), QDate(1899, 12, 1),
+            QDate(1899, 12, 31) },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

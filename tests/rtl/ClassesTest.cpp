@@ -26,12 +26,12 @@ TEST(TStringList, LinesAndText)
     EXPECT_EQ(list.IndexOf(QStringLiteral("B")), 1);
     EXPECT_EQ(list.IndexOf(QStringLiteral("z")), -1);
     list.Delete(1);
-    EXPECT_EQ(list.Items(), L({"c", "a"}));
+    EXPECT_EQ(list.Items(), L({ "c", "a" }));
     EXPECT_THROW(list.Strings(2), EStringListError);
     EXPECT_THROW(list.Delete(-1), EStringListError);
 
     list.SetText(QStringLiteral("one\r\ntwo\nthree\rfour\r\n\r\nsix"));
-    EXPECT_EQ(list.Items(), L({"one", "two", "three", "four", "", "six"}));
+    EXPECT_EQ(list.Items(), L({ "one", "two", "three", "four", "", "six" }));
     list.Clear();
     EXPECT_EQ(list.Text(), QString());
 }
@@ -49,7 +49,7 @@ TEST(TStringList, NamesAndValues)
     list.SetValues(QStringLiteral("NOVO"), QStringLiteral("1"));
     list.SetValues(QStringLiteral("path"), QString());
     // The line takes the name as given.
-    EXPECT_EQ(list.Items(), L({"user=ADMIN", "solto", "NOVO=1"}));
+    EXPECT_EQ(list.Items(), L({ "user=ADMIN", "solto", "NOVO=1" }));
 }
 
 TEST(TStringList, DelimitedText)
@@ -61,11 +61,11 @@ TEST(TStringList, DelimitedText)
         QStringList items;
     };
     const Row rows[] = {
-        {"simple", "a,b,c", false, L({"a", "b", "c"})},
-        {"blanks_split", "a b,c", false, L({"a", "b", "c"})},
-        {"blanks_kept_when_strict", "a b,c", true, L({"a b", "c"})},
-        {"quoted", "\"a b\",\"say \"\"hi\"\"\"", false, L({"a b", "say \"hi\""})},
-        {"empty_inside_and_end", "a,,b,", true, L({"a", "", "b", ""})},
+        { "simple", "a,b,c", false, L({ "a", "b", "c" }) },
+        { "blanks_split", "a b,c", false, L({ "a", "b", "c" }) },
+        { "blanks_kept_when_strict", "a b,c", true, L({ "a b", "c" }) },
+        { "quoted", "\"a b\",\"say \"\"hi\"\"\"", false, L({ "a b", "say \"hi\"" }) },
+        { "empty_inside_and_end", "a,,b,", true, L({ "a", "", "b", "" }) },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -89,7 +89,7 @@ TEST(TStringList, SortedList)
     TStringList list;
     list.SetText(QStringLiteral("pera\nBanana\nabacate"));
     list.SetSorted(true);
-    EXPECT_EQ(list.Items(), L({"abacate", "Banana", "pera"}));
+    EXPECT_EQ(list.Items(), L({ "abacate", "Banana", "pera" }));
     EXPECT_EQ(list.Add(QStringLiteral("caju")), 2);
     EXPECT_EQ(list.Add(QStringLiteral("BANANA")), 1); // duplicate ignored
     EXPECT_EQ(list.Count(), 4);

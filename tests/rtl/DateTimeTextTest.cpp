@@ -20,14 +20,15 @@ struct DateTextRow {
 TEST(DateTimeToStr, DateAloneAtMidnightUnderBothSettings)
 {
     const DateTextRow rows[] = {
-        {"day_zero", TDateTime(0), "30/12/1899", "12-30-1899"},
-        {"time_only", TDateTime(0.5), "30/12/1899 12:00:00", "12-30-1899 12:00:00"},
-        {"time_only_evening", EncodeTime(18, 5, 9, 0), "30/12/1899 18:05:09", "12-30-1899 18:05:09"},
-        {"midnight", At(2026, 3, 5), "05/03/2026", "03-05-2026"},
-        {"with_time", At(2026, 3, 5, 7, 8, 9), "05/03/2026 07:08:09", "03-05-2026 07:08:09"},
+        { "day_zero", TDateTime(0), "30/12/1899", "12-30-1899" },
+        { "time_only", TDateTime(0.5), "30/12/1899 12:00:00", "12-30-1899 12:00:00" },
+        { "time_only_evening", EncodeTime(18, 5, 9, 0), "30/12/1899 18:05:09",
+            "12-30-1899 18:05:09" },
+        { "midnight", At(2026, 3, 5), "05/03/2026", "03-05-2026" },
+        { "with_time", At(2026, 3, 5, 7, 8, 9), "05/03/2026 07:08:09", "03-05-2026 07:08:09" },
         // A millisecond past midnight is not midnight.
-        {"one_msec", At(2026, 3, 5, 0, 0, 0, 1), "05/03/2026 00:00:00", "03-05-2026 00:00:00"},
-        {"before_day_zero", TDateTime(-1.25), "29/12/1899 06:00:00", "12-29-1899 06:00:00"},
+        { "one_msec", At(2026, 3, 5, 0, 0, 0, 1), "05/03/2026 00:00:00", "03-05-2026 00:00:00" },
+        { "before_day_zero", TDateTime(-1.25), "29/12/1899 06:00:00", "12-29-1899 06:00:00" },
     };
     for (const DateTextRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -54,23 +55,25 @@ TEST(FormatDateTime, LettersSeparatorsAndLiterals)
 {
     const TDateTime v = At(2026, 3, 5, 7, 8, 9, 45);
     const FormatRow rows[] = {
-        {"full", "dd/mm/yyyy hh:nn:ss.zzz", "05/03/2026 07:08:09.045"},
-        {"short_letters", "d/m/yy h:n:s z", "5/3/26 7:8:9 45"},
-        {"upper_case_letters", "DD/MM/YYYY", "05/03/2026"},
-        {"stamp", "yyyymmdd", "20260305"},
-        {"sql_literal", "mm/dd/yyyy", "03/05/2026"},
-        {"minutes_after_hour", "hh:mm", "07:08"},
-        {"quoted", "\"Dia\" dd 'de' mm", "Dia 05 de 03"},
-        {"c", "c", "05/03/2026 07:08:09"},
-        {"short_date_letters", "ddddd", "05/03/2026"},
-        {"long_time", "tt", "07:08:09"},
+        { "full", "dd/mm/yyyy hh:nn:ss.zzz", "05/03/2026 07:08:09.045" },
+        { "short_letters", "d/m/yy h:n:s z", "5/3/26 7:8:9 45" },
+        { "upper_case_letters", "DD/MM/YYYY", "05/03/2026" },
+        { "stamp", "yyyymmdd", "20260305" },
+        { "sql_literal", "mm/dd/yyyy", "03/05/2026" },
+        { "minutes_after_hour", "hh:mm", "07:08" },
+        { "quoted", "\"Dia\" dd 'de' mm", "Dia 05 de 03" },
+        { "c", "c", "05/03/2026 07:08:09" },
+        { "short_date_letters", "ddddd", "05/03/2026" },
+        { "long_time", "tt", "07:08:09" },
     };
     for (const FormatRow& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(FormatDateTime(QString::fromUtf8(row.format), v), QString::fromUtf8(row.expected));
+        EXPECT_EQ(
+            FormatDateTime(QString::fromUtf8(row.format), v), QString::fromUtf8(row.expected));
     }
     // '/' and ':' print the separators of the settings.
-    EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm hh:nn"), v, PointSettings()), QStringLiteral("05-03 07:08"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm hh:nn"), v, PointSettings()),
+        QStringLiteral("05-03 07:08"));
 }
 
 TEST(StrToDate, ShortDateOrderAndErrors)
@@ -81,16 +84,18 @@ TEST(StrToDate, ShortDateOrderAndErrors)
     EXPECT_EQ(StrToDate(QStringLiteral("15/02")).ToQDate(), QDate(2026, 2, 15));
     EXPECT_EQ(StrToDate(QStringLiteral("15/02/00")).ToQDate(), QDate(2000, 2, 15));
     EXPECT_EQ(StrToDate(QStringLiteral("15/02/80")).ToQDate(), QDate(1980, 2, 15));
-    EXPECT_EQ(StrToDate(QStringLiteral("02-15-2000"), PointSettings()).ToQDate(), QDate(2000, 2, 15));
+    EXPECT_EQ(
+        StrToDate(QStringLiteral("02-15-2000"), PointSettings()).ToQDate(), QDate(2000, 2, 15));
     EXPECT_EQ(StrToDate(QStringLiteral("15/02/2000")).TimePart(), 0.0);
 
-    for (const char* bad : {"31/02/2000", "abc", "", "15/02/2000x", "15-02-2000", "15/13/2000"}) {
+    for (const char* bad : { "31/02/2000", "abc", "", "15/02/2000x", "15-02-2000", "15/13/2000" }) {
         SCOPED_TRACE(bad);
         try {
             StrToDate(QString::fromUtf8(bad));
             ADD_FAILURE() << "no error";
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid date").arg(QString::fromUtf8(bad)));
+            EXPECT_EQ(e.Message(),
+                QStringLiteral("'%1' is not a valid date").arg(QString::fromUtf8(bad)));
         }
     }
 }
@@ -100,13 +105,14 @@ TEST(StrToTime, HoursMinutesSeconds)
     EXPECT_EQ(StrToTime(QStringLiteral("13:45")).ToQTime(), QTime(13, 45));
     EXPECT_EQ(StrToTime(QStringLiteral("13:45:30")).ToQTime(), QTime(13, 45, 30));
     EXPECT_EQ(StrToTime(QStringLiteral("13:45:30")).DatePart(), 0.0);
-    for (const char* bad : {"25:00", "13", "ab:cd", "13:60"}) {
+    for (const char* bad : { "25:00", "13", "ab:cd", "13:60" }) {
         SCOPED_TRACE(bad);
         try {
             StrToTime(QString::fromUtf8(bad));
             ADD_FAILURE() << "no error";
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid time").arg(QString::fromUtf8(bad)));
+            EXPECT_EQ(e.Message(),
+                QStringLiteral("'%1' is not a valid time").arg(QString::fromUtf8(bad)));
         }
     }
 }
@@ -114,8 +120,9 @@ TEST(StrToTime, HoursMinutesSeconds)
 TEST(StrToDateTime, DateWithOptionalTime)
 {
     EXPECT_EQ(StrToDateTime(QStringLiteral("15/02/2000 13:45:30")).ToQDateTime(),
-              QDateTime(QDate(2000, 2, 15), QTime(13, 45, 30)));
-    EXPECT_EQ(StrToDateTime(QStringLiteral("15/02/2000")).ToQDateTime(), QDateTime(QDate(2000, 2, 15), QTime(0, 0)));
+        QDateTime(QDate(2000, 2, 15), QTime(13, 45, 30)));
+    EXPECT_EQ(StrToDateTime(QStringLiteral("15/02/2000")).ToQDateTime(),
+        QDateTime(QDate(2000, 2, 15), QTime(0, 0)));
     EXPECT_EQ(StrToDateTime(QStringLiteral("10:30")).Value(), EncodeTime(10, 30, 0, 0).Value());
     // What DateTimeToStr writes reads back.
     const TDateTime v = At(2026, 3, 5, 7, 8, 9);

@@ -1,6 +1,7 @@
+#include "rtl/IniFiles.h"
+
 #include "RtlTestUtil.h"
 #include "rtl/Classes.h"
-#include "rtl/IniFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,9 +32,9 @@ TEST_F(IniFileTest, NamesAreCaseInsensitive)
     WriteBytes("[Dados]\r\nPath = C:\\Dados\\DADOS.GDB \r\n");
     TIniFile ini(Path());
     EXPECT_EQ(ini.ReadString(QStringLiteral("DADOS"), QStringLiteral("PATH"), QStringLiteral("x")),
-              QStringLiteral("C:\\Dados\\DADOS.GDB"));
+        QStringLiteral("C:\\Dados\\DADOS.GDB"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("dados"), QStringLiteral("path"), QStringLiteral("x")),
-              QStringLiteral("C:\\Dados\\DADOS.GDB"));
+        QStringLiteral("C:\\Dados\\DADOS.GDB"));
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("dAdOs")));
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("DADOS"), QStringLiteral("path")));
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("DADOS"), QStringLiteral("user")));
@@ -106,24 +107,27 @@ TEST_F(IniFileTest, WritePreservesEverythingElseByteForByte)
     EXPECT_EQ(ReadBytes(), expected);
 
     EXPECT_EQ(ini.ReadString(QStringLiteral("IMPRESSORA"), QStringLiteral("NOME"), QString()),
-              QStringLiteral("Café € \u0081"));
+        QStringLiteral("Café € \u0081"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("IMPRESSORA"), QStringLiteral("porta"), QString()),
-              QStringLiteral("LPT1"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("IMPRESSORA"), QStringLiteral(";comentario"), QStringLiteral("d")),
-              QStringLiteral("d"));
+        QStringLiteral("LPT1"));
+    EXPECT_EQ(ini.ReadString(
+                  QStringLiteral("IMPRESSORA"), QStringLiteral(";comentario"), QStringLiteral("d")),
+        QStringLiteral("d"));
 }
 
 TEST_F(IniFileTest, EightBitValuesAndTheMissingFile)
 {
     TIniFile ini(Path());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
+        QStringLiteral("d"));
     EXPECT_FALSE(QFile::exists(Path()));
 
     ini.WriteString(QStringLiteral("Seção"), QStringLiteral("Nome"), QStringLiteral("Ação ÿ"));
     EXPECT_EQ(ReadBytes(), QByteArray("[Se\xE7\xE3o]\r\nNome=A\xE7\xE3o \xFF\r\n"));
     // A second object sees the write at once: nothing is cached.
     TIniFile other(Path());
-    EXPECT_EQ(other.ReadString(QStringLiteral("SEÇÃO"), QStringLiteral("nome"), QString()), QStringLiteral("Ação ÿ"));
+    EXPECT_EQ(other.ReadString(QStringLiteral("SEÇÃO"), QStringLiteral("nome"), QString()),
+        QStringLiteral("Ação ÿ"));
 }
 
 TEST_F(IniFileTest, SectionsListedAndErased)
@@ -132,9 +136,10 @@ TEST_F(IniFileTest, SectionsListedAndErased)
     TIniFile ini(Path());
     TStringList list;
     ini.ReadSections(list);
-    EXPECT_EQ(list.Items(), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(list.Items(),
+        QStringList({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }));
     ini.ReadSection(QStringLiteral("a"), list);
-    EXPECT_EQ(list.Items(), QStringList({QStringLiteral("x"), QStringLiteral("y")}));
+    EXPECT_EQ(list.Items(), QStringList({ QStringLiteral("x"), QStringLiteral("y") }));
     ini.EraseSection(QStringLiteral("b"));
     EXPECT_EQ(ReadBytes(), QByteArray("[A]\r\nx=1\r\ny=2\r\n[C]\r\nw=4\r\n"));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("B")));
@@ -154,7 +159,8 @@ TEST_F(IniFileTest, FirstOfRepeatedSectionsOrKeysWins)
 TEST_F(IniFileTest, FailedWriteRaises)
 {
     TIniFile ini(m_dir.filePath(QStringLiteral("missing/config.ini")));
-    EXPECT_THROW(ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")), EIniFileException);
+    EXPECT_THROW(ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")),
+        EIniFileException);
 }
 
 } // namespace

@@ -17,7 +17,8 @@ protected:
 TEST_F(ExeDirTest, WindowsRelativePathsJoinTheExecutableFolder)
 {
     EXPECT_EQ(ExeDir(), m_dir.path() + QDir::separator());
-    EXPECT_EQ(ExePath(QStringLiteral("Dados\\DADOS.GDB")), m_dir.path() + QStringLiteral("/Dados/DADOS.GDB"));
+    EXPECT_EQ(ExePath(QStringLiteral("Dados\\DADOS.GDB")),
+        m_dir.path() + QStringLiteral("/Dados/DADOS.GDB"));
     EXPECT_EQ(ExePath(QStringLiteral("config.ini")), m_dir.path() + QStringLiteral("/config.ini"));
     EXPECT_EQ(ExePath(QStringLiteral("/var/x\\y.txt")), QStringLiteral("/var/x/y.txt"));
 }
@@ -51,10 +52,10 @@ TEST(Paths, NamePartsWithEitherSeparator)
         const char* ext;
     };
     const Row rows[] = {
-        {"windows", "C:\\Dados\\DADOS.GDB", "DADOS.GDB", "C:\\Dados\\", ".GDB"},
-        {"native", "/opt/pelk/config.ini", "config.ini", "/opt/pelk/", ".ini"},
-        {"bare", "cupom.ini", "cupom.ini", "", ".ini"},
-        {"dot_in_folder", "/a.b/arquivo", "arquivo", "/a.b/", ""},
+        { "windows", "C:\\Dados\\DADOS.GDB", "DADOS.GDB", "C:\\Dados\\", ".GDB" },
+        { "native", "/opt/pelk/config.ini", "config.ini", "/opt/pelk/", ".ini" },
+        { "bare", "cupom.ini", "cupom.ini", "", ".ini" },
+        { "dot_in_folder", "/a.b/arquivo", "arquivo", "/a.b/", "" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -63,8 +64,10 @@ TEST(Paths, NamePartsWithEitherSeparator)
         EXPECT_EQ(ExtractFilePath(path), QString::fromUtf8(row.filePath));
         EXPECT_EQ(ExtractFileExt(path), QString::fromUtf8(row.ext));
     }
-    EXPECT_EQ(ChangeFileExt(QStringLiteral("/x/Pelk.exe"), QStringLiteral(".ini")), QStringLiteral("/x/Pelk.ini"));
-    EXPECT_EQ(ChangeFileExt(QStringLiteral("/a.b/arquivo"), QStringLiteral(".txt")), QStringLiteral("/a.b/arquivo.txt"));
+    EXPECT_EQ(ChangeFileExt(QStringLiteral("/x/Pelk.exe"), QStringLiteral(".ini")),
+        QStringLiteral("/x/Pelk.ini"));
+    EXPECT_EQ(ChangeFileExt(QStringLiteral("/a.b/arquivo"), QStringLiteral(".txt")),
+        QStringLiteral("/a.b/arquivo.txt"));
     EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/x")), QStringLiteral("/x/"));
     EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/x/")), QStringLiteral("/x/"));
 }

@@ -18,7 +18,8 @@ inline TFormatSettings PointSettings()
 
 class ScopedFormatSettings {
 public:
-    explicit ScopedFormatSettings(const TFormatSettings& settings) : m_saved(FormatSettings)
+    explicit ScopedFormatSettings(const TFormatSettings& settings)
+        : m_saved(FormatSettings)
     {
         FormatSettings = settings;
     }

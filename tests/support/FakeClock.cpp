@@ -2,11 +2,19 @@
 // clock in use before it is put back when it goes.
 #include "support/FakeClock.h"
 
-FakeClock::FakeClock(TDateTime now) : m_now(now), m_previous(Clock()) { SetClock(this); }
+FakeClock::FakeClock(TDateTime now)
+    : m_now(now)
+    , m_previous(Clock())
+{
+    SetClock(this);
+}
 
 FakeClock::FakeClock(const QDate& date, const QTime& time)
     : FakeClock(TDateTime::FromDateTime(date, time))
 {
 }
 
-FakeClock::~FakeClock() { SetClock(m_previous); }
+FakeClock::~FakeClock()
+{
+    SetClock(m_previous);
+}

@@ -125,7 +125,8 @@ void TStringList::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         SetText(QString::fromUtf8(bytes.mid(3)));
@@ -137,10 +138,12 @@ void TStringList::SaveToFile(const QString& fileName) const
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+        throw EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     const QByteArray bytes = ToWin1252(Text());
     if (file.write(bytes) != bytes.size())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+        throw EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
 QString TStringList::Names(int index) const
@@ -199,7 +202,9 @@ QString TStringList::DelimitedText() const
         const QString& item = m_items.at(i);
         bool quote = item.contains(m_quoteChar) || item.contains(m_delimiter);
         if (!m_strictDelimiter)
-            quote = quote || std::any_of(item.begin(), item.end(), [](QChar c) { return c.unicode() <= u' '; });
+            quote = quote || std::any_of(item.begin(), item.end(), [](QChar c) {
+                return c.unicode() <= u' ';
+            });
         if (i > 0)
             out += m_delimiter;
         if (quote) {
@@ -242,7 +247,7 @@ void TStringList::SetDelimitedText(const QString& text)
         } else {
             const qsizetype start = p;
             while (p < size && text.at(p) != m_delimiter
-                   && (m_strictDelimiter || text.at(p).unicode() > u' '))
+                && (m_strictDelimiter || text.at(p).unicode() > u' '))
                 ++p;
             item = text.mid(start, p - start);
         }
@@ -262,7 +267,7 @@ void TStringList::SetDelimitedText(const QString& text)
 void TStringList::Sort()
 {
     std::stable_sort(m_items.begin(), m_items.end(),
-                     [this](const QString& a, const QString& b) { return Compare(a, b) < 0; });
+        [this](const QString& a, const QString& b) { return Compare(a, b) < 0; });
 }
 
 void TStringList::SetSorted(bool sorted)

@@ -21,12 +21,15 @@ QString TrimBlanks(const QString& text)
     return text.mid(start, end - start);
 }
 
-bool SameName(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
 
 // What one line of the file is.
 struct Parsed {
     enum Kind { Other, Section, Key } kind = Other;
-    QString name;  // section or key name, trimmed
+    QString name; // section or key name, trimmed
     QString value; // key value, trimmed
 };
 
@@ -51,7 +54,10 @@ Parsed ParseLine(const QByteArray& raw)
 
 } // namespace
 
-TIniFile::TIniFile(const QString& fileName) : m_fileName(fileName) {}
+TIniFile::TIniFile(const QString& fileName)
+    : m_fileName(fileName)
+{
+}
 
 QList<TIniFile::Line> TIniFile::Load() const
 {
@@ -91,7 +97,8 @@ void TIniFile::Save(const QList<Line>& lines) const
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(m_fileName));
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
+QString TIniFile::ReadString(
+    const QString& section, const QString& ident, const QString& defaultValue) const
 {
     const QList<Line> lines = Load();
     bool inSection = false;
@@ -151,8 +158,8 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     if (header < 0) {
         if (!lines.isEmpty() && lines.last().eol.isEmpty())
             lines.last().eol = eol;
-        lines.append({ToWin1252(QLatin1Char('[') + section + QLatin1Char(']')), eol});
-        lines.append({ToWin1252(ident + QLatin1Char('=') + value), eol});
+        lines.append({ ToWin1252(QLatin1Char('[') + section + QLatin1Char(']')), eol });
+        lines.append({ ToWin1252(ident + QLatin1Char('=') + value), eol });
         Save(lines);
         return;
     }
@@ -172,7 +179,7 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     }
     if (lines.at(lastContent).eol.isEmpty())
         lines[lastContent].eol = eol;
-    lines.insert(lastContent + 1, {ToWin1252(ident + QLatin1Char('=') + value), eol});
+    lines.insert(lastContent + 1, { ToWin1252(ident + QLatin1Char('=') + value), eol });
     Save(lines);
 }
 

@@ -27,7 +27,8 @@ public:
     const QString& FileName() const { return m_fileName; }
 
     // A missing key gives the default; a key with an empty value gives "".
-    QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const;
+    QString ReadString(
+        const QString& section, const QString& ident, const QString& defaultValue) const;
     // Decimal or 0x-hexadecimal; missing or malformed gives the default.
     int ReadInteger(const QString& section, const QString& ident, int defaultValue) const;
     // An integer: 0 is false, any other true; missing or malformed gives the default.
@@ -54,7 +55,7 @@ public:
 private:
     struct Line {
         QByteArray text; // without the line end
-        QByteArray eol;  // "\r\n", "\n", "\r" or empty for a last line without one
+        QByteArray eol; // "\r\n", "\n", "\r" or empty for a last line without one
     };
     QList<Line> Load() const;
     void Save(const QList<Line>& lines) const;

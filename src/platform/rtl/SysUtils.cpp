@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -23,7 +22,11 @@ TFormatSettings FormatSettings;
 // Exceptions
 // ---------------------------------------------------------------------------
 
-Exception::Exception(const QString& message) : m_message(message), m_utf8(message.toUtf8()) {}
+Exception::Exception(const QString& message)
+    : m_message(message)
+    , m_utf8(message.toUtf8())
+{
+}
 
 void Exception::SetMessage(const QString& message)
 {
@@ -31,7 +34,10 @@ void Exception::SetMessage(const QString& message)
     m_utf8 = message.toUtf8();
 }
 
-void Abort() { throw EAbort(); }
+void Abort()
+{
+    throw EAbort();
+}
 
 namespace {
 
@@ -76,7 +82,10 @@ void RoundDigits(QByteArray& digits, int& exponent, int keep)
         digits.chop(1);
 }
 
-QString Zeros(int count) { return count > 0 ? QString(count, u'0') : QString(); }
+QString Zeros(int count)
+{
+    return count > 0 ? QString(count, u'0') : QString();
+}
 
 } // namespace
 
@@ -118,9 +127,15 @@ TFloatRec FloatToDecimal(double value, int precision)
     return rec;
 }
 
-QString IntToStr(qint64 value) { return QString::number(value); }
+QString IntToStr(qint64 value)
+{
+    return QString::number(value);
+}
 
-QString FloatToStr(double value) { return FloatToStr(value, FormatSettings); }
+QString FloatToStr(double value)
+{
+    return FloatToStr(value, FormatSettings);
+}
 
 // General format with 15 significant digits. With the value written as
 // 0.ddd x 10^E, fixed notation is used while -3 <= E <= 15, that is, for values
@@ -222,7 +237,7 @@ MaskInfo ScanMask(const QString& section)
 // Digits are placed right-aligned on the integer placeholders; digits beyond them
 // go out at the first one. Grouping follows the digits, not the mask's commas.
 QString RenderSection(const QString& section, const MaskInfo& info, const QString& intDigits,
-                      const QString& fracDigits, bool minus, const TFormatSettings& settings)
+    const QString& fracDigits, bool minus, const TFormatSettings& settings)
 {
     const int len = static_cast<int>(intDigits.size());
     QString out;
@@ -343,7 +358,8 @@ bool TryStrToInt64(const QString& text, qint64& value)
     if (i < size && text.at(i) == u'$') {
         base = 16;
         ++i;
-    } else if (i + 1 < size && text.at(i) == u'0' && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X')) {
+    } else if (i + 1 < size && text.at(i) == u'0'
+        && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X')) {
         base = 16;
         i += 2;
     }
@@ -469,7 +485,10 @@ double StrToFloat(const QString& text, const TFormatSettings& settings)
     return value;
 }
 
-double StrToFloat(const QString& text) { return StrToFloat(text, FormatSettings); }
+double StrToFloat(const QString& text)
+{
+    return StrToFloat(text, FormatSettings);
+}
 
 double StrToFloatDef(const QString& text, double defaultValue)
 {
@@ -483,7 +502,10 @@ double StrToFloatDef(const QString& text, double defaultValue)
 
 namespace {
 
-QString Pad(int value, int width) { return QString::number(value).rightJustified(width, u'0'); }
+QString Pad(int value, int width)
+{
+    return QString::number(value).rightJustified(width, u'0');
+}
 
 bool TimeIsMidnight(TDateTime value)
 {
@@ -492,8 +514,8 @@ bool TimeIsMidnight(TDateTime value)
     return h == 0 && n == 0 && s == 0 && ms == 0;
 }
 
-void AppendFormat(QString& out, const QString& format, TDateTime value, const TFormatSettings& settings,
-                  int depth)
+void AppendFormat(QString& out, const QString& format, TDateTime value,
+    const TFormatSettings& settings, int depth)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
     DecodeDate(value, year, month, day);
@@ -569,8 +591,8 @@ void AppendFormat(QString& out, const QString& format, TDateTime value, const TF
             break;
         case u'T':
             if (depth < 2)
-                AppendFormat(out, count >= 2 ? settings.LongTimeFormat : settings.ShortTimeFormat, value,
-                             settings, depth + 1);
+                AppendFormat(out, count >= 2 ? settings.LongTimeFormat : settings.ShortTimeFormat,
+                    value, settings, depth + 1);
             break;
         default:
             out += format.mid(i, count);
@@ -607,8 +629,8 @@ bool ScanNumber(const QString& text, int& pos, int& value, int& length)
 
 bool ScanDate(const QString& text, int& pos, TDateTime& value, const TFormatSettings& settings)
 {
-    int numbers[3] = {0, 0, 0};
-    int lengths[3] = {0, 0, 0};
+    int numbers[3] = { 0, 0, 0 };
+    int lengths[3] = { 0, 0, 0 };
     int count = 0;
     while (count < 3) {
         if (!ScanNumber(text, pos, numbers[count], lengths[count]))
@@ -704,19 +726,28 @@ QString DateToStr(TDateTime value, const TFormatSettings& settings)
 {
     return FormatDateTime(settings.ShortDateFormat, value, settings);
 }
-QString DateToStr(TDateTime value) { return DateToStr(value, FormatSettings); }
+QString DateToStr(TDateTime value)
+{
+    return DateToStr(value, FormatSettings);
+}
 
 QString TimeToStr(TDateTime value, const TFormatSettings& settings)
 {
     return FormatDateTime(settings.LongTimeFormat, value, settings);
 }
-QString TimeToStr(TDateTime value) { return TimeToStr(value, FormatSettings); }
+QString TimeToStr(TDateTime value)
+{
+    return TimeToStr(value, FormatSettings);
+}
 
 QString DateTimeToStr(TDateTime value, const TFormatSettings& settings)
 {
     return FormatDateTime(QStringLiteral("c"), value, settings);
 }
-QString DateTimeToStr(TDateTime value) { return DateTimeToStr(value, FormatSettings); }
+QString DateTimeToStr(TDateTime value)
+{
+    return DateTimeToStr(value, FormatSettings);
+}
 
 bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& settings)
 {
@@ -763,7 +794,8 @@ bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettin
         if (pos != text.size())
             return false;
     }
-    value = date.Value() >= 0 ? TDateTime(date.Value() + time.Value()) : TDateTime(date.Value() - time.Value());
+    value = date.Value() >= 0 ? TDateTime(date.Value() + time.Value())
+                              : TDateTime(date.Value() - time.Value());
     return true;
 }
 
@@ -774,7 +806,10 @@ TDateTime StrToDate(const QString& text, const TFormatSettings& settings)
         ConvertError(kInvalidDate, text);
     return value;
 }
-TDateTime StrToDate(const QString& text) { return StrToDate(text, FormatSettings); }
+TDateTime StrToDate(const QString& text)
+{
+    return StrToDate(text, FormatSettings);
+}
 
 TDateTime StrToTime(const QString& text, const TFormatSettings& settings)
 {
@@ -783,7 +818,10 @@ TDateTime StrToTime(const QString& text, const TFormatSettings& settings)
         ConvertError(kInvalidTime, text);
     return value;
 }
-TDateTime StrToTime(const QString& text) { return StrToTime(text, FormatSettings); }
+TDateTime StrToTime(const QString& text)
+{
+    return StrToTime(text, FormatSettings);
+}
 
 TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings)
 {
@@ -792,7 +830,10 @@ TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings)
         ConvertError(kInvalidDateTime, text);
     return value;
 }
-TDateTime StrToDateTime(const QString& text) { return StrToDateTime(text, FormatSettings); }
+TDateTime StrToDateTime(const QString& text)
+{
+    return StrToDateTime(text, FormatSettings);
+}
 
 // ---------------------------------------------------------------------------
 // Text
@@ -814,7 +855,10 @@ QString TrimRight(const QString& text)
     return text.left(end);
 }
 
-QString Trim(const QString& text) { return TrimLeft(TrimRight(text)); }
+QString Trim(const QString& text)
+{
+    return TrimLeft(TrimRight(text));
+}
 
 QString UpperCase(const QString& text)
 {
@@ -834,7 +878,10 @@ QString LowerCase(const QString& text)
     return out;
 }
 
-QString AnsiUpperCase(const QString& text) { return text.toUpper(); }
+QString AnsiUpperCase(const QString& text)
+{
+    return text.toUpper();
+}
 
 // ---------------------------------------------------------------------------
 // Clock
@@ -852,12 +899,27 @@ IClock* gClock = &gSystemClock;
 
 } // namespace
 
-void SetClock(IClock* clock) { gClock = clock ? clock : &gSystemClock; }
-IClock* Clock() { return gClock; }
+void SetClock(IClock* clock)
+{
+    gClock = clock ? clock : &gSystemClock;
+}
+IClock* Clock()
+{
+    return gClock;
+}
 
-TDateTime Now() { return gClock->Now(); }
-TDateTime Date() { return TDateTime(gClock->Now().DatePart()); }
-TDateTime Time() { return TDateTime(gClock->Now().TimePart()); }
+TDateTime Now()
+{
+    return gClock->Now();
+}
+TDateTime Date()
+{
+    return TDateTime(gClock->Now().DatePart());
+}
+TDateTime Time()
+{
+    return TDateTime(gClock->Now().TimePart());
+}
 
 // ---------------------------------------------------------------------------
 // Files and paths
@@ -886,7 +948,10 @@ QString ExeDir()
     return IncludeTrailingPathDelimiter(gExeDir.isEmpty() ? DefaultExeDir() : gExeDir);
 }
 
-void SetExeDir(const QString& folder) { gExeDir = folder; }
+void SetExeDir(const QString& folder)
+{
+    gExeDir = folder;
+}
 
 QString ExePath(const QString& windowsRelative)
 {
@@ -903,15 +968,30 @@ bool FileExists(const QString& fileName)
     return info.exists() && !info.isDir();
 }
 
-bool DeleteFile(const QString& fileName) { return QFile::remove(fileName); }
+bool DeleteFile(const QString& fileName)
+{
+    return QFile::remove(fileName);
+}
 
-bool DirectoryExists(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
+bool DirectoryExists(const QString& folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
+}
 
-bool ForceDirectories(const QString& folder) { return !folder.isEmpty() && QDir().mkpath(folder); }
+bool ForceDirectories(const QString& folder)
+{
+    return !folder.isEmpty() && QDir().mkpath(folder);
+}
 
-QString ExtractFileName(const QString& fileName) { return fileName.mid(LastDelimiter(fileName) + 1); }
+QString ExtractFileName(const QString& fileName)
+{
+    return fileName.mid(LastDelimiter(fileName) + 1);
+}
 
-QString ExtractFilePath(const QString& fileName) { return fileName.left(LastDelimiter(fileName) + 1); }
+QString ExtractFilePath(const QString& fileName)
+{
+    return fileName.left(LastDelimiter(fileName) + 1);
+}
 
 QString ExtractFileExt(const QString& fileName)
 {

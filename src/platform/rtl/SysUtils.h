@@ -34,7 +34,10 @@ public:
 // The silent exception: it cancels an operation and is never shown.
 class EAbort : public Exception {
 public:
-    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+    EAbort()
+        : Exception(QStringLiteral("Operation aborted"))
+    {
+    }
     using Exception::Exception;
 };
 
@@ -135,9 +138,12 @@ TDateTime StrToTime(const QString& text);
 TDateTime StrToTime(const QString& text, const TFormatSettings& settings);
 TDateTime StrToDateTime(const QString& text);
 TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings);
-bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& settings = FormatSettings);
-bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& settings = FormatSettings);
-bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettings& settings = FormatSettings);
+bool TryStrToDate(
+    const QString& text, TDateTime& value, const TFormatSettings& settings = FormatSettings);
+bool TryStrToTime(
+    const QString& text, TDateTime& value, const TFormatSettings& settings = FormatSettings);
+bool TryStrToDateTime(
+    const QString& text, TDateTime& value, const TFormatSettings& settings = FormatSettings);
 
 // ---------------------------------------------------------------------------
 // Text

@@ -43,9 +43,15 @@ TDateTime TDateTime::FromDateTime(const QDateTime& dateTime)
     return FromDateTime(dateTime.date(), dateTime.time());
 }
 
-double TDateTime::DatePart() const { return std::trunc(m_value); }
+double TDateTime::DatePart() const
+{
+    return std::trunc(m_value);
+}
 
-double TDateTime::TimePart() const { return std::fabs(m_value - std::trunc(m_value)); }
+double TDateTime::TimePart() const
+{
+    return std::fabs(m_value - std::trunc(m_value));
+}
 
 QDate TDateTime::ToQDate() const
 {
@@ -72,8 +78,8 @@ TDateTime EncodeDate(int year, int month, int day)
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
-        || msec < 0 || msec > 999)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0
+        || msec > 999)
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
     return TDateTime::FromTime(QTime(hour, minute, second, msec));
 }

@@ -10,7 +10,10 @@
 class TDateTime {
 public:
     constexpr TDateTime() = default;
-    constexpr explicit TDateTime(double days) : m_value(days) {}
+    constexpr explicit TDateTime(double days)
+        : m_value(days)
+    {
+    }
 
     constexpr double Value() const { return m_value; }
 
@@ -29,8 +32,14 @@ public:
     double DatePart() const;
     double TimePart() const;
 
-    friend constexpr TDateTime operator+(TDateTime a, double days) { return TDateTime(a.m_value + days); }
-    friend constexpr TDateTime operator-(TDateTime a, double days) { return TDateTime(a.m_value - days); }
+    friend constexpr TDateTime operator+(TDateTime a, double days)
+    {
+        return TDateTime(a.m_value + days);
+    }
+    friend constexpr TDateTime operator-(TDateTime a, double days)
+    {
+        return TDateTime(a.m_value - days);
+    }
     friend constexpr double operator-(TDateTime a, TDateTime b) { return a.m_value - b.m_value; }
     friend constexpr auto operator<=>(TDateTime a, TDateTime b) = default;
     friend constexpr bool operator==(TDateTime a, TDateTime b) = default;
