@@ -1,5 +1,5 @@
-// Checks the sales, cash, NF-e, fuel-station and tax-file part of the schema: the tables
-// with their columns in field order, generators, keys, indexes and the stored procedures.
+// Checks the sales, cash, NF-e, fuel-station and tax-file tables of the schema: columns
+// in field order, generators, keys, indexes and the stored procedures.
 
 #include "SchemaProbe.h"
 
