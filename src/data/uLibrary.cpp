@@ -244,3 +244,10 @@ QString RetornaIPLocal()
     }
     return QStringLiteral("127.0.0.1");
 }
+
+// ---------------------------------------------------------------------------
+// Fiscal printer clock
+// ---------------------------------------------------------------------------
+
+TDateTime gDataECF;
+TDateTime gHoraECF;

@@ -59,3 +59,12 @@ bool Confirma(const QString& pergunta);
 QString RetornaVersaoExe();
 // The machine's first IPv4 address other than the loopback one; "127.0.0.1" if none.
 QString RetornaIPLocal();
+
+// ---------------------------------------------------------------------------
+// Fiscal printer clock (written by the fiscal components module, uDmAcBr)
+// ---------------------------------------------------------------------------
+
+// Date (no time part) and time of day (whole seconds, no date part) of the fiscal
+// printer's last event.
+extern TDateTime gDataECF;
+extern TDateTime gHoraECF;
