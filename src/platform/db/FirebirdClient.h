@@ -1,0 +1,89 @@
+// The Firebird client library's C++ interface behind the data layer: handles with
+// owners, the engine's messages as exceptions, statements and the value coding.
+#pragma once
+
+#include "db/DB.h"
+#include "rtl/Win1252.h"
+
+#include <QByteArray>
+#include <QString>
+#include <firebird/Interface.h>
+#include <ibase.h>
+#include <vector>
+
+namespace fbclient {
+
+constexpr unsigned kDialect = 3;
+constexpr unsigned kCharSetWin1252 = 53;
+constexpr unsigned kCharSetOctets = 1;
+
+Firebird::IMaster* Master();
+
+// Text of the connection's character set (WIN1252) straight out of a message buffer.
+QString FromWin1252Raw(const char* data, int length);
+
+// The engine's error as the data layer's exception.
+[[noreturn]] void Raise(const Firebird::FbException& error);
+QString StatusText(const Firebird::IStatus* status);
+
+// A status vector that raises FbException and frees itself.
+class Status : public Firebird::ThrowStatusWrapper {
+public:
+    Status()
+        : ThrowStatusWrapper(Master()->getStatus())
+    {
+    }
+    ~Status() { dispose(); }
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+};
+
+// Opens a database file (embedded engine) or a host:path (server).
+Firebird::IAttachment* Attach(
+    const QString& database, const QString& user, const QString& password);
+// Creates a new database file with the WIN1252 default character set, dialect 3.
+void CreateDatabase(const QString& database, const QString& user, const QString& password);
+
+// Read committed, record version, wait on locks, read-write.
+Firebird::ITransaction* StartTransaction(Firebird::IAttachment* attachment);
+
+struct BoundValue {
+    TFieldType Type = ftUnknown;
+    TFieldValue Value;
+};
+
+struct ResultSet {
+    std::vector<TFieldDef> Defs;
+    std::vector<std::vector<TFieldValue>> Rows;
+};
+
+// One prepared statement; '?' markers take the bound values in order.
+class Statement {
+public:
+    Statement(
+        Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool IsSelect() const { return m_select; }
+    unsigned InputCount() const { return m_inputCount; }
+    // The columns a SELECT (or a RETURNING/procedure output) gives.
+    std::vector<TFieldDef> OutputDefs() const;
+    // Runs it; rows (all of them) go to `result` when given. Returns the rows affected.
+    qint64 Execute(Firebird::ITransaction* transaction, const std::vector<BoundValue>& values,
+        ResultSet* result);
+
+private:
+    Firebird::IAttachment* m_attachment;
+    Firebird::IStatement* m_statement = nullptr;
+    Firebird::IMessageMetadata* m_input = nullptr;
+    Firebird::IMessageMetadata* m_output = nullptr;
+    bool m_select = false;
+    unsigned m_inputCount = 0;
+};
+
+// The field type a column of this description maps to.
+TFieldType MapColumnType(unsigned sqlType, int subType, int scale);
+
+} // namespace fbclient

@@ -1,0 +1,126 @@
+// The database connection and the SQL query: one Firebird attachment with nested
+// transactions, and statements with named parameters that are always bound.
+#pragma once
+
+#include "db/DB.h"
+#include "db/FirebirdClient.h"
+
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// One connection to a Firebird database: a file path opens it in the embedded
+// engine, "host:path" goes to a server. Text travels as WIN1252.
+//
+// Transactions nest: StartTransaction inside an open transaction joins it, and only
+// the outermost Commit commits. A Rollback at any depth rolls the whole transaction
+// back at once; the outer levels then end with Rollback (a no-op) or with Commit,
+// which raises because there is nothing left to commit. A statement run outside any
+// transaction gets one of its own, committed at once (rolled back on error).
+class TSQLConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TSQLConnection(QObject* owner = nullptr);
+    ~TSQLConnection() override;
+
+    // The connection parameters by name: "Database", "User_Name", "Password".
+    QString Param(const QString& name) const;
+    void SetParam(const QString& name, const QString& value);
+
+    void Open();
+    void Close();
+    bool Connected() const { return m_attachment != nullptr; }
+    void SetConnected(bool value) { value ? Open() : Close(); }
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_depth > 0; }
+    int TransactionDepth() const { return m_depth; }
+
+    // A statement without parameters or result (DDL, SAVEPOINT ...); rows affected.
+    qint64 ExecuteDirect(const QString& sql);
+
+    // Runs `work` in the open transaction, or in one of its own that is committed
+    // when `work` returns and rolled back when it raises. Queries and providers
+    // run every statement through here.
+    void RunStatement(
+        const std::function<void(Firebird::IAttachment*, Firebird::ITransaction*)>& work);
+
+    // Work to undo in memory when the open transaction is rolled back (a client
+    // dataset puts back the changes it had merged); forgotten on commit.
+    void AddRollbackAction(const void* owner, std::function<void()> action);
+    void RemoveRollbackActions(const void* owner);
+    // A fresh savepoint name for this connection.
+    QString NewSavepointName();
+
+Q_SIGNALS:
+    void AfterConnect();
+    void AfterDisconnect();
+
+private:
+    void CheckConnected();
+    void PhysicalRollback();
+    void CheckUsable() const;
+
+    QList<QPair<QString, QString>> m_params;
+    Firebird::IAttachment* m_attachment = nullptr;
+    Firebird::ITransaction* m_transaction = nullptr;
+    int m_depth = 0;
+    bool m_rolledBack = false; // an inner level rolled the transaction back
+    int m_savepoints = 0;
+    std::vector<std::pair<const void*, std::function<void()>>> m_rollbackActions;
+};
+
+// Result of running a SELECT: the column descriptions and every row.
+using TQueryResult = fbclient::ResultSet;
+
+// A query on a connection. SQL is a list of lines; ":name" outside quotes and
+// comments is a parameter, bound by name; a name may be repeated.
+class TSQLQuery : public TDataSet {
+    Q_OBJECT
+public:
+    explicit TSQLQuery(QObject* owner = nullptr);
+
+    TSQLConnection* SQLConnection() const { return m_connection; }
+    void SetSQLConnection(TSQLConnection* connection) { m_connection = connection; }
+
+    QStringList& SQL() { return m_sql; }
+    const QStringList& SQL() const { return m_sql; }
+    QString SQLText() const { return m_sql.join(u'\n'); }
+
+    // The parameters of the current SQL (re-read when the text changes; values of
+    // names that stay are kept).
+    TParams* Params();
+    TParam* ParamByName(const QString& name) { return Params()->ParamByName(name); }
+
+    // Runs a statement that returns no rows; returns the rows it affected.
+    qint64 ExecSQL();
+    qint64 RowsAffected() const { return m_rowsAffected; }
+
+    // Runs the SELECT and hands over all its rows without opening the query
+    // (the provider reads through here).
+    TQueryResult Fetch();
+
+protected:
+    void InternalOpen() override;
+
+private:
+    // The SQL with '?' markers and the parameter name of each marker.
+    void Prepare(QString& sql, std::vector<fbclient::BoundValue>& values);
+    void SyncParams();
+
+    TSQLConnection* m_connection = nullptr;
+    QStringList m_sql;
+    QString m_parsedText;
+    QString m_parsedSql;
+    QStringList m_markerNames;
+    TParams m_params;
+    qint64 m_rowsAffected = 0;
+};
+
+// Splits SQL into the text the engine takes ('?' for each parameter) and the
+// parameter names in marker order.
+void ParseSqlParams(const QString& sql, QString& parsed, QStringList& names);
