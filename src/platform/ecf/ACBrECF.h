@@ -1,0 +1,197 @@
+// The fiscal printer (ECF) component the fiscal modules drive: design-time settings,
+// state, clock, events and errors; the printer behind it is the in-process virtual one.
+#pragma once
+
+#include "rtl/SysUtils.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TACBrEAD;
+class TECFVirtual;
+
+// Printer models by ordinal; the settings file and the database store the ordinal.
+enum class TACBrECFModelo : int {
+    ecfNenhum = 0,
+    ecfNaoFiscal = 1,
+    ecfBematech = 2,
+    ecfSweda = 3,
+    ecfDaruma = 4,
+    ecfSchalter = 5,
+    ecfMecaf = 6,
+    ecfYanco = 7,
+    ecfDataRegis = 8,
+    ecfUrano = 9,
+    ecfICash = 10,
+    ecfQuattro = 11,
+    ecfFiscNET = 12,
+    ecfEpson = 13,
+    ecfNCR = 14,
+    ecfSwedaSTX = 15,
+    ecfEscECF = 16,
+    ecfECFVirtual = 17,
+};
+
+// Printer states by ordinal; callers compare ordinals (2 free, 3 sale, 5 report, 8 X
+// reading required).
+enum class TACBrECFEstado : int {
+    estNaoInicializada = 0, // component not active
+    estDesconhecido = 1,
+    estLivre = 2,
+    estVenda = 3,
+    estPagamento = 4,
+    estRelatorio = 5,
+    estBloqueada = 6,
+    estRequerZ = 7,
+    estRequerX = 8,
+    estNaoFiscal = 9,
+};
+
+// Any error of the printer or of the component; the printer operations catch this.
+class EACBrECFErro : public Exception {
+public:
+    using Exception::Exception;
+};
+// A command given while the component is not active.
+class EACBrECFNaoInicializado : public EACBrECFErro {
+public:
+    using EACBrECFErro::EACBrECFErro;
+};
+// The printer did not answer.
+class EACBrECFSemResposta : public EACBrECFErro {
+public:
+    using EACBrECFErro::EACBrECFErro;
+};
+// The printer is out of paper (raised after OnErrorSemPapel).
+class EACBrECFSemPapel : public EACBrECFErro {
+public:
+    using EACBrECFErro::EACBrECFErro;
+};
+
+// How bar codes are printed.
+struct TACBrECFConfigBarras {
+    bool MostrarCodigo = true;
+    int LarguraLinha = 0;
+    int Altura = 0;
+    int Margem = 0;
+};
+
+class TACBrECF {
+public:
+    TACBrECF();
+    ~TACBrECF();
+    TACBrECF(const TACBrECF&) = delete;
+    TACBrECF& operator=(const TACBrECF&) = delete;
+
+    // --- settings ---------------------------------------------------------------
+    TACBrECFModelo Modelo() const { return m_modelo; }
+    // Changing the model of an active component deactivates it first.
+    void SetModelo(TACBrECFModelo modelo);
+    QString Porta() const { return m_porta; }
+    void SetPorta(const QString& porta) { m_porta = porta; }
+    QString Operador() const { return m_operador; }
+    void SetOperador(const QString& operador) { m_operador = operador; }
+    bool ReTentar() const { return m_reTentar; }
+    void SetReTentar(bool value) { m_reTentar = value; }
+    bool DescricaoGrande() const { return m_descricaoGrande; }
+    void SetDescricaoGrande(bool value) { m_descricaoGrande = value; }
+    bool QuebraLinhaRodape() const { return m_quebraLinhaRodape; }
+    void SetQuebraLinhaRodape(bool value) { m_quebraLinhaRodape = value; }
+    int PaginaDeCodigo() const { return m_paginaDeCodigo; }
+    void SetPaginaDeCodigo(int value) { m_paginaDeCodigo = value; }
+    int DecimaisPreco() const { return m_decimaisPreco; }
+    void SetDecimaisPreco(int value) { m_decimaisPreco = value; }
+    // Traffic log, relative to the executable's folder unless absolute; empty: no log.
+    QString ArqLOG() const { return m_arqLog; }
+    void SetArqLOG(const QString& value) { m_arqLog = value; }
+    TACBrEAD* EAD() const { return m_ead; }
+    void SetEAD(TACBrEAD* ead) { m_ead = ead; }
+    QString MsgAguarde() const { return m_msgAguarde; }
+    void SetMsgAguarde(const QString& value) { m_msgAguarde = value; }
+    QString MsgTrabalhando() const { return m_msgTrabalhando; }
+    void SetMsgTrabalhando(const QString& value) { m_msgTrabalhando = value; }
+    QString MsgRelatorio() const { return m_msgRelatorio; }
+    void SetMsgRelatorio(const QString& value) { m_msgRelatorio = value; }
+    QString MsgPausaRelatorio() const { return m_msgPausaRelatorio; }
+    void SetMsgPausaRelatorio(const QString& value) { m_msgPausaRelatorio = value; }
+    const TACBrECFConfigBarras& ConfigBarras() const { return m_configBarras; }
+    void SetConfigBarras(const TACBrECFConfigBarras& value) { m_configBarras = value; }
+    // Tax footer printed in its compact form.
+    bool TributosCompacto() const { return m_tributosCompacto; }
+    void SetTributosCompacto(bool value) { m_tributosCompacto = value; }
+    // Layout parameters of the non-fiscal models (ini text, one line per item).
+    const QStringList& MemoParams() const { return m_memoParams; }
+    void SetMemoParams(const QStringList& value) { m_memoParams = value; }
+
+    // --- connection -------------------------------------------------------------
+    bool Ativo() const { return m_ativo; }
+    // Connects to the printer of the model set; only the virtual printer exists here,
+    // any other model raises EACBrECFErro.
+    void Ativar();
+    void Desativar();
+
+    // --- printer ----------------------------------------------------------------
+    // estNaoInicializada while not active.
+    TACBrECFEstado Estado();
+    // The printer's clock.
+    TDateTime DataHora();
+
+    // The simulated printer while the virtual model is active, else nullptr.
+    TECFVirtual* ECFVirtual() const { return m_virtual.get(); }
+
+    // --- events -----------------------------------------------------------------
+    std::function<void(const QString& cpfCnpj, const QString& nome, const QString& endereco)>
+        OnDepoisAbreCupom;
+    std::function<void()> OnDepoisLeituraX;
+    std::function<void()> OnDepoisReducaoZ;
+    std::function<void(int indice)> OnDepoisAbreRelatorioGerencial;
+    std::function<void()> OnDepoisFechaRelatorio;
+    std::function<void()> OnDepoisFechaCupom;
+    std::function<void()> OnDepoisFechaNaoFiscal;
+    std::function<void()> OnDepoisSangria;
+    std::function<void()> OnDepoisSuprimento;
+    // Raised when the printer reports it is out of paper, before EACBrECFSemPapel.
+    std::function<void()> OnErrorSemPapel;
+    std::function<void(const QString& mensagem)> OnMsgAguarde;
+    std::function<void()> OnAguardandoRespostaChange;
+    std::function<void()> OnMsgPoucoPapel;
+    std::function<void(TACBrECFEstado anterior, TACBrECFEstado atual)> OnChangeEstado;
+    // Error events of closing/cancelling documents: `tratado` set true swallows the error.
+    std::function<void(bool& tratado)> OnErrorFechaNaoFiscal;
+    std::function<void(bool& tratado)> OnErrorCancelaNaoFiscal;
+    std::function<void(bool& tratado)> OnErrorFechaRelatorio;
+
+    bool AguardandoResposta() const { return m_aguardandoResposta; }
+
+private:
+    // Every command goes through here (defined in the .cpp, where the commands live):
+    // checks the component is active, logs the traffic, marks the wait, turns an
+    // out-of-paper answer into OnErrorSemPapel and reports a state change.
+    template <typename F> auto Comando(const QString& nome, F&& executa);
+    void Registra(const QString& linha) const;
+    void SetAguardando(bool aguardando);
+
+    TACBrECFModelo m_modelo = TACBrECFModelo::ecfNenhum;
+    QString m_porta;
+    QString m_operador;
+    bool m_reTentar = true;
+    bool m_descricaoGrande = false;
+    bool m_quebraLinhaRodape = true;
+    int m_paginaDeCodigo = 0;
+    int m_decimaisPreco = 3;
+    QString m_arqLog;
+    TACBrEAD* m_ead = nullptr;
+    QString m_msgAguarde;
+    QString m_msgTrabalhando;
+    QString m_msgRelatorio;
+    QString m_msgPausaRelatorio;
+    TACBrECFConfigBarras m_configBarras;
+    bool m_tributosCompacto = true;
+    QStringList m_memoParams;
+
+    bool m_ativo = false;
+    bool m_aguardandoResposta = false;
+    std::unique_ptr<TECFVirtual> m_virtual;
+};

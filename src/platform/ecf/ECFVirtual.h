@@ -1,0 +1,82 @@
+// The virtual fiscal printer: a printer simulated in process, with its identity, clock,
+// state and counters kept in a file beside the executable so a restart keeps them.
+#pragma once
+
+#include "ecf/ACBrECF.h"
+#include "rtl/Currency.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Everything the printer keeps between sessions.
+struct TECFVirtualDados {
+    QString NumSerie = QStringLiteral("ECFVIRTUAL000001");
+    TACBrECFEstado Estado = TACBrECFEstado::estLivre;
+    int COO = 0; // operations
+    int CCF = 0; // fiscal coupons
+    int GNF = 0; // non-fiscal operations
+    int GRG = 0; // management reports
+    int CDC = 0; // linked receipts
+    int CRZ = 0; // Z reductions
+    int CRO = 0; // restarts of operation
+    Currency GrandeTotal;
+    // Date of the open fiscal day; 0 when no day has been opened.
+    TDateTime DataMovimento;
+    // The printer's clock runs this many milliseconds ahead of the computer's.
+    qint64 DiferencaRelogioMs = 0;
+
+    friend bool operator==(const TECFVirtualDados&, const TECFVirtualDados&) = default;
+};
+
+// Faults a test can make the printer produce.
+enum class TECFVirtualFalha {
+    SemResposta, // the command raises EACBrECFSemResposta
+    SemPapel, // the command raises EACBrECFSemPapel (the component fires OnErrorSemPapel)
+};
+
+class TECFVirtual {
+public:
+    // Loads the printer from `arquivoEstado` (created with a new printer's data when
+    // missing). A file with a value that cannot be read raises EACBrECFErro rather
+    // than give counters that went back.
+    explicit TECFVirtual(const QString& arquivoEstado = ArquivoEstadoPadrao());
+
+    // "ECFVirtual.ini" in the executable's folder.
+    static QString ArquivoEstadoPadrao();
+    const QString& ArquivoEstado() const { return m_arquivo; }
+
+    // Called by the component at the start of each command: logs the call and raises
+    // the fault injected for it, if any.
+    void Executa(const QString& comando);
+
+    // --- printer data -----------------------------------------------------------
+    const TECFVirtualDados& Dados() const { return m_dados; }
+    // Replaces the printer's data and writes the state file (the printer's own
+    // service menu; tests set a printer up with it).
+    void SetDados(const TECFVirtualDados& dados);
+    TDateTime DataHora() const;
+
+    // --- tests ------------------------------------------------------------------
+    // The next `vezes` calls of `comando` (any command when empty) fail with `falha`.
+    void InjetaFalha(const QString& comando, TECFVirtualFalha falha, int vezes = 1);
+    void LimpaFalhas() { m_falhas.clear(); }
+    // Every command received, in order.
+    const QStringList& Chamadas() const { return m_chamadas; }
+    void LimpaChamadas() { m_chamadas.clear(); }
+
+private:
+    void Carrega();
+    void Salva() const;
+
+    struct Falha {
+        QString comando;
+        TECFVirtualFalha tipo;
+        int vezes;
+    };
+
+    QString m_arquivo;
+    TECFVirtualDados m_dados;
+    std::vector<Falha> m_falhas;
+    QStringList m_chamadas;
+};
