@@ -1,0 +1,16 @@
+// The file-signature component. It holds no key of its own: the key is asked
+// for through OnGetChavePrivada each time a file is signed.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class TACBrEAD {
+public:
+    TACBrEAD() = default;
+    TACBrEAD(const TACBrEAD&) = delete;
+    TACBrEAD& operator=(const TACBrEAD&) = delete;
+
+    // Fills `chave` with the private key in PEM text.
+    std::function<void(QString& chave)> OnGetChavePrivada;
+};

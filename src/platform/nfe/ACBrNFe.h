@@ -1,0 +1,41 @@
+// The NF-e/NFC-e component with the design-time settings the fiscal module gives
+// it; the issuing operations add the document work.
+#pragma once
+
+#include "dfe/ACBrDFe.h"
+
+#include <QString>
+#include <functional>
+
+class TACBrMail;
+
+enum class TFormaEmissao { teNormal, teContingencia };
+
+class TACBrNFe : public TACBrDFe {
+public:
+    TACBrMail* MAIL() const { return m_mail; }
+    void SetMAIL(TACBrMail* value) { m_mail = value; }
+    TFormaEmissao FormaEmissao() const { return m_formaEmissao; }
+    void SetFormaEmissao(TFormaEmissao value) { m_formaEmissao = value; }
+    QString FormatoAlerta() const { return m_formatoAlerta; }
+    void SetFormatoAlerta(const QString& value) { m_formatoAlerta = value; }
+    bool ValidarDigest() const { return m_validarDigest; }
+    void SetValidarDigest(bool value) { m_validarDigest = value; }
+    bool IncluirQRCodeXMLNFCe() const { return m_incluirQRCodeXMLNFCe; }
+    void SetIncluirQRCodeXMLNFCe(bool value) { m_incluirQRCodeXMLNFCe = value; }
+    bool AjustaAguardaConsultaRet() const { return m_ajustaAguardaConsultaRet; }
+    void SetAjustaAguardaConsultaRet(bool value) { m_ajustaAguardaConsultaRet = value; }
+    // Line-break character of alert texts
+    QString QuebradeLinha() const { return m_quebradeLinha; }
+    void SetQuebradeLinha(const QString& value) { m_quebradeLinha = value; }
+    std::function<void()> OnStatusChange;
+
+private:
+    TACBrMail* m_mail = nullptr;
+    TFormaEmissao m_formaEmissao = TFormaEmissao::teNormal;
+    QString m_formatoAlerta;
+    bool m_validarDigest = true;
+    bool m_incluirQRCodeXMLNFCe = true;
+    bool m_ajustaAguardaConsultaRet = false;
+    QString m_quebradeLinha;
+};

@@ -1,0 +1,3 @@
+// The NFC-e receipt printer: print settings the fiscal module gives it; the
+// issuing operations print through it.
+#include "nfe/ACBrNFeDANFCeFortes.h"

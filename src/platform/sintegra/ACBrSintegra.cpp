@@ -1,0 +1,3 @@
+// The Sintegra file component: validator version and optional records. The
+// Sintegra feeder adds the record lists.
+#include "sintegra/ACBrSintegra.h"
