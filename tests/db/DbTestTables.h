@@ -4,9 +4,9 @@
 
 #include "support/DatabaseFixture.h"
 
-inline QString DbTestDatabase()
+inline QString DbTestDatabase(const QString& fileName = QStringLiteral("DBTEST.GDB"))
 {
-    return DatabaseFixture::CreateDatabase(QStringLiteral("DBTEST.GDB"),
+    return DatabaseFixture::CreateDatabase(fileName,
         { QStringLiteral("create table grupos (id integer not null primary key, nome varchar(30))"),
             QStringLiteral(
                 "create table itens (id integer not null primary key, descricao varchar(50) not "

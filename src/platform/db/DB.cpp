@@ -933,7 +933,8 @@ void TDataSet::SetActiveValue(TField* field, TFieldValue value)
     m_editBuffer[i] = std::move(value);
     if (field->FieldKind() == fkData) {
         m_modified = true;
-        DoCalcFields(&m_editBuffer);
+        if (!m_inNewRecord)
+            DoCalcFields(&m_editBuffer);
     }
     Q_EMIT FieldChanged(field);
     Q_EMIT RowUpdated(m_current);
@@ -1125,10 +1126,14 @@ void TDataSet::BeginInsertAppend(bool append)
     Q_EMIT RowInserted(position);
     Q_EMIT StateChanged();
     try {
-        if (OnNewRecord)
+        if (OnNewRecord) {
+            m_inNewRecord = true; // calculated once the handler is done
             OnNewRecord(this);
+            m_inNewRecord = false;
+        }
         DoCalcFields(&m_editBuffer);
     } catch (...) {
+        m_inNewRecord = false;
         // A failed new-record handler leaves no half-made row behind.
         Q_EMIT RowAboutToBeRemoved(position);
         m_rows.erase(m_rows.begin() + position);
@@ -1203,6 +1208,7 @@ void TDataSet::Post()
     const bool inserted = m_state == dsInsert;
     std::vector<TFieldValue> values = m_editBuffer;
     InternalPost(m_current, inserted, values);
+    DoCalcFields(&m_rows[m_current].Values);
     m_editBuffer.clear();
     m_pendingInsert = false;
     m_modified = false;

@@ -397,6 +397,7 @@ private:
     std::vector<TFieldValue> m_editBuffer;
     std::vector<TFieldValue>* m_calcTarget = nullptr;
     bool m_pendingInsert = false;
+    bool m_inNewRecord = false;
     int m_rowBeforeInsert = -1;
     quint64 m_lastRowId = 0;
     quint64 m_lastOrder = 0;

@@ -1,0 +1,293 @@
+// The client dataset held in memory: states and the order of its events, change
+// log, search, index order, field conversions and the checks on posting.
+#include "db/DBClient.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MemoryDataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FormatSettings = TFormatSettings::PtBR();
+        m_ds.setObjectName(QStringLiteral("CdsTeste"));
+        m_ds.AddField(QStringLiteral("ID"), ftInteger)->SetRequired(true);
+        m_ds.AddField(QStringLiteral("NOME"), ftString, 10);
+        m_ds.AddField(QStringLiteral("VALOR"), ftFloat);
+        m_ds.AddField(QStringLiteral("PRECO"), ftFMTBcd, 2);
+        m_ds.AddField(QStringLiteral("TOTAL"), ftFloat, 0, fkCalculated);
+        m_ds.OnCalcFields = [](TDataSet* ds) {
+            ds->FieldByName(QStringLiteral("TOTAL"))
+                ->SetAsFloat(ds->FieldByName(QStringLiteral("VALOR"))->AsFloat() * 2);
+        };
+        m_ds.CreateDataSet();
+    }
+    void TearDown() override { FormatSettings = TFormatSettings::PtBR(); }
+
+    void Add(int id, const QString& nome, double valor)
+    {
+        m_ds.Append();
+        m_ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        m_ds.FieldByName(QStringLiteral("NOME"))->SetAsString(nome);
+        m_ds.FieldByName(QStringLiteral("VALOR"))->SetAsFloat(valor);
+        m_ds.Post();
+    }
+    std::vector<int> Ids()
+    {
+        std::vector<int> ids;
+        for (m_ds.First(); !m_ds.Eof(); m_ds.Next())
+            ids.push_back(m_ds.FieldByName(QStringLiteral("ID"))->AsInteger());
+        return ids;
+    }
+
+    TClientDataSet m_ds;
+};
+
+TEST_F(MemoryDataSetTest, EventsComeInThePlatformsOrder)
+{
+    std::vector<std::string> log;
+    auto record
+        = [&log](const char* name) { return [&log, name](TDataSet*) { log.push_back(name); }; };
+    m_ds.BeforeInsert = record("BeforeInsert");
+    m_ds.OnNewRecord = [&log](TDataSet* ds) {
+        log.push_back("OnNewRecord");
+        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
+    };
+    auto calc = m_ds.OnCalcFields;
+    m_ds.OnCalcFields = [&log, calc](TDataSet* ds) {
+        log.push_back("OnCalcFields");
+        calc(ds);
+    };
+    m_ds.BeforePost = record("BeforePost");
+    m_ds.AfterPost = record("AfterPost");
+    m_ds.AfterScroll = record("AfterScroll");
+    m_ds.BeforeEdit = record("BeforeEdit");
+    m_ds.BeforeDelete = record("BeforeDelete");
+    m_ds.AfterDelete = record("AfterDelete");
+
+    m_ds.Append();
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "BeforeInsert", "OnNewRecord", "OnCalcFields", "AfterScroll" }));
+    EXPECT_EQ(m_ds.State(), dsInsert);
+    log.clear();
+    m_ds.FieldByName(QStringLiteral("VALOR"))->SetAsFloat(2.5);
+    EXPECT_EQ(log, (std::vector<std::string> { "OnCalcFields" }));
+    EXPECT_DOUBLE_EQ(m_ds.FieldByName(QStringLiteral("TOTAL"))->AsFloat(), 5.0);
+    log.clear();
+    m_ds.Post();
+    EXPECT_EQ(log, (std::vector<std::string> { "BeforePost", "OnCalcFields", "AfterPost" }));
+    log.clear();
+    m_ds.Edit();
+    m_ds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("X"));
+    m_ds.First(); // scrolling posts the edit
+    EXPECT_EQ(log,
+        (std::vector<std::string> { "BeforeEdit", "OnCalcFields", "BeforePost", "OnCalcFields",
+            "AfterPost", "AfterScroll" }));
+    log.clear();
+    m_ds.Delete();
+    EXPECT_EQ(log, (std::vector<std::string> { "BeforeDelete", "AfterDelete", "AfterScroll" }));
+    EXPECT_TRUE(m_ds.IsEmpty());
+}
+
+TEST_F(MemoryDataSetTest, ARefusedPostKeepsTheRowBeingEdited)
+{
+    m_ds.BeforePost = [](TDataSet* ds) {
+        if (ds->FieldByName(QStringLiteral("VALOR"))->AsFloat() < 0)
+            throw EDatabaseError(QStringLiteral("negativo"));
+    };
+    m_ds.Append();
+    m_ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
+    m_ds.FieldByName(QStringLiteral("VALOR"))->SetAsFloat(-1);
+    EXPECT_THROW(m_ds.Post(), EDatabaseError);
+    EXPECT_EQ(m_ds.State(), dsInsert);
+    EXPECT_EQ(m_ds.RecordCount(), 0);
+    m_ds.FieldByName(QStringLiteral("VALOR"))->SetAsFloat(1);
+    m_ds.FieldByName(QStringLiteral("ID"))->Clear();
+    try {
+        m_ds.Post();
+        FAIL() << "posted without the required ID";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Field 'ID' must have a value"));
+    }
+    m_ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
+    m_ds.Post();
+    EXPECT_EQ(m_ds.RecordCount(), 1);
+    EXPECT_EQ(m_ds.ChangeCount(), 1);
+}
+
+TEST_F(MemoryDataSetTest, AFailedNewRecordHandlerLeavesNoRow)
+{
+    Add(1, QStringLiteral("A"), 1);
+    m_ds.OnNewRecord = [](TDataSet*) { throw EDatabaseError(QStringLiteral("sem gerador")); };
+    EXPECT_THROW(m_ds.Append(), EDatabaseError);
+    EXPECT_EQ(m_ds.State(), dsBrowse);
+    EXPECT_EQ(m_ds.RecordCount(), 1);
+    EXPECT_EQ(m_ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+}
+
+TEST_F(MemoryDataSetTest, NavigatesAndCounts)
+{
+    EXPECT_TRUE(m_ds.IsEmpty());
+    EXPECT_TRUE(m_ds.Eof());
+    EXPECT_TRUE(m_ds.Bof());
+    EXPECT_EQ(m_ds.RecNo(), 0);
+    Add(1, QStringLiteral("A"), 1);
+    Add(2, QStringLiteral("B"), 2);
+    Add(3, QStringLiteral("C"), 3);
+    EXPECT_EQ(m_ds.RecordCount(), 3);
+    EXPECT_EQ(m_ds.RecNo(), 3);
+    m_ds.First();
+    EXPECT_TRUE(m_ds.Bof());
+    EXPECT_FALSE(m_ds.Eof());
+    EXPECT_EQ(m_ds.MoveBy(5), 2);
+    EXPECT_EQ(m_ds.RecNo(), 3);
+    EXPECT_TRUE(m_ds.Eof());
+    m_ds.Prior();
+    EXPECT_EQ(m_ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    m_ds.SetRecNo(1);
+    EXPECT_EQ(m_ds.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("A"));
+    // Cancelling an insert puts the cursor back where it was.
+    m_ds.Insert();
+    EXPECT_EQ(m_ds.RecordCount(), 3);
+    m_ds.Cancel();
+    EXPECT_EQ(m_ds.RecordCount(), 3);
+    EXPECT_EQ(m_ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+    // Leaving an insert nobody typed into drops it, as the platform does.
+    m_ds.Append();
+    m_ds.First();
+    EXPECT_EQ(m_ds.RecordCount(), 3);
+    m_ds.EmptyDataSet();
+    EXPECT_TRUE(m_ds.IsEmpty());
+    EXPECT_EQ(m_ds.ChangeCount(), 0);
+    // Edit on an empty dataset appends.
+    m_ds.Edit();
+    EXPECT_EQ(m_ds.State(), dsInsert);
+}
+
+TEST_F(MemoryDataSetTest, LocatesByOneOrSeveralFields)
+{
+    Add(1, QStringLiteral("Agua"), 1);
+    Add(2, QStringLiteral("Suco"), 2);
+    Add(3, QStringLiteral("Suco"), 3);
+    struct Row {
+        const char* name;
+        QString fields;
+        QVariant values;
+        TLocateOptions options;
+        int found; // ID, 0 when not found
+    };
+    const Row rows[] = {
+        { "integer", QStringLiteral("ID"), 2, 0, 2 },
+        { "text_exact", QStringLiteral("NOME"), QStringLiteral("Suco"), 0, 2 },
+        { "text_case", QStringLiteral("NOME"), QStringLiteral("suco"), 0, 0 },
+        { "text_case_insensitive", QStringLiteral("NOME"), QStringLiteral("suco"),
+            loCaseInsensitive, 2 },
+        { "partial", QStringLiteral("NOME"), QStringLiteral("Ag"), loPartialKey, 1 },
+        { "two_fields", QStringLiteral("NOME;VALOR"), QVariantList { QStringLiteral("Suco"), 3.0 },
+            0, 3 },
+        { "number_as_text", QStringLiteral("ID"), QStringLiteral("3"), 0, 3 },
+        { "missing", QStringLiteral("ID"), 9, 0, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_ds.First();
+        const bool found = m_ds.Locate(row.fields, row.values, row.options);
+        EXPECT_EQ(found, row.found != 0);
+        EXPECT_EQ(m_ds.FieldByName(QStringLiteral("ID"))->AsInteger(), found ? row.found : 1);
+    }
+}
+
+TEST_F(MemoryDataSetTest, IndexFieldNamesOrdersTheRows)
+{
+    Add(1, QStringLiteral("banana"), 3);
+    Add(2, QStringLiteral("Abacaxi"), 1);
+    Add(3, QStringLiteral("caju"), 2);
+    Add(4, QStringLiteral("abacate"), 2);
+    m_ds.SetIndexFieldNames(QStringLiteral("NOME"));
+    EXPECT_EQ(Ids(), (std::vector<int> { 4, 2, 1, 3 }));
+    m_ds.SetIndexFieldNames(QStringLiteral("VALOR;ID"));
+    EXPECT_EQ(Ids(), (std::vector<int> { 2, 3, 4, 1 }));
+    // A posted row takes its place in the order and stays current.
+    m_ds.First();
+    m_ds.Edit();
+    m_ds.FieldByName(QStringLiteral("VALOR"))->SetAsFloat(9);
+    m_ds.Post();
+    EXPECT_EQ(m_ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    EXPECT_EQ(m_ds.RecNo(), 4);
+    m_ds.SetIndexFieldNames(QString());
+    EXPECT_EQ(Ids(), (std::vector<int> { 1, 2, 3, 4 }));
+    EXPECT_THROW(m_ds.SetIndexFieldNames(QStringLiteral("NADA")), EDatabaseError);
+}
+
+TEST_F(MemoryDataSetTest, UniqueIndexRefusesADuplicateKey)
+{
+    m_ds.AddIndex(QStringLiteral("IDX01"), QStringLiteral("NOME;VALOR"), ixUnique);
+    m_ds.SetIndexName(QStringLiteral("IDX01"));
+    Add(1, QStringLiteral("B"), 1);
+    Add(2, QStringLiteral("A"), 1);
+    Add(3, QStringLiteral("B"), 2);
+    EXPECT_EQ(Ids(), (std::vector<int> { 2, 1, 3 }));
+    m_ds.Append();
+    m_ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(4);
+    m_ds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("B"));
+    m_ds.FieldByName(QStringLiteral("VALOR"))->SetAsFloat(2);
+    EXPECT_THROW(m_ds.Post(), EDatabaseError);
+    EXPECT_EQ(m_ds.State(), dsInsert);
+    m_ds.Cancel();
+    EXPECT_EQ(m_ds.RecordCount(), 3);
+}
+
+TEST_F(MemoryDataSetTest, FieldsConvertAsThePlatformDoes)
+{
+    m_ds.Append();
+    TField* valor = m_ds.FieldByName(QStringLiteral("VALOR"));
+    TField* preco = m_ds.FieldByName(QStringLiteral("PRECO"));
+    TField* nome = m_ds.FieldByName(QStringLiteral("NOME"));
+    TField* id = m_ds.FieldByName(QStringLiteral("ID"));
+    valor->SetAsString(QStringLiteral("1234,5"));
+    EXPECT_DOUBLE_EQ(valor->AsFloat(), 1234.5);
+    EXPECT_EQ(valor->AsString(), QStringLiteral("1234,5"));
+    valor->SetDisplayFormat(QStringLiteral("###,##0.00"));
+    EXPECT_EQ(valor->DisplayText(), QStringLiteral("1.234,50"));
+    preco->SetAsFloat(2.675);
+    EXPECT_EQ(preco->AsBcd(), TBcd(268, 2));
+    EXPECT_EQ(preco->AsString(), QStringLiteral("2,68"));
+    preco->SetAsString(QStringLiteral("10,005"));
+    EXPECT_EQ(preco->AsBcd(), TBcd(1001, 2));
+    EXPECT_EQ(preco->AsCurrency(), Currency::FromRaw(100100));
+    nome->SetAsString(QStringLiteral("texto longo demais"));
+    EXPECT_EQ(nome->AsString(), QStringLiteral("texto long"));
+    id->SetAsString(QString());
+    EXPECT_TRUE(id->IsNull());
+    EXPECT_EQ(id->AsInteger(), 0);
+    EXPECT_THROW(id->SetAsString(QStringLiteral("doze")), EConvertError);
+    id->SetAsInteger(1);
+    m_ds.Post();
+    EXPECT_THROW(id->SetAsInteger(2), EDatabaseError); // not in edit mode
+    id->SetReadOnly(true);
+    m_ds.Edit();
+    EXPECT_THROW(id->SetAsInteger(2), EDatabaseError);
+    m_ds.Cancel();
+}
+
+TEST_F(MemoryDataSetTest, CancelUpdatesPutsTheRowsBack)
+{
+    Add(1, QStringLiteral("A"), 1);
+    Add(2, QStringLiteral("B"), 2);
+    // Pretend these came from the database: only changes after this point count.
+    m_ds.CancelUpdates();
+    EXPECT_TRUE(m_ds.IsEmpty());
+
+    Add(1, QStringLiteral("A"), 1);
+    EXPECT_EQ(m_ds.ChangeCount(), 1);
+    m_ds.Edit();
+    m_ds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("Z"));
+    m_ds.Post();
+    EXPECT_EQ(m_ds.ChangeCount(), 1); // still one row to insert
+    m_ds.Delete();
+    EXPECT_EQ(m_ds.ChangeCount(), 0); // inserted and deleted: nothing to write
+}
+
+} // namespace
