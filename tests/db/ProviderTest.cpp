@@ -109,6 +109,7 @@ TEST_F(ProviderTest, AppliesInsertEditAndDeleteInOneGo)
     EXPECT_EQ(
         m_cds.FieldByName(QStringLiteral("INFORMA"))->AsString(), QStringLiteral("calc ITEM 1"));
     EXPECT_EQ(m_cds.FieldByName(QStringLiteral("PRECO"))->AsBcd(), TBcd(110, 2));
+    EXPECT_DOUBLE_EQ(m_cds.FieldByName(QStringLiteral("PRECO"))->Value().toDouble(), 1.1);
 
     ASSERT_TRUE(m_cds.Locate(QStringLiteral("ID"), 1002));
     m_cds.Edit();

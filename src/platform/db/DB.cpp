@@ -88,6 +88,13 @@ TDateTime ParseDateTime(const QString& text, TFieldType to)
     return StrToDateTime(text);
 }
 
+// A decimal in a QVariant still reads as a number or text.
+const bool kBcdConverters = [] {
+    QMetaType::registerConverter<TBcd, double>([](const TBcd& v) { return v.ToDouble(); });
+    QMetaType::registerConverter<TBcd, QString>([](const TBcd& v) { return v.ToString(); });
+    return true;
+}();
+
 } // namespace
 
 QString FieldTypeName(TFieldType type)
