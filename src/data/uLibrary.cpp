@@ -5,10 +5,166 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <memory>
+
+// ---------------------------------------------------------------------------
+// Process-wide state
+// ---------------------------------------------------------------------------
+
+TTransactionDesc gTransacao;
+TSQLConnection* gConexao = nullptr;
+int gIDEmpresa = 0;
+
+int gTipoEmpresa = 0;
+int gGrupoPadrao = 0;
+int gTipoComissao = 0;
+int gTipoCalcPerc = 0;
+int gDiasAgenda = 0;
+int gModeloPedido = 0;
+double gIndiceTijolo = 0;
+double gIndiceIsopor = 0;
+double gIndiceOutros = 0;
+double gMargemLucro = 0;
+QString gAtualizarPreco;
+QString gPedEditarCli;
+QString gEstoqueNegativo;
+QString gConfLancCaixa;
+QString gPermitirValorNegativo;
+QString gNumPedSeq;
+QString gControlarEstComp;
+QString gVerificaGTIN;
+QString gGerarGTIN;
+std::array<bool, 7> gComissaoIntegral {};
+QString gRazaoSocial;
+QString gCodReceita;
+
+QString gNomeApp;
+int gIDPerfil = 0;
+int gTipoUsuario = 0;
+Currency gTotalDebitoCaixa;
+Currency gTotalCreditoCaixa;
+int gEmiteNFCe = 0;
+
+TClienteCupom gClienteCupom;
+TDadosECF gDadosECF;
+TAbastecimento gAbastecimento;
+TClientDataSet* gCdsEncerrantes = nullptr;
+TClientDataSet* gCdsBicos = nullptr;
+
+// ---------------------------------------------------------------------------
+// Transactions, saving, generators
+// ---------------------------------------------------------------------------
+
+namespace {
+
+TSQLConnection* ConexaoAberta()
+{
+    if (!gConexao)
+        throw EDatabaseError(QStringLiteral("No database connection"));
+    return gConexao;
+}
+
+// Saves running right now, one inside another (a before-post handler that saves a
+// second dataset), and whether one of them has already shown its failure. The
+// failure of an inner save rolls the whole transaction back, so the outer ones
+// can only fail after it; the user is told once.
+int sSalvamentos = 0;
+bool sFalhaMostrada = false;
+
+} // namespace
+
+void IniciaTransacao()
+{
+    TSQLConnection* conexao = ConexaoAberta();
+    ++gTransacao.TransactionID;
+    gTransacao.IsolationLevel = xilREADCOMMITTED;
+    conexao->StartTransaction();
+}
+
+bool GravaDados(TClientDataSet* dataSet)
+{
+    ++sSalvamentos;
+    const bool interno = sSalvamentos > 1;
+    int profundidadeInicial = -1;
+    bool ok = false;
+    QString mensagem;
+    bool silenciosa = false;
+    try {
+        TSQLConnection* conexao = ConexaoAberta();
+        profundidadeInicial = conexao->TransactionDepth();
+        IniciaTransacao();
+        if (dataSet && dataSet->Active()) {
+            if (dataSet->State() == dsEdit || dataSet->State() == dsInsert)
+                dataSet->Post();
+            if (dataSet->ChangeCount() > 0)
+                dataSet->ApplyUpdates(0);
+        }
+        conexao->Commit();
+        ok = true;
+    } catch (const EAbort&) {
+        // A handler cancelled the post and has told the user why.
+        silenciosa = true;
+    } catch (const Exception& erro) {
+        mensagem = erro.Message();
+    } catch (const std::exception& erro) {
+        mensagem = QString::fromUtf8(erro.what());
+    }
+
+    if (!ok) {
+        // Nothing of a failed save stays: the transaction it began (or joined) is
+        // rolled back, and the dataset gets back every change the rollback undid.
+        // A Commit that failed has already ended its level.
+        if (gConexao && profundidadeInicial >= 0
+            && gConexao->TransactionDepth() > profundidadeInicial) {
+            try {
+                gConexao->Rollback();
+            } catch (const std::exception&) {
+            }
+        }
+        if (!silenciosa && !sFalhaMostrada) {
+            if (interno)
+                sFalhaMostrada = true;
+            ShowMessage(mensagem);
+        }
+    }
+    if (--sSalvamentos == 0)
+        sFalhaMostrada = false;
+    return ok;
+}
+
+int RetornaProximoID(const QString& nome)
+{
+    static const QRegularExpression identificador(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!identificador.match(nome).hasMatch())
+        throw EDatabaseError(QStringLiteral("Invalid generator name: '%1'").arg(nome));
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("SELECT GEN_ID(") + nome + QStringLiteral("_ID,1) FROM RDB$DATABASE");
+    query.Open();
+    const int id = query.Fields(0)->AsInteger();
+    query.Close();
+    return id;
+}
+
+int ContaRegistros(TDataSet* query)
+{
+    int total = 0;
+    query->First();
+    while (!query->Eof()) {
+        ++total;
+        query->Next();
+    }
+    query->First();
+    return total;
+}
 
 // ---------------------------------------------------------------------------
 // Text and number routines
@@ -251,3 +407,99 @@ QString RetornaIPLocal()
 
 TDateTime gDataECF;
 TDateTime gHoraECF;
+
+// ---------------------------------------------------------------------------
+// Record stamps, digests and the byte scrambler
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool ForaDoCarimbo(const QString& nomeCampo)
+{
+    const QString nome = UpperCase(nomeCampo);
+    return nome == QLatin1String("MD5REGISTRO") || nome == QLatin1String("COO_1")
+        || nome == QLatin1String("CCF_1");
+}
+
+// What one field adds to the stamp text (empty for the types left out).
+QString TextoCampoCarimbo(const TField* campo)
+{
+    switch (campo->DataType()) {
+    case ftString:
+        return campo->IsNull() ? QString() : Trim(campo->AsString());
+    case ftInteger:
+        return IntToStr(campo->IsNull() ? 0 : campo->AsInteger());
+    case ftFloat:
+    case ftCurrency:
+        return FloatToStr(campo->IsNull() ? 0.0 : campo->AsFloat());
+    case ftFMTBcd:
+        // The exact decimal as the float it would be read into: at most 15
+        // significant digits, like every other floating value of the row.
+        return FloatToStr(campo->IsNull() ? 0.0 : campo->AsBcd().ToDouble());
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+        // A null date is day zero; a time field is day zero plus its time.
+        return DateTimeToStr(campo->IsNull() ? TDateTime() : campo->AsDateTime());
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString TextoMD5Registro(TDataSet* dataSet)
+{
+    QString texto;
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        const TField* campo = dataSet->Fields(i);
+        if (!ForaDoCarimbo(campo->FieldName()))
+            texto += TextoCampoCarimbo(campo);
+    }
+    return texto;
+}
+
+QString GeraMD5Registro(TDataSet* dataSet)
+{
+    return MD5Texto(TextoMD5Registro(dataSet));
+}
+
+QString MD5Texto(const QString& texto)
+{
+    QByteArray bytes(texto.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t unidade = texto.at(i).unicode();
+        bytes[i] = unidade < 128 ? static_cast<char>(unidade) : '?';
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+QString MD5Arquivo(const QString& nomeArquivo)
+{
+    QFile arquivo(nomeArquivo);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw EInOutError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(nomeArquivo, arquivo.errorString()));
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (!md5.addData(&arquivo))
+        throw EInOutError(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(nomeArquivo, arquivo.errorString()));
+    return QString::fromLatin1(md5.result().toHex().toUpper());
+}
+
+QString CodificaXOR(const QString& texto, std::uint8_t chave)
+{
+    QString resultado(texto.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < texto.size(); ++i)
+        resultado[i] = QChar(static_cast<char16_t>((texto.at(i).unicode() & 0xFF) ^ chave));
+    return resultado;
+}
+
+QString CompletaInterrogacao(const QString& texto, int tamanho)
+{
+    if (tamanho <= 0)
+        return QString();
+    return texto.left(tamanho).leftJustified(tamanho, u'?');
+}
