@@ -1,0 +1,275 @@
+// The suite's shared data module: a query -> provider -> client dataset triple per table
+// it serves, the rules of those tables, and the current company's settings.
+#pragma once
+
+#include "db/DBClient.h"
+#include "db/Provider.h"
+#include "db/SqlExpr.h"
+#include "rtl/TDateTime.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TFuncoesPAF;
+
+// One class for the whole module; its member functions live in one .cpp per area, in
+// the area's folder (uDmTrevolo.cpp: life cycle and general registers;
+// uDmTrevoloEmpresa.cpp: company settings; fiscal/uDmTrevoloDocECF.cpp: fiscal-document
+// control). Components are created in declaration order and freed in reverse.
+class TDmTrevolo {
+public:
+    // The create handler: builds the components, reads "cupom.ini", creates PAFECF and
+    // opens the fiscal-document control and technical-data datasets. Needs gConexao.
+    TDmTrevolo();
+    // The destroy handler: frees PAFECF and the in-memory totalizer list.
+    ~TDmTrevolo();
+    TDmTrevolo(const TDmTrevolo&) = delete;
+    TDmTrevolo& operator=(const TDmTrevolo&) = delete;
+
+    // --- company and settings ---------------------------------------------------------
+    const std::unique_ptr<TSQLQuery> QryEmpresa;
+    const std::unique_ptr<TDataSetProvider> DspEmpresa;
+    const std::unique_ptr<TClientDataSet> CdsEmpresa;
+    const std::unique_ptr<TSQLQuery> QryConfig;
+    const std::unique_ptr<TDataSetProvider> DspConfig;
+    const std::unique_ptr<TClientDataSet> CdsConfig;
+
+    // --- general registers ------------------------------------------------------------
+    const std::unique_ptr<TSQLQuery> QryContador;
+    const std::unique_ptr<TDataSetProvider> DspContador;
+    const std::unique_ptr<TClientDataSet> CdsContador;
+    const std::unique_ptr<TSQLQuery> QryDadosTecnicos;
+    const std::unique_ptr<TDataSetProvider> DspDadosTecnicos;
+    const std::unique_ptr<TClientDataSet> CdsDadosTecnicos;
+    const std::unique_ptr<TSQLQuery> QryCST;
+    const std::unique_ptr<TDataSetProvider> DspCST;
+    const std::unique_ptr<TClientDataSet> CdsCST;
+    const std::unique_ptr<TSQLQuery> QryCSOSN;
+    const std::unique_ptr<TDataSetProvider> DspCSOSN;
+    const std::unique_ptr<TClientDataSet> CdsCSOSN;
+    const std::unique_ptr<TSQLQuery> QryCFOP;
+    const std::unique_ptr<TDataSetProvider> DspCFOP;
+    const std::unique_ptr<TClientDataSet> CdsCFOP;
+    const std::unique_ptr<TSQLQuery> QryPais;
+    const std::unique_ptr<TDataSetProvider> DspPais;
+    const std::unique_ptr<TClientDataSet> CdsPais;
+    const std::unique_ptr<TSQLQuery> QryCNAE;
+    const std::unique_ptr<TDataSetProvider> DspCNAE;
+    const std::unique_ptr<TClientDataSet> CdsCNAE;
+    const std::unique_ptr<TSQLQuery> QryBandeiras;
+    const std::unique_ptr<TDataSetProvider> DspBandeiras;
+    const std::unique_ptr<TClientDataSet> CdsBandeiras;
+    const std::unique_ptr<TSQLQuery> QryAgenda;
+    const std::unique_ptr<TDataSetProvider> DspAgenda;
+    const std::unique_ptr<TClientDataSet> CdsAgenda;
+    // Scratch dataset: its users set CommandText and open it.
+    const std::unique_ptr<TSQLQuery> QryConsulta;
+    const std::unique_ptr<TDataSetProvider> DspConsulta;
+    const std::unique_ptr<TClientDataSet> CdsConsulta;
+
+    // --- fiscal-document control and Z-reduction data -----------------------------------
+    const std::unique_ptr<TSQLQuery> QryControleDoc;
+    const std::unique_ptr<TDataSetProvider> DspControleDoc;
+    const std::unique_ptr<TClientDataSet> CdsControleDoc;
+
+    // --- restaurant tables ------------------------------------------------------------
+
+    // --- public fields ----------------------------------------------------------------
+    // When set, the order before-post handlers only re-stamp MD5REGISTRO.
+    bool xAtMD5 = false;
+    // When set, adding an order item skips the bulk-product weight prompt.
+    bool FechamentoMesa = false;
+    // The PAF-ECF support object, owned by the module.
+    TFuncoesPAF* PAFECF = nullptr;
+    // Work values of the order and account operations.
+    int sNumItem = 0;
+    int sTipoConta = 0;
+    int sProcessoQui = 0;
+    int sRemoveQui = 0;
+    // Record and line counters and tax totals of the file writers.
+    int sTotalReg = 0;
+    int sLBloco = 0;
+    int sLArquivo = 0;
+    int sLRegistro = 0;
+    double sTotalICMSSaida = 0;
+    double sTotalICMSEntrada = 0;
+    QString sControleReg;
+
+    // The current company's settings, loaded by CarregaDadosEmpresa after the login;
+    // empty or zero until then.
+    QString sGerencal_NFCe;
+    QString sPostoAutomatico;
+    double sDescMaximo = 0;
+    int sIDClassCompra = 0;
+    int sIDFPCompra = 0;
+    double sAliqISS = 0;
+    QString sNFSeSenha;
+    QString sNFSeFrase;
+    int sFormas = 0;
+    int sVersaoDF = 0;
+    QString sLogoMarca;
+    bool sSalvaArq = false;
+    QString sPathArq;
+    QString sCertificado;
+    QString sSenha;
+    QString sSerial;
+    QString sUFWS;
+    QString sUFWSAux;
+    int sAmbiente = 0;
+    QString sHost;
+    QString sPorta;
+    QString sUsuario;
+    QString sSenhaWS;
+    QString sWSVisualizar;
+    QString sSMPTHost;
+    QString sSMTPPort;
+    QString sSMTPUsu;
+    QString sSMTPPass;
+    QString sToken;
+    QString sIDToken;
+    QString sUsarWSAux;
+    QString sVisualizaDanfe;
+    QString sPreviewNFe;
+    QString sExibeMsgWS;
+    QString sGradeProdutos;
+    QString sClonarProdutos;
+    QString sSAT_PPPoE_USER;
+    QString sSAT_PPPoE_LOGIN;
+    QString spath_db;
+    QString sip_srv;
+    QString spath_rel;
+    QString sversao_fb;
+    QString sUsuMobrith;
+    QString sPassMobrith;
+    QString sPortaMobrith;
+    QString spath_mobrith;
+    QString sPATH_ARQ_LOG_SAT;
+    QString sNOME_DLL_SAT;
+    QString sCOD_ATV_SAT;
+    QString sCOD_UF_SAT;
+    int sAMBIENTE_SAT = 0;
+    QString sSALVAR_CFES;
+    QString sSALVAR_CEF_CANC;
+    QString sSALVAR_ENVIO_SAT;
+    QString sSAT_UTF8;
+    QString sSAT_FORMAT_XML;
+    int sSAT_PAG_CODIGO = 0;
+    QString sSAT_VERSAO;
+    QString sSAT_SEPARAR_CNPJ;
+    QString sSAT_SEPARAR_MES;
+    int sSAT_TIPO_REDE = 0;
+    int sSAT_PROTOCOLO_REDE = 0;
+    QString sSAT_WIFI_SSID;
+    int sSAT_WIFI_SEG = 0;
+    QString sSAT_WIFI_SENHA;
+    int sSAT_REDE_PROXY = 0;
+    QString sSAT_REDE_IP;
+    int sSAT_REDE_PORTA = 0;
+    QString sSAT_REDE_USER;
+    QString sSAT_REDE_LOGIN;
+    int sSAT_IMP_LARGURA = 0;
+    int sSAT_IMP_TOPO = 0;
+    int sSAT_IMP_FUNDO = 0;
+    int sSAT_IMP_ESQUERDA = 0;
+    int sSAT_IMP_DIREITA = 0;
+    QString sSAT_IMP_PREVIEW;
+    QString sSAT_IMP_NOME;
+    QString sIPFIX_IP;
+    QString sIPFIX_MASK;
+    QString sIPFIX_GATEWAY;
+    QString sIPFIX_DNS1;
+    QString sIPFIX_DNS2;
+    int sSAT_MODELO = 0;
+    int sSAT_IMPRESSORA = 0;
+    int sSAT_POS_MODELO = 0;
+    int sSAT_POS_PAGCODIGO = 0;
+    QString sSAT_POS_PORTA;
+    int sSAT_POS_COLUNAS = 0;
+    int sSAT_POS_LINHAS = 0;
+    int sSAT_POS_ESPACO = 0;
+    QString sSAT_QRCODE;
+    QString sSAT_IMPUMALINHA;
+    QString sSAT_EXT_RESUMIDO;
+    QString sPATH_REMESSA;
+    QString sPATH_RETORNO;
+    QString sPATH_LOGOTIPO;
+    QString sPATH_GERARPDF;
+    QString sMENSAGEM;
+    int sDIAS_PROTESTO = 0;
+    QString sESPECIE;
+    QString sMOEDA;
+    QString sACEITE;
+    QString sCARTEIRA;
+    QString sLOCAL_PAGTO;
+    QString sINSTRUCAO_1;
+    QString sINSTRUCAO_2;
+    int sCONT_REMESSA = 0;
+    // The accountant's CNPJ, or CPF when the CNPJ is empty.
+    QString sCNPJContador;
+
+    // Value of an account settlement.
+    double sValorQuitacao = 0;
+    // Set while pending pre-sales and fuelings are emitted at day end.
+    bool xSolucaoPendentes = false;
+
+    // --- company and settings (uDmTrevoloEmpresa.cpp) -----------------------------------
+    // All companies; false when there is none.
+    bool Dados_Empresa();
+    // The company with this id.
+    bool Dados_Empresa(int fID);
+    // The settings row of company fID; true when it exists.
+    bool Dados_Config(int fID);
+    // Copies the current CdsEmpresa/CdsConfig rows into the settings fields above and
+    // the settings globals of uLibrary.
+    void CarregaDadosEmpresa();
+    void CdsEmpresaAfterScroll(TDataSet* DataSet);
+    void CdsEmpresaNewRecord(TDataSet* DataSet);
+    void CdsConfigNewRecord(TDataSet* DataSet);
+
+    // --- general registers (uDmTrevolo.cpp) -------------------------------------------
+    // Every accountant row / the one with this id.
+    bool Dados_Contador();
+    bool Dados_Contador(int pID);
+    // Every technical-data row; readers use the first.
+    bool Dados_DadosTecnicos();
+    bool Dados_CST();
+    bool Dados_CSOSN();
+    bool Dados_CFOP();
+    bool Dados_Bandeiras();
+    // The economic activities whose subclass is CNAE.
+    bool Dados_CNAE(const QString& CNAE);
+    // Agenda entries dated between fDatai and fDataf, of employee fIDFunc when above 0,
+    // whose CONCLUIDO is the upper-cased first letter of fConcluido.
+    bool Dados_Agenda(int fIDFunc, TDateTime fDatai, TDateTime fDataf, const QString& fConcluido);
+    // IBGE code, name and start date of a state abbreviation (upper case); outputs are
+    // left as they were for any other text.
+    void retorna_Descricao(
+        QString& codigo, QString& Descricao, TDateTime& Dt_Inicio, const QString& fUF);
+    void CdsContadorNewRecord(TDataSet* DataSet);
+    void CdsDadosTecnicosNewRecord(TDataSet* DataSet);
+    void CdsDadosTecnicosBeforePost(TDataSet* DataSet);
+    void CdsAgendaNewRecord(TDataSet* DataSet);
+
+    // --- fiscal-document control and Z-reduction data (fiscal/uDmTrevoloDocECF.cpp) ------
+    // The fiscal-document control row with this id (0 opens it empty).
+    bool Dados_DocECF(int pID);
+
+    // The index-th field (from 1) of texto split at the one-character delimitador; a
+    // text with fewer fields gives its last field.
+    static QString RetornaCampo(const QString& texto, const QString& delimitador, int index);
+
+private:
+    // Component set-up of each area, run by the constructor before the create steps.
+    void MontaEmpresa();
+    void MontaRegistrosGerais();
+    void MontaDocECF();
+    // Display formats of every area (create step 4).
+    void AplicaFormatos();
+};
+
+// Created at start-up after the connection and auxiliary modules.
+extern TDmTrevolo* DmTrevolo;
+
+// The printer that receives raw receipt text ("cupom.ini", IMPRESSORA/NOME).
+extern QString gImpressoraCupom;
