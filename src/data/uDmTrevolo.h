@@ -8,8 +8,9 @@
 #include "rtl/TDateTime.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
-#include <vector>
 
 class TFuncoesPAF;
 
@@ -80,7 +81,7 @@ public:
     bool xAtMD5 = false;
     // When set, adding an order item skips the bulk-product weight prompt.
     bool FechamentoMesa = false;
-    // The PAF-ECF support object, owned by the module.
+    // The PAF-ECF support object, created and freed with the module.
     TFuncoesPAF* PAFECF = nullptr;
     // Work values of the order and account operations.
     int sNumItem = 0;
@@ -260,6 +261,20 @@ public:
     static QString RetornaCampo(const QString& texto, const QString& delimitador, int index);
 
 private:
+    // The dataset pattern: the query on gConexao with its SQL, the provider over it
+    // writing to `tabela`, the client dataset over the provider.
+    static void LigaTriplo(TSQLQuery* qry, TDataSetProvider* dsp, TClientDataSet* cds,
+        const QString& tabela, const QStringList& sql);
+    // A required integer key field.
+    static TField* Chave(TClientDataSet* cds, const QString& nome);
+    // An opener: closes the client dataset, clears its parameters, closes the query,
+    // gives it `sql`, fetches the parameters, lets `valores` set them and opens;
+    // true when a row came.
+    static bool Reabre(TClientDataSet* cds, TSQLQuery* qry, const QStringList& sql,
+        const std::function<void(TParams*)>& valores = {});
+    // Closes and opens the client dataset on its query as it is; true when a row came.
+    static bool ReabreSimples(TClientDataSet* cds);
+
     // Component set-up of each area, run by the constructor before the create steps.
     void MontaEmpresa();
     void MontaRegistrosGerais();
@@ -273,3 +288,7 @@ extern TDmTrevolo* DmTrevolo;
 
 // The printer that receives raw receipt text ("cupom.ini", IMPRESSORA/NOME).
 extern QString gImpressoraCupom;
+
+// The executable's file name without folder and extension ("Pelk" for
+// ".../Pelk.exe" and ".../Pelk" alike): the application name of gNomeApp.
+QString NomeAplicacao(const QString& exeName);
