@@ -82,6 +82,18 @@ TDateTime TACBrECF::DataHora()
     return Comando(QStringLiteral("DataHora"), [](TECFVirtual& ecf) { return ecf.DataHora(); });
 }
 
+QString TACBrECF::NumSerie()
+{
+    return Comando(
+        QStringLiteral("NumSerie"), [](TECFVirtual& ecf) { return ecf.Dados().NumSerie; });
+}
+
+double TACBrECF::GrandeTotal()
+{
+    return Comando(QStringLiteral("GrandeTotal"),
+        [](TECFVirtual& ecf) { return ecf.Dados().GrandeTotal.ToDouble(); });
+}
+
 void TACBrECF::SetAguardando(bool aguardando)
 {
     if (aguardando == m_aguardandoResposta)

@@ -137,6 +137,9 @@ public:
     TACBrECFEstado Estado();
     // The printer's clock.
     TDateTime DataHora();
+    // The printer's serial number and grand total.
+    QString NumSerie();
+    double GrandeTotal();
 
     // The simulated printer while the virtual model is active, else nullptr.
     TECFVirtual* ECFVirtual() const { return m_virtual.get(); }
