@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+#include <cstdint>
+
+class TClientDataSet;
 
 // ---------------------------------------------------------------------------
 // Text for receipt printers
@@ -13,3 +17,232 @@
 // set, deletes the characters of the special-character list. Case-sensitive; `Texto`
 // itself is left untouched.
 QString RemoveAcentos(const QString& Texto, bool RemoveEspeciais);
+
+// ---------------------------------------------------------------------------
+// The PAF-ECF support object and its settings file ArqVerifica.ini
+// ---------------------------------------------------------------------------
+
+// Key of the scrambled values of ArqVerifica.ini (the printer's serial number and
+// grand total, and the tank, pump and nozzle values of section POSTO). Below 0x20,
+// so each byte stays in its block of 32: digits, letters, blanks and the signs
+// ",.-/" of serial numbers and totals come out printable and non-blank (nothing a
+// line break, the trimming of the value or its quotes could eat), and bytes from
+// 0x80 up stay 8-bit bytes.
+inline constexpr std::uint8_t kChaveArqVerifica = 0x03;
+
+// Scrambles and unscrambles a value of ArqVerifica.ini: each WIN1252 byte of the
+// value XOR kChaveArqVerifica (CodificaXOR), given back as the text the settings file
+// writes as those very bytes. Every value survives two calls byte for byte.
+QString CodificaArqVerifica(const QString& valor);
+
+// The settings file in the executable's folder. Its name is matched without regard to
+// case ("ArqVerifica.ini" or "ArqVerifica.INI" alike); "ArqVerifica.INI" when there is
+// none yet.
+QString ArquivoArqVerifica();
+bool ExisteArqVerifica();
+
+// Where the TEF operations show their progress text (a label of the calling window).
+class TPainelTEF {
+public:
+    virtual ~TPainelTEF() = default;
+    virtual void SetCaption(const QString& texto) = 0;
+};
+
+// The PAF-ECF support object: the PAF-ECF settings of the cash register and the
+// fiscal-printer front. One instance, field PAFECF of the shared data module, which
+// creates it, has it read its settings, links its datasets and frees it.
+class TFuncoesPAF {
+public:
+    // CrieInstancia: every field starts empty, zero or false.
+    TFuncoesPAF();
+    // DestruaInstancia: the linked datasets belong to the shared data module.
+    ~TFuncoesPAF();
+    TFuncoesPAF(const TFuncoesPAF&) = delete;
+    TFuncoesPAF& operator=(const TFuncoesPAF&) = delete;
+
+    // --- settings file ----------------------------------------------------------
+    // Loads ArqVerifica.ini. Without the file: the printer settings of the first
+    // config_pdv row, gSerial empty, gGT "0", the three profiles on, nothing else.
+    // Database errors reach the caller.
+    void LeArquivoINI();
+    // Writes every key of the file but section POSTO (other keys and sections are left
+    // as they are): Serial and GTECF scrambled from the arguments, Modelo from
+    // gModeloECF, the rest from the fields. pMD5 and pModeloECF are not written.
+    void GravaArqINI(
+        const QString& pSerial, const QString& pTotalizador, const QString& pMD5, int pModeloECF);
+    // Stores the connected printer's serial number and grand total in the file; does
+    // nothing in NFC-e mode or without the file. Printer errors reach the caller.
+    void AtualizaINI(bool CapturaMD5Atual);
+    // Set sContaCER to 0 / add 1 to it and write it as [TEF] CER; nothing without the file.
+    void ZeraContadorCER();
+    void IncrementaContadorCER();
+    // The printer's connection settings from the first row of config_pdv; without a row
+    // nothing changes.
+    void CapturaConfigECFBanco();
+
+    // --- fiscal printer ---------------------------------------------------------
+    // Serial number, grand total and clock of the printer into gDadosECF. Printer
+    // errors reach the caller.
+    void CapturaDadosECF();
+
+    // --- document log -----------------------------------------------------------
+    // Writes and signs the program-file list and gives its MD5.
+    QString GeraMD5PAFECF();
+
+    // --- datasets of the shared data module --------------------------------------
+    TClientDataSet* sCdsControleDoc = nullptr; // fiscal-document control (controledocecf)
+    TClientDataSet* sCdsDadosTecnico = nullptr; // technical data (dados_tecnicos)
+
+    // --- fiscal printer: section PAFECF -------------------------------------------
+    QString gSerial; // serial number last stored
+    QString gGT; // grand total last stored ("0.00" in the regional format)
+    int gModeloECF = 0; // ordinal of TACBrECFModelo
+    QString gPortaECF;
+    int gBaudRateECF = 0;
+    int gDataBitsECF = 0;
+    int gParityECF = 0; // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    int gStopBitsECF = 0; // 0 one, 1 one and a half, 2 two
+    int gHandShakingECF = 0; // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 DTR/DSR
+    bool gHardFlowECF = false;
+    bool gSoftFlowECF = false;
+    QString gCaixa; // cash-register number
+    QString gPathArqMenu; // folder of the PAF-ECF menu files
+
+    // Printer counters (CapturaContadoresECF).
+    int gCDC = 0;
+    int gCOO = 0;
+    int gGNF = 0;
+    int gGRG = 0;
+    int gCCF = 0;
+    int gCRZ = 0;
+    int gCRO = 0;
+    // 1: the printer was found switched off; 2: the coupon sale's check failed.
+    int sControleECFAtivo = 0;
+
+    // --- scale: section BALANCA -------------------------------------------------
+    int gModeloBal = 0;
+    int gHandShake = 0;
+    int gParity = 0;
+    int gStopBits = 0;
+    int gDataBits = 0;
+    int gBaudRate = 0;
+    int gNumDigito = 0;
+    QString gPortaBal;
+    QString gDigito;
+    bool gBalAtiva = false;
+
+    // --- payment-form codes of the printer: section FORMAPAGTO -------------------
+    QString gDINHEIRO;
+    QString gCARTAO;
+    QString gCHEQUE;
+    QString gNP;
+    QString gCARNE;
+    QString gBOLETO;
+    QString gOUTROS;
+    QString gCONVENIO;
+
+    // --- TEF: section TEF ----------------------------------------------------------
+    bool gTEF = false;
+    QString gPathTEF; // folder of the TEF manager
+    int gCartoes = 0; // cards per sale
+    int sContaCER = 0; // table-check report counter
+    bool sTEFViaUnica = false; // a tear-off pause between the copies of a receipt
+    int sTipoTef = 0; // 0 and 2 the dial manager, other values the SiTef client
+    bool gVerEstadoECF = false;
+    // Derived from gPathTEF by the TEF exchange.
+    QString gPathReqTEF;
+    QString gPathRespTEF;
+    QString gPathGT;
+    QString ArqTemp; // its folder receives copies of the TEF answers
+    QString gIdentifica; // identification of the current request
+    // The last TEF answer.
+    QString gOperacao;
+    QString gNomeRede;
+    QString gCodTrans;
+    QString gNSU;
+    QString gData;
+    QString gHora;
+    QString gTransacao;
+    QString gFinalizacao;
+    QString gValor;
+    int gParcelas = 0;
+    int gQuantLinhas = 0;
+    int gLinhaCorte = 0;
+    double gVrOriginalTEF = 0;
+    double gVrSaqueTEF = 0;
+    double gVrDescontoTEF = 0;
+    bool gPossuiCampo29 = false;
+    bool gPossuiCampo711 = false;
+    bool gPossuiCampo713 = false;
+    bool gPossuiCampo715 = false;
+    QString gBinCartao;
+    // Sent in the TEF requests.
+    QString gNOME_APLICACAO;
+    QString gNOME_EXECUTAVEL;
+    QString gVERSAO;
+    QString gRazao_social;
+    QString gNumeroCupom;
+    TPainelTEF* Painel = nullptr; // assigned by the caller before a TEF operation
+    quintptr Hwnd = 0; // the main window, kept to bring it back to the front
+
+    // --- keys: section RSA ----------------------------------------------------------
+    QString gChavePub;
+    QString gChavePriv;
+
+    // --- general: section GERAL -----------------------------------------------------
+    bool gDAVPV = false; // PAF-ECF profiles: pre-sale/DAV, fuel station, restaurant
+    bool gPosto = false;
+    bool gRestaurante = false;
+    int gDecimais = 0; // decimals of quantities and values (0 to kDecimaisMaximo)
+    QString gFormatoDec; // "0." followed by gDecimais zeros
+    QString gMascaraDec; // display mask of values
+    QString gCodNacional; // the printer's national identification code (CNIEE)
+    double gValorSangria = 0;
+    // Printer indexes of the management reports (0: the printer's default report).
+    int gIndiceGerencial = 0;
+    int gIndiceIdentifica = 0;
+    int gIndiceParametro = 0;
+    int gIndiceAbastec = 0;
+    int gIndiceEncerrante = 0;
+    int gIndiceNFCe = 0;
+    int gIndiceMesaAbr = 0;
+    int gIndiceConfMesa = 0;
+    int gIndiceTransfMesa = 0;
+    int gIndiceAfericao = 0;
+    int gIndiceEstFisico = 0;
+    int gIndicePerdaCom = 0;
+    int gIndiceRetCom = 0;
+    int gIndiceSemCom = 0;
+    int gIndicePerdaEst = 0;
+    int gIndiceDescontinua = 0;
+    bool gGerFechaCaixa = false;
+    bool gLXFechaCaixa = false;
+    int gAbastCupom = 0;
+    QString gVLEnvio; // pharmacy-benefit request folder
+    QString gVLResposta; // pharmacy-benefit answer folder
+    QString gUFAlternada;
+    bool gArqTXTDav = false;
+    bool gTXTAutomatico = false;
+
+    // --- other ------------------------------------------------------------------------
+    QString gMD5; // MD5 of the signed program-file list
+    QString ArqTextoMD5; // used while that list is written
+    QString gNomeOperador;
+    // Identity of a cash register's printer (RetornaDadosImpressora).
+    QString pLetraMFAds;
+    QString pMarcaECF;
+    QString pTipoECF;
+    QString pModeloECF;
+    QString pSerial;
+    QString pVersao;
+    QString pDataSP;
+    QString pHoraSP;
+
+    // The decimals a settings file may ask for; outside this range the nearest bound
+    // is taken (the decimal format is built from it).
+    static constexpr int kDecimaisMaximo = 10;
+
+private:
+    // Fills the nozzle list gCdsBicos from section POSTO.
+    void CarregaBicos(const QString& arquivo);
+};
