@@ -1,0 +1,34 @@
+// Start-up and shutdown of the order pad: the data modules and the main window come
+// into their globals in a fixed order, the message loop runs, and all go in reverse.
+#pragma once
+
+#include <QStringList>
+
+// The modules and the main window of one run of the program.
+class TProgramaPelk {
+public:
+    TProgramaPelk() = default;
+    // Frees whatever is still created.
+    ~TProgramaPelk();
+    TProgramaPelk(const TProgramaPelk&) = delete;
+    TProgramaPelk& operator=(const TProgramaPelk&) = delete;
+
+    // Creates, each into its global: DmAcBr, DmConexao, DmAuxiliar, DmTrevolo, DmPosto,
+    // FrmMenuRest (the main window), DmClientes, DmProdutos, DmSPED. Stops as soon as
+    // a module has asked the application to end (a database that cannot be opened):
+    // no module is created on a closed connection. True when all were created.
+    bool CriaModulos();
+    // Frees the created ones in reverse order and clears their globals.
+    void LiberaModulos();
+    // The globals created and not yet freed, in creation order.
+    const QStringList& Criados() const { return m_criados; }
+
+private:
+    QStringList m_criados;
+};
+
+// The program once the Qt application and the dialog service exist: initialises the
+// application object, titles it "Zuzudere re Varov", creates the modules, shows the
+// main window and runs the message loop unless start-up asked to end, frees the
+// modules, and returns the exit status (non-zero when start-up failed).
+int ExecutaPrograma();

@@ -1,0 +1,167 @@
+// The connection module: config.ini written with its defaults or read as it is, the
+// main connection opened and published, and what a database that cannot be opened
+// does to the start of the program.
+#include "data/uDmConexao.h"
+#include "data/uLibrary.h"
+#include "rtl/Classes.h"
+#include "rtl/Forms.h"
+#include "rtl/IniFiles.h"
+#include "support/DatabaseFixture.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The engine's message for a database that cannot be opened.
+QString OpenError(const QString& database)
+{
+    try {
+        DatabaseFixture::Connect(database);
+    } catch (const EDatabaseError& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+QByteArray ReadBytes(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A fresh executable folder with a copy of the template database in Dados/.
+class ConexaoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_savedExeDir = ExeDir();
+        SetExeDir(m_dir.path());
+        QDir(m_dir.path()).mkdir(QStringLiteral("Dados"));
+        m_database = m_dir.filePath(QStringLiteral("Dados/DADOS.GDB"));
+        ASSERT_TRUE(QFile::copy(DatabaseFixture::TemplateCopy(), m_database));
+        QFile::setPermissions(m_database, QFile::ReadOwner | QFile::WriteOwner);
+        m_config = m_dir.filePath(QStringLiteral("config.ini"));
+        Application->Initialize();
+    }
+
+    void TearDown() override
+    {
+        SetExeDir(m_savedExeDir);
+        Application->Initialize();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_savedExeDir;
+    QString m_database;
+    QString m_config;
+};
+
+TEST_F(ConexaoTest, MissingConfigIsWrittenWithTheDefaultsAndTheDatabaseOpened)
+{
+    ASSERT_FALSE(QFile::exists(m_config));
+    {
+        ScriptedDialogs dialogs; // no box
+        TDmConexao dm;
+        EXPECT_TRUE(dm.ConexaoDBX->Connected());
+        EXPECT_EQ(gConexao, dm.ConexaoDBX.get());
+        EXPECT_EQ(dm.ConexaoDBX->Param(QStringLiteral("Database")),
+            QDir::toNativeSeparators(m_database));
+        EXPECT_FALSE(dm.ConexaoVORNIK->Connected());
+        EXPECT_FALSE(Application->Terminated());
+    }
+    EXPECT_EQ(gConexao, nullptr);
+
+    TIniFile ini(m_config);
+    TStringList sections;
+    ini.ReadSections(sections);
+    ASSERT_EQ(sections.Count(), 1);
+    EXPECT_EQ(sections.Strings(0), QStringLiteral("DADOS"));
+    TStringList keys;
+    ini.ReadSection(QStringLiteral("DADOS"), keys);
+    ASSERT_EQ(keys.Count(), 4);
+    struct Row {
+        const char* key;
+        QString value;
+    };
+    const Row rows[] = {
+        { "PATH", QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/Dados/DADOS.GDB")) },
+        { "PATHV15", QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/Dados/BASE.GDB")) },
+        { "USUARIO", QStringLiteral("SYSDBA") },
+        { "SENHA", QStringLiteral("plumtrove") },
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].key);
+        EXPECT_EQ(keys.Strings(i), QString::fromLatin1(rows[i].key));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("DADOS"), keys.Strings(i), QStringLiteral("?")),
+            rows[i].value);
+    }
+}
+
+TEST_F(ConexaoTest, MissingKeyIsReadWithItsDefaultAndTheFileLeftAlone)
+{
+    const QByteArray bytes = "[SPED]\r\nPERFIL=A\r\n\r\n[DADOS]\r\nPATH="
+        + QDir::toNativeSeparators(m_database).toUtf8()
+        + "\r\nSENHA=plumtrove\r\n; comment\r\n";
+    WriteBytes(m_config, bytes);
+    ScriptedDialogs dialogs;
+    TDmConexao dm;
+    EXPECT_EQ(dm.sUser, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(dm.sPathZ15, ExePath(QStringLiteral("Dados\\BASE.GDB")));
+    EXPECT_TRUE(dm.ConexaoDBX->Connected());
+    EXPECT_EQ(ReadBytes(m_config), bytes);
+}
+
+TEST_F(ConexaoTest, UnopenableDatabaseShowsOneErrorAndEndsTheProgram)
+{
+    const QString missing = m_dir.filePath(QStringLiteral("Dados/NAOEXISTE.GDB"));
+    TIniFile(m_config).WriteString(QStringLiteral("DADOS"), QStringLiteral("PATH"), missing);
+    const QString error = OpenError(missing);
+    ASSERT_FALSE(error.isEmpty());
+
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(QStringLiteral("Erro: ") + error, TMsgDlgType::mtWarning);
+    TDmConexao dm;
+    dialogs.VerifyAndClear();
+    EXPECT_FALSE(dm.ConexaoDBX->Connected());
+    EXPECT_EQ(gConexao, nullptr);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_NE(Application->ExitCode(), 0);
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(ConexaoTest, OlderDatabaseMissingLeavesTheMainConnectionOpen)
+{
+    ScriptedDialogs dialogs;
+    TDmConexao dm;
+    ASSERT_TRUE(dm.ConexaoDBX->Connected());
+    const QString missing = ExePath(QStringLiteral("Dados\\BASE.GDB"));
+    ASSERT_EQ(dm.sPathZ15, missing);
+    dialogs.ExpectMessage(OpenError(missing));
+    EXPECT_FALSE(dm.ConectaBancoVORNIK());
+    dialogs.VerifyAndClear();
+    EXPECT_FALSE(dm.ConexaoVORNIK->Connected());
+    EXPECT_TRUE(dm.ConexaoDBX->Connected());
+    EXPECT_EQ(gConexao, dm.ConexaoDBX.get());
+    EXPECT_FALSE(Application->Terminated());
+
+    // With the file there, the older database opens with the same user.
+    ASSERT_TRUE(QFile::copy(m_database, missing));
+    QFile::setPermissions(missing, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(dm.ConectaBancoVORNIK());
+    EXPECT_EQ(dm.ConexaoVORNIK->Param(QStringLiteral("User_Name")), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(dm.ConexaoVORNIK->Param(QStringLiteral("Database")), missing);
+}
+
+} // namespace
