@@ -1,0 +1,99 @@
+// A contacts module on this process's copy of the template database: the module's
+// tables emptied, the connection and application name published as at start-up.
+#pragma once
+
+#include "data/uDMClientes.h"
+#include "data/uLibrary.h"
+#include "rtl/Dialogs.h"
+#include "support/DatabaseFixture.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QVariant>
+#include <memory>
+
+// Answers every box with OK and keeps its text: for the saves the database refuses,
+// whose message is the engine's own.
+class TDialogosGravados : public IDialogService {
+public:
+    TDialogosGravados()
+        : m_guard(this)
+    {
+    }
+    int Show(const TDialogRequest& request) override
+    {
+        Textos << request.text;
+        return mrOk;
+    }
+    bool Input(const QString&, const QString&, QString&) override { return false; }
+
+    QStringList Textos;
+
+private:
+    TDialogServiceGuard m_guard;
+};
+
+class ClientesTest : public TemplateDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        TemplateDatabaseTest::SetUp();
+        FormatSettings = TFormatSettings::PtBR();
+        m_conexaoAnterior = gConexao;
+        m_nomeAppAnterior = gNomeApp;
+        m_perfilAnterior = gIDPerfil;
+        gConexao = Connection();
+        gNomeApp = QStringLiteral("PELKTESTE");
+        for (const char* tabela :
+            { "contato", "contato_adc", "endereco", "cod_uf_ibge", "cod_mun_ibge", "funcionario",
+                "usuarios", "usuarios_perfil", "usuarios_itens", "usuarios_permissoes" })
+            Connection()->ExecuteDirect(
+                QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+        m_dm = std::make_unique<TDmClientes>();
+    }
+
+    void TearDown() override
+    {
+        m_dm.reset();
+        gConexao = m_conexaoAnterior;
+        gNomeApp = m_nomeAppAnterior;
+        gIDPerfil = m_perfilAnterior;
+        FormatSettings = TFormatSettings::PtBR();
+        TemplateDatabaseTest::TearDown();
+    }
+
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant Le(const QString& sql)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() << sql;
+        q.Open();
+        return q.IsEmpty() ? QVariant() : q.Fields(0)->Value();
+    }
+    int Conta(const QString& sql) { return Le(QStringLiteral("select count(*) ") + sql).toInt(); }
+    // Each row of the query as its columns' texts joined by "|".
+    QStringList Linhas(const QString& sql)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() << sql;
+        q.Open();
+        QStringList linhas;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList campos;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                campos << q.Fields(i)->AsString();
+            linhas << campos.join(u'|');
+        }
+        return linhas;
+    }
+    void Executa(const QString& sql) { Connection()->ExecuteDirect(sql); }
+
+    TDmClientes& Dm() { return *m_dm; }
+
+private:
+    std::unique_ptr<TDmClientes> m_dm;
+    TSQLConnection* m_conexaoAnterior = nullptr;
+    QString m_nomeAppAnterior;
+    int m_perfilAnterior = 0;
+};
