@@ -965,6 +965,7 @@ void TDataSet::CheckBrowseMode()
 {
     CheckActive();
     if (m_state == dsEdit || m_state == dsInsert) {
+        Q_EMIT UpdateRecord();
         if (m_modified)
             Post();
         else
@@ -1209,6 +1210,7 @@ void TDataSet::Post()
     CheckActive();
     if (m_state != dsEdit && m_state != dsInsert)
         return;
+    Q_EMIT UpdateRecord();
     if (BeforePost)
         BeforePost(this);
     CheckRequiredFields();

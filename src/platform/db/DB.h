@@ -351,6 +351,9 @@ Q_SIGNALS:
     void RowAboutToBeRemoved(int row);
     void RowRemoved(int row);
     void RowUpdated(int row);
+    // Before a post (and before navigation posts or cancels an edit): data-aware
+    // controls write what the user typed into their fields.
+    void UpdateRecord();
 
 protected:
     // Subclasses bring rows in and decide what editing means.
