@@ -2,16 +2,20 @@
 // edit there); everywhere else Enter walks the tab order like Tab.
 #include "data/uLibraryUI.h"
 
+#include "db/DBClient.h"
 #include "rtl/SysUtils.h"
+#include "ui/Controls.h"
+#include "ui/DBGrids.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPalette>
 #include <QWidget>
 
-namespace
-{
+namespace {
 
 bool IsEnter(int key)
 {
@@ -74,4 +78,41 @@ void TeclaSeparadorDecimal(QWidget* form, QChar& key)
             return;
         }
     }
+}
+
+void OrdenaGridTitulo(TClientDataSet* dataSet, TDBGrid* grid, TColumn* column)
+{
+    if (!dataSet || !grid || !dataSet->Active())
+        return;
+    const QColor buttonFace = grid->palette().color(QPalette::Button);
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        grid->Columns(i)->SetTitleColor(buttonFace);
+    const TField* field = column ? column->Field() : nullptr;
+    if (!field || field->DataType() == ftBlob || field->DataType() == ftMemo
+        || field->FieldKind() != fkData)
+        return;
+    dataSet->SetIndexFieldNames(field->FieldName());
+    column->SetTitleColor(QColor::fromRgb(kCorTituloOrdenado));
+}
+
+void HabilitaBotoesFrame(QWidget* frame, TDataSet* dataSet)
+{
+    if (!frame || !dataSet || !dataSet->Active())
+        return;
+    auto button = [frame](const char* name, bool alwaysDriven) -> QAbstractButton* {
+        auto* found = frame->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        if (!found || alwaysDriven)
+            return found;
+        const auto* withTag = qobject_cast<TButton*>(found);
+        return withTag && withTag->Tag() != 0 ? nullptr : found;
+    };
+    const bool editing = dataSet->State() == dsEdit || dataSet->State() == dsInsert;
+    if (QAbstractButton* excluir = button("BtnExcluir", false))
+        excluir->setEnabled(!dataSet->IsEmpty());
+    if (QAbstractButton* cancelar = button("BtnCancelar", true))
+        cancelar->setEnabled(editing);
+    if (QAbstractButton* confirmar = button("BtnConfirmar", false))
+        confirmar->setEnabled(editing);
+    if (QAbstractButton* incluir = button("BtnIncluir", false))
+        incluir->setEnabled(!editing);
 }

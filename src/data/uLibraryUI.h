@@ -1,5 +1,5 @@
-// The window routines of the utility unit: opening a window modally and the key
-// handling (Enter as Tab, either decimal key) that the windows share.
+// The window routines of the utility unit: opening a window modally, the key handling
+// (Enter as Tab, either decimal key), grid sorting and the registration buttons.
 #pragma once
 
 #include <QChar>
@@ -9,6 +9,10 @@
 #include <utility>
 
 class QWidget;
+class TClientDataSet;
+class TColumn;
+class TDataSet;
+class TDBGrid;
 
 // Creates the window (constructor arguments forwarded), shows it modally and frees it
 // when it closes, also when an error leaves it. `form` points at the window while it is
@@ -32,3 +36,19 @@ void TeclaEnterTab(QWidget* form, int& key);
 // When the window has at least one plain edit box, "," and "." both become the decimal
 // separator of the current regional settings.
 void TeclaSeparadorDecimal(QWidget* form, QChar& key);
+
+// Title click of a grid over a client dataset: every title goes back to the button
+// colour; a data field that is neither memo nor blob becomes the dataset's index (rows
+// sorted by it, ascending) and its title turns light blue. Nothing when the dataset is
+// closed.
+void OrdenaGridTitulo(TClientDataSet* dataSet, TDBGrid* grid, TColumn* column);
+
+// The colour of a sorted column's title (0xFFBB77 in the platform's blue-green-red order).
+inline constexpr unsigned kCorTituloOrdenado = 0x77BBFF;
+
+// Drives BtnIncluir, BtnExcluir, BtnConfirmar and BtnCancelar of a registration
+// window's button frame from the dataset's state: Excluir when there are rows; while
+// editing or inserting Confirmar and Cancelar on and Incluir off, otherwise the
+// reverse. A missing button is skipped; a button whose tag is not 0 is left alone,
+// except BtnCancelar. Nothing without a frame or an open dataset.
+void HabilitaBotoesFrame(QWidget* frame, TDataSet* dataSet);
