@@ -7,7 +7,7 @@ packages=(
   firebird-dev firebird3.0-server-core firebird3.0-utils
   libcups2-dev cups cups-bsd libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do
