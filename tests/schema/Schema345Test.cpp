@@ -307,11 +307,11 @@ TEST(Schema345, CompleteTablesMatchTheirFieldsInOrder)
 {
     const SchemaProbe& probe = SchemaProbe::Template();
     ASSERT_TRUE(probe.valid());
-    for (const TableSpec& spec : completeTables()) {
-        SCOPED_TRACE(spec.table);
-        const QList<SchemaColumn> actual = probe.columns(QString::fromLatin1(spec.table));
+    for (const TableSpec& expected : completeTables()) {
+        SCOPED_TRACE(expected.table);
+        const QList<SchemaColumn> actual = probe.columns(QString::fromLatin1(expected.table));
         ASSERT_FALSE(actual.isEmpty()) << "table missing";
-        EXPECT_EQ(describe(actual).toStdString(), describe(spec.columns).toStdString());
+        EXPECT_EQ(describe(actual).toStdString(), describe(expected.columns).toStdString());
     }
 }
 

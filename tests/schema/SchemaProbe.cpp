@@ -3,13 +3,12 @@
 
 #include "SchemaProbe.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,18 +24,28 @@ QString typeText(int fieldType, int subType, int charLength, int precision, int 
         if (exact)
             return QStringLiteral("%1(%2,%3)").arg(exactName).arg(precision).arg(decimals);
         return fieldType == 7 ? QStringLiteral("SMALLINT")
-             : fieldType == 8 ? QStringLiteral("INTEGER")
+            : fieldType == 8  ? QStringLiteral("INTEGER")
                               : QStringLiteral("BIGINT");
-    case 10: return QStringLiteral("FLOAT");
-    case 27: return QStringLiteral("DOUBLE PRECISION");
-    case 12: return QStringLiteral("DATE");
-    case 13: return QStringLiteral("TIME");
-    case 35: return QStringLiteral("TIMESTAMP");
-    case 14: return QStringLiteral("CHAR(%1)").arg(charLength);
-    case 37: return QStringLiteral("VARCHAR(%1)").arg(charLength);
-    case 23: return QStringLiteral("BOOLEAN");
-    case 261: return subType == 1 ? QStringLiteral("BLOB SUB_TYPE TEXT") : QStringLiteral("BLOB");
-    default: return QStringLiteral("TYPE%1").arg(fieldType);
+    case 10:
+        return QStringLiteral("FLOAT");
+    case 27:
+        return QStringLiteral("DOUBLE PRECISION");
+    case 12:
+        return QStringLiteral("DATE");
+    case 13:
+        return QStringLiteral("TIME");
+    case 35:
+        return QStringLiteral("TIMESTAMP");
+    case 14:
+        return QStringLiteral("CHAR(%1)").arg(charLength);
+    case 37:
+        return QStringLiteral("VARCHAR(%1)").arg(charLength);
+    case 23:
+        return QStringLiteral("BOOLEAN");
+    case 261:
+        return subType == 1 ? QStringLiteral("BLOB SUB_TYPE TEXT") : QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("TYPE%1").arg(fieldType);
     }
 }
 
@@ -126,8 +135,8 @@ IsqlResult SchemaProbe::runIsql(const QString& database, const QString& script)
         result.err = QStringLiteral("isql-fb not found");
         return result;
     }
-    QStringList args{QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-ch"),
-                     QStringLiteral("UTF8")};
+    QStringList args { QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-ch"),
+        QStringLiteral("UTF8") };
     if (!database.isEmpty())
         args << QStringLiteral("-user") << QStringLiteral("SYSDBA") << database;
     QProcess process;
@@ -150,7 +159,8 @@ QStringList SchemaProbe::select(const QString& sql) const
     QString statement = sql.trimmed();
     if (!statement.endsWith(QLatin1Char(';')))
         statement += QLatin1Char(';');
-    const IsqlResult r = runIsql(m_file, QStringLiteral("SET HEADING OFF;\n") + statement + QLatin1Char('\n'));
+    const IsqlResult r
+        = runIsql(m_file, QStringLiteral("SET HEADING OFF;\n") + statement + QLatin1Char('\n'));
     if (!r.ok()) {
         ADD_FAILURE() << "isql-fb failed on " << sql.toStdString() << ": " << r.err.toStdString();
         return {};
@@ -197,12 +207,12 @@ void SchemaProbe::load()
         } else if (tag == QLatin1Char('I') && f.size() == 4) {
             QList<SchemaIndex>& list = m_indexes[f[0]];
             if (list.isEmpty() || list.back().name != f[1])
-                list << SchemaIndex{f[1], f[0], {}, f[2].toInt() != 0};
+                list << SchemaIndex { f[1], f[0], {}, f[2].toInt() != 0 };
             list.back().columns << f[3];
         } else if (tag == QLatin1Char('G') && f.size() == 1) {
             m_generators << f[0];
         } else if (tag == QLatin1Char('P') && f.size() == 1) {
-            m_procedures.insert(f[0], SchemaProcedure{f[0], {}, {}});
+            m_procedures.insert(f[0], SchemaProcedure { f[0], {}, {} });
         } else if (tag == QLatin1Char('A') && f.size() == 3) {
             SchemaProcedure& p = m_procedures[f[0]];
             p.name = f[0];
