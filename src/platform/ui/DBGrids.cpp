@@ -348,7 +348,7 @@ QString TDBGrid::CellText(int row, const QString& fieldName) const
     const TField* field = dataSet && dataSet->Active() ? dataSet->FindField(fieldName) : nullptr;
     if (!field || row < 0 || row >= dataSet->RowCount())
         return QString();
-    return field->FormatValue(dataSet->RowValue(row, field->Index()), false);
+    return field->FormatValue(dataSet->RowValue(row, field->Index()), true);
 }
 
 TGridCellStyle TDBGrid::CellStyle(int row, int column, TGridDrawState state) const
