@@ -3,6 +3,7 @@
 #include "data/uDmTrevolo.h"
 
 #include "data/uLibrary.h"
+#include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Forms.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
@@ -78,15 +79,16 @@ TDmTrevolo::TDmTrevolo()
 
     // 1. The receipt printer.
     const TIniFile cupom(ExePath(QStringLiteral("cupom.ini")));
-    gImpressoraCupom
-        = cupom.ReadString(QStringLiteral("IMPRESSORA"), QStringLiteral("NOME"), QStringLiteral(" "));
+    gImpressoraCupom = cupom.ReadString(
+        QStringLiteral("IMPRESSORA"), QStringLiteral("NOME"), QStringLiteral(" "));
 
     // 2. The in-memory totalizer and nozzle lists (the nozzle list is filled from the
     // PAF-ECF settings file in step 3).
     // TODO(fuel lists): CriaTabelaEncerrantes(); CriaTabelaBicos(); once uLibrary has them.
 
     // 3. The PAF-ECF support object and its settings file.
-    // TODO(PAFECF): create it and have it read ArqVerifica.ini once TFuncoesPAF lands.
+    PAFECF = std::make_unique<TFuncoesPAF>();
+    PAFECF->LeArquivoINI();
 
     // 4. Display formats (the money mask comes from the PAF-ECF settings).
     AplicaFormatos();
@@ -96,7 +98,9 @@ TDmTrevolo::TDmTrevolo()
     xSolucaoPendentes = false;
 
     // 6. Datasets shared with the PAF-ECF support object, open from now on.
+    PAFECF->sCdsControleDoc = CdsControleDoc.get();
     Dados_DocECF(0);
+    PAFECF->sCdsDadosTecnico = CdsDadosTecnicos.get();
     Dados_DadosTecnicos();
 
     // 7. The name menu items and permissions are stored under; shared with the suite's
@@ -108,6 +112,11 @@ TDmTrevolo::TDmTrevolo()
 
 TDmTrevolo::~TDmTrevolo()
 {
+    if (PAFECF) {
+        PAFECF->sCdsControleDoc = nullptr;
+        PAFECF->sCdsDadosTecnico = nullptr;
+    }
+    PAFECF.reset();
     delete gCdsEncerrantes;
     gCdsEncerrantes = nullptr;
 }
@@ -211,8 +220,7 @@ void TDmTrevolo::AplicaFormatos()
 void TDmTrevolo::MontaRegistrosGerais()
 {
     LigaTriplo(QryContador.get(), DspContador.get(), CdsContador.get(), QStringLiteral("CONTADOR"),
-        { QStringLiteral("select * from contador"),
-            QStringLiteral("where contador.id = :pID") });
+        { QStringLiteral("select * from contador"), QStringLiteral("where contador.id = :pID") });
     CdsContador->Params()->CreateParam(ftInteger, QStringLiteral("pID"));
     CdsContador->OnNewRecord = [this](TDataSet* ds) { CdsContadorNewRecord(ds); };
 
@@ -277,7 +285,8 @@ void TDmTrevolo::MontaRegistrosGerais()
 
 bool TDmTrevolo::Dados_Contador()
 {
-    return Reabre(CdsContador.get(), QryContador.get(), { QStringLiteral("select * from contador") });
+    return Reabre(
+        CdsContador.get(), QryContador.get(), { QStringLiteral("select * from contador") });
 }
 
 bool TDmTrevolo::Dados_Contador(int pID)

@@ -82,7 +82,7 @@ public:
     // When set, adding an order item skips the bulk-product weight prompt.
     bool FechamentoMesa = false;
     // The PAF-ECF support object, created and freed with the module.
-    TFuncoesPAF* PAFECF = nullptr;
+    std::unique_ptr<TFuncoesPAF> PAFECF;
     // Work values of the order and account operations.
     int sNumItem = 0;
     int sTipoConta = 0;

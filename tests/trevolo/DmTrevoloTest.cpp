@@ -2,6 +2,7 @@
 // leaves behind, the state table, field splitting, the agenda filter, the openers and
 // the new-record and stamp handlers.
 #include "TrevoloTestUtil.h"
+#include "fiscal/uFuncoesPAFECF.h"
 #include "support/FakeClock.h"
 
 #include <QCoreApplication>
@@ -23,14 +24,21 @@ TEST_F(DmTrevoloTest, CupomIniWithoutNomeLeavesOneBlank)
 
 TEST_F(DmTrevoloTest, CupomIniNamesTheReceiptPrinter)
 {
-    Escreve(QStringLiteral("cupom.ini"), QStringLiteral("[IMPRESSORA]\r\nNOME=Bematech Cozinha\r\n"));
+    Escreve(
+        QStringLiteral("cupom.ini"), QStringLiteral("[IMPRESSORA]\r\nNOME=Bematech Cozinha\r\n"));
     Cria();
     EXPECT_EQ(gImpressoraCupom, QStringLiteral("Bematech Cozinha"));
 }
 
 TEST_F(DmTrevoloTest, CreateReadsThePafSettingsAndSharesTheOpenDatasets)
 {
+    Escreve(QStringLiteral("ArqVerifica.ini"), QStringLiteral("[PAFECF]\r\nCAIXA=007\r\n"));
     TDmTrevolo& dm = Cria();
+
+    ASSERT_NE(dm.PAFECF, nullptr);
+    EXPECT_EQ(dm.PAFECF->gCaixa, QStringLiteral("007"));
+    EXPECT_EQ(dm.PAFECF->sCdsControleDoc, dm.CdsControleDoc.get());
+    EXPECT_EQ(dm.PAFECF->sCdsDadosTecnico, dm.CdsDadosTecnicos.get());
     EXPECT_TRUE(dm.CdsControleDoc->Active());
     EXPECT_TRUE(dm.CdsControleDoc->IsEmpty());
     EXPECT_TRUE(dm.CdsDadosTecnicos->Active());
@@ -63,8 +71,7 @@ TEST_F(DmTrevoloTest, TechnicalDataIsOpenOnItsFirstRowAfterCreate)
 TEST_F(DmTrevoloTest, ApplicationNameIsTheExecutableWithoutExtension)
 {
     Cria();
-    const QString esperado
-        = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString esperado = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     ASSERT_FALSE(esperado.isEmpty());
     EXPECT_EQ(gNomeApp, esperado);
 }
@@ -122,16 +129,33 @@ struct Estado {
 };
 
 const Estado kEstados[] = {
-    { "AM", "13", "AMAZONAS" }, { "AC", "12", "ACRE" }, { "RR", "14", "RORAIMA" },
-    { "RO", "11", "RONDONIA" }, { "RN", "24", "RIO GRANDE DO NORTE" },
-    { "RS", "43", "RIO GRANDE DO SUL" }, { "GO", "52", "GOIAS" }, { "MG", "31", "MINAS GERAIS" },
-    { "RJ", "33", "RIO DE JANEIRO" }, { "SP", "35", "SAO PAULO" },
-    { "ES", "32", "ESPIRITO SANTO" }, { "BA", "29", "BAHIA" }, { "CE", "23", "CEARA" },
-    { "MT", "51", "MATO GROSSO" }, { "AP", "16", "AMAPA" }, { "MS", "50", "MATO GROSSO DO SUL" },
-    { "TO", "17", "TOCANTIS" }, { "SE", "28", "SERGIPE" }, { "PE", "26", "PERNAMBUCO" },
-    { "MA", "21", "MARANHAO" }, { "PI", "22", "PIAUI" }, { "PR", "41", "PARANA" },
-    { "PA", "15", "PARA" }, { "DF", "53", "DISTRITO FEDERAL" }, { "AL", "27", "ALAGOAS" },
-    { "PB", "25", "PARAIBA" }, { "SC", "42", "SANTA CATARINA" },
+    { "AM", "13", "AMAZONAS" },
+    { "AC", "12", "ACRE" },
+    { "RR", "14", "RORAIMA" },
+    { "RO", "11", "RONDONIA" },
+    { "RN", "24", "RIO GRANDE DO NORTE" },
+    { "RS", "43", "RIO GRANDE DO SUL" },
+    { "GO", "52", "GOIAS" },
+    { "MG", "31", "MINAS GERAIS" },
+    { "RJ", "33", "RIO DE JANEIRO" },
+    { "SP", "35", "SAO PAULO" },
+    { "ES", "32", "ESPIRITO SANTO" },
+    { "BA", "29", "BAHIA" },
+    { "CE", "23", "CEARA" },
+    { "MT", "51", "MATO GROSSO" },
+    { "AP", "16", "AMAPA" },
+    { "MS", "50", "MATO GROSSO DO SUL" },
+    { "TO", "17", "TOCANTIS" },
+    { "SE", "28", "SERGIPE" },
+    { "PE", "26", "PERNAMBUCO" },
+    { "MA", "21", "MARANHAO" },
+    { "PI", "22", "PIAUI" },
+    { "PR", "41", "PARANA" },
+    { "PA", "15", "PARA" },
+    { "DF", "53", "DISTRITO FEDERAL" },
+    { "AL", "27", "ALAGOAS" },
+    { "PB", "25", "PARAIBA" },
+    { "SC", "42", "SANTA CATARINA" },
 };
 
 TEST_F(DmTrevoloTest, StateTableGivesCodeNameAndStartDate)
@@ -257,17 +281,16 @@ TEST_F(AgendaTest, FiltersByPeriodEmployeeAndDoneFlag)
 
 TEST_F(AgendaTest, PeriodBoundsAreInclusive)
 {
-    EXPECT_TRUE(m_dm->Dados_Agenda(
-        0, EncodeDate(2024, 3, 10) + EncodeTime(8, 0, 0, 0).Value(), EncodeDate(2024, 3, 11),
-        QStringLiteral("N")));
+    EXPECT_TRUE(m_dm->Dados_Agenda(0, EncodeDate(2024, 3, 10) + EncodeTime(8, 0, 0, 0).Value(),
+        EncodeDate(2024, 3, 11), QStringLiteral("N")));
     EXPECT_EQ(Ids(), (QList<int> { 101, 102 }));
 }
 
 TEST_F(AgendaTest, NewEntryTakesTheGeneratorAndTodaysDefaults)
 {
     FakeClock relogio(QDate(2024, 3, 15), QTime(9, 30, 5));
-    ASSERT_FALSE(m_dm->Dados_Agenda(0, EncodeDate(2024, 3, 15), EncodeDate(2024, 3, 15),
-        QStringLiteral("N")));
+    ASSERT_FALSE(m_dm->Dados_Agenda(
+        0, EncodeDate(2024, 3, 15), EncodeDate(2024, 3, 15), QStringLiteral("N")));
     TClientDataSet* cds = m_dm->CdsAgenda.get();
     cds->Append();
     EXPECT_GT(cds->FieldByName(QStringLiteral("ID"))->AsInteger(), 0);
@@ -279,8 +302,8 @@ TEST_F(AgendaTest, NewEntryTakesTheGeneratorAndTodaysDefaults)
     EXPECT_EQ(cds->FieldByName(QStringLiteral("CONCLUIDO"))->AsString(), QStringLiteral("N"));
     cds->FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QStringLiteral("ligar"));
     ASSERT_TRUE(GravaDados(cds));
-    EXPECT_TRUE(m_dm->Dados_Agenda(0, EncodeDate(2024, 3, 15), EncodeDate(2024, 3, 16),
-        QStringLiteral("n")));
+    EXPECT_TRUE(m_dm->Dados_Agenda(
+        0, EncodeDate(2024, 3, 15), EncodeDate(2024, 3, 16), QStringLiteral("n")));
 }
 
 // --- general registers ------------------------------------------------------------------
@@ -291,7 +314,8 @@ TEST_F(DmTrevoloTest, OpenersFindTheirRows)
     Sql(QStringLiteral("insert into csosn (codigo, descricao) values ('500', 'ST')"));
     Sql(QStringLiteral("insert into cfop (cfcod, cfnome) values ('5102', 'Venda')"));
     Sql(QStringLiteral("insert into bandeiras_tef (id, descricao) values (1, 'VISA')"));
-    Sql(QStringLiteral("insert into cnae (subclasse, descricao) values ('5611201', 'Restaurantes')"));
+    Sql(QStringLiteral(
+        "insert into cnae (subclasse, descricao) values ('5611201', 'Restaurantes')"));
     Sql(QStringLiteral("insert into contador (id, contador) values (3, 'Joana')"));
     Sql(QStringLiteral("insert into contador (id, contador) values (4, 'Paulo')"));
     TDmTrevolo& dm = Cria();

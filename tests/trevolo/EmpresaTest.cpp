@@ -189,8 +189,8 @@ protected:
     // differ from each other, numbers too), plus the given flags; returns the values.
     QHash<QString, QVariant> ConfigDistinta(int empresa, const QHash<QString, QString>& fixos = {})
     {
-        static const QString kLetras = QStringLiteral(
-            "ABCDEGHIJKLMOPQRUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+        static const QString kLetras
+            = QStringLiteral("ABCDEGHIJKLMOPQRUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
         QHash<QString, QVariant> valores;
         QStringList colunas, literais;
         int umaLetra = 0, outros = 0, numeros = 0;
@@ -212,7 +212,8 @@ protected:
                 v = QString(kLetras.at(umaLetra++));
             } else if (f->Size() < 5) {
                 ++outros;
-                v = QString(kLetras.at(outros / kLetras.size())) + kLetras.at(outros % kLetras.size());
+                v = QString(kLetras.at(outros / kLetras.size()))
+                    + kLetras.at(outros % kLetras.size());
             } else {
                 v = QStringLiteral("v%1").arg(++outros);
             }
@@ -251,10 +252,10 @@ TEST_F(EmpresaTest, EveryColumnLandsInItsOwnFieldOrGlobal)
         const QVariant esperado = valores.value(QLatin1String(d.coluna));
         const QVariant obtido = d.valor();
         EXPECT_EQ(obtido.typeId(),
-            esperado.typeId() == QMetaType::Int ? QMetaType::Int
-                                                : (esperado.typeId() == QMetaType::Double
-                                                        ? QMetaType::Double
-                                                        : QMetaType::QString));
+            esperado.typeId() == QMetaType::Int
+                ? QMetaType::Int
+                : (esperado.typeId() == QMetaType::Double ? QMetaType::Double
+                                                          : QMetaType::QString));
         EXPECT_EQ(obtido.toString(), esperado.toString());
     }
 }
@@ -289,7 +290,8 @@ TEST_F(EmpresaTest, FullCommissionDaysAreTrueUnlessMarkedF)
         SCOPED_TRACE(kDias[dia]);
         QHash<QString, QString> fixos;
         for (int d = 0; d < 7; ++d)
-            fixos.insert(QLatin1String(kDias[d]), d == dia ? QStringLiteral("F") : QStringLiteral("S"));
+            fixos.insert(
+                QLatin1String(kDias[d]), d == dia ? QStringLiteral("F") : QStringLiteral("S"));
         Sql(QStringLiteral("delete from config"));
         ConfigDistinta(1, fixos);
         CarregaEmpresa(1);
@@ -409,7 +411,8 @@ TEST_F(EmpresaTest, NewCompanyBecomesCurrentBeforeItIsSaved)
     EXPECT_EQ(gIDEmpresa, id);
     EXPECT_EQ(empresa->FieldByName(QStringLiteral("COD_ASSIN"))->AsInteger(), 0);
     EXPECT_EQ(empresa->FieldByName(QStringLiteral("CRT"))->AsInteger(), 0);
-    EXPECT_EQ(empresa->FieldByName(QStringLiteral("PERFIL_PAFECF"))->AsString(), QStringLiteral("N"));
+    EXPECT_EQ(
+        empresa->FieldByName(QStringLiteral("PERFIL_PAFECF"))->AsString(), QStringLiteral("N"));
     EXPECT_FALSE(m_dm->Dados_Config(id)); // nothing saved yet
 
     // Its settings row is made for it, with the defaults of a new row.
@@ -463,11 +466,13 @@ TEST_F(EmpresaTest, NewCompanyAndItsSettingsAreSaved)
     m_dm->Dados_Empresa();
     m_dm->CdsEmpresa->Append();
     const int id = gIDEmpresa;
-    m_dm->CdsEmpresa->FieldByName(QStringLiteral("RAZAO_SOCIAL"))->SetAsString(QStringLiteral("Nova"));
+    m_dm->CdsEmpresa->FieldByName(QStringLiteral("RAZAO_SOCIAL"))
+        ->SetAsString(QStringLiteral("Nova"));
     ASSERT_TRUE(GravaDados(m_dm->CdsEmpresa.get()));
     m_dm->Dados_Config(id);
     m_dm->CdsConfig->Append();
-    m_dm->CdsConfig->FieldByName(QStringLiteral("GRADE_MULTIPLA"))->SetAsString(QStringLiteral("N"));
+    m_dm->CdsConfig->FieldByName(QStringLiteral("GRADE_MULTIPLA"))
+        ->SetAsString(QStringLiteral("N"));
     ASSERT_TRUE(GravaDados(m_dm->CdsConfig.get()));
 
     ASSERT_TRUE(m_dm->Dados_Empresa(id));
