@@ -5,7 +5,8 @@
 #include "rtl/Win1252.h"
 
 TPrinterStream::TPrinterStream(TPrinter* aPrinter, const QString& aTitle)
-    : fPrinter(aPrinter), fTitle(aTitle)
+    : fPrinter(aPrinter)
+    , fTitle(aTitle)
 {
     OpenJob();
 }
@@ -38,14 +39,16 @@ void TPrinterStream::OpenJob()
     fHandle = handle;
 }
 
-void TPrinterStream::EndJob()
+bool TPrinterStream::EndJob()
 {
     if (fHandle == 0)
-        return;
-    EndPagePrinter(fHandle);
-    EndDocPrinter(fHandle);
-    ClosePrinter(fHandle);
+        return true;
+    // Every step runs even when one before it failed, so the printer is always closed.
+    const bool pageEnded = EndPagePrinter(fHandle);
+    const bool docEnded = EndDocPrinter(fHandle);
+    const bool closed = ClosePrinter(fHandle);
     fHandle = 0;
+    return pageEnded && docEnded && closed;
 }
 
 int TPrinterStream::Write(const void* Buffer, int Count)
@@ -65,23 +68,32 @@ TCharPrinter::~TCharPrinter()
     CloseDoc();
 }
 
-void TCharPrinter::OpenDoc(const QString& aTitle)
+bool TCharPrinter::OpenDoc(const QString& aTitle)
 {
     if (fStream)
-        return;
-    fStream = std::make_unique<TPrinterStream>(Printer(), aTitle);
+        return true;
+    auto stream = std::make_unique<TPrinterStream>(Printer(), aTitle);
+    // A stream without a job is not kept: the texts sent next must fail, not vanish.
+    if (stream->Handle() == 0)
+        return false;
+    fStream = std::move(stream);
+    return true;
 }
 
-void TCharPrinter::CloseDoc()
+bool TCharPrinter::CloseDoc()
 {
+    if (!fStream)
+        return true;
+    const bool ended = fStream->EndJob();
     fStream.reset();
+    return ended;
 }
 
-void TCharPrinter::SendData(const QString& aData)
+bool TCharPrinter::SendData(const QString& aData)
 {
     // The whole text goes in one write, however long it is.
     if (!fStream)
-        return;
+        return false;
     const QByteArray bytes = ToWin1252(aData);
-    fStream->Write(bytes.constData(), int(bytes.size()));
+    return fStream->Write(bytes.constData(), int(bytes.size())) == bytes.size();
 }

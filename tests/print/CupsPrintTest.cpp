@@ -1,26 +1,28 @@
 // Raw jobs through the local CUPS scheduler: each test adds a raw queue whose device is a
 // socket on 127.0.0.1 that the test itself listens on, and reads the job back.
 #include "data/CharPrinter.h"
+#include "fiscal/uFuncoesPAFECF.h"
 #include "print/WinSpool.h"
+#include "rtl/IniFiles.h"
+#include "rtl/Win1252.h"
 
-#include <gtest/gtest.h>
-
+#include <QDir>
+#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
-
 #include <QScopeGuard>
-
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +37,10 @@ TRun RunProgram(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // The scheduler's state is read from lpstat's words, so they must be the English ones.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
     p.start(program, args);
     TRun r;
     if (!p.waitForFinished(30000)) {
@@ -48,25 +54,46 @@ TRun RunProgram(const QString& program, const QStringList& args)
     return r;
 }
 
-bool SchedulerRunning()
+// A CUPS program by name: on the PATH, or in the system folders a root shell has but a
+// test runner's PATH may lack.
+QString FindTool(const QString& name)
 {
-    const TRun r = RunProgram(QStringLiteral("lpstat"), {QStringLiteral("-r")});
-    return r.ok && r.output.contains(QStringLiteral("is running"));
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(name,
+            { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin") });
+    return path;
+}
+
+bool SchedulerRunning(const QString& lpstat)
+{
+    const TRun r = RunProgram(lpstat, { QStringLiteral("-r") });
+    return r.ok && r.output.contains(QStringLiteral("scheduler is running"));
+}
+
+// The last lines of the scheduler's own log, to say why it did not come up.
+QString SchedulerLogTail()
+{
+    QFile log(QStringLiteral("/var/log/cups/error_log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no /var/log/cups/error_log)");
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    return QString::fromLocal8Bit(lines.mid(qMax(0, lines.size() - 15)).join('\n'));
 }
 
 // Starts cupsd when none runs (it puts itself in the background) and waits for it to
 // answer. Returns why printing through CUPS cannot be tested, empty when it can.
 QString EnsureScheduler()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("lpadmin")).isEmpty())
-        return QStringLiteral("the CUPS client programs are not installed");
-    QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"));
+    const QString lpstat = FindTool(QStringLiteral("lpstat"));
+    if (lpstat.isEmpty() || FindTool(QStringLiteral("lpadmin")).isEmpty())
+        return QStringLiteral(
+            "the CUPS client programs (lpstat, lpadmin) are not installed: apt-get install cups");
+    const QString cupsd = FindTool(QStringLiteral("cupsd"));
     if (cupsd.isEmpty())
-        cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")});
-    if (cupsd.isEmpty())
-        return QStringLiteral("cupsd is not installed");
+        return QStringLiteral("cupsd is not installed: apt-get install cups");
     // Test processes run side by side: one at a time looks for a scheduler and starts it,
-    // or two would each bind the scheduler's socket.
+    // or two would each try to bind the scheduler's socket.
     const int lock = ::open("/tmp/pelk-cupsd-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock >= 0)
         ::flock(lock, LOCK_EX);
@@ -74,15 +101,20 @@ QString EnsureScheduler()
         if (lock >= 0)
             ::close(lock);
     });
-    for (int i = 0; i < 100; ++i) {
-        if (SchedulerRunning())
+    if (SchedulerRunning(lpstat))
+        return QString();
+    // One start and a fair wait: every test process of a machine without a working
+    // scheduler comes through here in turn, so a failure must not cost minutes each.
+    const TRun started = RunProgram(cupsd, {});
+    for (int i = 0; i < 75; ++i) {
+        if (SchedulerRunning(lpstat))
             return QString();
-        // A scheduler that is still shutting down counts as none only once it is gone.
-        if (!RunProgram(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("cupsd")}).ok)
-            RunProgram(cupsd, {});
         std::this_thread::sleep_for(200ms);
     }
-    return QStringLiteral("cupsd could not be started (lpstat -r never saw it running)");
+    const QString said = started.output.trimmed();
+    return QStringLiteral("%1 was started but `lpstat -r` never saw the scheduler running.\n"
+                          "cupsd said: %2\nend of the scheduler's log:\n%3")
+        .arg(cupsd, said.isEmpty() ? QStringLiteral("(nothing)") : said, SchedulerLogTail());
 }
 
 // A printer on 127.0.0.1 that takes one connection at a time and keeps what it gets.
@@ -98,7 +130,8 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = 0;
         socklen_t len = sizeof addr;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 4) != 0
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+            || ::listen(m_fd, 4) != 0
             || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
             ::close(m_fd);
             m_fd = -1;
@@ -122,7 +155,7 @@ public:
     QByteArray NextJob(bool* received, std::chrono::milliseconds wait = 60s)
     {
         *received = false;
-        pollfd pfd {m_fd, POLLIN, 0};
+        pollfd pfd { m_fd, POLLIN, 0 };
         if (::poll(&pfd, 1, int(wait.count())) <= 0)
             return {};
         const int conn = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -131,7 +164,7 @@ public:
         QByteArray data;
         char buffer[4096];
         for (;;) {
-            pollfd cp {conn, POLLIN, 0};
+            pollfd cp { conn, POLLIN, 0 };
             if (::poll(&cp, 1, int(wait.count())) <= 0)
                 break;
             const ssize_t n = ::read(conn, buffer, sizeof buffer);
@@ -156,15 +189,17 @@ protected:
 
     void SetUp() override
     {
-        if (!s_unavailable.isEmpty())
-            GTEST_SKIP() << s_unavailable.toStdString();
+        // The raw-print path is part of what the program must do, so a machine that
+        // cannot run the scheduler fails here rather than passing without printing.
+        ASSERT_TRUE(s_unavailable.isEmpty())
+            << "printing through CUPS cannot be tested: " << s_unavailable.toStdString();
         ASSERT_TRUE(m_printer.IsListening());
-        static std::atomic<int> serial {0};
+        static std::atomic<int> serial { 0 };
         const QString name = QStringLiteral("pelk_test_%1_%2").arg(::getpid()).arg(++serial);
-        const TRun r = RunProgram(QStringLiteral("lpadmin"),
-                           {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                            QStringLiteral("socket://127.0.0.1:%1").arg(m_printer.Port()),
-                            QStringLiteral("-m"), QStringLiteral("raw")});
+        const TRun r = RunProgram(FindTool(QStringLiteral("lpadmin")),
+            { QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                QStringLiteral("socket://127.0.0.1:%1").arg(m_printer.Port()), QStringLiteral("-m"),
+                QStringLiteral("raw") });
         ASSERT_TRUE(r.ok) << r.output.toStdString();
         m_queue = name;
     }
@@ -172,7 +207,7 @@ protected:
     void TearDown() override
     {
         if (!m_queue.isEmpty())
-            RunProgram(QStringLiteral("lpadmin"), {QStringLiteral("-x"), m_queue});
+            RunProgram(FindTool(QStringLiteral("lpadmin")), { QStringLiteral("-x"), m_queue });
     }
 
     static QString s_unavailable;
@@ -186,7 +221,8 @@ QString CupsPrint::s_unavailable;
 class TDefaultDestination {
 public:
     explicit TDefaultDestination(const QString& name)
-        : m_had(qEnvironmentVariableIsSet("LPDEST")), m_old(qgetenv("LPDEST"))
+        : m_had(qEnvironmentVariableIsSet("LPDEST"))
+        , m_old(qgetenv("LPDEST"))
     {
         qputenv("LPDEST", name.toUtf8());
     }
@@ -231,7 +267,7 @@ TEST_F(CupsPrint, RawJobArrivesByteForByte)
         all.append(char(i));
     const QByteArray head = QByteArrayLiteral("\x1b\x45");
     const QByteArray tail = QByteArrayLiteral("\x1b\x46\x1b\x35\r\n");
-    ASSERT_TRUE(SendRaw(m_queue, QStringLiteral("Conta mesa 12"), {head, all, all, tail}));
+    ASSERT_TRUE(SendRaw(m_queue, QStringLiteral("Conta mesa 12"), { head, all, all, tail }));
 
     bool received = false;
     const QByteArray got = m_printer.NextJob(&received);
@@ -264,7 +300,7 @@ TEST_F(CupsPrint, AbortedDocumentIsNotPrinted)
     ASSERT_TRUE(WritePrinter(h, "ABANDONADO", 10, &written));
     ASSERT_TRUE(ClosePrinter(h));
 
-    ASSERT_TRUE(SendRaw(m_queue, QStringLiteral("segundo"), {QByteArrayLiteral("SEGUNDO\r\n")}));
+    ASSERT_TRUE(SendRaw(m_queue, QStringLiteral("segundo"), { QByteArrayLiteral("SEGUNDO\r\n") }));
     bool received = false;
     EXPECT_EQ(m_printer.NextJob(&received), QByteArrayLiteral("SEGUNDO\r\n"));
     EXPECT_TRUE(received);
@@ -278,13 +314,141 @@ TEST_F(CupsPrint, CharPrinterUsesTheDefaultDestination)
     EXPECT_EQ(GetDefaultPrinter(), m_queue);
     {
         TCharPrinter printer;
-        printer.OpenDoc(QString());
-        printer.SendData(QString::fromLatin1("\x1b\x40"));
-        printer.SendData(QStringLiteral("P\u00C3O DE QUEIJO \u20AC\r\n"));
-        printer.SendData(QString(QChar(12)));
-        printer.CloseDoc();
+        ASSERT_TRUE(printer.OpenDoc(QString()));
+        EXPECT_TRUE(printer.SendData(QString::fromLatin1("\x1b\x40")));
+        EXPECT_TRUE(printer.SendData(QStringLiteral("P\u00C3O DE QUEIJO \u20AC\r\n")));
+        EXPECT_TRUE(printer.SendData(QString(QChar(12))));
+        EXPECT_TRUE(printer.CloseDoc());
     }
     bool received = false;
-    EXPECT_EQ(m_printer.NextJob(&received), QByteArrayLiteral("\x1b\x40P\xC3O DE QUEIJO \x80\r\n\x0c"));
+    EXPECT_EQ(
+        m_printer.NextJob(&received), QByteArrayLiteral("\x1b\x40P\xC3O DE QUEIJO \x80\r\n\x0c"));
+    EXPECT_TRUE(received);
+}
+
+// The receipt printer of the bill is the queue `cupom.ini` names (section IMPRESSORA, key
+// NOME, one blank when missing). A name the scheduler does not know does not open, so
+// nothing is printed; the queue it knows gets the whole bill as one job, framed by the
+// printer's control codes, accents replaced, in Windows-1252.
+TEST_F(CupsPrint, BillGoesToTheQueueNamedInCupomIni)
+{
+    const QByteArray kHead = QByteArrayLiteral("\x1b\x45"); // ESC "E"
+    const QByteArray kTail = QByteArrayLiteral("\x1b\x46\x1b\x35\r\n"); // ESC "F", ESC "5", CR LF
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString iniPath = dir.filePath(QStringLiteral("cupom.ini"));
+    const auto receiptPrinter = [&](const QByteArray& ini) {
+        QFile f(iniPath);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(ini) != ini.size())
+            ADD_FAILURE() << "cannot write " << iniPath.toStdString();
+        f.close();
+        return TIniFile(iniPath).ReadString(
+            QStringLiteral("IMPRESSORA"), QStringLiteral("NOME"), QStringLiteral(" "));
+    };
+    const auto printBill = [&](const QString& printer, const QString& text) {
+        THandle h = 0;
+        if (!OpenPrinter(printer, &h))
+            return false;
+        DOC_INFO_1 doc;
+        doc.pDatatype = QStringLiteral("RAW");
+        const QString job
+            = QString::fromLatin1(kHead) + RemoveAcentos(text, false) + QString::fromLatin1(kTail);
+        const QByteArray bytes = ToWin1252(job);
+        std::uint32_t written = 0;
+        bool ok = StartDocPrinter(h, 1, &doc) != 0 && StartPagePrinter(h)
+            && WritePrinter(h, bytes.constData(), std::uint32_t(bytes.size()), &written)
+            && written == std::uint32_t(bytes.size());
+        ok = EndPagePrinter(h) && ok;
+        ok = EndDocPrinter(h) && ok;
+        return ClosePrinter(h) && ok;
+    };
+    const QString bill = QStringLiteral(" MESA 12:10/03/2025 12:30:00\r\n"
+                                        "2,00  UN:P\u00C3O DE QUEIJO\r\n"
+                                        "R$ SUBT:               7,00\r\n"
+                                        "0,35  UN:FIL\u00C9 \u00C0 MILANESA\r\n"
+                                        "OBS.:  SEM CEBOLA, VOC\u00CA SABE\r\n"
+                                        "VALOR TOTAL DO PEDIDO  -> R$ 29,50");
+
+    struct Row {
+        const char* name;
+        QByteArray ini;
+    };
+    const Row missing[] = {
+        { "unknown_queue", "[IMPRESSORA]\r\nNOME=" + m_queue.toUtf8() + "_nao_existe\r\n" },
+        { "no_NOME_key", "[IMPRESSORA]\r\n" },
+        { "empty_file", "" },
+    };
+    for (const Row& row : missing) {
+        SCOPED_TRACE(row.name);
+        const QString name = receiptPrinter(row.ini);
+        THandle h = 1;
+        EXPECT_FALSE(OpenPrinter(name, &h));
+        EXPECT_EQ(h, 0u);
+        EXPECT_FALSE(printBill(name, bill));
+    }
+
+    const QString name = receiptPrinter("[IMPRESSORA]\r\nNOME=" + m_queue.toUtf8() + "\r\n");
+    ASSERT_EQ(name, m_queue);
+    ASSERT_TRUE(printBill(name, bill));
+    // The first job to arrive is this one: the failed attempts sent nothing.
+    bool received = false;
+    EXPECT_EQ(m_printer.NextJob(&received),
+        kHead
+            + QByteArrayLiteral(" MESA 12:10/03/2025 12:30:00\r\n"
+                                "2,00  UN:PAO DE QUEIJO\r\n"
+                                "R$ SUBT:               7,00\r\n"
+                                "0,35  UN:FILE A MILANESA\r\n"
+                                "OBS.:  SEM CEBOLA, VOC\xCA SABE\r\n"
+                                "VALOR TOTAL DO PEDIDO  -> R$ 29,50")
+            + kTail);
+    EXPECT_TRUE(received);
+}
+
+// A queue that turns jobs away: the text printer opens it, but closing the document says
+// the job was not taken. Once the queue accepts again the next document prints, and it is
+// the first to reach the printer.
+TEST_F(CupsPrint, RefusedJobIsReported)
+{
+    const QString reject = FindTool(QStringLiteral("cupsreject"));
+    const QString accept = FindTool(QStringLiteral("cupsaccept"));
+    ASSERT_FALSE(reject.isEmpty() || accept.isEmpty()) << "cupsreject/cupsaccept not installed";
+    const TRun rejected = RunProgram(reject, { m_queue });
+    ASSERT_TRUE(rejected.ok) << rejected.output.toStdString();
+
+    TDefaultDestination lpdest(m_queue);
+    {
+        TCharPrinter printer;
+        ASSERT_TRUE(printer.OpenDoc(QStringLiteral("recusado")));
+        EXPECT_TRUE(printer.SendData(QStringLiteral("RECUSADO\r\n")));
+        EXPECT_FALSE(printer.CloseDoc());
+    }
+
+    const TRun accepted = RunProgram(accept, { m_queue });
+    ASSERT_TRUE(accepted.ok) << accepted.output.toStdString();
+    {
+        TCharPrinter printer;
+        ASSERT_TRUE(printer.OpenDoc(QStringLiteral("aceito")));
+        EXPECT_TRUE(printer.SendData(QStringLiteral("ACEITO\r\n")));
+        EXPECT_TRUE(printer.CloseDoc());
+    }
+    bool received = false;
+    EXPECT_EQ(m_printer.NextJob(&received), QByteArrayLiteral("ACEITO\r\n"));
+    EXPECT_TRUE(received);
+}
+
+// With the default destination naming a queue the scheduler does not have, the text
+// printer does not open and every text sent is refused.
+TEST_F(CupsPrint, CharPrinterOnUnknownDefaultFails)
+{
+    {
+        TDefaultDestination lpdest(m_queue + QStringLiteral("_nao_existe"));
+        TCharPrinter printer;
+        EXPECT_FALSE(printer.OpenDoc(QString()));
+        EXPECT_FALSE(printer.SendData(QStringLiteral("PERDIDO\r\n")));
+        EXPECT_TRUE(printer.CloseDoc());
+    }
+    ASSERT_TRUE(SendRaw(m_queue, QStringLiteral("depois"), { QByteArrayLiteral("DEPOIS\r\n") }));
+    bool received = false;
+    EXPECT_EQ(m_printer.NextJob(&received), QByteArrayLiteral("DEPOIS\r\n"));
     EXPECT_TRUE(received);
 }

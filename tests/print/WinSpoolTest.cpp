@@ -1,5 +1,6 @@
-#include "print/SpoolerCapture.h"
 #include "print/WinSpool.h"
+
+#include "print/SpoolerCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,9 @@ TEST_F(WinSpool, DocumentBecomesOneJobWhenItEnds)
     QByteArray all;
     for (int i = 0; i < 256; ++i)
         all.append(char(i));
-    ASSERT_TRUE(Write(h, Bytes({0x1B, 0x45})));
+    ASSERT_TRUE(Write(h, Bytes({ 0x1B, 0x45 })));
     ASSERT_TRUE(Write(h, all));
-    ASSERT_TRUE(Write(h, Bytes({0x1B, 0x46, 0x1B, 0x35, 0x0D, 0x0A})));
+    ASSERT_TRUE(Write(h, Bytes({ 0x1B, 0x46, 0x1B, 0x35, 0x0D, 0x0A })));
     ASSERT_TRUE(EndPagePrinter(h));
     EXPECT_TRUE(capture.Jobs().empty());
     ASSERT_TRUE(EndDocPrinter(h));
@@ -61,12 +62,13 @@ TEST_F(WinSpool, DocumentBecomesOneJobWhenItEnds)
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].printer, QStringLiteral("CAIXA"));
     EXPECT_EQ(jobs[0].title, QStringLiteral("Conta"));
-    EXPECT_EQ(jobs[0].data, Bytes({0x1B, 0x45}) + all + Bytes({0x1B, 0x46, 0x1B, 0x35, 0x0D, 0x0A}));
+    EXPECT_EQ(
+        jobs[0].data, Bytes({ 0x1B, 0x45 }) + all + Bytes({ 0x1B, 0x46, 0x1B, 0x35, 0x0D, 0x0A }));
 }
 
 TEST_F(WinSpool, UnknownPrinterDoesNotOpen)
 {
-    for (const QString& name : {QStringLiteral(" "), QString(), QStringLiteral("COZINHA")}) {
+    for (const QString& name : { QStringLiteral(" "), QString(), QStringLiteral("COZINHA") }) {
         SCOPED_TRACE(name.toStdString());
         THandle h = 99;
         EXPECT_FALSE(OpenPrinter(name, &h));
@@ -92,6 +94,23 @@ TEST_F(WinSpool, AbortedDocumentSendsNothing)
     EXPECT_TRUE(capture.Jobs().empty());
 }
 
+// A printer that will not take the job: ending the document reports it, and the
+// printer can still be closed.
+TEST_F(WinSpool, RefusedJobFailsAtTheEndOfTheDocument)
+{
+    capture.SetRefuseJobs(true);
+    THandle h = 0;
+    ASSERT_TRUE(OpenPrinter(QStringLiteral("CAIXA"), &h));
+    const DOC_INFO_1 doc = RawDoc(QStringLiteral("Conta"));
+    ASSERT_NE(StartDocPrinter(h, 1, &doc), 0u);
+    ASSERT_TRUE(StartPagePrinter(h));
+    ASSERT_TRUE(Write(h, QByteArrayLiteral("MESA 3\r\n")));
+    ASSERT_TRUE(EndPagePrinter(h));
+    EXPECT_FALSE(EndDocPrinter(h));
+    EXPECT_TRUE(ClosePrinter(h));
+    EXPECT_TRUE(capture.Jobs().empty());
+}
+
 TEST_F(WinSpool, CallsOutOfOrderFail)
 {
     THandle h = 0;
@@ -109,11 +128,11 @@ TEST_F(WinSpool, CallsOutOfOrderFail)
         bool starts;
     };
     const Row rows[] = {
-        {"raw", 1, {}, QStringLiteral("RAW"), true},
-        {"empty_datatype_is_raw", 1, {}, {}, true},
-        {"level_2", 2, {}, QStringLiteral("RAW"), false},
-        {"rendered_datatype", 1, {}, QStringLiteral("NT EMF 1.008"), false},
-        {"output_file", 1, QStringLiteral("/tmp/out.prn"), QStringLiteral("RAW"), false},
+        { "raw", 1, {}, QStringLiteral("RAW"), true },
+        { "empty_datatype_is_raw", 1, {}, {}, true },
+        { "level_2", 2, {}, QStringLiteral("RAW"), false },
+        { "rendered_datatype", 1, {}, QStringLiteral("NT EMF 1.008"), false },
+        { "output_file", 1, QStringLiteral("/tmp/out.prn"), QStringLiteral("RAW"), false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -2,7 +2,10 @@
 // printers it is told about and keeps every finished raw job in memory.
 #include "print/SpoolerCapture.h"
 
-TSpoolerCapture::TSpoolerCapture() : m_previous(SetSpoolerBackend(this)) {}
+TSpoolerCapture::TSpoolerCapture()
+    : m_previous(SetSpoolerBackend(this))
+{
+}
 
 TSpoolerCapture::~TSpoolerCapture()
 {
@@ -21,6 +24,12 @@ void TSpoolerCapture::SetDefaultPrinter(const QString& name)
     std::lock_guard lock(m_mutex);
     m_default = name;
     m_defaultSet = true;
+}
+
+void TSpoolerCapture::SetRefuseJobs(bool refuse)
+{
+    std::lock_guard lock(m_mutex);
+    m_refuseJobs = refuse;
 }
 
 std::vector<TCapturedJob> TSpoolerCapture::Jobs() const
@@ -43,9 +52,12 @@ QString TSpoolerCapture::DefaultPrinter()
     return m_printers.isEmpty() ? QString() : m_printers.first();
 }
 
-bool TSpoolerCapture::SubmitRawJob(const QString& printer, const QString& title, const QByteArray& data)
+bool TSpoolerCapture::SubmitRawJob(
+    const QString& printer, const QString& title, const QByteArray& data)
 {
     std::lock_guard lock(m_mutex);
-    m_jobs.push_back({printer, title, data});
+    if (m_refuseJobs)
+        return false;
+    m_jobs.push_back({ printer, title, data });
     return true;
 }

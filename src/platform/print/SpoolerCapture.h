@@ -29,17 +29,22 @@ public:
     // SetDefaultPrinter says otherwise (an empty name: no default printer).
     void AddPrinter(const QString& name);
     void SetDefaultPrinter(const QString& name);
+    // A printer room that turns every finished document away, as a stopped or
+    // unreachable queue does: ending the document fails and nothing is kept.
+    void SetRefuseJobs(bool refuse);
     std::vector<TCapturedJob> Jobs() const;
 
     bool HasPrinter(const QString& name) override;
     QString DefaultPrinter() override;
-    bool SubmitRawJob(const QString& printer, const QString& title, const QByteArray& data) override;
+    bool SubmitRawJob(
+        const QString& printer, const QString& title, const QByteArray& data) override;
 
 private:
     mutable std::mutex m_mutex;
     QStringList m_printers;
     QString m_default;
     bool m_defaultSet = false;
+    bool m_refuseJobs = false;
     std::vector<TCapturedJob> m_jobs;
     TSpoolerBackend* m_previous = nullptr;
 };
