@@ -72,10 +72,20 @@ TDmTrevolo::TDmTrevolo()
     , PELK_COMPONENTE(TSQLQuery, QryControleDoc)
     , PELK_COMPONENTE(TDataSetProvider, DspControleDoc)
     , PELK_COMPONENTE(TClientDataSet, CdsControleDoc)
+    , PELK_COMPONENTE(TSQLQuery, QryMesas)
+    , PELK_COMPONENTE(TDataSetProvider, DspMesas)
+    , PELK_COMPONENTE(TClientDataSet, CdsMesas)
+    , PELK_COMPONENTE(TSQLQuery, QryMesasAbertas)
+    , PELK_COMPONENTE(TDataSetProvider, DspMesasAbertas)
+    , PELK_COMPONENTE(TClientDataSet, CdsMesasAbertas)
+    , PELK_COMPONENTE(TSQLQuery, QryMesasItens)
+    , PELK_COMPONENTE(TDataSetProvider, DspMesasItens)
+    , PELK_COMPONENTE(TClientDataSet, CdsMesasItens)
 {
     MontaEmpresa();
     MontaRegistrosGerais();
     MontaDocECF();
+    MontaMesas();
 
     // 1. The receipt printer.
     const TIniFile cupom(ExePath(QStringLiteral("cupom.ini")));
@@ -84,7 +94,8 @@ TDmTrevolo::TDmTrevolo()
 
     // 2. The in-memory totalizer and nozzle lists (the nozzle list is filled from the
     // PAF-ECF settings file in step 3).
-    // TODO(fuel lists): CriaTabelaEncerrantes(); CriaTabelaBicos(); once uLibrary has them.
+    CriaTabelaEncerrantes();
+    CriaTabelaBicos();
 
     // 3. The PAF-ECF support object and its settings file.
     PAFECF = std::make_unique<TFuncoesPAF>();
@@ -117,8 +128,11 @@ TDmTrevolo::~TDmTrevolo()
         PAFECF->sCdsDadosTecnico = nullptr;
     }
     PAFECF.reset();
+    // Both fuel lists were made by the create handler and go with the module.
     delete gCdsEncerrantes;
     gCdsEncerrantes = nullptr;
+    delete gCdsBicos;
+    gCdsBicos = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -211,6 +225,7 @@ void TDmTrevolo::AplicaFormatos()
 
     // Money and quantities of orders, purchases, accounts, cash, Z-reduction data and
     // restaurant tables take PAFECF->gMascaraDec; their areas add them here.
+    AplicaFormatosMesas();
 }
 
 // ---------------------------------------------------------------------------

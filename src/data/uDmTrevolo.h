@@ -75,6 +75,17 @@ public:
     const std::unique_ptr<TClientDataSet> CdsControleDoc;
 
     // --- restaurant tables ------------------------------------------------------------
+    // The registered tables, their openings (only those still open, STATUS 0) and the
+    // items launched on the current opening.
+    const std::unique_ptr<TSQLQuery> QryMesas;
+    const std::unique_ptr<TDataSetProvider> DspMesas;
+    const std::unique_ptr<TClientDataSet> CdsMesas;
+    const std::unique_ptr<TSQLQuery> QryMesasAbertas;
+    const std::unique_ptr<TDataSetProvider> DspMesasAbertas;
+    const std::unique_ptr<TClientDataSet> CdsMesasAbertas;
+    const std::unique_ptr<TSQLQuery> QryMesasItens;
+    const std::unique_ptr<TDataSetProvider> DspMesasItens;
+    const std::unique_ptr<TClientDataSet> CdsMesasItens;
 
     // --- public fields ----------------------------------------------------------------
     // When set, the order before-post handlers only re-stamp MD5REGISTRO.
@@ -252,6 +263,28 @@ public:
     void CdsDadosTecnicosBeforePost(TDataSet* DataSet);
     void CdsAgendaNewRecord(TDataSet* DataSet);
 
+    // --- restaurant tables (restaurant/uDmTrevoloMesas.cpp) ---------------------------
+    // Every registered table.
+    bool Dados_Mesa();
+    // The openings still open (STATUS 0); when pDataBase is above 0, only those opened
+    // on that day or before.
+    bool Dados_MesasAbertas(TDateTime pDataBase);
+    // The items of the opening pID (open or cancelled alike).
+    bool Dados_MesasItens(int pID);
+    // The id of the open opening (STATUS 0) of the table numbered pNumMesa; the first
+    // one the database gives when two tables share the number; 0 when there is none.
+    int LocalizaIDMesa(const QString& pNumMesa);
+    void CdsMesasNewRecord(TDataSet* DataSet);
+    void CdsMesasAbertasNewRecord(TDataSet* DataSet);
+    void CdsMesasItensNewRecord(TDataSet* DataSet);
+    // CdsMesasItens always holds the items of the opening CdsMesasAbertas stands on.
+    void CdsMesasAbertasAfterScroll(TDataSet* DataSet);
+    void CdsMesasItensCalcFields(TDataSet* DataSet);
+    void DspMesasGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+    void DspMesasAbertasGetTableName(
+        TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+    void DspMesasItensGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+
     // --- fiscal-document control and Z-reduction data (fiscal/uDmTrevoloDocECF.cpp) ------
     // The fiscal-document control row with this id (0 opens it empty).
     bool Dados_DocECF(int pID);
@@ -279,8 +312,10 @@ private:
     void MontaEmpresa();
     void MontaRegistrosGerais();
     void MontaDocECF();
+    void MontaMesas();
     // Display formats of every area (create step 4).
     void AplicaFormatos();
+    void AplicaFormatosMesas();
 };
 
 // Created at start-up after the connection and auxiliary modules.

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 // ---------------------------------------------------------------------------
@@ -402,6 +403,65 @@ QString RetornaIPLocal()
 }
 
 // ---------------------------------------------------------------------------
+// Restaurant-table routines
+// ---------------------------------------------------------------------------
+
+bool VerificaMesaAberta(int& pIDMesaAberta, int pIDMesa)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select * from mesas_abertas")
+                << QStringLiteral("where mesas_abertas.status = 0")
+                << QStringLiteral("and mesas_abertas.id_mesa = :pIDMesa");
+    query.ParamByName(QStringLiteral("pIDMesa"))->SetAsInteger(pIDMesa);
+    query.Open();
+    const bool aberta = !query.IsEmpty();
+    pIDMesaAberta = aberta ? query.FieldByName(QStringLiteral("ID"))->AsInteger() : 0;
+    query.Close();
+    return aberta;
+}
+
+double RetornaTotalMesa(int pIDMesaAberta)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select sum(i.preco_total) from mesas_itens i")
+                << QStringLiteral("where i.id_mesa = :pIDMesa")
+                << QStringLiteral("and i.cancelado = 'N'");
+    query.ParamByName(QStringLiteral("pIDMesa"))->SetAsInteger(pIDMesaAberta);
+    query.Open();
+    // The sum of no rows is null, read as 0.
+    const double total = query.Fields(0)->AsFloat();
+    query.Close();
+    return total;
+}
+
+QString RetornaNumeroMesa(int pIDMesaAberta)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select m.numero_mesa from mesas_abertas m")
+                << QStringLiteral("where m.id = :pID");
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesaAberta);
+    query.Open();
+    const QString numero = query.IsEmpty() ? QString() : query.Fields(0)->AsString();
+    query.Close();
+    return numero;
+}
+
+void AtualizaStatusMesa(int pIDMesaAberta, int pStatus)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("update mesas_abertas set")
+                << QStringLiteral("mesas_abertas.STATUS = :pStatus")
+                << QStringLiteral("where mesas_abertas.id = :pID");
+    query.ParamByName(QStringLiteral("pStatus"))->SetAsInteger(pStatus);
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesaAberta);
+    query.ExecSQL();
+}
+
+// ---------------------------------------------------------------------------
 // Fiscal printer clock
 // ---------------------------------------------------------------------------
 
@@ -502,4 +562,585 @@ QString CompletaInterrogacao(const QString& texto, int tamanho)
     if (tamanho <= 0)
         return QString();
     return texto.left(tamanho).leftJustified(tamanho, u'?');
+}
+
+// ---------------------------------------------------------------------------
+// Stock, price, order, service-order and cash routines
+// ---------------------------------------------------------------------------
+
+double RetornaCustoComposto(int pID)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select produto_composto.quantidade,")
+                << QStringLiteral("produtos.preco_compra from produto_composto")
+                << QStringLiteral("left outer join produtos on")
+                << QStringLiteral("produto_composto.id_produto = produtos.id")
+                << QStringLiteral("where produto_composto.id = :pID");
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    query.Open();
+    // A component whose product is gone costs nothing (its price reads as 0).
+    double custo = 0;
+    for (query.First(); !query.Eof(); query.Next())
+        custo += query.Fields(0)->AsFloat() * query.Fields(1)->AsFloat();
+    query.Close();
+    return custo;
+}
+
+bool AtualizaEstoqueEmpresa(int pIDProd, double pQuant)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("update estoque set")
+                << QStringLiteral("estoque.quantidade = :pQuant")
+                << QStringLiteral("where estoque.idproduto = :pIDProd")
+                << QStringLiteral("and estoque.idempresa = :pIDempresa");
+    query.ParamByName(QStringLiteral("pQuant"))->SetAsFloat(pQuant);
+    query.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    query.ParamByName(QStringLiteral("pIDempresa"))->SetAsInteger(gIDEmpresa);
+    // Without a stock row in this company nothing is recorded: say so instead of
+    // reporting a stock that was never written.
+    return query.ExecSQL() > 0;
+}
+
+double RetornaEstoqueEmpresa(int pIDProd)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select estoque.quantidade from estoque")
+                << QStringLiteral("where estoque.idproduto = :pIDProd")
+                << QStringLiteral("and estoque.idempresa = :pIDEmpresa");
+    query.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    query.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+    query.Open();
+    const double quantidade = query.IsEmpty() ? 0.0 : query.Fields(0)->AsFloat();
+    query.Close();
+    return quantidade;
+}
+
+int RetornaTipoProduto(int pID)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select produtos.TIPOPROD from produtos")
+                << QStringLiteral("where produtos.id = :pID");
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    query.Open();
+    const int tipo = query.IsEmpty() ? 0 : query.Fields(0)->AsInteger();
+    query.Close();
+    return tipo;
+}
+
+bool VerificaNumeroPedido(const QString& pNumPed)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select pedido.pedido_num from pedido")
+                << QStringLiteral("where pedido.pedido_num = :pNumPed");
+    query.ParamByName(QStringLiteral("pNumPed"))->SetAsString(pNumPed);
+    query.Open();
+    const bool existe = !query.IsEmpty();
+    query.Close();
+    return existe;
+}
+
+bool VerificaEstoqueSuficiente(int pIDProd, double pQuant)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select produtos.estoque from produtos")
+                << QStringLiteral("where produtos.id = :pIDProd");
+    query.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    query.Open();
+    // A product that is not there has no stock.
+    const double estoque = query.IsEmpty() ? 0.0 : query.Fields(0)->AsFloat();
+    query.Close();
+    return estoque >= pQuant;
+}
+
+void TotalizaCaixaDia(TDateTime pData)
+{
+    gTotalDebitoCaixa = Currency();
+    gTotalCreditoCaixa = Currency();
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select caixa_mov.dc,sum(caixa_mov.valor) from caixa_mov")
+                << QStringLiteral("where caixa_mov.data_mov = :pData")
+                << QStringLiteral("group by caixa_mov.dc");
+    query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        const QString dc = Trim(query.Fields(0)->AsString());
+        const Currency soma = Currency::FromDouble(query.Fields(1)->AsFloat());
+        if (dc == QLatin1String("D"))
+            gTotalDebitoCaixa = soma;
+        else if (dc == QLatin1String("C"))
+            gTotalCreditoCaixa = soma;
+    }
+    query.Close();
+}
+
+bool VerificaFechamentoMes(TDateTime pData)
+{
+    int ano = 0, mes = 0, dia = 0;
+    DecodeDate(pData, ano, mes, dia);
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select * from fechamento_est")
+                << QStringLiteral("where fechamento_est.mes = :pMes")
+                << QStringLiteral("and fechamento_est.ano = :pAno")
+                << QStringLiteral("and fechamento_est.idempresa = :pIDEmpresa");
+    // The closing stores the month as two digits and the year as text.
+    query.ParamByName(QStringLiteral("pMes"))
+        ->SetAsString(QString::number(mes).rightJustified(2, u'0'));
+    query.ParamByName(QStringLiteral("pAno"))->SetAsString(QString::number(ano));
+    query.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+    query.Open();
+    const bool fechado = !query.IsEmpty();
+    query.Close();
+    return fechado;
+}
+
+void AtualizaPrecoProduto(int pID, int pTipo, Currency pValor)
+{
+    QString coluna;
+    if (pTipo == 0)
+        coluna = QStringLiteral("produtos.preco_compra = :pValor");
+    else if (pTipo == 1)
+        coluna = QStringLiteral("produtos.preco_venda = :pValor");
+    else
+        throw EDatabaseError(QStringLiteral("Invalid price kind: %1").arg(pTipo));
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("update produtos set") << coluna
+                << QStringLiteral("where produtos.id = :pID");
+    query.ParamByName(QStringLiteral("pValor"))->SetAsCurrency(pValor);
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    query.ExecSQL();
+}
+
+int RetornaProximoTamanho()
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select coalesce(max(p.numero),0)+1 as numero")
+                << QStringLiteral("from produto_tamanho p");
+    query.Open();
+    const int numero = query.Fields(0)->AsInteger();
+    query.Close();
+    return numero;
+}
+
+QString RetornaDescricaoProduto(int pID)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select produtos.descricao from produtos")
+                << QStringLiteral("where produtos.id = :pID");
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    query.Open();
+    const QString descricao = query.IsEmpty() ? QString() : query.Fields(0)->AsString();
+    query.Close();
+    return descricao;
+}
+
+double RetornaTempoGastoOS(int pID)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select os_horas.tempo_gasto from os_horas")
+                << QStringLiteral("where os_horas.id_os = :pID");
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    query.Open();
+    // Each TEMPO_GASTO is a duration held as a date-time: its value is in days.
+    double tempo = 0;
+    for (query.First(); !query.Eof(); query.Next())
+        tempo += query.Fields(0)->AsDateTime().Value();
+    query.Close();
+    return tempo;
+}
+
+QString RetornaRealizadoOS(int pID)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select os_horas.realizado from os_horas")
+                << QStringLiteral("where os_horas.id_os = :pID");
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    query.Open();
+    QString realizado;
+    for (query.First(); !query.Eof(); query.Next())
+        realizado += query.Fields(0)->AsString();
+    query.Close();
+    return realizado;
+}
+
+void AtualizaProdutoFornecedor(int pIDProd, int pIDFor, TDateTime pData, double pValor)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("update produto_fornecedor set")
+                << QStringLiteral("produto_fornecedor.valor_compra = :pValor,")
+                << QStringLiteral("produto_fornecedor.data_ultcompra = :pData")
+                << QStringLiteral("where produto_fornecedor.idproduto = :pIDProd")
+                << QStringLiteral("and produto_fornecedor.idfornecedor = :pIDFor");
+    query.ParamByName(QStringLiteral("pValor"))->SetAsFloat(pValor);
+    query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+    query.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    query.ParamByName(QStringLiteral("pIDFor"))->SetAsInteger(pIDFor);
+    query.ExecSQL();
+}
+
+void InsereProdutoAliquota(int pIDProduto, const QString& pUF, const QString& pCST,
+    const QString& pCFOP, double pAliquota, double pReducaoBase, const QString& pCSOSN)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("insert into produto_aliquota")
+                << QStringLiteral("(id,idproduto,uf,cst,cfop,aliquota,reducao_base,csosn)")
+                << QStringLiteral("values (gen_id(produto_aliquota_id,1),:idproduto,:uf,:cst,")
+                << QStringLiteral(":cfop,:aliquota,:reducao_base,:csosn)");
+    query.ParamByName(QStringLiteral("idproduto"))->SetAsInteger(pIDProduto);
+    query.ParamByName(QStringLiteral("uf"))->SetAsString(pUF);
+    query.ParamByName(QStringLiteral("cst"))->SetAsString(pCST);
+    query.ParamByName(QStringLiteral("cfop"))->SetAsString(pCFOP);
+    query.ParamByName(QStringLiteral("aliquota"))->SetAsFloat(pAliquota);
+    query.ParamByName(QStringLiteral("reducao_base"))->SetAsFloat(pReducaoBase);
+    query.ParamByName(QStringLiteral("csosn"))->SetAsString(pCSOSN);
+    query.ExecSQL();
+}
+
+bool GeraEstoqueEmpresa(int pIDProd, int pIDEmpresa, double pQuant)
+{
+    TSQLConnection* conexao = ConexaoAberta();
+    TSQLQuery produtos;
+    produtos.SetSQLConnection(conexao);
+    produtos.SQL() << QStringLiteral("select produtos.id,produtos.estoque from produtos");
+    if (pIDProd > 0) {
+        produtos.SQL() << QStringLiteral("where produtos.id = :pIDProd");
+        produtos.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    }
+    produtos.Open();
+
+    TSQLQuery estoque;
+    estoque.SetSQLConnection(conexao);
+    estoque.SQL() << QStringLiteral("select * from estoque")
+                  << QStringLiteral("where estoque.idproduto = :pIDProd")
+                  << QStringLiteral("and estoque.idempresa = :pIDEmpresa");
+    TSQLQuery insere;
+    insere.SetSQLConnection(conexao);
+    insere.SQL() << QStringLiteral("insert into estoque(id,idempresa,idproduto,quantidade)")
+                 << QStringLiteral("values(gen_id(estoque_id,1),:pIDEmpresa,:pidProd,:pQuant)");
+
+    for (produtos.First(); !produtos.Eof(); produtos.Next()) {
+        const int id = produtos.Fields(0)->AsInteger();
+        estoque.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(id);
+        estoque.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
+        estoque.Open();
+        const bool existe = !estoque.IsEmpty();
+        estoque.Close();
+        if (existe)
+            continue;
+        // Without a quantity of its own the row starts from the product's stock,
+        // whole units only (3.7 gives 3, -3.7 gives -3).
+        const double quantidade = pQuant > 0 ? pQuant : std::trunc(produtos.Fields(1)->AsFloat());
+        insere.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
+        insere.ParamByName(QStringLiteral("pidProd"))->SetAsInteger(id);
+        insere.ParamByName(QStringLiteral("pQuant"))->SetAsFloat(quantidade);
+        insere.ExecSQL();
+    }
+    produtos.Close();
+    return true;
+}
+
+int ContaFormasPagVinculadas(int pID)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select count(p.id) from pedido_formapag p")
+                << QStringLiteral("where p.idpedido = :pID")
+                << QStringLiteral("and (p.tipo_documento = 1 or p.tipo_documento = 2)")
+                << QStringLiteral("and p.VINCULAR = 'S'");
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    query.Open();
+    const int total = query.Fields(0)->AsInteger();
+    query.Close();
+    return total;
+}
+
+// ---------------------------------------------------------------------------
+// Fuel-station routines and the in-memory fuel lists
+// ---------------------------------------------------------------------------
+
+void CriaTabelaEncerrantes()
+{
+    // The unit owns the list: a new one replaces (and frees) the one made before.
+    delete gCdsEncerrantes;
+    gCdsEncerrantes = nullptr;
+    auto lista = std::make_unique<TClientDataSet>();
+    lista->setObjectName(QStringLiteral("gCdsEncerrantes"));
+    lista->AddField(QStringLiteral("TANQUE"), ftInteger);
+    lista->AddField(QStringLiteral("BOMBA"), ftInteger);
+    lista->AddField(QStringLiteral("BICO"), ftString, 2);
+    lista->AddField(QStringLiteral("EI"), ftFloat);
+    lista->AddField(QStringLiteral("EF"), ftFloat);
+    lista->AddField(QStringLiteral("AUTO"), ftString, 1);
+    lista->CreateDataSet();
+    lista->EmptyDataSet();
+    gCdsEncerrantes = lista.release();
+}
+
+void CriaTabelaBicos()
+{
+    delete gCdsBicos;
+    gCdsBicos = nullptr;
+    auto lista = std::make_unique<TClientDataSet>();
+    lista->setObjectName(QStringLiteral("gCdsBicos"));
+    lista->AddField(QStringLiteral("TANQUE"), ftInteger);
+    lista->AddField(QStringLiteral("BOMBA"), ftInteger);
+    lista->AddField(QStringLiteral("BICO"), ftString, 2);
+    lista->CreateDataSet();
+    lista->EmptyDataSet();
+    gCdsBicos = lista.release();
+}
+
+double RetornaEstoqueBico(const QString& pNumBico)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select estoque.quantidade from")
+                << QStringLiteral("estoque,tanques_abastec,bicos_abastec")
+                << QStringLiteral("where estoque.idproduto = tanques_abastec.id_produto")
+                << QStringLiteral("and tanques_abastec.id = bicos_abastec.id_tanque")
+                << QStringLiteral("and bicos_abastec.bico_concentrador = :pNumBico");
+    query.ParamByName(QStringLiteral("pNumBico"))->SetAsString(pNumBico);
+    query.Open();
+    const double quantidade = query.IsEmpty() ? 0.0 : query.Fields(0)->AsFloat();
+    query.Close();
+    return quantidade;
+}
+
+void CarregaEncerrantesPedido(TDataSet* pDestino, int pID, bool pAgrupado)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    if (pAgrupado)
+        query.SQL() << QStringLiteral("select t.tanque_numero,bo.bomba_numero,")
+                    << QStringLiteral("       bi.bico_concentrador,a.automatico,")
+                    << QStringLiteral("min(i.ei) as ei,max(i.ef) as ef")
+                    << QStringLiteral("from pedido_itens i, tanques_abastec t,")
+                    << QStringLiteral("bombas_abastec bo, bicos_abastec bi,")
+                    << QStringLiteral("abastecimentos a")
+                    << QStringLiteral("where t.id = i.id_tanque")
+                    << QStringLiteral("and bo.id = i.id_bomba")
+                    << QStringLiteral("and bi.id = i.id_bico")
+                    << QStringLiteral("and i.idpedido = :pID")
+                    << QStringLiteral("and a.id = i.id_abastecimento")
+                    << QStringLiteral("group by t.tanque_numero,bo.bomba_numero,")
+                    << QStringLiteral("         bi.bico_concentrador,a.automatico");
+    else
+        query.SQL() << QStringLiteral("select t.tanque_numero,bo.bomba_numero,")
+                    << QStringLiteral("bi.bico_concentrador,i.ei,i.ef,a.automatico")
+                    << QStringLiteral("from pedido_itens i, tanques_abastec t,")
+                    << QStringLiteral("bombas_abastec bo, bicos_abastec bi,abastecimentos a")
+                    << QStringLiteral("where t.id = i.id_tanque")
+                    << QStringLiteral("and bo.id = i.id_bomba")
+                    << QStringLiteral("and bi.id = i.id_bico")
+                    << QStringLiteral("and i.idpedido = :pID")
+                    << QStringLiteral("and a.id = i.id_abastecimento");
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+        pDestino->Append();
+        pDestino->FieldByName(QStringLiteral("Tanque"))
+            ->SetAsInteger(query.FieldByName(QStringLiteral("tanque_numero"))->AsInteger());
+        pDestino->FieldByName(QStringLiteral("Bomba"))
+            ->SetAsInteger(query.FieldByName(QStringLiteral("bomba_numero"))->AsInteger());
+        pDestino->FieldByName(QStringLiteral("Bico"))
+            ->SetAsString(query.FieldByName(QStringLiteral("bico_concentrador"))->AsString());
+        pDestino->FieldByName(QStringLiteral("EI"))
+            ->SetAsFloat(query.FieldByName(QStringLiteral("ei"))->AsFloat());
+        pDestino->FieldByName(QStringLiteral("EF"))
+            ->SetAsFloat(query.FieldByName(QStringLiteral("ef"))->AsFloat());
+        pDestino->FieldByName(QStringLiteral("AUTO"))
+            ->SetAsString(query.FieldByName(QStringLiteral("automatico"))->AsString());
+        pDestino->Post();
+    }
+    query.Close();
+}
+
+namespace {
+
+// The litres of a nozzle's fuelings of one product and status, on the date (kind
+// "N") or from the date on, optionally bounded by a time of day.
+double LitrosBico(const QString& pBico, int pIdProd, int pStatus, const QString& pTipo,
+    TDateTime pData, const TDateTime* pHora, int pSentido)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select coalesce(sum(a.litros),0) as quant")
+                << QStringLiteral("from abastecimentos a");
+    if (pTipo == QLatin1String("N"))
+        query.SQL() << QStringLiteral("where a.data_abast = :pData");
+    else
+        query.SQL() << QStringLiteral("where a.data_abast >= :pData");
+    if (pHora) {
+        if (pSentido == 1)
+            query.SQL() << QStringLiteral("and cast(a.hora_abastec as time) >= :pHora");
+        else
+            query.SQL() << QStringLiteral("and cast(a.hora_abastec as time) <= :pHora");
+    }
+    query.SQL() << QStringLiteral("and a.num_bico = :pBico")
+                << QStringLiteral("and a.idproduto = :pIdProd")
+                << QStringLiteral("and a.status_abastec = :pStatus");
+    query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+    if (pHora) {
+        // The bound is the time of day to the second, as "hh:mm:ss" would state it.
+        int hora = 0, minuto = 0, segundo = 0, milissegundo = 0;
+        DecodeTime(*pHora, hora, minuto, segundo, milissegundo);
+        query.ParamByName(QStringLiteral("pHora"))->SetAsTime(EncodeTime(hora, minuto, segundo, 0));
+    }
+    query.ParamByName(QStringLiteral("pBico"))->SetAsString(pBico);
+    query.ParamByName(QStringLiteral("pIdProd"))->SetAsInteger(pIdProd);
+    query.ParamByName(QStringLiteral("pStatus"))->SetAsInteger(pStatus);
+    query.Open();
+    const double litros = query.Fields(0)->AsFloat();
+    query.Close();
+    return litros;
+}
+
+} // namespace
+
+double RetornaLitrosBico(
+    const QString& pBico, int pIdProd, int pStatus, const QString& pTipo, TDateTime pData)
+{
+    return LitrosBico(pBico, pIdProd, pStatus, pTipo, pData, nullptr, 0);
+}
+
+double RetornaLitrosBicoHora(const QString& pBico, int pIdProd, int pStatus, TDateTime pHora,
+    const QString& pTipo, TDateTime pData, int pSentido)
+{
+    return LitrosBico(pBico, pIdProd, pStatus, pTipo, pData, &pHora, pSentido);
+}
+
+double RetornaTotalPlacas(int pBico, TDateTime pData)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select coalesce(sum(p.vespeb),0) as quant")
+                << QStringLiteral("from placas_abastec p")
+                << QStringLiteral("where p.data = :pData")
+                << QStringLiteral("and p.id_bico = :pBico");
+    query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+    query.ParamByName(QStringLiteral("pBico"))->SetAsInteger(pBico);
+    query.Open();
+    const double total = query.Fields(0)->AsFloat();
+    query.Close();
+    return total;
+}
+
+void RetornaOrdemRegistro61(QString& pPrimeiro, QString& pUltimo, TDateTime pData)
+{
+    pPrimeiro.clear();
+    pUltimo.clear();
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select registro61.num_ordem from registro61")
+                << QStringLiteral("where registro61.data_emissao = :pData")
+                << QStringLiteral("and registro61.idempresa = :pIDEmpresa")
+                << QStringLiteral("order by registro61.num_ordem");
+    query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+    query.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+    query.Open();
+    if (!query.IsEmpty()) {
+        query.First();
+        pPrimeiro = query.Fields(0)->AsString();
+        query.Last();
+        pUltimo = query.Fields(0)->AsString();
+    }
+    query.Close();
+}
+
+int ContaBicos()
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select count(x.id) from bicos_abastec x");
+    query.Open();
+    const int total = query.Fields(0)->AsInteger();
+    query.Close();
+    return total;
+}
+
+bool VerificaBico(const QString& pBico)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    // The code comes as the user typed it and may be longer than the column. Typed
+    // to its own length, the parameter is compared as text (and matches nothing)
+    // instead of being refused as too long for a two-character column.
+    const qsizetype tamanho = std::max<qsizetype>(pBico.size(), 1);
+    query.SQL()
+        << QStringLiteral("select x.id from bicos_abastec x")
+        << QStringLiteral("where x.bico_concentrador = cast(:pBico as varchar(%1))").arg(tamanho);
+    query.ParamByName(QStringLiteral("pBico"))->SetAsString(pBico);
+    query.Open();
+    const bool existe = !query.IsEmpty();
+    query.Close();
+    return existe;
+}
+
+bool VerificaBomba(int pBomba)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select x.id from bombas_abastec x")
+                << QStringLiteral("where x.bomba_numero = :pBomba");
+    query.ParamByName(QStringLiteral("pBomba"))->SetAsInteger(pBomba);
+    query.Open();
+    const bool existe = !query.IsEmpty();
+    query.Close();
+    return existe;
+}
+
+bool VerificaTanque(int pTanque)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select x.id from tanques_abastec x")
+                << QStringLiteral("where x.tanque_numero = :pTanque");
+    query.ParamByName(QStringLiteral("pTanque"))->SetAsInteger(pTanque);
+    query.Open();
+    const bool existe = !query.IsEmpty();
+    query.Close();
+    return existe;
+}
+
+QString FormataEncerrante(double pValor)
+{
+    QString texto = FormatFloat(QStringLiteral("0.000"), pValor);
+    QString sinal;
+    if (texto.startsWith(u'-')) {
+        sinal = QStringLiteral("-");
+        texto.remove(0, 1);
+    }
+    texto = CompletaZerosEsquerda(texto, 9);
+    // The "." goes before the last three whole digits: at least two digits come in
+    // front, and a reading of 100000 or more keeps all of its digits.
+    return sinal + texto.left(texto.size() - 7) + u'.' + texto.right(7);
+}
+
+QString RetornaBicoDoProduto(int pID)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(ConexaoAberta());
+    query.SQL() << QStringLiteral("select b.bico_concentrador")
+                << QStringLiteral("from tanques_abastec t,bicos_abastec b")
+                << QStringLiteral("where b.id_tanque = t.id")
+                << QStringLiteral("and t.id_produto = :pID");
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    query.Open();
+    const QString bico = query.IsEmpty() ? QString() : query.Fields(0)->AsString();
+    query.Close();
+    return bico;
 }

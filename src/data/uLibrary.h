@@ -231,6 +231,21 @@ QString RetornaVersaoExe();
 QString RetornaIPLocal();
 
 // ---------------------------------------------------------------------------
+// Restaurant-table routines (one query each on gConexao; database errors reach
+// the caller)
+// ---------------------------------------------------------------------------
+
+// True when the table pIDMesa (ID of mesas) has an open opening (STATUS 0);
+// pIDMesaAberta gets that opening's ID, or 0 when there is none.
+bool VerificaMesaAberta(int& pIDMesaAberta, int pIDMesa);
+// The total of the opening's items that are not cancelled; 0 when there is none.
+double RetornaTotalMesa(int pIDMesaAberta);
+// The table number copied onto the opening; empty when there is no such opening.
+QString RetornaNumeroMesa(int pIDMesaAberta);
+// Sets the opening's STATUS (0 open, 2 ended without items, 3 closed into a sale).
+void AtualizaStatusMesa(int pIDMesaAberta, int pStatus);
+
+// ---------------------------------------------------------------------------
 // Fiscal printer clock (written by the fiscal components module, uDmAcBr)
 // ---------------------------------------------------------------------------
 
@@ -238,3 +253,109 @@ QString RetornaIPLocal();
 // printer's last event.
 extern TDateTime gDataECF;
 extern TDateTime gHoraECF;
+
+// ---------------------------------------------------------------------------
+// Stock, price, order, service-order and cash routines (one query each on
+// gConexao, no transaction of their own; database errors reach the caller)
+// ---------------------------------------------------------------------------
+
+// The cost of a composite product: the sum of each component's quantity times the
+// component's purchase price; 0 without components.
+double RetornaCustoComposto(int pID);
+// Sets the product's stock in the current company. True when the company has a
+// stock row for the product (and it now holds `pQuant`); false when there is none
+// to set, so a caller can tell a stock that was not recorded.
+bool AtualizaEstoqueEmpresa(int pIDProd, double pQuant);
+// The product's stock in the current company; 0 without a stock row.
+double RetornaEstoqueEmpresa(int pIDProd);
+// TIPOPROD of the product; 0 when the product does not exist.
+int RetornaTipoProduto(int pID);
+// True when an order with this PEDIDO_NUM exists.
+bool VerificaNumeroPedido(const QString& pNumPed);
+// True when the product's own stock column (not the per-company stock) is at least
+// `pQuant`.
+bool VerificaEstoqueSuficiente(int pIDProd, double pQuant);
+// Sums the cash movements of the date into gTotalDebitoCaixa ("D" lines) and
+// gTotalCreditoCaixa ("C" lines); both are 0 for a day without movements.
+void TotalizaCaixaDia(TDateTime pData);
+// True when the stock of the date's month is closed for the current company.
+bool VerificaFechamentoMes(TDateTime pData);
+// Sets the product's purchase price (`pTipo` 0) or sale price (`pTipo` 1). Any other
+// kind raises EDatabaseError without touching the database.
+void AtualizaPrecoProduto(int pID, int pTipo, Currency pValor);
+// The next size number: the highest NUMERO of produto_tamanho plus 1 (1 when empty).
+int RetornaProximoTamanho();
+// The product's description; empty when the product does not exist.
+QString RetornaDescricaoProduto(int pID);
+// The time spent on the service order: the sum of its hours rows' TEMPO_GASTO, a
+// duration in days; 0 without rows.
+double RetornaTempoGastoOS(int pID);
+// The REALIZADO texts of the service order's hours rows, in the order read, with
+// nothing between them; empty without rows.
+QString RetornaRealizadoOS(int pID);
+// The last purchase of the product from the supplier: value and date. A product
+// without a row for that supplier is left as it is.
+void AtualizaProdutoFornecedor(int pIDProd, int pIDFor, TDateTime pData, double pValor);
+// Adds one per-state tax rate row to the product (ID from generator
+// PRODUTO_ALIQUOTA_ID).
+void InsereProdutoAliquota(int pIDProduto, const QString& pUF, const QString& pCST,
+    const QString& pCFOP, double pAliquota, double pReducaoBase, const QString& pCSOSN);
+// Creates the missing stock rows of company `pIDEmpresa`, for product `pIDProd` or,
+// with 0, for every product. A new row holds `pQuant` when it is above 0, otherwise
+// the product's own stock with its fraction dropped. Existing rows are never
+// changed. Always true.
+bool GeraEstoqueEmpresa(int pIDProd, int pIDEmpresa, double pQuant);
+// The number of the order's card or cheque payment lines linked to an
+// electronic-transfer answer.
+int ContaFormasPagVinculadas(int pID);
+
+// ---------------------------------------------------------------------------
+// Fuel-station routines and the in-memory fuel lists (one query each on
+// gConexao; database errors reach the caller)
+// ---------------------------------------------------------------------------
+
+// Makes gCdsEncerrantes, empty and open: TANQUE, BOMBA (integers), BICO (text 2),
+// EI, EF (start and end meter readings) and AUTO (text 1). A list made before is
+// freed first; the shared data module frees the last one.
+void CriaTabelaEncerrantes();
+// Makes gCdsBicos, empty and open: TANQUE, BOMBA (integers), BICO (text 2). A list
+// made before is freed first; the shared data module frees the last one.
+void CriaTabelaBicos();
+
+// The stock of the fuel in the tank behind the concentrator nozzle `pNumBico` (the
+// first stock row of its product, of any company); 0 when there is none.
+double RetornaEstoqueBico(const QString& pNumBico);
+// Appends to `pDestino` (fields Tanque, Bomba, Bico, EI, EF, AUTO) one posted row per
+// fuel item of the order or, when `pAgrupado`, one per tank, pump, nozzle and
+// automatic flag with the lowest start and the highest end reading. The target is
+// not emptied first.
+void CarregaEncerrantesPedido(TDataSet* pDestino, int pID, bool pAgrupado);
+// The litres of the nozzle's fuelings of one product and status on the date
+// (`pTipo` "N") or from the date on (any other kind); 0 when there are none.
+double RetornaLitrosBico(
+    const QString& pBico, int pIdProd, int pStatus, const QString& pTipo, TDateTime pData);
+// As RetornaLitrosBico, counting only the fuelings at or after the time of day
+// `pHora` (`pSentido` 1) or at or before it (any other direction), to the second.
+double RetornaLitrosBicoHora(const QString& pBico, int pIdProd, int pStatus, TDateTime pHora,
+    const QString& pTipo, TDateTime pData, int pSentido);
+// The plate-registered volume (VESPEB) of the nozzle (ID of bicos_abastec) on the
+// date; 0 when there is none.
+double RetornaTotalPlacas(int pBico, TDateTime pData);
+// The first and the last NUM_ORDEM, in NUM_ORDEM order, of the current company's
+// registro61 rows of the date; both empty when there is none.
+void RetornaOrdemRegistro61(QString& pPrimeiro, QString& pUltimo, TDateTime pData);
+// The number of nozzles registered.
+int ContaBicos();
+// True when a nozzle with this concentrator code is registered.
+bool VerificaBico(const QString& pBico);
+// True when a pump with this number is registered.
+bool VerificaBomba(int pBomba);
+// True when a tank with this number is registered.
+bool VerificaTanque(int pTanque);
+// A meter reading as "NN.NNN,NNN": formatted "0.000" (the regional decimal
+// separator), zero-filled to 9 characters and a "." put before the last three
+// whole digits (1234.5 gives "01.234,500"). A reading of 100000 or more keeps all
+// its digits ("123.456,789"); a negative one comes with its sign in front.
+QString FormataEncerrante(double pValor);
+// The concentrator code of a nozzle of the product's tank; empty when none.
+QString RetornaBicoDoProduto(int pID);

@@ -1,0 +1,222 @@
+// Restaurant tables of the shared data module: the registered tables, their openings and
+// the items launched on each opening, with the openers the table board works through.
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uFuncoesPAFECF.h"
+
+namespace {
+
+struct Coluna {
+    const char* nome;
+    TFieldType tipo;
+    int tamanho;
+    bool obrigatorio;
+    TFieldKind tipoCampo = fkData;
+};
+
+// Columns of mesas, in table order.
+constexpr Coluna kColunasMesas[] = {
+    { "ID", ftInteger, 0, true },
+    { "NUMERO_MESA", ftString, 20, false },
+    { "DESCRICAO", ftString, 50, false },
+};
+
+// Columns of mesas_abertas, in table order.
+constexpr Coluna kColunasMesasAbertas[] = {
+    { "ID", ftInteger, 0, true },
+    { "ID_MESA", ftInteger, 0, true },
+    { "DATA", ftTimeStamp, 0, false },
+    { "HORA", ftTimeStamp, 0, false },
+    { "VALOR", ftFloat, 0, false },
+    { "CER_CONFERENCIA", ftInteger, 0, false },
+    { "STATUS", ftInteger, 0, true },
+    { "ID_MESA_ORIGEM", ftInteger, 0, false },
+    { "NUMERO_MESA", ftString, 20, false },
+    { "COO", ftInteger, 0, false },
+};
+
+// Columns of mesas_itens, in table order, then the two calculated ones.
+constexpr Coluna kColunasMesasItens[] = {
+    { "ID", ftInteger, 0, true },
+    { "ID_MESA", ftInteger, 0, true },
+    { "ID_PRODUTO", ftInteger, 0, true },
+    { "QUANT", ftFloat, 0, false },
+    { "PRECO_UNIT", ftFloat, 0, false },
+    { "PRECO_TOTAL", ftFloat, 0, false },
+    { "CANCELADO", ftString, 1, false },
+    { "ID_MESA_ORIGEM", ftInteger, 0, false },
+    { "DESCRICAO", ftString, 50, false },
+    { "NUMERO_MESA_ORIG", ftString, 20, false },
+    { "TRANSFERIDA", ftString, 30, false, fkCalculated },
+    { "INFORMA", ftString, 50, false, fkCalculated },
+};
+
+template <std::size_t N> void DeclaraCampos(TClientDataSet* cds, const Coluna (&colunas)[N])
+{
+    for (const Coluna& c : colunas) {
+        TField* campo = cds->AddField(QLatin1String(c.nome), c.tipo, c.tamanho, c.tipoCampo);
+        campo->SetRequired(c.obrigatorio);
+        if (qstrcmp(c.nome, "ID") == 0)
+            campo->SetInKey(true);
+    }
+}
+
+const QString kSelectMesasAbertas = QStringLiteral("select * from mesas_abertas");
+const QString kAbertas = QStringLiteral("where mesas_abertas.status = 0");
+const QString kSelectMesasItens = QStringLiteral("select * from mesas_itens");
+const QString kItensDaMesa = QStringLiteral("where mesas_itens.id_mesa = :pID");
+
+} // namespace
+
+void TDmTrevolo::MontaMesas()
+{
+    LigaTriplo(QryMesas.get(), DspMesas.get(), CdsMesas.get(), QStringLiteral("MESAS"),
+        { QStringLiteral("select * from mesas") });
+    DspMesas->OnGetTableName = [this](TDataSetProvider* sender, TDataSet* ds, QString& nome) {
+        DspMesasGetTableName(sender, ds, nome);
+    };
+    DeclaraCampos(CdsMesas.get(), kColunasMesas);
+    CdsMesas->OnNewRecord = [this](TDataSet* ds) { CdsMesasNewRecord(ds); };
+
+    LigaTriplo(QryMesasAbertas.get(), DspMesasAbertas.get(), CdsMesasAbertas.get(),
+        QStringLiteral("MESAS_ABERTAS"), { kSelectMesasAbertas, kAbertas });
+    DspMesasAbertas->OnGetTableName
+        = [this](TDataSetProvider* sender, TDataSet* ds, QString& nome) {
+              DspMesasAbertasGetTableName(sender, ds, nome);
+          };
+    DeclaraCampos(CdsMesasAbertas.get(), kColunasMesasAbertas);
+    CdsMesasAbertas->OnNewRecord = [this](TDataSet* ds) { CdsMesasAbertasNewRecord(ds); };
+    CdsMesasAbertas->AfterScroll = [this](TDataSet* ds) { CdsMesasAbertasAfterScroll(ds); };
+
+    LigaTriplo(QryMesasItens.get(), DspMesasItens.get(), CdsMesasItens.get(),
+        QStringLiteral("MESAS_ITENS"), { kSelectMesasItens, kItensDaMesa });
+    DspMesasItens->OnGetTableName = [this](TDataSetProvider* sender, TDataSet* ds, QString& nome) {
+        DspMesasItensGetTableName(sender, ds, nome);
+    };
+    DeclaraCampos(CdsMesasItens.get(), kColunasMesasItens);
+    CdsMesasItens->Params()->CreateParam(ftInteger, QStringLiteral("pID"));
+    CdsMesasItens->OnNewRecord = [this](TDataSet* ds) { CdsMesasItensNewRecord(ds); };
+    CdsMesasItens->OnCalcFields = [this](TDataSet* ds) { CdsMesasItensCalcFields(ds); };
+}
+
+void TDmTrevolo::AplicaFormatosMesas()
+{
+    TField* data = CdsMesasAbertas->FieldByName(QStringLiteral("DATA"));
+    data->SetDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+    data->SetEditMask(QStringLiteral("!99/99/0000;1; "));
+    TField* hora = CdsMesasAbertas->FieldByName(QStringLiteral("HORA"));
+    hora->SetDisplayFormat(QStringLiteral("hh:mm"));
+    hora->SetEditMask(QStringLiteral("!90:00;1;"));
+
+    const QString dinheiro = PAFECF->gMascaraDec;
+    for (TField* campo : { CdsMesasAbertas->FieldByName(QStringLiteral("VALOR")),
+             CdsMesasItens->FieldByName(QStringLiteral("PRECO_UNIT")),
+             CdsMesasItens->FieldByName(QStringLiteral("PRECO_TOTAL")) }) {
+        campo->SetDisplayFormat(dinheiro);
+        campo->SetEditFormat(dinheiro);
+    }
+    TField* quant = CdsMesasItens->FieldByName(QStringLiteral("QUANT"));
+    quant->SetDisplayFormat(QStringLiteral("###,###,###0.000"));
+    quant->SetEditFormat(QStringLiteral("###,###,###0.000"));
+}
+
+bool TDmTrevolo::Dados_Mesa()
+{
+    return ReabreSimples(CdsMesas.get());
+}
+
+bool TDmTrevolo::Dados_MesasAbertas(TDateTime pDataBase)
+{
+    QStringList sql { kSelectMesasAbertas, kAbertas };
+    if (pDataBase.Value() > 0)
+        sql << QStringLiteral("and mesas_abertas.data <= :pDataBase");
+    return Reabre(CdsMesasAbertas.get(), QryMesasAbertas.get(), sql, [&](TParams* p) {
+        // The cut-off is a day (midnight), as DATA holds the opening's day.
+        if (pDataBase.Value() > 0)
+            p->ParamByName(QStringLiteral("pDataBase"))
+                ->SetAsDateTime(TDateTime::FromDate(pDataBase.ToQDate()));
+    });
+}
+
+bool TDmTrevolo::Dados_MesasItens(int pID)
+{
+    return Reabre(CdsMesasItens.get(), QryMesasItens.get(), { kSelectMesasItens, kItensDaMesa },
+        [pID](TParams* p) { p->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID); });
+}
+
+int TDmTrevolo::LocalizaIDMesa(const QString& pNumMesa)
+{
+    // A number longer than the column matches no table (trailing blanks do not count in
+    // the comparison), and the engine refuses such a parameter instead of finding nothing.
+    qsizetype tamanho = pNumMesa.size();
+    while (tamanho > 0 && pNumMesa.at(tamanho - 1) == u' ')
+        --tamanho;
+    if (tamanho > CdsMesasAbertas->FieldByName(QStringLiteral("NUMERO_MESA"))->Size())
+        return 0;
+
+    TSQLQuery query;
+    query.SetSQLConnection(gConexao);
+    // The number is typed by the user: bound, never pasted into the text.
+    query.SQL() << QStringLiteral("select m.id from mesas_abertas m")
+                << QStringLiteral("where m.numero_mesa = :pNumMesa")
+                << QStringLiteral("and m.status = 0");
+    query.ParamByName(QStringLiteral("pNumMesa"))->SetAsString(pNumMesa);
+    query.Open();
+    const int id = query.IsEmpty() ? 0 : query.Fields(0)->AsInteger();
+    query.Close();
+    return id;
+}
+
+void TDmTrevolo::CdsMesasNewRecord(TDataSet* DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("MESAS")));
+}
+
+void TDmTrevolo::CdsMesasAbertasNewRecord(TDataSet* DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("MESAS_ABERTAS")));
+    DataSet->FieldByName(QStringLiteral("DATA"))->SetAsDateTime(DataAtual());
+    DataSet->FieldByName(QStringLiteral("HORA"))->SetAsDateTime(HoraAtual());
+    DataSet->FieldByName(QStringLiteral("STATUS"))->SetAsInteger(0);
+}
+
+void TDmTrevolo::CdsMesasItensNewRecord(TDataSet* DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("MESAS_ITENS")));
+    DataSet->FieldByName(QStringLiteral("ID_MESA"))
+        ->SetAsInteger(CdsMesasAbertas->FieldByName(QStringLiteral("ID"))->AsInteger());
+    DataSet->FieldByName(QStringLiteral("CANCELADO"))->SetAsString(QStringLiteral("N"));
+}
+
+void TDmTrevolo::CdsMesasAbertasAfterScroll(TDataSet* DataSet)
+{
+    Dados_MesasItens(DataSet->FieldByName(QStringLiteral("ID"))->AsInteger());
+}
+
+void TDmTrevolo::CdsMesasItensCalcFields(TDataSet* DataSet)
+{
+    if (!DataSet->Active())
+        return;
+    if (DataSet->FieldByName(QStringLiteral("ID_MESA_ORIGEM"))->AsInteger() > 0)
+        DataSet->FieldByName(QStringLiteral("TRANSFERIDA"))
+            ->SetAsString(QStringLiteral("Mesa Transf. ")
+                + DataSet->FieldByName(QStringLiteral("NUMERO_MESA_ORIG"))->AsString());
+}
+
+void TDmTrevolo::DspMesasGetTableName(TDataSetProvider*, TDataSet*, QString& TableName)
+{
+    TableName = QStringLiteral("MESAS");
+}
+
+void TDmTrevolo::DspMesasAbertasGetTableName(TDataSetProvider*, TDataSet*, QString& TableName)
+{
+    TableName = QStringLiteral("MESAS_ABERTAS");
+}
+
+void TDmTrevolo::DspMesasItensGetTableName(TDataSetProvider*, TDataSet*, QString& TableName)
+{
+    TableName = QStringLiteral("MESAS_ITENS");
+}

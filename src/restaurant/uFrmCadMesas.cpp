@@ -1,0 +1,84 @@
+// The table register. Including, deleting, confirming and cancelling are the
+// registration window's; this window only shows the table fields and binds them.
+#include "restaurant/uFrmCadMesas.h"
+
+#include "app/uFrameBotaoVertical.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibraryUI.h"
+#include "ui/DBCtrls.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QVBoxLayout>
+
+TFrmCadMesas* FrmCadMesas = nullptr;
+
+TFrmCadMesas::TFrmCadMesas(TDmTrevolo* dm, QWidget* parent)
+    : TFrmCadPadrao(parent)
+    , m_dm(dm ? dm : DmTrevolo)
+{
+    setupUi();
+    OnShow = [this] { FormShow(); };
+    ActionList1->OnUpdate = [this](TActionList* sender) { ActionList1Update(sender); };
+}
+
+void TFrmCadMesas::setupUi()
+{
+    setObjectName(QStringLiteral("FrmCadMesas"));
+    SetCaption(QStringLiteral("Cadastro de Mesas"));
+
+    auto* janela = new QHBoxLayout(this);
+    auto* campos = new QVBoxLayout;
+    campos->setSpacing(2);
+
+    // A caption above its edit, the way every register of the system lays fields out.
+    auto campo = [this, campos](QLabel*& rotulo, TDBEdit*& edit, const char* nomeRotulo,
+                     const char* nomeEdit, const char* nomeCampo, int largura) {
+        rotulo = new QLabel(QString::fromLatin1(nomeCampo), this);
+        rotulo->setObjectName(QString::fromLatin1(nomeRotulo));
+        edit = new TDBEdit(this);
+        edit->setObjectName(QString::fromLatin1(nomeEdit));
+        edit->SetDataSource(DataWork);
+        edit->SetDataField(QString::fromLatin1(nomeCampo));
+        edit->setFixedWidth(largura);
+        rotulo->setBuddy(edit);
+        campos->addWidget(rotulo);
+        campos->addWidget(edit);
+        campos->addSpacing(6);
+    };
+    campo(LblID, EdtID, "LblID", "EdtID", "ID", 80);
+    campo(LblNumeroMesa, EdtNumeroMesa, "LblNumeroMesa", "EdtNumeroMesa", "NUMERO_MESA", 160);
+    campo(LblDescricao, EdtDescricao, "LblDescricao", "EdtDescricao", "DESCRICAO", 360);
+    // The id comes from the generator; nobody types it, and the box looks it.
+    EdtID->SetReadOnly(true);
+    EdtID->setFocusPolicy(Qt::NoFocus);
+    QPalette somenteLeitura = EdtID->palette();
+    somenteLeitura.setColor(QPalette::Base, somenteLeitura.color(QPalette::Button));
+    EdtID->setPalette(somenteLeitura);
+
+    campos->addStretch();
+    DBNavigator1 = new TDBNavigator(this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->SetDataSource(DataWork);
+    campos->addWidget(DBNavigator1, 0, Qt::AlignLeft);
+    janela->addLayout(campos, 1);
+
+    FrameBotaoVertical1 = new TFrameBotaoVertical(this);
+    FrameBotaoVertical1->setObjectName(QStringLiteral("FrameBotaoVertical1"));
+    LigaBotoes(FrameBotaoVertical1);
+    janela->addWidget(FrameBotaoVertical1);
+    // A single border: the window keeps the size its contents ask for.
+    janela->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TFrmCadMesas::FormShow()
+{
+    DataWork->SetDataSet(m_dm->CdsMesas.get());
+    m_dm->Dados_Mesa();
+}
+
+void TFrmCadMesas::ActionList1Update(TActionList*)
+{
+    HabilitaBotoesFrame(FrameBotaoVertical1, m_dm->CdsMesas.get());
+}

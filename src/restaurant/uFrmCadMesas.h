@@ -1,0 +1,38 @@
+// The table register: the restaurant's tables with their number and description, kept
+// with the registration window's function keys.
+#pragma once
+
+#include "app/uFrmCadPadrao.h"
+
+class QLabel;
+class TDBEdit;
+class TDBNavigator;
+class TDmTrevolo;
+class TFrameBotaoVertical;
+
+class TFrmCadMesas : public TFrmCadPadrao {
+    Q_OBJECT
+public:
+    // Works on the tables of `dm` (the program's shared data module unless given).
+    explicit TFrmCadMesas(TDmTrevolo* dm = nullptr, QWidget* parent = nullptr);
+
+    QLabel* LblID;
+    QLabel* LblNumeroMesa;
+    QLabel* LblDescricao;
+    TDBEdit* EdtID;
+    TDBEdit* EdtNumeroMesa;
+    TDBEdit* EdtDescricao;
+    TDBNavigator* DBNavigator1;
+    TFrameBotaoVertical* FrameBotaoVertical1;
+
+    void FormShow();
+    void ActionList1Update(TActionList* sender);
+
+private:
+    void setupUi();
+
+    TDmTrevolo* m_dm;
+};
+
+// The open table register, null while none is open.
+extern TFrmCadMesas* FrmCadMesas;
