@@ -693,9 +693,11 @@ bool TDmClientes::Dados_Usuarios()
 
 bool TDmClientes::Dados_Usuarios(const QString& fUsuario)
 {
+    // The login passes whatever was typed: a name longer than the column is simply no
+    // user, not a database error.
     return Abre(CdsUsuarios.get(), QryUsuarios.get(),
         { QStringLiteral("select * from usuarios"),
-            QStringLiteral("where upper(usuarios.usuario) = :pUsuario") },
+            QStringLiteral("where upper(usuarios.usuario) = ") + TextoLivre("pUsuario") },
         [&fUsuario](
             TParams* p) { p->ParamByName(QStringLiteral("pUsuario"))->SetAsString(fUsuario); });
 }

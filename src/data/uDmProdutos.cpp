@@ -186,9 +186,8 @@ void LigaProvider(TDataSetProvider* dsp, TSQLQuery* qry, const QString& tabela)
 {
     dsp->SetDataSet(qry);
     if (!tabela.isEmpty())
-        dsp->OnGetTableName = [tabela](TDataSetProvider*, TDataSet*, QString& nome) {
-            nome = tabela;
-        };
+        dsp->OnGetTableName
+            = [tabela](TDataSetProvider*, TDataSet*, QString& nome) { nome = tabela; };
 }
 
 void PreparaQuery(TSQLQuery* qry, std::initializer_list<const char*> linhas)
@@ -224,8 +223,7 @@ TFuncoesPAF& PAF()
 
 } // namespace
 
-#define PELK_COMPONENTE(Tipo, Nome)                                                    \
-    Nome(std::make_unique<Tipo>())
+#define PELK_COMPONENTE(Tipo, Nome) Nome(std::make_unique<Tipo>())
 
 TDmProdutos::TDmProdutos()
     : PELK_COMPONENTE(TSQLQuery, QryProdutos)
@@ -415,8 +413,7 @@ TDmProdutos::TDmProdutos()
 
     PreparaQuery(QryFechamentoEst.get(),
         { "select * from fechamento_est", "where fechamento_est.id_produto = :pID" });
-    LigaProvider(
-        DspFechamentoEst.get(), QryFechamentoEst.get(), QStringLiteral("FECHAMENTO_EST"));
+    LigaProvider(DspFechamentoEst.get(), QryFechamentoEst.get(), QStringLiteral("FECHAMENTO_EST"));
     CdsFechamentoEst->SetProvider(DspFechamentoEst.get());
     DeclaraCampos(CdsFechamentoEst.get(),
         {
@@ -537,8 +534,7 @@ TDmProdutos::TDmProdutos()
     CdsProdutoTamanho->OnNewRecord = [this](TDataSet* ds) { CdsProdutoTamanhoNewRecord(ds); };
 
     PreparaQuery(QryProdutoFornecedor.get(),
-        { "Select * from produto_fornecedor",
-            "where produto_fornecedor.idProduto = :pIDProd" });
+        { "Select * from produto_fornecedor", "where produto_fornecedor.idProduto = :pIDProd" });
     LigaProvider(DspProdutoFornecedor.get(), QryProdutoFornecedor.get(),
         QStringLiteral("PRODUTO_FORNECEDOR"));
     CdsProdutoFornecedor->SetProvider(DspProdutoFornecedor.get());
@@ -552,15 +548,13 @@ TDmProdutos::TDmProdutos()
             { "DATA_ULTCOMPRA", ftTimeStamp },
         });
     CdsProdutoFornecedor->Params()->CreateParam(ftInteger, QStringLiteral("pIDProd"));
-    CdsProdutoFornecedor->OnNewRecord
-        = [this](TDataSet* ds) { CdsProdutoFornecedorNewRecord(ds); };
-    CdsProdutoFornecedor->BeforePost
-        = [this](TDataSet* ds) { CdsProdutoFornecedorBeforePost(ds); };
+    CdsProdutoFornecedor->OnNewRecord = [this](TDataSet* ds) { CdsProdutoFornecedorNewRecord(ds); };
+    CdsProdutoFornecedor->BeforePost = [this](TDataSet* ds) { CdsProdutoFornecedorBeforePost(ds); };
 
     PreparaQuery(QryProduto_Aliquota.get(),
         { "select * from produto_aliquota", "where produto_aliquota.idproduto = :pID" });
-    LigaProvider(DspProduto_Aliquota.get(), QryProduto_Aliquota.get(),
-        QStringLiteral("PRODUTO_ALIQUOTA"));
+    LigaProvider(
+        DspProduto_Aliquota.get(), QryProduto_Aliquota.get(), QStringLiteral("PRODUTO_ALIQUOTA"));
     CdsProduto_Aliquota->SetProvider(DspProduto_Aliquota.get());
     DeclaraCampos(CdsProduto_Aliquota.get(),
         {
@@ -624,9 +618,8 @@ void TDmProdutos::DefineFormatos()
 
 void TDmProdutos::CdsProdutosNewRecord(TDataSet* DataSet)
 {
-    const auto campo = [DataSet](const char* nome) {
-        return DataSet->FieldByName(QString::fromLatin1(nome));
-    };
+    const auto campo
+        = [DataSet](const char* nome) { return DataSet->FieldByName(QString::fromLatin1(nome)); };
     campo("ID")->SetAsInteger(RetornaProximoID(QStringLiteral("PRODUTOS")));
     campo("ATIVO")->SetAsString(QStringLiteral("T"));
     campo("CONTROLAR_ESTOQUE")->SetAsString(QStringLiteral("S"));
@@ -641,8 +634,8 @@ void TDmProdutos::CdsProdutosNewRecord(TDataSet* DataSet)
     campo("IAT")->SetAsString(QStringLiteral("T"));
     campo("EDITA_DESC_PED")->SetAsString(QStringLiteral("N"));
     campo("EXCECAO_NCM")->SetAsInteger(0);
-    for (const char* nome : { "BENS_CONSUMO", "PROD_COMPONENTE", "FRACIONADO", "PESAVEL",
-             "COMBUSTIVEL", "A_GRANEL" })
+    for (const char* nome :
+        { "BENS_CONSUMO", "PROD_COMPONENTE", "FRACIONADO", "PESAVEL", "COMBUSTIVEL", "A_GRANEL" })
         campo(nome)->SetAsString(QStringLiteral("N"));
 }
 
@@ -670,15 +663,15 @@ void TDmProdutos::CdsProdutosAfterScroll(TDataSet* DataSet)
 
 void TDmProdutos::CdsEstoqueNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(
-        RetornaProximoID(QStringLiteral("ESTOQUE")));
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("ESTOQUE")));
     DataSet->FieldByName(QStringLiteral("IDEMPRESA"))->SetAsInteger(gIDEmpresa);
 }
 
 void TDmProdutos::CdsMovimentoEstNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(
-        RetornaProximoID(QStringLiteral("MOVIMENTO_EST")));
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("MOVIMENTO_EST")));
     DataSet->FieldByName(QStringLiteral("IDEMPRESA"))->SetAsInteger(gIDEmpresa);
     DataSet->FieldByName(QStringLiteral("DATA"))->SetAsDateTime(DataAtual());
     DataSet->FieldByName(QStringLiteral("HORA"))->SetAsDateTime(HoraAtual());
@@ -686,15 +679,15 @@ void TDmProdutos::CdsMovimentoEstNewRecord(TDataSet* DataSet)
 
 void TDmProdutos::CdsFechamentoEstNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(
-        RetornaProximoID(QStringLiteral("FECHAMENTO_EST")));
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("FECHAMENTO_EST")));
     DataSet->FieldByName(QStringLiteral("IDEMPRESA"))->SetAsInteger(gIDEmpresa);
 }
 
 void TDmProdutos::CdsGrupoNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(
-        RetornaProximoID(QStringLiteral("GRUPO")));
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("GRUPO")));
     DataSet->FieldByName(QStringLiteral("ATIVO"))->SetAsString(QStringLiteral("T"));
     DataSet->FieldByName(QStringLiteral("ATIVO_VENDA"))->SetAsString(QStringLiteral("T"));
 }
@@ -706,10 +699,10 @@ void TDmProdutos::CdsGrupoAfterScroll(TDataSet* DataSet)
 
 void TDmProdutos::CdsSubGrupoNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(
-        RetornaProximoID(QStringLiteral("SUBGRUPO")));
-    DataSet->FieldByName(QStringLiteral("IDGRUPO"))->SetAsInteger(
-        CdsGrupo->FieldByName(QStringLiteral("ID"))->AsInteger());
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("SUBGRUPO")));
+    DataSet->FieldByName(QStringLiteral("IDGRUPO"))
+        ->SetAsInteger(CdsGrupo->FieldByName(QStringLiteral("ID"))->AsInteger());
     DataSet->FieldByName(QStringLiteral("ATIVO"))->SetAsString(QStringLiteral("T"));
 }
 
@@ -720,42 +713,44 @@ void TDmProdutos::CdsNCMNewRecord(TDataSet* DataSet)
 
 void TDmProdutos::CdsProdutoCompostoNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(
-        CdsProdutos->FieldByName(QStringLiteral("ID"))->AsInteger());
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(CdsProdutos->FieldByName(QStringLiteral("ID"))->AsInteger());
 }
 
 void TDmProdutos::CdsProdutoCorNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(
-        RetornaProximoID(QStringLiteral("PRODUTO_CORES")));
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("PRODUTO_CORES")));
 }
 
 void TDmProdutos::CdsProdutoTamanhoNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(
-        RetornaProximoID(QStringLiteral("PRODUTO_TAMANHO")));
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("PRODUTO_TAMANHO")));
+    // Sizes are numbered in the order they are registered.
+    DataSet->FieldByName(QStringLiteral("NUMERO"))->SetAsInteger(RetornaProximoTamanho());
 }
 
 void TDmProdutos::CdsProdutoFornecedorNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(
-        RetornaProximoID(QStringLiteral("PRODUTO_FORNECEDOR")));
-    DataSet->FieldByName(QStringLiteral("IDPRODUTO"))->SetAsInteger(
-        CdsProdutos->FieldByName(QStringLiteral("ID"))->AsInteger());
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("PRODUTO_FORNECEDOR")));
+    DataSet->FieldByName(QStringLiteral("IDPRODUTO"))
+        ->SetAsInteger(CdsProdutos->FieldByName(QStringLiteral("ID"))->AsInteger());
 }
 
 void TDmProdutos::CdsProdutoFornecedorBeforePost(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("NOME_FORNECEDOR"))->SetAsString(
-        DmTrevolo->CdsConsulta->FieldByName(QStringLiteral("NOME"))->AsString());
+    DataSet->FieldByName(QStringLiteral("NOME_FORNECEDOR"))
+        ->SetAsString(DmTrevolo->CdsConsulta->FieldByName(QStringLiteral("NOME"))->AsString());
 }
 
 void TDmProdutos::CdsProduto_AliquotaNewRecord(TDataSet* DataSet)
 {
-    DataSet->FieldByName(QStringLiteral("ID"))->SetAsInteger(
-        RetornaProximoID(QStringLiteral("PRODUTO_ALIQUOTA")));
-    DataSet->FieldByName(QStringLiteral("IDPRODUTO"))->SetAsInteger(
-        CdsProdutos->FieldByName(QStringLiteral("ID"))->AsInteger());
+    DataSet->FieldByName(QStringLiteral("ID"))
+        ->SetAsInteger(RetornaProximoID(QStringLiteral("PRODUTO_ALIQUOTA")));
+    DataSet->FieldByName(QStringLiteral("IDPRODUTO"))
+        ->SetAsInteger(CdsProdutos->FieldByName(QStringLiteral("ID"))->AsInteger());
     DataSet->FieldByName(QStringLiteral("ALIQUOTA"))->SetAsFloat(0);
     DataSet->FieldByName(QStringLiteral("REDUCAO_BASE"))->SetAsFloat(0);
 }
@@ -774,9 +769,10 @@ bool TDmProdutos::Dados_Produto(int fID)
 
 bool TDmProdutos::Dados_Produto(const QString& fEAN13)
 {
+    // Whatever the scanner read: a code longer than the column is simply no product.
     ReescreveSQL(CdsProdutos.get(), QryProdutos.get(),
         { QStringLiteral("select * from produtos"),
-            QStringLiteral("where produtos.EAN13 = :pEAN13") });
+            QStringLiteral("where produtos.EAN13 = cast(:pEAN13 as varchar(255))") });
     CdsProdutos->Params()->ParamByName(QStringLiteral("pEAN13"))->SetAsString(fEAN13);
     return Abre(CdsProdutos.get());
 }
@@ -806,8 +802,10 @@ bool TDmProdutos::Dados_Produto2(TDateTime pDatai, TDateTime pDataf, bool Apenas
             QStringLiteral("and n.confirmada = 'S'"),
         });
     TParams* params = CdsProdutos2->Params();
-    params->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(TDateTime::FromDate(pDatai.ToQDate()));
-    params->ParamByName(QStringLiteral("pDataf"))->SetAsDateTime(TDateTime::FromDate(pDataf.ToQDate()));
+    params->ParamByName(QStringLiteral("pDatai"))
+        ->SetAsDateTime(TDateTime::FromDate(pDatai.ToQDate()));
+    params->ParamByName(QStringLiteral("pDataf"))
+        ->SetAsDateTime(TDateTime::FromDate(pDataf.ToQDate()));
     params->ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
     return Abre(CdsProdutos2.get());
 }
@@ -915,8 +913,9 @@ bool TDmProdutos::Dados_ProdTamanho()
 bool TDmProdutos::Dados_ProdFornecedor(int fIDProduto)
 {
     CdsProdutoFornecedor->Close();
-    CdsProdutoFornecedor->Params()->ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(
-        fIDProduto);
+    CdsProdutoFornecedor->Params()
+        ->ParamByName(QStringLiteral("pIDProd"))
+        ->SetAsInteger(fIDProduto);
     return Abre(CdsProdutoFornecedor.get());
 }
 

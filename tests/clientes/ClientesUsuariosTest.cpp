@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Usuarios, BuscaUsuarioTest,
     ::testing::Values(BuscaRow { "upper_case_finds_mixed_case_row", "ADMIN", true },
         BuscaRow { "lower_case_finds_nothing", "admin", false },
         BuscaRow { "as_stored_finds_nothing", "Admin", false },
-        BuscaRow { "quote_is_a_value", "A' OR '1'='1", false }),
+        BuscaRow { "quote_is_a_value", "A' OR '1'='1", false },
+        BuscaRow {
+            "longer_than_the_column_finds_nothing", "ADMINISTRADOR DO SISTEMA DA LOJA", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UsuariosTest, ARefusedSaveOfTheAdministratorReportsFailure)

@@ -65,7 +65,8 @@ void InsereProduto(int id, const QString& descricao, const QString& ativo = QStr
 {
     TSQLQuery q;
     q.SetSQLConnection(gConexao);
-    q.SQL() << QStringLiteral("insert into produtos (id, descricao, codigo_ncm, ativo, combustivel,")
+    q.SQL() << QStringLiteral(
+        "insert into produtos (id, descricao, codigo_ncm, ativo, combustivel,")
             << QStringLiteral("ean13, preco_venda) values (:pID, :pDesc, '21069090', :pAtivo,")
             << QStringLiteral(":pComb, :pEAN, 5)");
     q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
@@ -256,6 +257,8 @@ TEST_F(DmProdutosTest, OpenersByIdBarCodeAllAndFuel)
     EXPECT_TRUE(DmProdutos->Dados_Produto(QStringLiteral("7890000000001")));
     EXPECT_EQ(Campo("ID")->AsInteger(), 1);
     EXPECT_FALSE(DmProdutos->Dados_Produto(QStringLiteral("1' or '1'='1")));
+    // A scanned code longer than the column is no product, not a database error.
+    EXPECT_FALSE(DmProdutos->Dados_Produto(QStringLiteral("(01)17890000000018(10)LOTE42")));
     EXPECT_TRUE(DmProdutos->Dados_Produto());
     EXPECT_EQ(DmProdutos->CdsProdutos->RecordCount(), 2);
     EXPECT_TRUE(DmProdutos->Dados_ProdutoPosto());
@@ -379,7 +382,8 @@ TEST_F(DmProdutosTest, RegisterNewRecordDefaults)
     DmProdutos->Dados_MovimentoEst(-1);
     DmProdutos->CdsMovimentoEst->Append();
     EXPECT_GT(DmProdutos->CdsMovimentoEst->FieldByName(QStringLiteral("ID"))->AsInteger(), 0);
-    EXPECT_EQ(DmProdutos->CdsMovimentoEst->FieldByName(QStringLiteral("IDEMPRESA"))->AsInteger(), 3);
+    EXPECT_EQ(
+        DmProdutos->CdsMovimentoEst->FieldByName(QStringLiteral("IDEMPRESA"))->AsInteger(), 3);
     DmProdutos->CdsMovimentoEst->Cancel();
 
     InsereProduto(1, QStringLiteral("A"));
@@ -395,7 +399,8 @@ TEST_F(DmProdutosTest, RegisterNewRecordDefaults)
     DmProdutos->Dados_Grupo();
     DmProdutos->CdsGrupo->Append();
     const int grupo = DmProdutos->CdsGrupo->FieldByName(QStringLiteral("ID"))->AsInteger();
-    DmProdutos->CdsGrupo->FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QStringLiteral("G"));
+    DmProdutos->CdsGrupo->FieldByName(QStringLiteral("DESCRICAO"))
+        ->SetAsString(QStringLiteral("G"));
     ASSERT_TRUE(GravaDados(DmProdutos->CdsGrupo.get()));
     DmProdutos->Dados_Grupo();
     DmProdutos->CdsGrupo->Locate(QStringLiteral("ID"), grupo);
@@ -404,6 +409,65 @@ TEST_F(DmProdutosTest, RegisterNewRecordDefaults)
     EXPECT_EQ(DmProdutos->CdsSubGrupo->FieldByName(QStringLiteral("ATIVO"))->AsString(),
         QStringLiteral("T"));
     DmProdutos->CdsSubGrupo->Cancel();
+}
+
+// Sizes take the next number, supplier rows take the product and the supplier the
+// supplier window left current, component rows take the composite product.
+TEST_F(DmProdutosTest, RegisterRowsTakeTheirLinks)
+{
+    Executa(QStringLiteral("delete from produto_tamanho"));
+    Executa(QStringLiteral("delete from produto_fornecedor"));
+    TClientDataSet* tamanhos = DmProdutos->CdsProdutoTamanho.get();
+    struct Caso {
+        const char* name;
+        const char* existentes; // NUMERO values already stored, "" for none
+        int esperado;
+    } casos[] = {
+        { "empty_table_starts_at_1", "", 1 },
+        { "after_the_highest", "1,4,2", 5 },
+    };
+    int id = 100;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        for (const QString& numero :
+            QString::fromLatin1(c.existentes).split(u',', Qt::SkipEmptyParts))
+            Executa(QStringLiteral("insert into produto_tamanho (id, numero) values (%1, %2)")
+                        .arg(++id)
+                        .arg(numero));
+        DmProdutos->Dados_ProdTamanho();
+        tamanhos->Append();
+        EXPECT_EQ(tamanhos->FieldByName(QStringLiteral("NUMERO"))->AsInteger(), c.esperado);
+        tamanhos->Cancel();
+    }
+    tamanhos->Append();
+    ASSERT_TRUE(GravaDados(tamanhos));
+    tamanhos->Append();
+    EXPECT_EQ(tamanhos->FieldByName(QStringLiteral("NUMERO"))->AsInteger(), 6)
+        << "a saved size counts for the next one";
+    tamanhos->Cancel();
+
+    InsereProduto(7, QStringLiteral("CAFE"));
+    ASSERT_TRUE(DmProdutos->Dados_Produto(7));
+    TClientDataSet* consulta = DmTrevolo->CdsConsulta.get();
+    consulta->SetCommandText(
+        QStringLiteral("select cast(42 as integer) as id, cast('TORREFACAO SUL' as varchar(50)) "
+                       "as nome from rdb$database"));
+    consulta->Open();
+    TClientDataSet* fornecedores = DmProdutos->CdsProdutoFornecedor.get();
+    DmProdutos->Dados_ProdFornecedor(7);
+    fornecedores->Append();
+    EXPECT_EQ(fornecedores->FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger(), 7);
+    fornecedores->FieldByName(QStringLiteral("IDFORNECEDOR"))->SetAsInteger(42);
+    fornecedores->Post();
+    EXPECT_EQ(fornecedores->FieldByName(QStringLiteral("NOME_FORNECEDOR"))->AsString(),
+        QStringLiteral("TORREFACAO SUL"));
+    ASSERT_TRUE(GravaDados(fornecedores));
+    EXPECT_TRUE(DmProdutos->Dados_ProdFornecedor(7));
+
+    DmProdutos->Dados_ProdComposto(7);
+    DmProdutos->CdsProdutoComposto->Append();
+    EXPECT_EQ(DmProdutos->CdsProdutoComposto->FieldByName(QStringLiteral("ID"))->AsInteger(), 7);
+    DmProdutos->CdsProdutoComposto->Cancel();
 }
 
 } // namespace

@@ -49,6 +49,30 @@ TEST_F(DmTrevoloTest, CreateReadsThePafSettingsAndSharesTheOpenDatasets)
     EXPECT_FALSE(dm.CdsAgenda->Active());
 }
 
+// The money formats are applied after the settings file is read, so they carry the
+// decimals it gives.
+TEST_F(DmTrevoloTest, MoneyFormatsFollowTheDecimalsOfThePafSettings)
+{
+    struct Caso {
+        const char* name;
+        const char* decimais;
+        const char* mascara;
+    } casos[] = {
+        { "two", "2", "###,###,###,##0.00" },
+        { "three", "3", "###,###,###,###0.000" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        Escreve(QStringLiteral("ArqVerifica.ini"),
+            QStringLiteral("[GERAL]\r\nDECIMAIS=%1\r\n").arg(QLatin1String(c.decimais)));
+        TDmTrevolo& dm = Cria();
+        EXPECT_EQ(dm.PAFECF->gMascaraDec, QLatin1String(c.mascara));
+        const TField* valor = dm.CdsMesasAbertas->FieldByName(QStringLiteral("VALOR"));
+        EXPECT_EQ(valor->DisplayFormat(), QLatin1String(c.mascara));
+        EXPECT_EQ(valor->EditFormat(), QLatin1String(c.mascara));
+    }
+}
+
 TEST_F(DmTrevoloTest, ControlDocumentsOpenEmptyEvenWhenRowsExist)
 {
     Sql(QStringLiteral("insert into controledocecf (id, coo, idempresa) values (1, 10, 1)"));
