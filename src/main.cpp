@@ -7,6 +7,7 @@
 
 int main(int argc, char* argv[])
 {
+    InstalaFimPeloSistema();
     TQtApplication app(argc, argv);
     TQtDialogService dialogos;
     TDialogServiceGuard servico(&dialogos);

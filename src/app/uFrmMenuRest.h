@@ -3,12 +3,62 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QShowEvent;
+class QStatusBar;
+class QTimer;
+class QToolButton;
 
 class TFrmMenuRest : public QMainWindow {
     Q_OBJECT
 public:
+    // Loads the background picture; the start-up timer starts counting now and fires
+    // once the message loop runs.
     explicit TFrmMenuRest(QWidget* parent = nullptr);
     ~TFrmMenuRest() override;
+
+    QMenuBar* MainMenu1;
+    QMenu* Mesas1;
+    QAction* CadastrarMesas1;
+    QAction* MovimentaodemESAS1;
+    QAction* Sair1;
+    QFrame* Panel1;
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton2;
+    QToolButton* SpeedButton3;
+    QLabel* ImgLogo;
+    QStatusBar* StatusBar1;
+    // The five panels of the status bar: date, IP address, user, company, program.
+    std::array<QLabel*, 5> StatusPanels {};
+    QTimer* Timer1;
+
+    // Open the table register and the table board (each created, shown modally and
+    // freed); set by whoever builds the program with those windows.
+    std::function<void()> AbreCadMesas;
+    std::function<void()> AbreMovMesas;
+
+    void FormCreate();
+    void FormShow();
+    // The start-up steps: default administrator, company check, login, user and
+    // company in the status bar, company settings.
+    void Timer1Timer();
+    void CadastrarMesas1Click();
+    void MovimentaodemESAS1Click();
+    void Sair1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setupUi();
+    void CarregaImagemFundo();
 };
 
 // The main window: created at start-up after the fuel-station module, freed at the end.

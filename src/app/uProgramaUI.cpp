@@ -13,7 +13,16 @@
 #include "rtl/Forms.h"
 #include "tax/uDmSPED.h"
 
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QWidget>
 #include <array>
+#include <csignal>
+#include <memory>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -23,22 +32,19 @@ struct Passo {
     void (*libera)();
 };
 
-template <typename T, T*& global>
-void Cria()
+template <typename T, T*& global> void Cria()
 {
     global = new T();
 }
 
-template <typename T, T*& global>
-void Libera()
+template <typename T, T*& global> void Libera()
 {
     T* instancia = global;
     global = nullptr;
     delete instancia;
 }
 
-template <typename T, T*& global>
-constexpr Passo PassoDe(const char* nome)
+template <typename T, T*& global> constexpr Passo PassoDe(const char* nome)
 {
     return Passo { nome, &Cria<T, global>, &Libera<T, global> };
 }
@@ -56,6 +62,9 @@ const std::array<Passo, 9> kPassos = {
     PassoDe<TDmProdutos, DmProdutos>("DmProdutos"),
     PassoDe<TDmSPED, DmSPED>("DmSPED"),
 };
+
+// The thread that waits for the signals writes a byte; the loop reads the other end.
+int g_sinal[2] = { -1, -1 };
 
 } // namespace
 
@@ -89,6 +98,16 @@ int ExecutaPrograma()
 {
     Application->Initialize();
     Application->SetTitle(QStringLiteral("Zuzudere re Varov"));
+    // A signal that came at any time is seen once the loop runs.
+    std::unique_ptr<QSocketNotifier> aviso;
+    if (g_sinal[1] >= 0) {
+        aviso = std::make_unique<QSocketNotifier>(g_sinal[1], QSocketNotifier::Read);
+        QObject::connect(aviso.get(), &QSocketNotifier::activated, [] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t lido = ::read(g_sinal[1], &byte, 1);
+            FechaPeloSistema();
+        });
+    }
     TProgramaPelk programa;
     int status = 0;
     try {
@@ -105,4 +124,43 @@ int ExecutaPrograma()
     }
     programa.LiberaModulos();
     return status;
+}
+
+void FechaPeloSistema()
+{
+    // Innermost first; a window that refuses to close ends the walk, and the end of the
+    // loop below then leaves it as Terminate leaves any modal window.
+    QWidget* anterior = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == anterior || !modal->close())
+            break;
+        anterior = modal;
+    }
+    Application->Terminate();
+}
+
+void InstalaFimPeloSistema()
+{
+    if (g_sinal[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_sinal) != 0)
+        return;
+    // The signals stay blocked in every thread (the database engine's threads inherit
+    // the block) and one thread of ours waits for them. A signal that interrupted an
+    // engine thread would leave the engine unable to close the database, and the
+    // client library's own handlers would shut the engine down under the program's
+    // feet; this way the program closes the connection itself, in order.
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    for (int sinal : { SIGTERM, SIGINT, SIGHUP })
+        sigaddset(&sinais, sinal);
+    if (::pthread_sigmask(SIG_BLOCK, &sinais, nullptr) != 0)
+        return;
+    std::thread([sinais] {
+        for (;;) {
+            int sinal = 0;
+            if (::sigwait(&sinais, &sinal) != 0)
+                continue;
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t escrito = ::write(g_sinal[0], &byte, 1);
+        }
+    }).detach();
 }

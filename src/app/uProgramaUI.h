@@ -32,3 +32,13 @@ private:
 // main window and runs the message loop unless start-up asked to end, frees the
 // modules, and returns the exit status (non-zero when start-up failed).
 int ExecutaPrograma();
+
+// The system asks the program to end (shutdown, logout, a terminating signal): every
+// modal window is closed as if the user had closed it, then the message loop ends.
+// A login still open is thus refused and the program stops without a user.
+void FechaPeloSistema();
+// Makes SIGTERM, SIGINT and SIGHUP end the program through FechaPeloSistema once the
+// message loop of ExecutaPrograma sees them, so the database connection is closed as on
+// a normal exit. Called first thing, before any thread exists (the Qt application's
+// included): every thread started later inherits the signals blocked.
+void InstalaFimPeloSistema();

@@ -138,7 +138,7 @@ TEST_F(DmTrevoloTest, DisplayFormatsOfDatesTimesAndIndexes)
 TEST_F(DmTrevoloTest, DestroyFreesThePafObjectAndTheTotalizerList)
 {
     Cria();
-    gCdsEncerrantes = new TClientDataSet();
+    ASSERT_NE(gCdsEncerrantes, nullptr);
     m_dm.reset();
     DmTrevolo = nullptr;
     EXPECT_EQ(gCdsEncerrantes, nullptr);

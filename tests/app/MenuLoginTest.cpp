@@ -1,0 +1,545 @@
+// The main window and the login offscreen on the real schema: the start-up steps of the
+// timer, the default administrator, the company check, the attempts at logging in, the
+// company choice, the menu and the background picture.
+#include "app/uFrmLoginUsuario.h"
+#include "app/uFrmMenuRest.h"
+#include "app/uProgramaUI.h"
+#include "data/uDMClientes.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/Forms.h"
+#include "rtl/IniFiles.h"
+#include "rtl/SysUtils.h"
+#include "support/DatabaseFixture.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/Controls.h"
+#include "ui/DBCtrls.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+// Globals the start-up and the login set; cleared around every test.
+void LimpaGlobais()
+{
+    gIDEmpresa = 0;
+    gIDPerfil = 0;
+    gTipoUsuario = 0;
+    gRazaoSocial.clear();
+    gMargemLucro = 0;
+}
+
+// An executable folder of its own whose config.ini names this process's copy of the
+// template database, with users, companies and settings emptied.
+class MenuLoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_exe.isValid());
+        m_exeAnterior = ExeDir();
+        SetExeDir(m_exe.path());
+        FormatSettings = TFormatSettings::PtBR();
+        Application->Initialize();
+        LimpaGlobais();
+        TIniFile(m_exe.filePath(QStringLiteral("config.ini")))
+            .WriteString(
+                QStringLiteral("DADOS"), QStringLiteral("PATH"), DatabaseFixture::TemplateCopy());
+        m_db = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
+        for (const char* tabela : { "usuarios", "usuarios_perfil", "config", "empresa" })
+            m_db->ExecuteDirect(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+    }
+
+    void TearDown() override
+    {
+        m_driver.reset();
+        m_db.reset();
+        m_programa.LiberaModulos();
+        SetExeDir(m_exeAnterior);
+        Application->Initialize();
+        LimpaGlobais();
+    }
+
+    void Empresa(int id, const QString& razao, int margem)
+    {
+        Executa(QStringLiteral("insert into empresa (id, razao_social) values (:pID, :pRazao)"),
+            { { QStringLiteral("pID"), id }, { QStringLiteral("pRazao"), razao } });
+        Executa(QStringLiteral("insert into config (id_empresa, margem_lucro) values (:pID, :pM)"),
+            { { QStringLiteral("pID"), id }, { QStringLiteral("pM"), double(margem) } });
+    }
+
+    // A user stored as the program stores one: the password scrambled.
+    void Usuario(int id, const QString& nome, const QString& senha, const QString& ativo,
+        int perfil, int tipo)
+    {
+        Executa(QStringLiteral("insert into usuarios (id, usuario, senha, ativo, id_perfil, "
+                               "tipo_usuario) values (:pID, :pU, :pS, :pA, :pP, :pT)"),
+            { { QStringLiteral("pID"), id }, { QStringLiteral("pU"), nome },
+                { QStringLiteral("pS"), CodificaXOR(senha, kChaveSenhaUsuario) },
+                { QStringLiteral("pA"), ativo }, { QStringLiteral("pP"), perfil },
+                { QStringLiteral("pT"), tipo } });
+    }
+
+    void Executa(const QString& sql, const std::vector<std::pair<QString, QVariant>>& params)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(m_db.get());
+        q.SQL() << sql;
+        for (const auto& [nome, valor] : params) {
+            if (valor.typeId() == QMetaType::Int)
+                q.ParamByName(nome)->SetAsInteger(valor.toInt());
+            else if (valor.typeId() == QMetaType::Double)
+                q.ParamByName(nome)->SetAsFloat(valor.toDouble());
+            else
+                q.ParamByName(nome)->SetAsString(valor.toString());
+        }
+        q.ExecSQL();
+    }
+
+    // Each row of the query as its columns' texts joined by "|".
+    QStringList Linhas(const QString& sql)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(m_db.get());
+        q.SQL() << sql;
+        q.Open();
+        QStringList linhas;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList campos;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                campos << q.Fields(i)->AsString();
+            linhas << campos.join(u'|');
+        }
+        return linhas;
+    }
+
+    // The modules and the main window as the program creates them; the start-up timer
+    // is stopped so that each test runs its steps when it wants.
+    void CriaPrograma()
+    {
+        ASSERT_TRUE(m_programa.CriaModulos());
+        FrmMenuRest->Timer1->stop();
+    }
+
+    // Runs `acao` on the login window once it shows (it may never show). After the
+    // action a window still open is recorded and cancelled, so no test can hang on it.
+    void DuranteLogin(std::function<void(TFrmLoginUsuario&)> acao)
+    {
+        m_driver = std::make_unique<QTimer>();
+        m_driver->setInterval(5);
+        QObject::connect(m_driver.get(), &QTimer::timeout, [this, acao] {
+            auto* login = qobject_cast<TFrmLoginUsuario*>(QApplication::activeModalWidget());
+            if (!login || !login->isVisible())
+                return;
+            m_driver->stop();
+            m_loginVisto = true;
+            acao(*login);
+            m_ficouAberto = login->isVisible();
+            if (m_ficouAberto)
+                login->BtnCancelar->click();
+        });
+        m_driver->start();
+    }
+
+    // Types into the login and presses Confirmar.
+    static void Tenta(TFrmLoginUsuario& login, const QString& usuario, const QString& senha)
+    {
+        login.EdtUsuario->clear();
+        QTest::keyClicks(login.EdtUsuario, usuario);
+        login.EdtSenha->clear();
+        QTest::keyClicks(login.EdtSenha, senha);
+        login.BtnConfirmar->click();
+    }
+
+    QString Painel(int i) const { return FrmMenuRest->StatusPanels[i]->text(); }
+
+    QTemporaryDir m_exe;
+    QString m_exeAnterior;
+    std::unique_ptr<TSQLConnection> m_db;
+    TProgramaPelk m_programa;
+    std::unique_ptr<QTimer> m_driver;
+    bool m_loginVisto = false;
+    bool m_ficouAberto = false;
+};
+
+TEST_F(MenuLoginTest, EmptyUsersTableGetsTheAdministratorBeforeTheLoginShows)
+{
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    QStringList usuariosNoLogin;
+    DuranteLogin([&](TFrmLoginUsuario& login) {
+        usuariosNoLogin = Linhas(
+            QStringLiteral("select usuario, senha, ativo, tipo_usuario, id_perfil from usuarios"));
+        Tenta(login, QStringLiteral("admin"), kSenhaPadraoAdmin);
+    });
+    FrmMenuRest->Timer1Timer();
+
+    ASSERT_TRUE(m_loginVisto);
+    EXPECT_EQ(usuariosNoLogin,
+        QStringList { QStringLiteral("ADMIN|") + CodificaXOR(kSenhaPadraoAdmin, kChaveSenhaUsuario)
+            + QStringLiteral("|T|0|0") });
+    EXPECT_FALSE(m_ficouAberto);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(Painel(2), QStringLiteral("ADMIN"));
+    EXPECT_FALSE(FrmMenuRest->Timer1->isActive());
+}
+
+TEST_F(MenuLoginTest, UsersTableWithOnlyADeactivatedUserGetsNoAdministrator)
+{
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    Usuario(7, QStringLiteral("JOAO"), QStringLiteral("123"), QStringLiteral("F"), 0, 0);
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    QStringList usuariosNoLogin;
+    DuranteLogin([&](TFrmLoginUsuario& login) {
+        usuariosNoLogin = Linhas(QStringLiteral("select usuario from usuarios"));
+        login.BtnCancelar->click();
+    });
+    FrmMenuRest->Timer1Timer();
+    ASSERT_TRUE(m_loginVisto);
+    EXPECT_EQ(usuariosNoLogin, QStringList { QStringLiteral("JOAO") });
+}
+
+TEST_F(MenuLoginTest, NoCompanyEndsTheProgramWithoutALogin)
+{
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    dialogs.ExpectMessage(
+        QStringLiteral("É necessário configurar o sistema!!!"), TMsgDlgType::mtWarning);
+    DuranteLogin([](TFrmLoginUsuario&) {});
+    FrmMenuRest->Timer1Timer();
+    dialogs.VerifyAndClear();
+
+    QApplication::processEvents();
+    EXPECT_FALSE(m_loginVisto);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(gIDEmpresa, 1);
+    EXPECT_TRUE(Painel(2).isEmpty());
+    EXPECT_TRUE(Painel(3).isEmpty());
+    // The administrator was made before the company check.
+    EXPECT_EQ(Linhas(QStringLiteral("select usuario from usuarios")),
+        QStringList { QStringLiteral("ADMIN") });
+}
+
+// One row of the attempts table: what is typed and the message each attempt gives.
+struct Tentativa {
+    const char* usuario;
+    const char* senha;
+    const char* mensagem; // nullptr: no message
+};
+
+enum class Fim { Logado, Encerrado, Aberto };
+
+struct CasoLogin {
+    const char* nome;
+    std::vector<Tentativa> tentativas;
+    Fim fim; // Aberto: the window is still open after the attempts
+};
+
+const char* const kInvalido = "Usuário ou senha inválidos. Verifique!!!";
+const char* const kDesativadoTexto = "Usuário Desativado. verifique!!!";
+
+const CasoLogin kCasosLogin[] = {
+    { "right_first_time", { { "MARIA", "Segredo1", nullptr } }, Fim::Logado },
+    { "three_wrong_end_the_program",
+        { { "MARIA", "errada", kInvalido }, { "MARIA", "outra", kInvalido },
+            { "NINGUEM", "Segredo1", kInvalido } },
+        Fim::Encerrado },
+    { "two_wrong_then_right",
+        { { "MARIA", "errada", kInvalido }, { "JOSE", "Segredo1", kInvalido },
+            { "MARIA", "Segredo1", nullptr } },
+        Fim::Logado },
+    { "user_typed_in_lower_case", { { "maria", "Segredo1", nullptr } }, Fim::Logado },
+    { "password_compared_exactly",
+        { { "MARIA", "segredo1", kInvalido }, { "MARIA", "SEGREDO1", kInvalido },
+            { "MARIA", "Segredo1 ", kInvalido } },
+        Fim::Encerrado },
+    { "deactivated_user_never_closes",
+        { { "JOAO", "123", kDesativadoTexto }, { "JOAO", "123", kDesativadoTexto },
+            { "JOAO", "123", kDesativadoTexto }, { "joao", "errada", kDesativadoTexto },
+            { "JOAO", "123", kDesativadoTexto } },
+        Fim::Aberto },
+    { "empty_user_stays_open", { { "", "", kInvalido } }, Fim::Aberto },
+    { "cancelled", {}, Fim::Encerrado },
+};
+
+void PrintTo(const CasoLogin& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+class LoginAttemptsTest : public MenuLoginTest, public ::testing::WithParamInterface<CasoLogin> { };
+
+TEST_P(LoginAttemptsTest, EndsAsExpected)
+{
+    const CasoLogin& caso = GetParam();
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    Usuario(4, QStringLiteral("MARIA"), QStringLiteral("Segredo1"), QStringLiteral("T"), 3, 2);
+    Usuario(5, QStringLiteral("JOAO"), QStringLiteral("123"), QStringLiteral("F"), 1, 1);
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    for (const Tentativa& t : caso.tentativas)
+        if (t.mensagem)
+            dialogs.ExpectMessage(QString::fromUtf8(t.mensagem), TMsgDlgType::mtWarning);
+    QString digitado;
+    int contador = -1;
+    DuranteLogin([&](TFrmLoginUsuario& login) {
+        for (const Tentativa& t : caso.tentativas)
+            Tenta(login, QString::fromUtf8(t.usuario), QString::fromUtf8(t.senha));
+        digitado = login.EdtUsuario->text();
+        contador = login.sContador;
+        if (caso.tentativas.empty())
+            login.BtnCancelar->click();
+    });
+    FrmMenuRest->Timer1Timer();
+    dialogs.VerifyAndClear();
+
+    ASSERT_TRUE(m_loginVisto);
+    EXPECT_EQ(m_ficouAberto, caso.fim == Fim::Aberto);
+    EXPECT_EQ(contador, static_cast<int>(caso.tentativas.size()));
+    if (!caso.tentativas.empty()) {
+        EXPECT_EQ(digitado, QString::fromUtf8(caso.tentativas.back().usuario).toUpper());
+    }
+    if (caso.fim == Fim::Logado) {
+        EXPECT_FALSE(Application->Terminated());
+        EXPECT_EQ(gIDEmpresa, 1);
+        EXPECT_EQ(gIDPerfil, 3);
+        EXPECT_EQ(gTipoUsuario, 2);
+        EXPECT_EQ(Painel(2), QStringLiteral("MARIA"));
+        EXPECT_EQ(Painel(3), QStringLiteral("RESTAURANTE UM"));
+        EXPECT_EQ(gRazaoSocial, QStringLiteral("RESTAURANTE UM"));
+        EXPECT_EQ(gMargemLucro, 30);
+    } else {
+        // Nobody logged in: the program ends, and no company is opened nor loaded on
+        // the way out.
+        EXPECT_TRUE(Application->Terminated());
+        EXPECT_EQ(gIDPerfil, 0);
+        EXPECT_EQ(gTipoUsuario, 0);
+        EXPECT_TRUE(Painel(2).isEmpty());
+        EXPECT_TRUE(Painel(3).isEmpty());
+        EXPECT_TRUE(gRazaoSocial.isEmpty());
+        EXPECT_EQ(gMargemLucro, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Login, LoginAttemptsTest, ::testing::ValuesIn(kCasosLogin),
+    [](const ::testing::TestParamInfo<CasoLogin>& info) { return std::string(info.param.nome); });
+
+TEST_F(MenuLoginTest, LoginWindowShowsTheCompaniesAndStartsOnTheUser)
+{
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    Empresa(2, QStringLiteral("FILIAL DOIS"), 45);
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    DuranteLogin([&](TFrmLoginUsuario& login) {
+        EXPECT_EQ(
+            login.windowTitle(), QStringLiteral("VELQUARA 16 - Versão ") + RetornaVersaoExe());
+        EXPECT_FALSE(login.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_TRUE(login.sSelEmpresa);
+        EXPECT_EQ(login.sContador, 0);
+        EXPECT_EQ(login.focusWidget(), login.EdtUsuario);
+        EXPECT_TRUE(login.ComboEmpresa->isVisible());
+        EXPECT_EQ(login.ComboEmpresa->count(), 2);
+        EXPECT_EQ(login.ComboEmpresa->currentText(), QStringLiteral("RESTAURANTE UM"));
+        EXPECT_EQ(login.height(), 351);
+        EXPECT_EQ(login.GrpDados->height(), 116);
+        EXPECT_EQ(login.EdtSenha->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(login.EdtUsuario, QStringLiteral("ab"));
+        EXPECT_EQ(login.EdtUsuario->text(), QStringLiteral("AB"));
+        // Enter moves from the user to the password.
+        login.EdtUsuario->setFocus();
+        QTest::keyClick(login.EdtUsuario, Qt::Key_Return);
+        EXPECT_EQ(login.focusWidget(), login.EdtSenha);
+        login.BtnCancelar->click();
+    });
+    FrmMenuRest->Timer1Timer();
+    ASSERT_TRUE(m_loginVisto);
+}
+
+TEST_F(MenuLoginTest, ChoosingTheSecondCompanyLoadsItsSettings)
+{
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    Empresa(2, QStringLiteral("FILIAL DOIS"), 45);
+    Usuario(4, QStringLiteral("MARIA"), QStringLiteral("Segredo1"), QStringLiteral("T"), 3, 2);
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    DuranteLogin([&](TFrmLoginUsuario& login) {
+        login.ComboEmpresa->setFocus();
+        QTest::keyClick(login.ComboEmpresa, Qt::Key_Down);
+        EXPECT_EQ(login.ComboEmpresa->currentText(), QStringLiteral("FILIAL DOIS"));
+        EXPECT_EQ(DmTrevolo->CdsEmpresa->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+        Tenta(login, QStringLiteral("MARIA"), QStringLiteral("Segredo1"));
+    });
+    FrmMenuRest->Timer1Timer();
+
+    ASSERT_TRUE(m_loginVisto);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(gIDEmpresa, 2);
+    EXPECT_EQ(Painel(3), QStringLiteral("FILIAL DOIS"));
+    EXPECT_EQ(gRazaoSocial, QStringLiteral("FILIAL DOIS"));
+    EXPECT_EQ(gMargemLucro, 45);
+}
+
+TEST_F(MenuLoginTest, TheSystemClosingTheLoginEndsTheProgram)
+{
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    DuranteLogin([](TFrmLoginUsuario&) { FechaPeloSistema(); });
+    FrmMenuRest->Timer1Timer();
+    ASSERT_TRUE(m_loginVisto);
+    EXPECT_FALSE(m_ficouAberto);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(gRazaoSocial.isEmpty());
+}
+
+TEST_F(MenuLoginTest, StartupTimerRunsOnceWhenTheLoopRuns)
+{
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    ScriptedDialogs dialogs;
+    DuranteLogin(
+        [](TFrmLoginUsuario& login) { Tenta(login, QStringLiteral("ADMIN"), kSenhaPadraoAdmin); });
+    // Once the timer's steps are done, the test ends the program; a start-up that
+    // never gets there is ended by the system after a while.
+    QString painelUsuario;
+    QTimer fim;
+    fim.setInterval(5);
+    QObject::connect(&fim, &QTimer::timeout, [&] {
+        if (!FrmMenuRest || FrmMenuRest->StatusPanels[3]->text().isEmpty())
+            return;
+        fim.stop();
+        painelUsuario = FrmMenuRest->StatusPanels[2]->text();
+        Application->Terminate();
+    });
+    fim.start();
+    QTimer::singleShot(30000, &fim, [] { FechaPeloSistema(); });
+
+    EXPECT_EQ(ExecutaPrograma(), 0);
+    EXPECT_TRUE(m_loginVisto);
+    EXPECT_EQ(painelUsuario, QStringLiteral("ADMIN"));
+    EXPECT_EQ(gRazaoSocial, QStringLiteral("RESTAURANTE UM"));
+}
+
+TEST_F(MenuLoginTest, ShowingTheMainWindowFillsTheStatusBar)
+{
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    ScriptedDialogs dialogs;
+    FakeClock relogio(QDate(2024, 3, 15), QTime(20, 30));
+    CriaPrograma();
+    FrmMenuRest->show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(FrmMenuRest->windowTitle(), QStringLiteral("VELQUARA 16 - COMANDA ELETRÔNICA"));
+    EXPECT_TRUE(FrmMenuRest->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(Painel(0), QStringLiteral("15/03/2024"));
+    EXPECT_EQ(Painel(1), QStringLiteral("IP: ") + RetornaIPLocal());
+    EXPECT_EQ(Painel(4), QStringLiteral("Zuzudere re Varov"));
+    EXPECT_EQ(DmTrevolo->PAFECF->ArqTemp, ExeDir() + QStringLiteral("INTPOS.001"));
+    const int larguras[5] = { 80, 80, 100, 200, 400 };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(FrmMenuRest->StatusPanels[i]->width(), larguras[i]) << i;
+        EXPECT_EQ(FrmMenuRest->StatusPanels[i]->alignment().testFlag(Qt::AlignHCenter), i < 3) << i;
+    }
+    FrmMenuRest->hide();
+}
+
+TEST_F(MenuLoginTest, MenuEntriesAndToolButtonsRunTheSameHandlers)
+{
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    TFrmMenuRest& frm = *FrmMenuRest;
+    EXPECT_EQ(frm.Timer1->interval(), 1000);
+    EXPECT_EQ(frm.Mesas1->title(), QStringLiteral("&Arquivo"));
+    ASSERT_EQ(frm.Mesas1->actions().size(), 2);
+    EXPECT_EQ(frm.Mesas1->actions().at(0)->text(), QStringLiteral("Cadastrar Mesas"));
+    EXPECT_EQ(frm.Mesas1->actions().at(1)->text(), QStringLiteral("Movimentação de Mesas"));
+    ASSERT_EQ(frm.MainMenu1->actions().size(), 2);
+    EXPECT_EQ(frm.MainMenu1->actions().at(0), frm.Mesas1->menuAction());
+    EXPECT_EQ(frm.MainMenu1->actions().at(1)->text(), QStringLiteral("&Sair"));
+
+    int cadastro = 0;
+    int movimento = 0;
+    frm.AbreCadMesas = [&] { ++cadastro; };
+    frm.AbreMovMesas = [&] { ++movimento; };
+    frm.CadastrarMesas1->trigger();
+    frm.SpeedButton1->click();
+    EXPECT_EQ(cadastro, 2);
+    frm.MovimentaodemESAS1->trigger();
+    frm.SpeedButton2->click();
+    EXPECT_EQ(movimento, 2);
+    EXPECT_FALSE(Application->Terminated());
+
+    frm.Sair1->trigger();
+    EXPECT_TRUE(Application->Terminated());
+    Application->Initialize();
+    frm.SpeedButton3->click();
+    EXPECT_TRUE(Application->Terminated());
+    Application->Initialize();
+}
+
+TEST(FrmMenuRestPicture, MissingOrUnreadablePictureIsNoError)
+{
+    enum class Arquivo { Nenhum, Jpeg, Corrompido, Vazio };
+    const struct {
+        const char* nome;
+        Arquivo arquivo;
+        bool visivel;
+    } casos[] = {
+        { "missing", Arquivo::Nenhum, false },
+        { "jpeg", Arquivo::Jpeg, true },
+        { "corrupt", Arquivo::Corrompido, false },
+        { "empty", Arquivo::Vazio, false },
+    };
+    const QString anterior = ExeDir();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTemporaryDir exe;
+        ASSERT_TRUE(exe.isValid());
+        SetExeDir(exe.path());
+        const QString arquivo = exe.filePath(QStringLiteral("imagens/fundosys.jpg"));
+        if (caso.arquivo != Arquivo::Nenhum) {
+            ASSERT_TRUE(QDir(exe.path()).mkdir(QStringLiteral("imagens")));
+            if (caso.arquivo == Arquivo::Jpeg) {
+                QImage imagem(64, 48, QImage::Format_RGB32);
+                imagem.fill(QColor(200, 30, 30));
+                ASSERT_TRUE(imagem.save(arquivo, "JPG"));
+            } else {
+                QFile f(arquivo);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                if (caso.arquivo == Arquivo::Corrompido)
+                    f.write("\xFF\xD8\xFF\xE0 not really a picture");
+            }
+        }
+        ScriptedDialogs dialogs; // any box at all fails the test
+        TFrmMenuRest frm;
+        frm.Timer1->stop();
+        EXPECT_EQ(frm.ImgLogo->isVisibleTo(&frm), caso.visivel);
+        if (caso.visivel) {
+            EXPECT_EQ(frm.ImgLogo->pixmap().size(), QSize(64, 48));
+            EXPECT_TRUE(frm.ImgLogo->hasScaledContents());
+        }
+        EXPECT_TRUE(dialogs.Requests().empty());
+    }
+    SetExeDir(anterior);
+}
+
+} // namespace
