@@ -6,7 +6,10 @@
 #include "data/uDMClientes.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
+#include "data/uLibraryUI.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "restaurant/uFrmCadMesas.h"
+#include "restaurant/uFrmMovMesas.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
@@ -32,6 +35,11 @@ TFrmMenuRest::TFrmMenuRest(QWidget* parent)
     : QMainWindow(parent)
 {
     setupUi();
+    AbreCadMesas = [] { AbreFormulario(FrmCadMesas); };
+    AbreMovMesas = [] {
+        TFrmMovMesas* frmMovMesas = nullptr;
+        AbreFormulario(frmMovMesas);
+    };
     FormCreate();
 }
 

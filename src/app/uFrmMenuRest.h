@@ -39,8 +39,8 @@ public:
     std::array<QLabel*, 5> StatusPanels {};
     QTimer* Timer1;
 
-    // Open the table register and the table board (each created, shown modally and
-    // freed); set by whoever builds the program with those windows.
+    // Open the table register and the table board: each created, shown modally and
+    // freed. Replaceable, so the start-up can be driven without them.
     std::function<void()> AbreCadMesas;
     std::function<void()> AbreMovMesas;
 

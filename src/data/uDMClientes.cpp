@@ -105,14 +105,6 @@ int IDAtual(TClientDataSet* cds)
     return cds->FieldByName(QStringLiteral("ID"))->AsInteger();
 }
 
-// A text parameter compared as typed, whatever its length: the engine refuses a
-// parameter longer than the column it is compared with, and a text that long simply
-// matches no row.
-QString TextoLivre(const char* parametro)
-{
-    return QStringLiteral("cast(:%1 as varchar(32765))").arg(QLatin1String(parametro));
-}
-
 const QString kFormatoData = QStringLiteral("dd/mm/yyyy");
 const QString kMascaraData = QStringLiteral("!99/99/0000;1; ");
 
@@ -483,7 +475,8 @@ bool TDmClientes::Dados_Contato(const QString& fTipoContato)
     QStringList sql { QStringLiteral("select * from contato") };
     if (fTipoContato.isEmpty())
         return Abre(CdsContatos.get(), QryContatos.get(), sql);
-    sql << QStringLiteral("where (contato.tipo_contato = ") + TextoLivre("pTipoContato")
+    sql << QStringLiteral("where (contato.tipo_contato = ")
+            + ParametroTexto(QStringLiteral("pTipoContato"))
             + QStringLiteral(" or contato.tipo_contato = 'A')");
     return Abre(CdsContatos.get(), QryContatos.get(), sql, [&fTipoContato](TParams* p) {
         p->ParamByName(QStringLiteral("pTipoContato"))->SetAsString(fTipoContato);
@@ -494,7 +487,7 @@ bool TDmClientes::Dados_ContatoCNPJ(const QString& CNPJ)
 {
     return Abre(CdsContatos.get(), QryContatos.get(),
         { QStringLiteral("select * from contato"),
-            QStringLiteral("where contato.cnpj_cpf = ") + TextoLivre("pCNPJ") },
+            QStringLiteral("where contato.cnpj_cpf = ") + ParametroTexto(QStringLiteral("pCNPJ")) },
         [&CNPJ](TParams* p) { p->ParamByName(QStringLiteral("pCNPJ"))->SetAsString(CNPJ); });
 }
 
@@ -697,7 +690,8 @@ bool TDmClientes::Dados_Usuarios(const QString& fUsuario)
     // user, not a database error.
     return Abre(CdsUsuarios.get(), QryUsuarios.get(),
         { QStringLiteral("select * from usuarios"),
-            QStringLiteral("where upper(usuarios.usuario) = ") + TextoLivre("pUsuario") },
+            QStringLiteral("where upper(usuarios.usuario) = ")
+                + ParametroTexto(QStringLiteral("pUsuario")) },
         [&fUsuario](
             TParams* p) { p->ParamByName(QStringLiteral("pUsuario"))->SetAsString(fUsuario); });
 }

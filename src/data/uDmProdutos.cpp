@@ -772,7 +772,7 @@ bool TDmProdutos::Dados_Produto(const QString& fEAN13)
     // Whatever the scanner read: a code longer than the column is simply no product.
     ReescreveSQL(CdsProdutos.get(), QryProdutos.get(),
         { QStringLiteral("select * from produtos"),
-            QStringLiteral("where produtos.EAN13 = cast(:pEAN13 as varchar(255))") });
+            QStringLiteral("where produtos.EAN13 = ") + ParametroTexto(QStringLiteral("pEAN13")) });
     CdsProdutos->Params()->ParamByName(QStringLiteral("pEAN13"))->SetAsString(fEAN13);
     return Abre(CdsProdutos.get());
 }
@@ -880,7 +880,7 @@ bool TDmProdutos::Dados_Cest(const QString& pNCM)
     // The pattern is wider than the column (a full code plus "%"): typed as text of its own.
     ReescreveSQL(CdsCest.get(), QryCest.get(),
         { QStringLiteral("select * from tab_cest c"),
-            QStringLiteral("where c.ncm like cast(:pNCM as varchar(255))") });
+            QStringLiteral("where c.ncm like ") + ParametroTexto(QStringLiteral("pNCM")) });
     CdsCest->Params()->ParamByName(QStringLiteral("pNCM"))->SetAsString(pNCM + u'%');
     return Abre(CdsCest.get());
 }

@@ -7,6 +7,7 @@
 #include "db/SqlExpr.h"
 #include "rtl/TDateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -274,6 +275,20 @@ public:
     // The id of the open opening (STATUS 0) of the table numbered pNumMesa; the first
     // one the database gives when two tables share the number; 0 when there is none.
     int LocalizaIDMesa(const QString& pNumMesa);
+    // What the board's refresh needs of one open opening: how many items it has
+    // (cancelled ones included) and the total of those not cancelled, summed as
+    // RetornaTotalMesa sums them.
+    struct TTotalMesaAberta {
+        int itens = 0;
+        double total = 0;
+    };
+    // Every opening with STATUS 0 that has items, by its ID, read in one query.
+    QHash<int, TTotalMesaAberta> TotaisMesasAbertas();
+    // Saves the opening in CdsMesasAbertas (new or changed) and the item added to
+    // CdsMesasItens in one transaction: both or neither, as the opening's VALOR
+    // counts the item. On a failure, already shown to the user by GravaDados, both
+    // datasets drop their unsaved changes, so the launch can be made again.
+    bool GravaMesaAbertaItem();
     void CdsMesasNewRecord(TDataSet* DataSet);
     void CdsMesasAbertasNewRecord(TDataSet* DataSet);
     void CdsMesasItensNewRecord(TDataSet* DataSet);

@@ -142,13 +142,13 @@ bool GravaDados(TClientDataSet* dataSet)
 
 int RetornaProximoID(const QString& nome)
 {
-    static const QRegularExpression identificador(
-        QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
     if (!identificador.match(nome).hasMatch())
         throw EDatabaseError(QStringLiteral("Invalid generator name: '%1'").arg(nome));
     TSQLQuery query;
     query.SetSQLConnection(ConexaoAberta());
-    query.SQL() << QStringLiteral("SELECT GEN_ID(") + nome + QStringLiteral("_ID,1) FROM RDB$DATABASE");
+    query.SQL() << QStringLiteral("SELECT GEN_ID(") + nome
+            + QStringLiteral("_ID,1) FROM RDB$DATABASE");
     query.Open();
     const int id = query.Fields(0)->AsInteger();
     query.Close();
@@ -165,6 +165,11 @@ int ContaRegistros(TDataSet* query)
     }
     query->First();
     return total;
+}
+
+QString ParametroTexto(const QString& nome)
+{
+    return QStringLiteral("cast(:%1 as varchar(32765))").arg(nome);
 }
 
 // ---------------------------------------------------------------------------
@@ -1076,13 +1081,10 @@ bool VerificaBico(const QString& pBico)
 {
     TSQLQuery query;
     query.SetSQLConnection(ConexaoAberta());
-    // The code comes as the user typed it and may be longer than the column. Typed
-    // to its own length, the parameter is compared as text (and matches nothing)
-    // instead of being refused as too long for a two-character column.
-    const qsizetype tamanho = std::max<qsizetype>(pBico.size(), 1);
-    query.SQL()
-        << QStringLiteral("select x.id from bicos_abastec x")
-        << QStringLiteral("where x.bico_concentrador = cast(:pBico as varchar(%1))").arg(tamanho);
+    // The code comes as the user typed it and may be longer than the column.
+    query.SQL() << QStringLiteral("select x.id from bicos_abastec x")
+                << QStringLiteral("where x.bico_concentrador = ")
+            + ParametroTexto(QStringLiteral("pBico"));
     query.ParamByName(QStringLiteral("pBico"))->SetAsString(pBico);
     query.Open();
     const bool existe = !query.IsEmpty();

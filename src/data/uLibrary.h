@@ -148,6 +148,11 @@ int RetornaProximoID(const QString& nome);
 // The number of rows of an open query; the query is left on its first row.
 int ContaRegistros(TDataSet* query);
 
+// The SQL text of the text parameter `nome` compared as typed, whatever its length:
+// "cast(:nome as varchar(32765))". The engine refuses a parameter longer than the
+// column it meets, where a typed text that long simply matches no row.
+QString ParametroTexto(const QString& nome);
+
 // ---------------------------------------------------------------------------
 // Record stamps, digests and the byte scrambler
 // ---------------------------------------------------------------------------

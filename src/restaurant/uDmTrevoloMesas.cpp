@@ -3,6 +3,8 @@
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/Dialogs.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -146,25 +148,91 @@ bool TDmTrevolo::Dados_MesasItens(int pID)
 
 int TDmTrevolo::LocalizaIDMesa(const QString& pNumMesa)
 {
-    // A number longer than the column matches no table (trailing blanks do not count in
-    // the comparison), and the engine refuses such a parameter instead of finding nothing.
-    qsizetype tamanho = pNumMesa.size();
-    while (tamanho > 0 && pNumMesa.at(tamanho - 1) == u' ')
-        --tamanho;
-    if (tamanho > CdsMesasAbertas->FieldByName(QStringLiteral("NUMERO_MESA"))->Size())
-        return 0;
-
     TSQLQuery query;
     query.SetSQLConnection(gConexao);
     // The number is typed by the user: bound, never pasted into the text.
     query.SQL() << QStringLiteral("select m.id from mesas_abertas m")
-                << QStringLiteral("where m.numero_mesa = :pNumMesa")
+                << QStringLiteral("where m.numero_mesa = ")
+            + ParametroTexto(QStringLiteral("pNumMesa"))
                 << QStringLiteral("and m.status = 0");
     query.ParamByName(QStringLiteral("pNumMesa"))->SetAsString(pNumMesa);
     query.Open();
     const int id = query.IsEmpty() ? 0 : query.Fields(0)->AsInteger();
     query.Close();
     return id;
+}
+
+bool TDmTrevolo::GravaMesaAbertaItem()
+{
+    // Each GravaDados joins the transaction begun here; when either fails it rolls the
+    // whole of it back and shows why before it returns.
+    bool ok = false;
+    int profundidade = -1;
+    QString mensagem;
+    try {
+        if (gConexao)
+            profundidade = gConexao->TransactionDepth();
+        IniciaTransacao();
+        if (GravaDados(CdsMesasAbertas.get()) && GravaDados(CdsMesasItens.get())) {
+            gConexao->Commit();
+            ok = true;
+        } else {
+            gConexao->Rollback();
+        }
+    } catch (const Exception& erro) {
+        mensagem = erro.Message();
+    } catch (const std::exception& erro) {
+        mensagem = QString::fromUtf8(erro.what());
+    }
+    if (ok)
+        return true;
+
+    if (!mensagem.isEmpty()) {
+        // The commit itself (or the start) failed: nothing of the transaction stays.
+        if (gConexao && profundidade >= 0 && gConexao->TransactionDepth() > profundidade) {
+            try {
+                gConexao->Rollback();
+            } catch (const std::exception&) {
+            }
+        }
+        ShowMessage(mensagem);
+    }
+    // The rollback put the written rows back into the change logs; drop them, so the
+    // datasets hold what the database holds and a new attempt starts clean.
+    if (CdsMesasItens->Active())
+        CdsMesasItens->CancelUpdates();
+    if (CdsMesasAbertas->Active())
+        CdsMesasAbertas->CancelUpdates();
+    return false;
+}
+
+QHash<int, TDmTrevolo::TTotalMesaAberta> TDmTrevolo::TotaisMesasAbertas()
+{
+    TSQLQuery query;
+    query.SetSQLConnection(gConexao);
+    // The few open openings come by their status, then their items by the opening: the
+    // plan is fixed so the closed history is never walked. Each opening's items arrive
+    // in the order RetornaTotalMesa adds them up, so the totals come out bit for bit the
+    // same.
+    query.SQL() << QStringLiteral("select a.id, i.preco_total, i.cancelado")
+                << QStringLiteral("from mesas_abertas a")
+                << QStringLiteral("join mesas_itens i on i.id_mesa = a.id")
+                << QStringLiteral("where a.status = 0")
+                << QStringLiteral("plan join (a index (ix_mesas_abertas_status),")
+                << QStringLiteral("i index (ix_mesas_itens_id_mesa))");
+    query.Open();
+    QHash<int, TTotalMesaAberta> totais;
+    TField* id = query.Fields(0);
+    TField* precoTotal = query.Fields(1);
+    TField* cancelado = query.Fields(2);
+    for (; !query.Eof(); query.Next()) {
+        TTotalMesaAberta& t = totais[id->AsInteger()];
+        ++t.itens;
+        if (!precoTotal->IsNull() && cancelado->AsString() == QStringLiteral("N"))
+            t.total += precoTotal->AsFloat();
+    }
+    query.Close();
+    return totais;
 }
 
 void TDmTrevolo::CdsMesasNewRecord(TDataSet* DataSet)

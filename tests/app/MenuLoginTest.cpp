@@ -8,6 +8,7 @@
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "restaurant/uFrmCadMesas.h"
 #include "rtl/Forms.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
@@ -494,6 +495,28 @@ TEST_F(MenuLoginTest, MenuEntriesAndToolButtonsRunTheSameHandlers)
     frm.SpeedButton3->click();
     EXPECT_TRUE(Application->Terminated());
     Application->Initialize();
+}
+
+TEST_F(MenuLoginTest, MenuOpensTheTableRegisterAndTheBoardModally)
+{
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    TFrmMenuRest& frm = *FrmMenuRest;
+    QStringList abertas;
+    // Each window is seen while it runs modally, then closed.
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            abertas << modal->objectName();
+            modal->reject();
+        }
+    });
+    vigia.start(20);
+    frm.CadastrarMesas1->trigger();
+    frm.MovimentaodemESAS1->trigger();
+    vigia.stop();
+    EXPECT_EQ(abertas, (QStringList { "FrmCadMesas", "FrmMovMesas" }));
+    EXPECT_EQ(FrmCadMesas, nullptr) << "the register is freed when it closes";
 }
 
 TEST(FrmMenuRestPicture, MissingOrUnreadablePictureIsNoError)

@@ -1,0 +1,764 @@
+// The waiters' table board: the open tables on 42 buttons, the items of the chosen one,
+// opening tables, launching, moving and cancelling items, and the bill printed raw.
+#include "restaurant/uFrmMovMesas.h"
+
+#include "data/uDmProdutos.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "print/WinSpool.h"
+#include "restaurant/uFrmAbreRegistra.h"
+#include "rtl/Currency.h"
+#include "rtl/Dialogs.h"
+#include "rtl/IniFiles.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Win1252.h"
+#include "ui/ActnList.h"
+#include "ui/DBCtrls.h"
+#include "ui/DBGrids.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <functional>
+#include <utility>
+
+QString gNumeroMesaSelecionada;
+QString gImpressoraMesas;
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+const QString kFechada = QStringLiteral("FECHADA");
+const QString kSelecionada = QStringLiteral("Selecionada a mesa número: ");
+
+// Caption colours of the board, in the platform's blue-green-red order.
+constexpr int kVermelho = 255;
+constexpr int kVerde = 32768;
+
+QColor CorDaPlataforma(int cor)
+{
+    return QColor(cor & 0xFF, (cor >> 8) & 0xFF, (cor >> 16) & 0xFF);
+}
+
+// The bill box: whatever is typed, pasted or put in is held in capital letters.
+class TMemoMaiusculo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QString texto = event->text();
+        if (!texto.isEmpty() && texto != texto.toUpper()) {
+            QKeyEvent maiusculo(event->type(), event->key(), event->modifiers(), texto.toUpper(),
+                event->isAutoRepeat(), ushort(event->count()));
+            QPlainTextEdit::keyPressEvent(&maiusculo);
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source && source->hasText()) {
+            insertPlainText(source->text().toUpper());
+            return;
+        }
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+};
+
+// While it lives, moving through the openings does not load each one's items: walks
+// that only read or set the openings' own columns cost one query less per row.
+class TSemItensNaRolagem {
+public:
+    explicit TSemItensNaRolagem(TDataSet* aberturas)
+        : m_aberturas(aberturas)
+        , m_afterScroll(std::exchange(aberturas->AfterScroll, nullptr))
+    {
+    }
+    ~TSemItensNaRolagem() { m_aberturas->AfterScroll = std::move(m_afterScroll); }
+    TSemItensNaRolagem(const TSemItensNaRolagem&) = delete;
+    TSemItensNaRolagem& operator=(const TSemItensNaRolagem&) = delete;
+
+private:
+    TDataSet* m_aberturas;
+    std::function<void(TDataSet*)> m_afterScroll;
+};
+
+bool Aberto(TDataSet* ds)
+{
+    return ds->Active() && !ds->IsEmpty();
+}
+
+TField* Campo(TDataSet* ds, const char* nome)
+{
+    return ds->FieldByName(QLatin1String(nome));
+}
+
+// A one-letter setting read as the platform reads a Boolean text.
+bool LeVerdadeiro(const QString& valor)
+{
+    if (valor.isEmpty())
+        return false;
+    const QChar c = valor.at(0);
+    return c == u'T' || c == u't' || c == u'Y' || c == u'y';
+}
+
+} // namespace
+
+TFrmMovMesas::TFrmMovMesas(TDmTrevolo* dm, QWidget* parent)
+    : TFrmPadrao(parent)
+    , m_dm(dm ? dm : DmTrevolo)
+{
+    setupUi();
+    OnShow = [this] { FormShow(); };
+    FormCreate();
+}
+
+void TFrmMovMesas::setupUi()
+{
+    setObjectName(QStringLiteral("FrmMovMesas"));
+    SetCaption(QStringLiteral("Movimentação de Mesas"));
+
+    DsMesas = new TDataSource(this);
+    DsMesas->setObjectName(QStringLiteral("DsMesas"));
+    DsMesasAbertas = new TDataSource(this);
+    DsMesasAbertas->setObjectName(QStringLiteral("DsMesasAbertas"));
+    DsMesasItens = new TDataSource(this);
+    DsMesasItens->setObjectName(QStringLiteral("DsMesasItens"));
+
+    ActionList1 = new TActionList(this);
+    ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    ActAbreMesa
+        = ActionList1->AddAction(QStringLiteral("ActAbreMesa"), QStringLiteral("Abrir Mesas"));
+    ActVendeItem
+        = ActionList1->AddAction(QStringLiteral("ActVendeItem"), QStringLiteral("Vender Item"));
+    ActTransfereItem = ActionList1->AddAction(
+        QStringLiteral("ActTransfereItem"), QStringLiteral("Tranferir Item"));
+    ActAtualizaMesas = ActionList1->AddAction(
+        QStringLiteral("ActAtualizaMesas"), QStringLiteral("Atualiza Mesas"));
+    ActConferencia
+        = ActionList1->AddAction(QStringLiteral("ActConferencia"), QStringLiteral("Conferência"));
+    ActEncerrar = ActionList1->AddAction(QStringLiteral("ActEncerrar"), QStringLiteral("Encerrar"));
+
+    auto* janela = new QVBoxLayout(this);
+    janela->setContentsMargins(6, 6, 6, 0);
+    auto* corpo = new QHBoxLayout;
+    janela->addLayout(corpo, 1);
+
+    // Left: the board on black, the buttons under it.
+    auto* esquerda = new QVBoxLayout;
+    corpo->addLayout(esquerda);
+    GrpMesas = new QGroupBox(QStringLiteral(" Mesas Abertas "), this);
+    GrpMesas->setObjectName(QStringLiteral("GrpMesas"));
+    // Only the panel itself: the buttons keep their own palette for the caption colours.
+    GrpMesas->setStyleSheet(QStringLiteral(
+        "QGroupBox#GrpMesas { background-color: black; border: 1px solid gray;"
+        " margin-top: 1.2em; padding-top: 4px; }"
+        "QGroupBox#GrpMesas::title { subcontrol-origin: margin; left: 6px; color: black; }"));
+    auto* grade = new QGridLayout(GrpMesas);
+    grade->setSpacing(4);
+    QFont fonteBotao = font();
+    fonteBotao.setBold(true);
+    fonteBotao.setPixelSize(13);
+    for (int n = 1; n <= kBotoesMesa; ++n) {
+        auto* botao = new TButton(GrpMesas);
+        botao->setObjectName(QStringLiteral("Mesa%1").arg(n));
+        botao->setFlat(true);
+        botao->setFont(fonteBotao);
+        botao->setFixedSize(82, 52);
+        botao->setFocusPolicy(Qt::TabFocus);
+        QPalette branco = botao->palette();
+        branco.setColor(QPalette::ButtonText, Qt::white);
+        botao->setPalette(branco);
+        botao->OnClick = [this, n] { MesaClick(n); };
+        grade->addWidget(botao, (n - 1) / 7, (n - 1) % 7);
+        Mesas[n - 1] = botao;
+    }
+    esquerda->addWidget(GrpMesas);
+
+    auto* botoes = new QGridLayout;
+    const struct {
+        TButton*& botao;
+        const char* nome;
+        TAction* acao;
+    } barra[] = {
+        { BtnAbreMesa, "BtnAbreMesa", ActAbreMesa },
+        { BtnVendeItem, "BtnVendeItem", ActVendeItem },
+        { BtnTransfereItem, "BtnTransfereItem", ActTransfereItem },
+        { BtnAtualizaMesas, "BtnAtualizaMesas", ActAtualizaMesas },
+        { BtnConferencia, "BtnConferencia", ActConferencia },
+        { BtnEncerrar, "BtnEncerrar", ActEncerrar },
+    };
+    int i = 0;
+    for (const auto& b : barra) {
+        b.botao = new TButton(this);
+        b.botao->setObjectName(QString::fromLatin1(b.nome));
+        b.botao->SetAction(b.acao);
+        b.botao->setMinimumHeight(34);
+        botoes->addWidget(b.botao, i / 3, i % 3);
+        ++i;
+    }
+    esquerda->addLayout(botoes);
+    esquerda->addStretch();
+
+    // Right: the items, the transfer panel and the bill.
+    auto* direita = new QVBoxLayout;
+    corpo->addLayout(direita, 1);
+    GrpItens = new QGroupBox(QStringLiteral(" Itens da Mesa "), this);
+    GrpItens->setObjectName(QStringLiteral("GrpItens"));
+    auto* itens = new QVBoxLayout(GrpItens);
+    DBGrid2 = new TDBGrid(GrpItens);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->SetDataSource(DsMesasItens);
+    DBGrid2->SetRowSelect(true);
+    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid2->AddColumn(QStringLiteral("ID_PRODUTO"), QStringLiteral("Produto"), 70);
+    DBGrid2->AddColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 320);
+    DBGrid2->AddColumn(QStringLiteral("QUANT"), QStringLiteral("Quant."), 90);
+    DBGrid2->setMinimumSize(540, 220);
+    itens->addWidget(DBGrid2);
+    direita->addWidget(GrpItens, 1);
+
+    PnMesas = new QWidget(this);
+    PnMesas->setObjectName(QStringLiteral("PnMesas"));
+    auto* transfere = new QHBoxLayout(PnMesas);
+    transfere->setContentsMargins(0, 0, 0, 0);
+    LblTransfere
+        = new QLabel(QStringLiteral("Escolha a mesa para onde o item será transferido:"), PnMesas);
+    LblTransfere->setObjectName(QStringLiteral("LblTransfere"));
+    ComboMesas = new TDBLookupComboBox(PnMesas);
+    ComboMesas->setObjectName(QStringLiteral("ComboMesas"));
+    ComboMesas->SetListSource(DsMesas);
+    // Keyed by the table's ID: two tables with the same description stay apart.
+    ComboMesas->SetKeyField(QStringLiteral("ID"));
+    ComboMesas->SetListField(QStringLiteral("NUMERO_MESA;DESCRICAO"));
+    ComboMesas->setMinimumWidth(200);
+    ComboMesas->installEventFilter(this);
+    transfere->addWidget(LblTransfere);
+    transfere->addWidget(ComboMesas, 1);
+    PnMesas->setVisible(false);
+    direita->addWidget(PnMesas);
+
+    Memo1 = new TMemoMaiusculo(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setMinimumHeight(170);
+    QFont fixa(QStringLiteral("Monospace"));
+    fixa.setStyleHint(QFont::TypeWriter);
+    Memo1->setFont(fixa);
+    direita->addWidget(Memo1, 1);
+    auto* conta = new QHBoxLayout;
+    CheckBox2 = new QCheckBox(QStringLiteral("R$ Unitário"), this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox1 = new QCheckBox(QStringLiteral("R$ Subtotal"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox3 = new QCheckBox(QStringLiteral("R$ Total Geral"), this);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    BitBtn2 = new TButton(QStringLiteral("&Imprimir"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->OnClick = [this] { BitBtn2Click(); };
+    for (QCheckBox* c : { CheckBox2, CheckBox1, CheckBox3 })
+        conta->addWidget(c);
+    conta->addStretch();
+    conta->addWidget(BitBtn2);
+    direita->addLayout(conta);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    const int larguras[] = { 950, 50 };
+    for (int p = 0; p < 2; ++p) {
+        StatusPanels[p] = new QLabel(StatusBar1);
+        StatusPanels[p]->setObjectName(QStringLiteral("StatusPanel%1").arg(p));
+        StatusPanels[p]->setMinimumWidth(larguras[p]);
+        StatusBar1->addWidget(StatusPanels[p], p == 0 ? 1 : 0);
+    }
+    janela->addWidget(StatusBar1);
+
+    // The grid's pop-up; its keys work anywhere in the window.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const struct {
+        QAction*& acao;
+        const char* nome;
+        const char* caption;
+        Qt::Key tecla;
+        void (TFrmMovMesas::*handler)();
+    } menu[] = {
+        { CancelarItemdaMesa1, "CancelarItemdaMesa1", "Cancelar Item da Mesa", Qt::Key_F7,
+            &TFrmMovMesas::CancelarItemdaMesa1Click },
+        { ImprimeItem1, "ImprimeItem1", "Seleciona Item", Qt::Key_F1,
+            &TFrmMovMesas::ImprimeItem1Click },
+        { ImprAdicionaritem1, "ImprAdicionaritem1", "Adiciona Item", Qt::Key_F2,
+            &TFrmMovMesas::ImprAdicionaritem1Click },
+        { AdicionaTodos1, "AdicionaTodos1", "Seleciona Todos", Qt::Key_F3,
+            &TFrmMovMesas::AdicionaTodos1Click },
+        { Imprime1, "Imprime1", "Imprime", Qt::Key_F4, &TFrmMovMesas::Imprime1Click },
+    };
+    for (const auto& m : menu) {
+        m.acao = PopupMenu1->addAction(QString::fromUtf8(m.caption));
+        m.acao->setObjectName(QString::fromLatin1(m.nome));
+        m.acao->setShortcut(QKeySequence(m.tecla));
+        m.acao->setShortcutContext(Qt::WindowShortcut);
+        addAction(m.acao);
+        const auto handler = m.handler;
+        connect(m.acao, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    }
+    DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid2, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { PopupMenu1->popup(DBGrid2->viewport()->mapToGlobal(pos)); });
+
+    ActAbreMesa->OnExecute = [this](TAction* a) { ActAbreMesaExecute(a); };
+    ActVendeItem->OnExecute = [this](TAction* a) { ActVendeItemExecute(a); };
+    ActTransfereItem->OnExecute = [this](TAction* a) { ActTransfereItemExecute(a); };
+    ActAtualizaMesas->OnExecute = [this](TAction* a) { ActAtualizaMesasExecute(a); };
+    ActEncerrar->OnExecute = [this](TAction* a) { ActEncerrarExecute(a); };
+    DBGrid2->OnDrawColumnCell
+        = [this](TDBGrid* grid, int row, TColumn* column, int state, TGridCellStyle& style) {
+              DBGrid2DrawColumnCell(grid, row, column, state, style);
+          };
+    // "Conferência" has no handler: it stays disabled.
+    ActionList1->UpdateActions();
+}
+
+void TFrmMovMesas::FormCreate()
+{
+    const TIniFile cupom(ExePath(QStringLiteral("cupom.ini")));
+    gImpressoraMesas = cupom.ReadString(
+        QStringLiteral("IMPRESSORA"), QStringLiteral("NOME"), QStringLiteral(" "));
+}
+
+void TFrmMovMesas::FormShow()
+{
+    DsMesas->SetDataSet(m_dm->CdsMesas.get());
+    DsMesasAbertas->SetDataSet(m_dm->CdsMesasAbertas.get());
+    DsMesasItens->SetDataSet(m_dm->CdsMesasItens.get());
+    m_dm->Dados_Mesa();
+    m_dm->Dados_MesasAbertas(TDateTime());
+    AtualizaQuadroMesas();
+}
+
+// ---------------------------------------------------------------------------
+// The board
+// ---------------------------------------------------------------------------
+
+void TFrmMovMesas::PintaBotoesMesa(int cor, int primeiro)
+{
+    const QColor qcor = CorDaPlataforma(cor);
+    for (int n = qMax(primeiro, 1); n <= kBotoesMesa; ++n) {
+        TButton* botao = Mesas[n - 1];
+        QPalette p = botao->palette();
+        p.setColor(QPalette::ButtonText, qcor);
+        botao->setPalette(p);
+    }
+}
+
+void TFrmMovMesas::AtualizaQuadroMesas()
+{
+    TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+    // The items are loaded once, for the row the board ends on.
+    TSemItensNaRolagem semItens(abertas);
+    PintaBotoesMesa(kVermelho, 1);
+    int n = 0;
+    if (abertas->Active()) {
+        for (abertas->First(); !abertas->Eof() && n < kBotoesMesa; abertas->Next()) {
+            TButton* botao = Mesas[n++];
+            botao->SetCaption(Campo(abertas, "NUMERO_MESA")->AsString());
+            botao->SetTag(Campo(abertas, "ID")->AsInteger());
+        }
+    }
+    const int total = abertas->Active() ? abertas->RecordCount() : 0;
+    PintaBotoesMesa(kVerde, total + 1);
+    for (int b = total; b < kBotoesMesa; ++b) {
+        Mesas[b]->SetCaption(kFechada);
+        Mesas[b]->SetTag(0);
+    }
+    if (total == 0) {
+        StatusPanels[0]->setText(QStringLiteral("Nenhuma mesa aberta no momento."));
+        m_dm->Dados_MesasItens(0);
+    } else {
+        abertas->First();
+        m_dm->Dados_MesasItens(Campo(abertas, "ID")->AsInteger());
+        StatusPanels[0]->setText(kSelecionada + Mesas[0]->Caption());
+    }
+}
+
+void TFrmMovMesas::AtualizaTotaisMesas()
+{
+    TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+    {
+        TSemItensNaRolagem semItens(abertas);
+        m_dm->Dados_MesasAbertas(TDateTime());
+        if (!Aberto(m_dm->CdsMesas.get())) {
+            m_dm->Dados_MesasItens(0);
+            return;
+        }
+        // Every opening's items counted and summed in one query; only the openings
+        // whose total or status changes are written, all in one save.
+        const QHash<int, TDmTrevolo::TTotalMesaAberta> totais = m_dm->TotaisMesasAbertas();
+        for (abertas->First(); !abertas->Eof(); abertas->Next()) {
+            const auto t = totais.constFind(Campo(abertas, "ID")->AsInteger());
+            if (t != totais.constEnd()) {
+                TField* valor = Campo(abertas, "VALOR");
+                if (valor->IsNull() || valor->AsFloat() != t->total) {
+                    abertas->Edit();
+                    valor->SetAsFloat(t->total);
+                    abertas->Post();
+                }
+            } else {
+                // Nothing left on it: the opening ends without items.
+                abertas->Edit();
+                Campo(abertas, "STATUS")->SetAsInteger(2);
+                abertas->Post();
+            }
+        }
+        if (abertas->ChangeCount() > 0)
+            GravaDados(abertas);
+    }
+    AtualizaQuadroMesas();
+    TSemItensNaRolagem semItens(abertas);
+    if (sIDMesa > 0 && abertas->Locate(QStringLiteral("ID"), sIDMesa))
+        m_dm->Dados_MesasItens(sIDMesa);
+}
+
+void TFrmMovMesas::MesaClick(int n)
+{
+    TButton* botao = Mesas[n - 1];
+    SelecionaMesa(botao->Caption(), botao->Tag());
+    Memo1->clear();
+}
+
+void TFrmMovMesas::SelecionaMesa(const QString& caption, int idAbertura)
+{
+    gNumeroMesaSelecionada.clear();
+    if (caption == kFechada) {
+        MessageDlg(QStringLiteral("Mesa fechada. Selecione outra!"), TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    // The button knows the opening it shows: two tables with the same number each
+    // select their own.
+    sIDMesa = idAbertura;
+    TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+    TSemItensNaRolagem semItens(abertas);
+    if (idAbertura > 0 && abertas->Active() && abertas->Locate(QStringLiteral("ID"), idAbertura)) {
+        gNumeroMesaSelecionada = caption;
+        StatusPanels[0]->setText(kSelecionada + caption);
+        StatusPanels[1]->setText(QString::number(idAbertura));
+        m_dm->Dados_MesasItens(idAbertura);
+    } else {
+        MessageDlg(QStringLiteral("Número da mesa não encontrado no cadastro!"),
+            TMsgDlgType::mtWarning, mbOK);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+// ---------------------------------------------------------------------------
+
+void TFrmMovMesas::AbreRegistro(int idMesa)
+{
+    TFrmAbreRegistra dialogo(m_dm, this);
+    dialogo.sIDMesa = idMesa;
+    dialogo.exec();
+}
+
+void TFrmMovMesas::ActAbreMesaExecute(TAction*)
+{
+    TClientDataSet* config = m_dm->CdsConfig.get();
+    if (Aberto(config) && LeVerdadeiro(Campo(config, "GRADE_MULTIPLA")->AsString()))
+        return;
+    AbreRegistro(0);
+    AtualizaTotaisMesas();
+    if (m_dm->CdsMesas->Active())
+        m_dm->CdsMesas->Last();
+    {
+        TSemItensNaRolagem semItens(m_dm->CdsMesasAbertas.get());
+        m_dm->Dados_MesasAbertas(TDateTime());
+    }
+    AtualizaQuadroMesas();
+}
+
+void TFrmMovMesas::ActVendeItemExecute(TAction*)
+{
+    TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+    if (!Aberto(abertas)) {
+        MessageDlg(QStringLiteral("Não há mesas abertas para registro de itens!!!"),
+            TMsgDlgType::mtInformation, mbOK);
+        return;
+    }
+    const int idMesa = Campo(abertas, "ID_MESA")->AsInteger();
+    AbreRegistro(idMesa);
+    AtualizaTotaisMesas();
+    if (m_dm->CdsMesas->Active())
+        m_dm->CdsMesas->Locate(QStringLiteral("ID"), idMesa);
+}
+
+void TFrmMovMesas::ActTransfereItemExecute(TAction*)
+{
+    // Nothing to move on a table without items.
+    if (!Aberto(m_dm->CdsMesasItens.get()) || !Aberto(m_dm->CdsMesasAbertas.get()))
+        return;
+    PnMesas->setVisible(true);
+    ComboMesas->setFocus();
+}
+
+bool TFrmMovMesas::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ComboMesas && event->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(event)->key();
+        QChar key;
+        if (tecla == Qt::Key_Escape)
+            key = QChar(27);
+        else if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter)
+            key = QChar(13);
+        if (!key.isNull()) {
+            ComboMesasKeyPress(key);
+            return true;
+        }
+    }
+    return TFrmPadrao::eventFilter(watched, event);
+}
+
+void TFrmMovMesas::ComboMesasKeyPress(QChar& key)
+{
+    if (key == QChar(27)) {
+        PnMesas->setVisible(false);
+        return;
+    }
+    if (key != QChar(13))
+        return;
+    TClientDataSet* mesas = m_dm->CdsMesas.get();
+    TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+    TClientDataSet* itens = m_dm->CdsMesasItens.get();
+    // No table chosen in the list, or no item to move: nothing to do.
+    bool escolhida = false;
+    const int idEscolhida = ComboMesas->KeyValue().toString().toInt(&escolhida);
+    if (!escolhida || !Aberto(itens) || !Aberto(abertas) || !mesas->Active()
+        || !mesas->Locate(QStringLiteral("ID"), idEscolhida))
+        return;
+    const int idMesaDestino = Campo(mesas, "ID")->AsInteger();
+    if (idMesaDestino == Campo(abertas, "ID_MESA")->AsInteger()) {
+        MessageDlg(
+            QStringLiteral("Selecione uma mesa diferente!!!"), TMsgDlgType::mtInformation, mbOK);
+        ComboMesas->setFocus();
+        return;
+    }
+    int idAberturaDestino = 0;
+    if (!VerificaMesaAberta(idAberturaDestino, idMesaDestino)) {
+        MessageDlg(QStringLiteral("A mesa selecionada não esta aberta ou esta cancelada!!!"),
+            TMsgDlgType::mtWarning, mbOK);
+        ComboMesas->setFocus();
+        return;
+    }
+    if (Confirma(QStringLiteral("Confirma a transferencia do item selecinado?"))) {
+        const TDateTime dataOrigem = Campo(abertas, "DATA")->AsDateTime();
+        const int idOrigem = Campo(abertas, "ID")->AsInteger();
+        itens->Edit();
+        Campo(itens, "ID_MESA_ORIGEM")->SetAsInteger(idOrigem);
+        Campo(itens, "NUMERO_MESA_ORIG")->SetAsString(Campo(abertas, "NUMERO_MESA")->AsString());
+        Campo(itens, "ID_MESA")->SetAsInteger(idAberturaDestino);
+        // A move that could not be saved changes no total; the reload below drops it.
+        if (GravaDados(itens)) {
+            abertas->Edit();
+            Campo(abertas, "VALOR")->SetAsFloat(RetornaTotalMesa(idOrigem));
+            GravaDados(abertas);
+            AtualizaTotaisMesas();
+            // The target keeps the earlier opening date of the two.
+            if (abertas->Locate(QStringLiteral("ID"), idAberturaDestino)
+                && Campo(abertas, "DATA")->AsDateTime().Value() > dataOrigem.Value()) {
+                abertas->Edit();
+                Campo(abertas, "DATA")->SetAsDateTime(dataOrigem);
+                GravaDados(abertas);
+            }
+        }
+    }
+    PnMesas->setVisible(false);
+    AtualizaTotaisMesas();
+    {
+        TSemItensNaRolagem semItens(abertas);
+        m_dm->Dados_MesasAbertas(TDateTime());
+    }
+    AtualizaQuadroMesas();
+}
+
+void TFrmMovMesas::CancelarItemdaMesa1Click()
+{
+    TClientDataSet* itens = m_dm->CdsMesasItens.get();
+    TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+    if (!Aberto(itens) || !Aberto(abertas))
+        return;
+    if (!Confirma(QStringLiteral("Confirma o cancelamendo do item selecionado?")))
+        return;
+    itens->Edit();
+    Campo(itens, "CANCELADO")->SetAsString(QStringLiteral("S"));
+    if (!GravaDados(itens))
+        return;
+    abertas->Edit();
+    Campo(abertas, "VALOR")->SetAsFloat(RetornaTotalMesa(Campo(abertas, "ID")->AsInteger()));
+    GravaDados(abertas);
+}
+
+void TFrmMovMesas::ActAtualizaMesasExecute(TAction*)
+{
+    AtualizaTotaisMesas();
+    Memo1->clear();
+}
+
+void TFrmMovMesas::ActEncerrarExecute(TAction*)
+{
+    Close();
+}
+
+void TFrmMovMesas::DBGrid2DrawColumnCell(
+    TDBGrid* grid, int row, TColumn*, int, TGridCellStyle& style)
+{
+    if (grid->CellText(row, QStringLiteral("CANCELADO")) == QStringLiteral("S"))
+        style.FontColor = Qt::red;
+}
+
+// ---------------------------------------------------------------------------
+// The bill
+// ---------------------------------------------------------------------------
+
+QString TFrmMovMesas::TextoConta() const
+{
+    return Memo1->toPlainText().replace(u'\n', kCRLF);
+}
+
+void TFrmMovMesas::DefineTextoConta(const QString& texto)
+{
+    QString linhas = texto;
+    linhas.replace(kCRLF, QStringLiteral("\n"));
+    Memo1->setPlainText(linhas.toUpper());
+    Memo1->moveCursor(QTextCursor::End);
+}
+
+bool TFrmMovMesas::BlocoItem(QString& bloco)
+{
+    TClientDataSet* itens = m_dm->CdsMesasItens.get();
+    if (!DmProdutos->Dados_Produto(Campo(itens, "ID_PRODUTO")->AsInteger()))
+        return false;
+    bloco = FormatFloat(QStringLiteral("0.00"), Campo(itens, "QUANT")->AsFloat())
+        + QStringLiteral("  UN:") + Campo(DmProdutos->CdsProdutos.get(), "DESCRICAO")->AsString();
+    if (CheckBox2->isChecked())
+        bloco += kCRLF + QStringLiteral("R$ UNIT: ")
+            + FormatFloat(QStringLiteral("0.00"), Campo(itens, "PRECO_UNIT")->AsFloat());
+    if (CheckBox1->isChecked())
+        bloco += kCRLF + QStringLiteral("R$ SUBT:               ")
+            + FormatFloat(QStringLiteral("0.00"), Campo(itens, "PRECO_TOTAL")->AsFloat());
+    bloco += kCRLF + QStringLiteral("OBS.:  ");
+    return true;
+}
+
+void TFrmMovMesas::ImprimeItem1Click()
+{
+    QString bloco;
+    if (!Aberto(m_dm->CdsMesasItens.get()) || !BlocoItem(bloco))
+        return;
+    DefineTextoConta(QStringLiteral(" MESA ") + gNumeroMesaSelecionada + QStringLiteral(":")
+        + DateTimeToStr(Now()) + kCRLF + bloco);
+}
+
+void TFrmMovMesas::ImprAdicionaritem1Click()
+{
+    QString bloco;
+    if (!Aberto(m_dm->CdsMesasItens.get()) || !BlocoItem(bloco))
+        return;
+    DefineTextoConta(TextoConta() + kCRLF + DateTimeToStr(Now()) + kCRLF + bloco);
+}
+
+void TFrmMovMesas::AdicionaTodos1Click()
+{
+    TClientDataSet* itens = m_dm->CdsMesasItens.get();
+    QString texto = TextoConta();
+    Currency total;
+    if (Aberto(itens)) {
+        texto = QStringLiteral(" MESA ") + gNumeroMesaSelecionada + QStringLiteral(":")
+            + DateTimeToStr(Now());
+        const int posicao = itens->RecNo();
+        for (itens->First(); !itens->Eof(); itens->Next()) {
+            // A cancelled item is not charged: the bill totals what the table totals.
+            if (Campo(itens, "CANCELADO")->AsString() == QStringLiteral("S"))
+                continue;
+            texto += kCRLF;
+            if (DmProdutos->Dados_Produto(Campo(itens, "ID_PRODUTO")->AsInteger())) {
+                texto += FormatFloat(QStringLiteral("0.00"), Campo(itens, "QUANT")->AsFloat())
+                    + QStringLiteral("  UN:")
+                    + Campo(DmProdutos->CdsProdutos.get(), "DESCRICAO")->AsString();
+                if (CheckBox2->isChecked())
+                    texto += kCRLF + QStringLiteral("R$ UNIT: ")
+                        + FormatFloat(
+                            QStringLiteral("0.00"), Campo(itens, "PRECO_UNIT")->AsFloat());
+                if (CheckBox1->isChecked())
+                    texto += kCRLF + QStringLiteral("R$ SUBT:               ")
+                        + FormatFloat(
+                            QStringLiteral("0.00"), Campo(itens, "PRECO_TOTAL")->AsFloat());
+                total += Currency::FromDouble(Campo(itens, "PRECO_TOTAL")->AsFloat());
+            } else {
+                texto += QStringLiteral("Produto não encontrado ") + kCRLF;
+            }
+        }
+        itens->SetRecNo(posicao);
+    }
+    if (CheckBox3->isChecked())
+        texto += kCRLF + QStringLiteral("VALOR TOTAL DO PEDIDO  -> R$ ")
+            + FormatFloat(QStringLiteral("0.00"), total.ToDouble());
+    DefineTextoConta(texto);
+}
+
+void TFrmMovMesas::Imprime1Click()
+{
+    BitBtn2Click();
+}
+
+void TFrmMovMesas::BitBtn2Click()
+{
+    THandle impressora = 0;
+    if (!OpenPrinter(gImpressoraMesas, &impressora)) {
+        ShowMessage(QStringLiteral("Impressora não encontrada. Defina em Configurações de cupom"));
+        return;
+    }
+    const QByteArray job = ToWin1252(QStringLiteral("\x1b"
+                                                    "E")
+        + RemoveAcentos(TextoConta(), false)
+        + QStringLiteral("\x1b"
+                         "F"
+                         "\x1b"
+                         "5\r\n"));
+    // Every step is checked: a bill the printer did not get must not look printed.
+    DOC_INFO_1 documento;
+    documento.pDocName = QStringLiteral("Conta mesa %1").arg(gNumeroMesaSelecionada).trimmed();
+    documento.pDatatype = QStringLiteral("RAW");
+    QString falha;
+    if (StartDocPrinter(impressora, 1, &documento) == 0) {
+        falha = QStringLiteral("o documento não pôde ser iniciado");
+    } else {
+        std::uint32_t gravados = 0;
+        if (!StartPagePrinter(impressora))
+            falha = QStringLiteral("a página não pôde ser iniciada");
+        else if (!WritePrinter(impressora, job.constData(), std::uint32_t(job.size()), &gravados)
+            || gravados != std::uint32_t(job.size()))
+            falha = QStringLiteral("a conta não foi enviada inteira");
+        else if (!EndPagePrinter(impressora))
+            falha = QStringLiteral("a página não pôde ser encerrada");
+        // Only now is the job handed over; a queue that refuses it says so here.
+        if (falha.isEmpty() && !EndDocPrinter(impressora))
+            falha = QStringLiteral("a impressora recusou o trabalho");
+    }
+    ClosePrinter(impressora);
+    if (!falha.isEmpty())
+        MessageDlg(QStringLiteral("A conta não foi impressa em %1: %2.")
+                       .arg(gImpressoraMesas.trimmed(), falha),
+            TMsgDlgType::mtError, mbOK);
+}

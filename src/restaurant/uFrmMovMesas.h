@@ -1,0 +1,127 @@
+// The waiters' table board: the open tables on 42 buttons, the items of the chosen one,
+// opening tables, launching, moving and cancelling items, and the bill printed raw.
+#pragma once
+
+#include "app/uFrmPadrao.h"
+
+#include <QString>
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QStatusBar;
+class TAction;
+class TActionList;
+class TColumn;
+class TDBGrid;
+class TDBLookupComboBox;
+class TDataSource;
+class TDmTrevolo;
+struct TGridCellStyle;
+
+// The NUMERO_MESA of the table chosen on the board; empty when none is chosen.
+extern QString gNumeroMesaSelecionada;
+// The receipt printer of the bill ("cupom.ini", IMPRESSORA/NOME, one blank when
+// missing), read when the board is created.
+extern QString gImpressoraMesas;
+
+class TFrmMovMesas : public TFrmPadrao {
+    Q_OBJECT
+public:
+    // Works on the restaurant datasets of `dm` (the program's shared data module unless
+    // given).
+    explicit TFrmMovMesas(TDmTrevolo* dm = nullptr, QWidget* parent = nullptr);
+
+    // The ID (of mesas_abertas) of the chosen opening; 0 before any choice.
+    int sIDMesa = 0;
+
+    static constexpr int kBotoesMesa = 42;
+    // Button n (from 1) is Mesas[n - 1]. Each carries in its tag the ID of the opening
+    // it shows (0 on "FECHADA").
+    std::array<TButton*, kBotoesMesa> Mesas {};
+    QGroupBox* GrpMesas;
+    QStatusBar* StatusBar1;
+    // Panel 0: what is selected; panel 1: the selected opening's ID.
+    std::array<QLabel*, 2> StatusPanels {};
+    QGroupBox* GrpItens;
+    TDBGrid* DBGrid2;
+    QWidget* PnMesas;
+    QLabel* LblTransfere;
+    TDBLookupComboBox* ComboMesas;
+    TDataSource* DsMesas;
+    TDataSource* DsMesasAbertas;
+    TDataSource* DsMesasItens;
+
+    TActionList* ActionList1;
+    TAction* ActAbreMesa;
+    TAction* ActVendeItem;
+    TAction* ActTransfereItem;
+    TAction* ActAtualizaMesas;
+    TAction* ActConferencia;
+    TAction* ActEncerrar;
+    TButton* BtnAbreMesa;
+    TButton* BtnVendeItem;
+    TButton* BtnTransfereItem;
+    TButton* BtnAtualizaMesas;
+    TButton* BtnConferencia;
+    TButton* BtnEncerrar;
+
+    // The grid's pop-up menu.
+    QMenu* PopupMenu1;
+    QAction* CancelarItemdaMesa1;
+    QAction* ImprimeItem1;
+    QAction* ImprAdicionaritem1;
+    QAction* AdicionaTodos1;
+    QAction* Imprime1;
+
+    // The bill.
+    QPlainTextEdit* Memo1;
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox3;
+    TButton* BitBtn2;
+
+    // The bill as the memo holds it, lines separated by CR LF.
+    QString TextoConta() const;
+
+    void FormCreate();
+    void FormShow();
+    // The click of button n (1 to 42).
+    void MesaClick(int n);
+    void ActAbreMesaExecute(TAction* sender);
+    void ActVendeItemExecute(TAction* sender);
+    void ActTransfereItemExecute(TAction* sender);
+    void ComboMesasKeyPress(QChar& key);
+    void CancelarItemdaMesa1Click();
+    void ActAtualizaMesasExecute(TAction* sender);
+    void ActEncerrarExecute(TAction* sender);
+    void DBGrid2DrawColumnCell(
+        TDBGrid* grid, int row, TColumn* column, int state, TGridCellStyle& style);
+    void ImprimeItem1Click();
+    void ImprAdicionaritem1Click();
+    void AdicionaTodos1Click();
+    void Imprime1Click();
+    void BitBtn2Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setupUi();
+    // Chooses the opening `idAbertura` shown on a button captioned `caption`.
+    void SelecionaMesa(const QString& caption, int idAbertura);
+    // Caption colour (the platform's blue-green-red value) of buttons `primeiro` to 42.
+    void PintaBotoesMesa(int cor, int primeiro);
+    void AtualizaQuadroMesas();
+    void AtualizaTotaisMesas();
+    // The current item's lines of the bill; false when its product is not registered.
+    bool BlocoItem(QString& bloco);
+    void DefineTextoConta(const QString& texto);
+    // Opens the item dialog for table `idMesa` (0: the user picks it).
+    void AbreRegistro(int idMesa);
+
+    TDmTrevolo* m_dm;
+};

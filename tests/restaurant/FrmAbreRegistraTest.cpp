@@ -1,0 +1,506 @@
+// The item dialog offscreen on a copy of the template database: opening a table with
+// its first product, launching a further product on an open table, products sold by
+// weight, the refusals, the question and a save the database refuses.
+#include "app/uFrameConfirmaCancela.h"
+#include "data/uDmProdutos.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "registry/uFrmProdutos.h"
+#include "restaurant/MesasTestUtil.h"
+#include "restaurant/uFrmAbreRegistra.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/DBCtrls.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <deque>
+
+namespace {
+
+const QString kTodosOsDados = QStringLiteral("É necessários informar todos os dados!!!");
+const QString kJaAberta = QStringLiteral("A mesa selecionada já esta aberta!!!");
+const QString kConfirma = QStringLiteral("Confirma este registro?");
+
+// Products of the tests (id, description, sale price, sold by weight).
+constexpr int kPrato = 1; // 25.90 a unit
+constexpr int kBuffet = 2; // 59.90 a kilogram
+constexpr int kCortesia = 3; // no price
+constexpr int kRecusado = 4; // its items are refused by a check of the test database
+constexpr double kPrecoPrato = 25.9;
+constexpr double kPrecoBuffet = 59.9;
+
+// The scripted dialogs, plus the database's own refusal, whose wording is the engine's:
+// any box that names the test's check is recorded and acknowledged.
+class Dialogos : public ScriptedDialogs {
+public:
+    int Show(const TDialogRequest& request) override
+    {
+        if (request.text.contains(QStringLiteral("CK_TESTE_ITEM"))) {
+            ErrosDoBanco << request.text;
+            return mrOk;
+        }
+        return ScriptedDialogs::Show(request);
+    }
+
+    QStringList ErrosDoBanco;
+};
+
+class FrmAbreRegistraTest : public MesasFixture {
+protected:
+    void SetUp() override
+    {
+        MesasFixture::SetUp();
+        gIDEmpresa = 1;
+        Mesa(1, QStringLiteral("1"), QStringLiteral("VARANDA"));
+        Mesa(2, QStringLiteral("2"), QStringLiteral("SALAO"));
+        Mesa(3, QStringLiteral("3"));
+        Sql(QStringLiteral("delete from estoque"));
+        Sql(QStringLiteral("delete from produtos"));
+        const struct {
+            int id;
+            const char* descricao;
+            double preco;
+            const char* granel;
+        } produtos[] = {
+            { kPrato, "PRATO FEITO", kPrecoPrato, "N" },
+            { kBuffet, "BUFFET POR KG", kPrecoBuffet, "S" },
+            { kCortesia, "AGUA CORTESIA", 0, "N" },
+            { kRecusado, "TAXA RECUSADA", 5, "N" },
+        };
+        for (const auto& p : produtos)
+            Sql(QStringLiteral(
+                "insert into produtos (id, descricao, codigo_ncm, ativo, combustivel, "
+                "preco_venda, a_granel) values (%1, '%2', '21069090', 'T', 'N', "
+                "%3, '%4')")
+                    .arg(p.id)
+                    .arg(QString::fromLatin1(p.descricao))
+                    .arg(p.preco)
+                    .arg(QString::fromLatin1(p.granel)));
+        Cria();
+        m_dm->PAFECF->gMascaraDec = QStringLiteral("#,##0.00");
+        DmProdutos = new TDmProdutos();
+
+        // Whenever the product search window is up, the next planned choice is made.
+        m_vigia.setInterval(5);
+        QObject::connect(&m_vigia, &QTimer::timeout, [this] { AtendePesquisa(); });
+        m_vigia.start();
+    }
+
+    void TearDown() override
+    {
+        m_vigia.stop();
+        m_dialogs.VerifyAndClear();
+        EXPECT_TRUE(m_escolhas.empty()) << "a planned product search never opened";
+        m_frm.reset();
+        delete DmProdutos;
+        DmProdutos = nullptr;
+        MesasFixture::TearDown();
+    }
+
+    // The dialog as the board opens it: created, sIDMesa set, shown.
+    TFrmAbreRegistra& Abre(int idMesa = 0)
+    {
+        m_frm = std::make_unique<TFrmAbreRegistra>(m_dm.get());
+        m_frm->sIDMesa = idMesa;
+        m_frm->show();
+        QApplication::setActiveWindow(m_frm.get());
+        QApplication::processEvents();
+        return *m_frm;
+    }
+
+    // The product the next search window chooses; 0 closes it with nothing chosen.
+    void PlanejaProduto(int id) { m_escolhas.push_back(id); }
+
+    void AtendePesquisa()
+    {
+        auto* pesquisa = qobject_cast<TFrmProdutos*>(QApplication::activeModalWidget());
+        if (!pesquisa || !pesquisa->isVisible())
+            return;
+        if (m_escolhas.empty()) {
+            ADD_FAILURE() << "the product search opened unexpectedly";
+            pesquisa->Close();
+            return;
+        }
+        const int id = m_escolhas.front();
+        m_escolhas.pop_front();
+        EXPECT_TRUE(pesquisa->sApenasConsulta);
+        if (id > 0 && pesquisa->CdsConsulta->Locate(QStringLiteral("ID"), id))
+            pesquisa->GridDadosDblClick();
+        else
+            pesquisa->Close();
+    }
+
+    // "..." with the product the search window will choose.
+    void Pesquisa(int idProduto)
+    {
+        PlanejaProduto(idProduto);
+        m_frm->SpeedButton1->click();
+    }
+
+    // Waits for a search that opens by itself to fill in the product.
+    bool MostraProduto(const QString& descricao)
+    {
+        return QTest::qWaitFor([&] { return m_frm->EdtProduto->text() == descricao; }, 5000);
+    }
+
+    void EscolheMesa(int idMesa)
+    {
+        TDBLookupComboBox* combo = m_frm->ComboMesa;
+        const int indice = combo->findData(QString::number(idMesa), Qt::UserRole);
+        ASSERT_GE(indice, 0);
+        combo->setCurrentIndex(indice);
+        Q_EMIT combo->activated(indice);
+    }
+
+    void DigitaQuant(const QString& texto)
+    {
+        m_frm->DbQuant->selectAll();
+        QTest::keyClick(m_frm->DbQuant, Qt::Key_Delete);
+        QTest::keyClicks(m_frm->DbQuant, texto);
+    }
+
+    void Confirma(int resposta)
+    {
+        m_dialogs.ExpectQuestion(kConfirma, resposta);
+        m_frm->FrameConfirmaCancela1->BtnConfirmar->click();
+    }
+
+    void ConfirmaRecusado(const QString& mensagem)
+    {
+        m_dialogs.ExpectMessage(mensagem, TMsgDlgType::mtWarning);
+        m_frm->FrameConfirmaCancela1->BtnConfirmar->click();
+    }
+
+    double Real(const QString& sql)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() << sql;
+        q.Open();
+        return q.IsEmpty() ? -1 : q.Fields(0)->AsFloat();
+    }
+
+    QString Texto(const QString& sql)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() << sql;
+        q.Open();
+        return q.IsEmpty() ? QStringLiteral("<none>") : q.Fields(0)->AsString();
+    }
+
+    int Aberturas() { return Inteiro(QStringLiteral("select count(*) from mesas_abertas")); }
+    int Itens() { return Inteiro(QStringLiteral("select count(*) from mesas_itens")); }
+
+    Dialogos m_dialogs;
+    std::unique_ptr<TFrmAbreRegistra> m_frm;
+    std::deque<int> m_escolhas;
+    QTimer m_vigia;
+};
+
+TEST_F(FrmAbreRegistraTest, ShowsTheTablesAndTheInputs)
+{
+    TFrmAbreRegistra& frm = Abre();
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("Abertura e Registro de Itens"));
+    EXPECT_EQ(frm.Label1->text(), QStringLiteral("Mesa"));
+    EXPECT_EQ(frm.Label2->text(), QStringLiteral("Produto"));
+    EXPECT_EQ(frm.Label3->text(), QStringLiteral("Quantidade"));
+    EXPECT_EQ(frm.LblGramas->text(), QStringLiteral("Insira a  o peso por GRAMAS"));
+    EXPECT_EQ(frm.LblGramas2->text(), QStringLiteral("GRAMAS"));
+    EXPECT_FALSE(frm.LblGramas->isVisible());
+    EXPECT_FALSE(frm.LblGramas2->isVisible());
+    EXPECT_EQ(frm.SpeedButton1->text(), QStringLiteral("..."));
+    EXPECT_EQ(frm.FrameConfirmaCancela1->BtnConfirmar->text(), QStringLiteral("Confirmar"));
+    EXPECT_EQ(frm.FrameConfirmaCancela1->BtnCancelar->text(), QStringLiteral("Cancelar"));
+    EXPECT_FALSE(frm.EdtProduto->isEnabled());
+    EXPECT_TRUE(frm.ComboMesa->isEnabled());
+    EXPECT_EQ(frm.DbQuant->DataField(), QStringLiteral("QUANT"));
+
+    // Every registered table by its description; one without shows an empty entry.
+    QStringList descricoes;
+    for (int i = 0; i < frm.ComboMesa->count(); ++i)
+        descricoes << frm.ComboMesa->itemText(i);
+    descricoes.sort();
+    EXPECT_EQ(descricoes, (QStringList { QString(), "SALAO", "VARANDA" }));
+    EXPECT_EQ(frm.ComboMesa->currentIndex(), -1);
+
+    // One row being typed, for no table yet.
+    EXPECT_EQ(frm.CdsAuxiliar->State(), dsInsert);
+    EXPECT_EQ(frm.CdsAuxiliar->FieldByName(QStringLiteral("ID_MESA"))->AsInteger(), 0);
+}
+
+TEST_F(FrmAbreRegistraTest, OpensATableWithItsFirstProduct)
+{
+    TFrmAbreRegistra& frm = Abre();
+    EscolheMesa(1);
+    Pesquisa(kPrato);
+    EXPECT_EQ(frm.EdtProduto->text(), QStringLiteral("PRATO FEITO"));
+    EXPECT_FALSE(frm.LblGramas->isVisible());
+    DigitaQuant(QStringLiteral("2"));
+    Confirma(mrYes);
+
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
+    ASSERT_EQ(Aberturas(), 1);
+    ASSERT_EQ(Itens(), 1);
+    const int abertura = Inteiro(QStringLiteral("select id from mesas_abertas"));
+    EXPECT_GT(abertura, 1000); // from the generator
+    EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_abertas")), 1);
+    EXPECT_EQ(Texto(QStringLiteral("select numero_mesa from mesas_abertas")), QStringLiteral("1"));
+    EXPECT_EQ(Inteiro(QStringLiteral("select status from mesas_abertas")), 0);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas")), 2 * kPrecoPrato);
+    EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_itens")), abertura);
+    EXPECT_EQ(Inteiro(QStringLiteral("select id_produto from mesas_itens")), kPrato);
+    EXPECT_EQ(
+        Texto(QStringLiteral("select descricao from mesas_itens")), QStringLiteral("PRATO FEITO"));
+    EXPECT_EQ(Texto(QStringLiteral("select cancelado from mesas_itens")), QStringLiteral("N"));
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select quant from mesas_itens")), 2);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select preco_unit from mesas_itens")), kPrecoPrato);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select preco_total from mesas_itens")), 2 * kPrecoPrato);
+    EXPECT_FALSE(Connection()->InTransaction());
+}
+
+// The grams stay as typed in the dialog: a refused confirm does not turn 350 g into
+// 0.35 g on the next one.
+TEST_F(FrmAbreRegistraTest, BulkProductGramsAreStoredInKilogramsAlsoAfterARefusal)
+{
+    TFrmAbreRegistra& frm = Abre();
+    DigitaQuant(QStringLiteral("5"));
+    Pesquisa(kBuffet);
+    EXPECT_EQ(frm.EdtProduto->text(), QStringLiteral("BUFFET POR KG"));
+    EXPECT_TRUE(frm.LblGramas->isVisible());
+    EXPECT_TRUE(frm.LblGramas2->isVisible());
+    EXPECT_TRUE(frm.DbQuant->text().isEmpty()) << "the quantity is emptied for the grams";
+    EXPECT_TRUE(frm.CdsAuxiliar->FieldByName(QStringLiteral("QUANT"))->IsNull());
+    DigitaQuant(QStringLiteral("350"));
+
+    ConfirmaRecusado(kTodosOsDados); // no table chosen
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(frm.focusWidget(), frm.ComboMesa);
+    EXPECT_EQ(frm.DbQuant->text(), QStringLiteral("350"));
+    EXPECT_TRUE(frm.LblGramas->isVisible());
+    EXPECT_EQ(Aberturas(), 0);
+
+    EscolheMesa(2);
+    Confirma(mrYes);
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select quant from mesas_itens")), 0.35);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select preco_unit from mesas_itens")), kPrecoBuffet);
+    EXPECT_DOUBLE_EQ(
+        Real(QStringLiteral("select preco_total from mesas_itens")), 0.35 * kPrecoBuffet);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas")), 0.35 * kPrecoBuffet);
+    EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_abertas")), 2);
+}
+
+TEST_F(FrmAbreRegistraTest, IncompleteDataIsRefusedAndWritesNothing)
+{
+    const struct {
+        const char* name;
+        int mesa;
+        int produto;
+        const char* quant;
+    } rows[] = {
+        { "no_table", 0, kPrato, "2" },
+        { "no_product", 1, 0, "2" },
+        { "zero_quantity", 1, kPrato, "0" },
+        { "negative_quantity", 1, kPrato, "-3" },
+        { "empty_quantity", 1, kPrato, "" },
+        { "non_numeric_quantity", 1, kPrato, "abc" },
+        { "zero_grams", 1, kBuffet, "0" },
+        { "zero_price", 1, kCortesia, "1" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TFrmAbreRegistra& frm = Abre();
+        if (row.mesa > 0)
+            EscolheMesa(row.mesa);
+        if (row.produto > 0)
+            Pesquisa(row.produto);
+        // A good quantity was read when the field was left before; then the row's.
+        DigitaQuant(QStringLiteral("7"));
+        frm.DbQuant->DataLink()->UpdateRecord();
+        DigitaQuant(QString::fromLatin1(row.quant));
+        EXPECT_EQ(frm.DbQuant->text(), QString::fromLatin1(row.quant));
+        ConfirmaRecusado(kTodosOsDados);
+        m_dialogs.VerifyAndClear();
+        EXPECT_TRUE(frm.isVisible());
+        EXPECT_EQ(frm.focusWidget(), frm.ComboMesa);
+        EXPECT_EQ(Aberturas(), 0);
+        EXPECT_EQ(Itens(), 0);
+        EXPECT_EQ(m_dm->CdsMesasAbertas->ChangeCount(), 0);
+        m_frm.reset();
+    }
+}
+
+TEST_F(FrmAbreRegistraTest, OpeningATableThatIsOpenIsRefused)
+{
+    Abertura(10, 2, QStringLiteral("2"), 0);
+    Abertura(11, 1, QStringLiteral("1"), 3); // closed into a sale long ago
+    TFrmAbreRegistra& frm = Abre();
+    EscolheMesa(2);
+    Pesquisa(kPrato);
+    DigitaQuant(QStringLiteral("1"));
+    ConfirmaRecusado(kJaAberta);
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(frm.focusWidget(), frm.ComboMesa);
+    EXPECT_EQ(Aberturas(), 2);
+    EXPECT_EQ(Itens(), 0);
+
+    // A table whose earlier opening is closed opens again.
+    EscolheMesa(1);
+    Confirma(mrYes);
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_abertas where id_mesa = 1 "
+                                     "and status = 0")),
+        1);
+}
+
+TEST_F(FrmAbreRegistraTest, VenderItemAddsToTheOpenTable)
+{
+    Abertura(10, 2, QStringLiteral("2"), 0);
+    Item(20, 10, 20);
+    Item(21, 10, 7, QStringLiteral("S")); // cancelled: not in the total
+    Sql(QStringLiteral("update mesas_abertas set valor = 20 where id = 10"));
+    Abertura(12, 1, QStringLiteral("1"), 0);
+    // The board stands on the opening of table 2.
+    m_dm->Dados_MesasAbertas(TDateTime());
+    ASSERT_TRUE(m_dm->CdsMesasAbertas->Locate(QStringLiteral("ID"), 10));
+
+    PlanejaProduto(kPrato); // the search opens by itself
+    TFrmAbreRegistra& frm = Abre(2);
+    ASSERT_TRUE(MostraProduto(QStringLiteral("PRATO FEITO")));
+    EXPECT_FALSE(frm.ComboMesa->isEnabled());
+    EXPECT_EQ(frm.CdsAuxiliar->FieldByName(QStringLiteral("ID_MESA"))->AsInteger(), 2);
+    DigitaQuant(QStringLiteral("2"));
+    Confirma(mrYes);
+
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(Aberturas(), 2);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 10")),
+        20 + 2 * kPrecoPrato);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 12")), 0);
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_itens where id_mesa = 10")), 3);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select preco_total from mesas_itens where id_mesa = 10 "
+                                         "and id_produto = 1 and id > 1000")),
+        2 * kPrecoPrato);
+}
+
+TEST_F(FrmAbreRegistraTest, NoAndCancelCloseWithoutWriting)
+{
+    const struct {
+        const char* name;
+        bool cancelar;
+    } rows[] = { { "answer_no", false }, { "cancel_button", true } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TFrmAbreRegistra& frm = Abre();
+        EscolheMesa(1);
+        Pesquisa(kPrato);
+        DigitaQuant(QStringLiteral("1"));
+        if (row.cancelar)
+            frm.FrameConfirmaCancela1->BtnCancelar->click();
+        else
+            Confirma(mrNo);
+        m_dialogs.VerifyAndClear();
+        EXPECT_FALSE(frm.isVisible());
+        EXPECT_EQ(frm.result(), QDialog::Rejected);
+        EXPECT_EQ(Aberturas(), 0);
+        EXPECT_EQ(Itens(), 0);
+        EXPECT_EQ(m_dm->CdsMesasAbertas->ChangeCount(), 0);
+        m_frm.reset();
+    }
+}
+
+// The item is refused by the database after the opening was written in the same
+// transaction: neither stays, the totals count nothing that was not saved, the dialog
+// stays open and a second attempt with another product goes through.
+TEST_F(FrmAbreRegistraTest, RefusedItemLeavesNoOpeningAndKeepsTheDialog)
+{
+    Sql(QStringLiteral("alter table mesas_itens add constraint ck_teste_item "
+                       "check (id_produto <> %1)")
+            .arg(kRecusado));
+    const struct {
+        const char* name;
+        int sIDMesa;
+    } rows[] = { { "new_opening", 0 }, { "vender_item", 2 } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        Abertura(10, 2, QStringLiteral("2"), 0);
+        Item(20, 10, 20);
+        Sql(QStringLiteral("update mesas_abertas set valor = 20 where id = 10"));
+        m_dm->Dados_MesasAbertas(TDateTime());
+        ASSERT_TRUE(m_dm->CdsMesasAbertas->Locate(QStringLiteral("ID"), 10));
+
+        if (row.sIDMesa > 0)
+            PlanejaProduto(kRecusado);
+        TFrmAbreRegistra& frm = Abre(row.sIDMesa);
+        if (row.sIDMesa == 0) {
+            EscolheMesa(1);
+            Pesquisa(kRecusado);
+        }
+        ASSERT_TRUE(MostraProduto(QStringLiteral("TAXA RECUSADA")));
+        DigitaQuant(QStringLiteral("1"));
+        Confirma(mrYes);
+
+        EXPECT_EQ(m_dialogs.ErrosDoBanco.size(), 1);
+        m_dialogs.ErrosDoBanco.clear();
+        EXPECT_TRUE(frm.isVisible());
+        EXPECT_FALSE(Connection()->InTransaction());
+        EXPECT_EQ(Aberturas(), 1);
+        EXPECT_EQ(Itens(), 1);
+        EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 10")), 20);
+        // The datasets hold what the database holds, on the opening the board chose.
+        TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+        EXPECT_EQ(abertas->ChangeCount(), 0);
+        EXPECT_EQ(m_dm->CdsMesasItens->ChangeCount(), 0);
+        EXPECT_EQ(abertas->RecordCount(), 1);
+        EXPECT_EQ(abertas->FieldByName(QStringLiteral("ID"))->AsInteger(), 10);
+        EXPECT_DOUBLE_EQ(abertas->FieldByName(QStringLiteral("VALOR"))->AsFloat(), 20);
+        EXPECT_EQ(m_dm->CdsMesasItens->RecordCount(), 1);
+
+        // Another product: the same dialog saves it, counting only what is saved.
+        Pesquisa(kPrato);
+        DigitaQuant(QStringLiteral("1"));
+        Confirma(mrYes);
+        m_dialogs.VerifyAndClear();
+        EXPECT_FALSE(frm.isVisible());
+        EXPECT_EQ(Itens(), 2);
+        if (row.sIDMesa == 0) {
+            EXPECT_EQ(Aberturas(), 2);
+            EXPECT_DOUBLE_EQ(
+                Real(QStringLiteral("select valor from mesas_abertas where id_mesa = 1")),
+                kPrecoPrato);
+        } else {
+            EXPECT_EQ(Aberturas(), 1);
+            EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 10")),
+                20 + kPrecoPrato);
+        }
+        m_frm.reset();
+    }
+}
+
+// Enter walks from the table list to the quantity, and leaving the list opens the
+// product search; a search closed without a choice changes nothing.
+TEST_F(FrmAbreRegistraTest, LeavingTheTableListOpensTheSearch)
+{
+    TFrmAbreRegistra& frm = Abre();
+    EscolheMesa(1);
+    frm.ComboMesa->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), frm.ComboMesa);
+    PlanejaProduto(kPrato);
+    QTest::keyClick(frm.ComboMesa, Qt::Key_Return);
+    ASSERT_TRUE(MostraProduto(QStringLiteral("PRATO FEITO")));
+    EXPECT_EQ(frm.focusWidget(), frm.DbQuant);
+
+    Pesquisa(0);
+    EXPECT_EQ(frm.EdtProduto->text(), QStringLiteral("PRATO FEITO"));
+    EXPECT_EQ(frm.CdsAuxiliar->FieldByName(QStringLiteral("ID_PRODUTO"))->AsInteger(), kPrato);
+}
+
+} // namespace

@@ -1,0 +1,860 @@
+// The table board offscreen on a copy of the template database: the buttons, the totals
+// refresh, moving and cancelling items, the item dialog it opens, and the bill composed
+// and printed raw (through a capture and through a real CUPS queue).
+#include "data/uDmProdutos.h"
+#include "print/SpoolerCapture.h"
+#include "restaurant/MesasTestUtil.h"
+#include "restaurant/uFrmAbreRegistra.h"
+#include "restaurant/uFrmMovMesas.h"
+#include "support/CupsQueue.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/ActnList.h"
+#include "ui/DBCtrls.h"
+#include "ui/DBGrids.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <atomic>
+#include <unistd.h>
+
+// Texts in failure messages as text.
+void PrintTo(const QString& texto, std::ostream* os)
+{
+    *os << '"' << texto.toStdString() << '"';
+}
+
+namespace {
+
+const QColor kVermelho(255, 0, 0);
+const QColor kVerde(0, 128, 0);
+const QString kDataHora = QStringLiteral("10/05/2024 21:15:30");
+
+class FrmMovMesasTest : public MesasFixture {
+protected:
+    void SetUp() override
+    {
+        MesasFixture::SetUp();
+        Sql(QStringLiteral("delete from produtos"));
+        Produto(1, QStringLiteral("PÃO DE QUEIJO"));
+        Produto(2, QStringLiteral("FILÉ À MILANESA"));
+        Escreve(QStringLiteral("cupom.ini"), QStringLiteral("[IMPRESSORA]\r\nNOME=BALCAO\r\n"));
+        m_capture.AddPrinter(QStringLiteral("BALCAO"));
+        gNumeroMesaSelecionada.clear();
+    }
+
+    void TearDown() override
+    {
+        m_dialogs.VerifyAndClear();
+        m_frm.reset();
+        delete DmProdutos;
+        DmProdutos = nullptr;
+        MesasFixture::TearDown();
+    }
+
+    void Produto(int id, const QString& descricao)
+    {
+        Sql(QStringLiteral("insert into produtos (id, descricao, codigo_ncm, preco_venda) "
+                           "values (%1, '%2', '21069090', 10)")
+                .arg(id)
+                .arg(Aspas(descricao)));
+    }
+
+    // An item of opening `idMesa`: product, quantity, unit price and total.
+    void ItemDe(int id, int idMesa, int idProduto, double quant, double unit, double total,
+        const QString& cancelado = QStringLiteral("N"))
+    {
+        Sql(QStringLiteral("insert into mesas_itens (id, id_mesa, id_produto, quant, preco_unit, "
+                           "preco_total, cancelado, descricao) values (%1, %2, %3, %4, %5, %6, "
+                           "'%7', 'ITEM')")
+                .arg(id)
+                .arg(idMesa)
+                .arg(idProduto)
+                .arg(quant)
+                .arg(unit)
+                .arg(total)
+                .arg(cancelado));
+    }
+
+    // The board, shown (its show handler loads the tables and paints the buttons).
+    TFrmMovMesas& Abre()
+    {
+        if (!m_dm)
+            Cria();
+        if (!DmProdutos)
+            DmProdutos = new TDmProdutos();
+        m_frm = std::make_unique<TFrmMovMesas>(m_dm.get());
+        m_frm->show();
+        QApplication::setActiveWindow(m_frm.get());
+        QApplication::processEvents();
+        return *m_frm;
+    }
+
+    double Real(const QString& sql)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() << sql;
+        q.Open();
+        return q.IsEmpty() ? -1 : q.Fields(0)->AsFloat();
+    }
+
+    QString Texto(const QString& sql)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() << sql;
+        q.Open();
+        return q.IsEmpty() ? QStringLiteral("<none>") : q.Fields(0)->AsString();
+    }
+
+    static QColor Cor(TButton* b) { return b->palette().color(QPalette::ButtonText); }
+
+    // The button showing the opening `idAbertura`; the last one with "FECHADA" for 0.
+    static TButton* Botao(TFrmMovMesas& frm, int idAbertura)
+    {
+        TButton* achado = nullptr;
+        for (TButton* b : frm.Mesas)
+            if (b->Tag() == idAbertura)
+                achado = b;
+        EXPECT_NE(achado, nullptr) << "no button for opening " << idAbertura;
+        return achado ? achado : frm.Mesas[41];
+    }
+
+    // Picks the table `idMesa` in the transfer list as the user does and presses Enter.
+    void Transfere(TFrmMovMesas& frm, int idMesa)
+    {
+        frm.ActTransfereItem->Execute();
+        ASSERT_TRUE(frm.PnMesas->isVisible());
+        const int i = frm.ComboMesas->findData(QString::number(idMesa), Qt::UserRole);
+        ASSERT_GE(i, 0);
+        frm.ComboMesas->setCurrentIndex(i);
+        Q_EMIT frm.ComboMesas->activated(i);
+        QTest::keyClick(frm.ComboMesas, Qt::Key_Return);
+    }
+
+    ScriptedDialogs m_dialogs;
+    TSpoolerCapture m_capture;
+    std::unique_ptr<TFrmMovMesas> m_frm;
+};
+
+// --- the board ---------------------------------------------------------------------------
+
+TEST_F(FrmMovMesasTest, ButtonsAreWhiteBeforeTheFirstPaint)
+{
+    Cria();
+    DmProdutos = new TDmProdutos();
+    TFrmMovMesas frm(m_dm.get());
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("Movimentação de Mesas"));
+    for (int n = 1; n <= 42; ++n) {
+        auto* b = frm.findChild<TButton*>(QStringLiteral("Mesa%1").arg(n));
+        ASSERT_NE(b, nullptr) << n;
+        EXPECT_EQ(Cor(b), QColor(Qt::white)) << n;
+        EXPECT_TRUE(b->font().bold());
+        EXPECT_EQ(b->font().pixelSize(), 13);
+    }
+    EXPECT_EQ(frm.GrpMesas->title(), QStringLiteral(" Mesas Abertas "));
+    EXPECT_FALSE(frm.PnMesas->isVisible());
+    // Captions as the waiters know them; "Conferência" does nothing, so it is off.
+    const struct {
+        TAction* acao;
+        const char* caption;
+    } acoes[] = {
+        { frm.ActAbreMesa, "Abrir Mesas" },
+        { frm.ActVendeItem, "Vender Item" },
+        { frm.ActTransfereItem, "Tranferir Item" },
+        { frm.ActAtualizaMesas, "Atualiza Mesas" },
+        { frm.ActEncerrar, "Encerrar" },
+        { frm.ActConferencia, "Conferência" },
+    };
+    for (const auto& a : acoes)
+        EXPECT_EQ(a.acao->Caption(), QString::fromUtf8(a.caption));
+    EXPECT_FALSE(frm.ActConferencia->Enabled());
+    EXPECT_TRUE(frm.ActAbreMesa->Enabled());
+    const struct {
+        QAction* item;
+        const char* caption;
+        Qt::Key tecla;
+    } menu[] = {
+        { frm.CancelarItemdaMesa1, "Cancelar Item da Mesa", Qt::Key_F7 },
+        { frm.ImprimeItem1, "Seleciona Item", Qt::Key_F1 },
+        { frm.ImprAdicionaritem1, "Adiciona Item", Qt::Key_F2 },
+        { frm.AdicionaTodos1, "Seleciona Todos", Qt::Key_F3 },
+        { frm.Imprime1, "Imprime", Qt::Key_F4 },
+    };
+    for (const auto& m : menu) {
+        EXPECT_EQ(m.item->text(), QString::fromUtf8(m.caption));
+        EXPECT_EQ(m.item->shortcut(), QKeySequence(m.tecla));
+    }
+    EXPECT_EQ(frm.BitBtn2->text(), QStringLiteral("&Imprimir"));
+    EXPECT_EQ(frm.CheckBox2->text(), QStringLiteral("R$ Unitário"));
+    EXPECT_EQ(frm.CheckBox1->text(), QStringLiteral("R$ Subtotal"));
+    EXPECT_EQ(frm.CheckBox3->text(), QStringLiteral("R$ Total Geral"));
+    EXPECT_EQ(frm.DBGrid2->Columns(0)->TitleCaption(), QStringLiteral("Produto"));
+    EXPECT_EQ(frm.DBGrid2->Columns(1)->TitleCaption(), QStringLiteral("Descrição"));
+    EXPECT_EQ(frm.DBGrid2->Columns(1)->Width(), 320);
+    EXPECT_EQ(frm.DBGrid2->Columns(2)->TitleCaption(), QStringLiteral("Quant."));
+}
+
+TEST_F(FrmMovMesasTest, BoardPaintsTheOpenTables)
+{
+    const struct {
+        const char* name;
+        int abertas;
+    } casos[] = { { "no_open_table", 0 }, { "three_open", 3 }, { "more_than_42", 43 } };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        Sql(QStringLiteral("delete from mesas"));
+        for (int i = 1; i <= caso.abertas; ++i) {
+            Mesa(i, QString::number(100 + i));
+            Abertura(500 + i, i, QString::number(100 + i), 0);
+            ItemDe(900 + i, 500 + i, 1, 1, 5, 5);
+        }
+        // A closed opening never shows.
+        Mesa(99, QStringLiteral("99"));
+        Abertura(499, 99, QStringLiteral("99"), 3);
+        m_frm.reset();
+        TFrmMovMesas& frm = Abre();
+        const int itensListados = m_dm->CdsMesasItens->RecordCount();
+        const int itemListado = itensListados
+            ? m_dm->CdsMesasItens->FieldByName(QStringLiteral("ID"))->AsInteger()
+            : 0;
+
+        // Button n shows the n-th open opening in the order the database gives them.
+        QStringList numeros;
+        QList<int> ids;
+        TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+        for (abertas->First(); !abertas->Eof(); abertas->Next()) {
+            numeros << abertas->FieldByName(QStringLiteral("NUMERO_MESA"))->AsString();
+            ids << abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+        }
+        ASSERT_EQ(ids.size(), caso.abertas);
+        QSet<int> mostradas;
+        const int vermelhos = qMin(caso.abertas, 42);
+        for (int n = 1; n <= 42; ++n) {
+            TButton* b = frm.Mesas[n - 1];
+            if (n <= vermelhos) {
+                EXPECT_EQ(b->Caption(), numeros[n - 1]) << n;
+                EXPECT_EQ(b->Caption(), QString::number(b->Tag() - 400)) << n;
+                EXPECT_EQ(Cor(b), kVermelho) << n;
+                EXPECT_EQ(b->Tag(), ids[n - 1]) << n;
+                mostradas << b->Tag();
+            } else {
+                EXPECT_EQ(b->Caption(), QStringLiteral("FECHADA")) << n;
+                EXPECT_EQ(Cor(b), kVerde) << n;
+                EXPECT_EQ(b->Tag(), 0) << n;
+            }
+        }
+        if (caso.abertas == 0) {
+            EXPECT_EQ(
+                frm.StatusPanels[0]->text(), QStringLiteral("Nenhuma mesa aberta no momento."));
+            EXPECT_EQ(itensListados, 0);
+        } else {
+            EXPECT_EQ(frm.StatusPanels[0]->text(),
+                QStringLiteral("Selecionada a mesa número: ") + frm.Mesas[0]->Caption());
+            // The first open table's items are listed.
+            EXPECT_EQ(itensListados, 1);
+            EXPECT_EQ(itemListado, frm.Mesas[0]->Tag() + 400);
+            // Every open table has its button, but for one when there are 43.
+            EXPECT_EQ(mostradas.size(), vermelhos);
+        }
+    }
+}
+
+TEST_F(FrmMovMesasTest, ClosedButtonWarnsAndSelectsNothing)
+{
+    Mesa(1, QStringLiteral("7"));
+    Abertura(11, 1, QStringLiteral("7"), 0);
+    TFrmMovMesas& frm = Abre();
+    m_dialogs.ExpectMessage(
+        QStringLiteral("Mesa fechada. Selecione outra!"), TMsgDlgType::mtWarning);
+    frm.Mesas[5]->click();
+    EXPECT_EQ(frm.sIDMesa, 0);
+    EXPECT_TRUE(gNumeroMesaSelecionada.isEmpty());
+}
+
+// Two registered tables may carry the same number and the same (empty) description:
+// each button selects its own opening, and the transfer list tells them apart.
+TEST_F(FrmMovMesasTest, DuplicateNumbersSelectAndReceiveTheOneChosen)
+{
+    Mesa(1, QStringLiteral("5"));
+    Mesa(2, QStringLiteral("5"));
+    Mesa(3, QStringLiteral("8"));
+    Abertura(11, 1, QStringLiteral("5"), 0);
+    Abertura(12, 2, QStringLiteral("5"), 0);
+    Abertura(13, 3, QStringLiteral("8"), 0);
+    ItemDe(101, 11, 1, 1, 4, 4);
+    ItemDe(102, 12, 1, 2, 4, 8);
+    ItemDe(103, 13, 2, 1, 30, 30);
+    TFrmMovMesas& frm = Abre();
+    ASSERT_EQ(Botao(frm, 11)->Caption(), QStringLiteral("5"));
+    ASSERT_EQ(Botao(frm, 12)->Caption(), QStringLiteral("5"));
+
+    Botao(frm, 12)->click();
+    EXPECT_EQ(frm.sIDMesa, 12);
+    EXPECT_EQ(gNumeroMesaSelecionada, QStringLiteral("5"));
+    EXPECT_EQ(frm.StatusPanels[0]->text(), QStringLiteral("Selecionada a mesa número: 5"));
+    EXPECT_EQ(frm.StatusPanels[1]->text(), QStringLiteral("12"));
+    EXPECT_EQ(m_dm->CdsMesasAbertas->FieldByName(QStringLiteral("ID"))->AsInteger(), 12);
+    ASSERT_EQ(m_dm->CdsMesasItens->RecordCount(), 1);
+    EXPECT_EQ(m_dm->CdsMesasItens->FieldByName(QStringLiteral("ID"))->AsInteger(), 102);
+    Botao(frm, 11)->click();
+    EXPECT_EQ(frm.sIDMesa, 11);
+
+    // The item of table 8 goes to the second table numbered 5.
+    Botao(frm, 13)->click();
+    ASSERT_EQ(frm.sIDMesa, 13);
+    m_dialogs.ExpectQuestion(QStringLiteral("Confirma a transferencia do item selecinado?"), mrYes);
+    Transfere(frm, 2);
+    EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_itens where id = 103")), 12);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 12")), 38);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 11")), 4);
+}
+
+// --- totals ------------------------------------------------------------------------------
+
+TEST_F(FrmMovMesasTest, RefreshRecomputesTotalsAndEndsEmptyOpenings)
+{
+    Mesa(1, QStringLiteral("1"));
+    Mesa(2, QStringLiteral("2"));
+    Mesa(3, QStringLiteral("3"));
+    Abertura(11, 1, QStringLiteral("1"), 0);
+    Abertura(12, 2, QStringLiteral("2"), 0);
+    Abertura(13, 3, QStringLiteral("3"), 0);
+    ItemDe(101, 11, 1, 1, 10, 10);
+    ItemDe(102, 11, 2, 0.35, 15, 5.25);
+    ItemDe(103, 11, 1, 1, 3, 3, QStringLiteral("S"));
+    // Every item of 12 was cancelled; 13 has none left.
+    ItemDe(104, 12, 1, 1, 9, 9, QStringLiteral("S"));
+    Sql(QStringLiteral("update mesas_abertas set valor = 9 where id = 12"));
+    TFrmMovMesas& frm = Abre();
+    Botao(frm, 11)->click();
+    frm.Memo1->setPlainText(QStringLiteral("RASCUNHO"));
+
+    frm.ActAtualizaMesas->Execute();
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 11")), 15.25);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 11")),
+        RetornaTotalMesa(11));
+    EXPECT_EQ(Inteiro(QStringLiteral("select status from mesas_abertas where id = 11")), 0);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 12")), 0);
+    EXPECT_EQ(Inteiro(QStringLiteral("select status from mesas_abertas where id = 12")), 0);
+    EXPECT_EQ(Inteiro(QStringLiteral("select status from mesas_abertas where id = 13")), 2);
+    EXPECT_TRUE(frm.Memo1->toPlainText().isEmpty());
+    // The ended opening keeps its button until the openings are next read; the chosen
+    // table stays chosen.
+    EXPECT_EQ(Botao(frm, 13)->Caption(), QStringLiteral("3"));
+    EXPECT_EQ(m_dm->CdsMesasAbertas->FieldByName(QStringLiteral("ID"))->AsInteger(), 11);
+    EXPECT_EQ(m_dm->CdsMesasItens->RecordCount(), 3);
+
+    frm.ActAtualizaMesas->Execute();
+    EXPECT_EQ(std::count_if(frm.Mesas.begin(), frm.Mesas.end(),
+                  [](TButton* b) { return b->Caption() == QStringLiteral("FECHADA"); }),
+        40);
+    EXPECT_TRUE(std::none_of(
+        frm.Mesas.begin(), frm.Mesas.end(), [](TButton* b) { return b->Tag() == 13; }));
+}
+
+TEST_F(FrmMovMesasTest, RefreshWithoutRegisteredTablesWritesNothing)
+{
+    Abertura(11, 1, QStringLiteral("1"), 0);
+    TFrmMovMesas& frm = Abre();
+    frm.ActAtualizaMesas->Execute();
+    EXPECT_EQ(Inteiro(QStringLiteral("select status from mesas_abertas where id = 11")), 0);
+}
+
+// --- moving and cancelling items -------------------------------------------------------
+
+class TransferTest : public FrmMovMesasTest {
+protected:
+    void SetUp() override
+    {
+        FrmMovMesasTest::SetUp();
+        Dados();
+    }
+
+    void Dados()
+    {
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        Sql(QStringLiteral("delete from mesas"));
+        Mesa(1, QStringLiteral("1"), QStringLiteral("VARANDA"));
+        Mesa(2, QStringLiteral("2"), QStringLiteral("SALAO"));
+        Mesa(3, QStringLiteral("3"), QStringLiteral("FUNDOS"));
+        Mesa(4, QStringLiteral("4"), QStringLiteral("JANELA"));
+        Abertura(11, 1, QStringLiteral("1"), 0, QStringLiteral("2024-05-10"));
+        Abertura(12, 2, QStringLiteral("2"), 0, QStringLiteral("2024-05-08"));
+        Abertura(14, 4, QStringLiteral("4"), 0, QStringLiteral("2024-05-12"));
+        ItemDe(101, 11, 1, 1, 10, 10);
+        ItemDe(102, 11, 2, 1, 7, 7);
+        ItemDe(103, 12, 1, 1, 4, 4);
+        ItemDe(104, 14, 1, 1, 1, 1);
+        Sql(QStringLiteral("update mesas_abertas set valor = 17 where id = 11"));
+        Sql(QStringLiteral("update mesas_abertas set valor = 4 where id = 12"));
+        Sql(QStringLiteral("update mesas_abertas set valor = 1 where id = 14"));
+    }
+
+    QString Data(int id)
+    {
+        return Texto(QStringLiteral("select cast(cast(data as date) as varchar(10)) from "
+                                    "mesas_abertas where id = %1")
+                         .arg(id));
+    }
+};
+
+TEST_F(TransferTest, MovesTheCurrentItem)
+{
+    const struct {
+        const char* name;
+        int destino;
+        const char* mensagem;
+        TMsgDlgType tipo;
+        int resposta; // of the confirmation; mrNone: not asked
+        int aberturaFinal; // where item 102 ends
+        double valor11, valorDestino;
+        const char* dataDestino;
+    } casos[] = {
+        { "same_table", 1, "Selecione uma mesa diferente!!!", TMsgDlgType::mtInformation, mrNone,
+            11, 17, 17, "2024-05-10" },
+        { "target_not_open", 3, "A mesa selecionada não esta aberta ou esta cancelada!!!",
+            TMsgDlgType::mtWarning, mrNone, 11, 17, -1, "" },
+        { "answer_no", 2, nullptr, TMsgDlgType::mtInformation, mrNo, 11, 17, 4, "2024-05-08" },
+        { "to_table_opened_earlier", 2, nullptr, TMsgDlgType::mtInformation, mrYes, 12, 10, 11,
+            "2024-05-08" },
+        { "to_table_opened_later", 4, nullptr, TMsgDlgType::mtInformation, mrYes, 14, 10, 8,
+            "2024-05-10" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_frm.reset();
+        Dados();
+        TFrmMovMesas& frm = Abre();
+        Botao(frm, 11)->click();
+        ASSERT_EQ(frm.sIDMesa, 11);
+        ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 102));
+        if (caso.mensagem)
+            m_dialogs.ExpectMessage(QString::fromUtf8(caso.mensagem), caso.tipo);
+        if (caso.resposta != mrNone)
+            m_dialogs.ExpectQuestion(
+                QStringLiteral("Confirma a transferencia do item selecinado?"), caso.resposta);
+        Transfere(frm, caso.destino);
+        m_dialogs.VerifyAndClear();
+
+        EXPECT_EQ(frm.PnMesas->isVisible(), caso.resposta == mrNone);
+        EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_itens where id = 102")),
+            caso.aberturaFinal);
+        EXPECT_DOUBLE_EQ(
+            Real(QStringLiteral("select valor from mesas_abertas where id = 11")), caso.valor11);
+        const int destino = caso.destino == 1 ? 11 : 10 + caso.destino;
+        EXPECT_DOUBLE_EQ(
+            Real(QStringLiteral("select valor from mesas_abertas where id = %1").arg(destino)),
+            caso.valorDestino);
+        if (*caso.dataDestino) {
+            EXPECT_EQ(Data(destino), QString::fromLatin1(caso.dataDestino));
+        }
+        if (caso.aberturaFinal != 11) {
+            EXPECT_EQ(
+                Inteiro(QStringLiteral("select id_mesa_origem from mesas_itens where id = 102")),
+                11);
+            EXPECT_EQ(Texto(QStringLiteral("select numero_mesa_orig from mesas_itens where id = "
+                                           "102")),
+                QStringLiteral("1"));
+            // The source keeps its own date.
+            EXPECT_EQ(Data(11), QStringLiteral("2024-05-10"));
+        }
+    }
+}
+
+TEST_F(TransferTest, EscapeHidesThePanel)
+{
+    TFrmMovMesas& frm = Abre();
+    frm.ActTransfereItem->Execute();
+    ASSERT_TRUE(frm.PnMesas->isVisible());
+    QTest::keyClick(frm.ComboMesas, Qt::Key_Escape);
+    EXPECT_FALSE(frm.PnMesas->isVisible());
+    EXPECT_TRUE(frm.isVisible());
+}
+
+TEST_F(TransferTest, EmptyGridMovesNothing)
+{
+    Sql(QStringLiteral("delete from mesas_itens where id_mesa = 11"));
+    TFrmMovMesas& frm = Abre();
+    Botao(frm, 11)->click();
+    ASSERT_TRUE(m_dm->CdsMesasItens->IsEmpty());
+    frm.ActTransfereItem->Execute();
+    EXPECT_FALSE(frm.PnMesas->isVisible());
+    // Enter in the list does nothing either.
+    QChar enter(13);
+    frm.ComboMesasKeyPress(enter);
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_itens where id_mesa = 12")), 1);
+}
+
+TEST_F(TransferTest, CancelItemKeepsItRedAndRecomputesTheTotal)
+{
+    TFrmMovMesas& frm = Abre();
+    Botao(frm, 11)->click();
+    ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 101));
+
+    m_dialogs.ExpectQuestion(QStringLiteral("Confirma o cancelamendo do item selecionado?"), mrNo);
+    frm.CancelarItemdaMesa1->trigger();
+    EXPECT_EQ(Texto(QStringLiteral("select cancelado from mesas_itens where id = 101")),
+        QStringLiteral("N"));
+
+    m_dialogs.ExpectQuestion(QStringLiteral("Confirma o cancelamendo do item selecionado?"), mrYes);
+    frm.CancelarItemdaMesa1->trigger();
+    EXPECT_EQ(Texto(QStringLiteral("select cancelado from mesas_itens where id = 101")),
+        QStringLiteral("S"));
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 11")), 7);
+    ASSERT_EQ(m_dm->CdsMesasItens->RecordCount(), 2);
+    const int linha = m_dm->CdsMesasItens->RecNo() - 1;
+    const int coluna = m_dm->CdsMesasItens->FieldByName(QStringLiteral("ID_PRODUTO"))->Index();
+    EXPECT_EQ(frm.DBGrid2->CellStyle(linha, coluna, 0).FontColor, QColor(Qt::red));
+    EXPECT_NE(frm.DBGrid2->CellStyle(1 - linha, coluna, 0).FontColor, QColor(Qt::red));
+}
+
+// --- the item dialog -----------------------------------------------------------------------
+
+// Answers the item dialog the board opens as a user leaving it would: notes its sIDMesa
+// and closes it, and any window it opened on top of itself.
+class TFechaRegistro {
+public:
+    TFechaRegistro()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Passo(); });
+        m_timer.start();
+    }
+    int sIDMesa = -1;
+    int vezes = 0;
+
+private:
+    void Passo()
+    {
+        TFrmAbreRegistra* dialogo = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFrmAbreRegistra*>(w); d && d->isVisible())
+                dialogo = d;
+        if (!dialogo)
+            return;
+        if (dialogo != m_ultimo) {
+            m_ultimo = dialogo;
+            sIDMesa = dialogo->sIDMesa;
+            ++vezes;
+        }
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            modal->reject();
+    }
+    QTimer m_timer;
+    TFrmAbreRegistra* m_ultimo = nullptr;
+};
+
+TEST_F(FrmMovMesasTest, OpenTableFollowsTheMultipleGridSetting)
+{
+    Sql(QStringLiteral("delete from config"));
+    Sql(QStringLiteral("insert into config (id_empresa, tipo_empresa, cadastrar_cheques, blq_atv, "
+                       "grade_multipla) values (1, 1, 'N', 0, 'T')"));
+    Mesa(1, QStringLiteral("1"));
+    Cria();
+    ASSERT_TRUE(m_dm->Dados_Config(1));
+    TFrmMovMesas& frm = Abre();
+    {
+        TFechaRegistro fecha;
+        frm.ActAbreMesa->Execute();
+        QTest::qWait(50);
+        EXPECT_EQ(fecha.vezes, 0);
+    }
+    for (const char* valor : { "S", "N" }) {
+        SCOPED_TRACE(valor);
+        Sql(QStringLiteral("update config set grade_multipla = '%1'").arg(QLatin1String(valor)));
+        ASSERT_TRUE(m_dm->Dados_Config(1));
+        TFechaRegistro fecha;
+        frm.ActAbreMesa->Execute();
+        EXPECT_EQ(fecha.vezes, 1);
+        EXPECT_EQ(fecha.sIDMesa, 0);
+    }
+}
+
+TEST_F(FrmMovMesasTest, SellItemOpensTheDialogOnTheSelectedTable)
+{
+    TFrmMovMesas* frm = &Abre();
+    m_dialogs.ExpectMessage(QStringLiteral("Não há mesas abertas para registro de itens!!!"),
+        TMsgDlgType::mtInformation);
+    {
+        TFechaRegistro fecha;
+        frm->ActVendeItem->Execute();
+        QTest::qWait(50);
+        EXPECT_EQ(fecha.vezes, 0);
+    }
+    m_dialogs.VerifyAndClear();
+
+    Mesa(1, QStringLiteral("1"));
+    Mesa(2, QStringLiteral("2"));
+    Abertura(11, 1, QStringLiteral("1"), 0);
+    Abertura(12, 2, QStringLiteral("2"), 0);
+    ItemDe(101, 11, 1, 1, 10, 10);
+    ItemDe(102, 12, 1, 1, 10, 10);
+    m_frm.reset();
+    frm = &Abre();
+    Botao(*frm, 12)->click();
+    TFechaRegistro fecha;
+    frm->ActVendeItem->Execute();
+    EXPECT_EQ(fecha.vezes, 1);
+    EXPECT_EQ(fecha.sIDMesa, 2); // the table's ID, not the opening's
+    EXPECT_EQ(m_dm->CdsMesas->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    EXPECT_EQ(frm->sIDMesa, 12);
+}
+
+// --- the bill --------------------------------------------------------------------------------
+
+class BillTest : public FrmMovMesasTest {
+protected:
+    void SetUp() override
+    {
+        FrmMovMesasTest::SetUp();
+        Mesa(1, QStringLiteral("12"));
+        Abertura(11, 1, QStringLiteral("12"), 0);
+        ItemDe(101, 11, 1, 2, 3.5, 7);
+        ItemDe(102, 11, 2, 0.35, 40, 14);
+        ItemDe(103, 11, 1, 1, 3.5, 3.5, QStringLiteral("S"));
+        ItemDe(104, 11, 99, 1, 5, 5);
+        // 1.005 kg shows rounded to two decimals: 1,01.
+        ItemDe(105, 11, 1, 1.005, 2, 2.01);
+    }
+
+    TFrmMovMesas& AbreNaMesa()
+    {
+        TFrmMovMesas& frm = Abre();
+        frm.Mesas[0]->click();
+        return frm;
+    }
+
+    void Marca(TFrmMovMesas& frm, bool unit, bool subt, bool total)
+    {
+        frm.CheckBox2->setChecked(unit);
+        frm.CheckBox1->setChecked(subt);
+        frm.CheckBox3->setChecked(total);
+    }
+
+    FakeClock m_relogio { QDate(2024, 5, 10), QTime(21, 15, 30) };
+};
+
+TEST_F(BillTest, AllItemsForEachBoxCombination)
+{
+    const QString cabecalho = QStringLiteral(" MESA 12:") + kDataHora;
+    const struct {
+        const char* name;
+        bool unit, subt, total;
+        QString esperado;
+    } casos[] = {
+        { "no_box", false, false, false,
+            cabecalho
+                + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO"
+                                 "\r\n0,35  UN:FILÉ À MILANESA"
+                                 "\r\nPRODUTO NÃO ENCONTRADO \r\n"
+                                 "\r\n1,01  UN:PÃO DE QUEIJO") },
+        { "unit_price", true, false, false,
+            cabecalho
+                + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO\r\nR$ UNIT: 3,50"
+                                 "\r\n0,35  UN:FILÉ À MILANESA\r\nR$ UNIT: 40,00"
+                                 "\r\nPRODUTO NÃO ENCONTRADO \r\n"
+                                 "\r\n1,01  UN:PÃO DE QUEIJO\r\nR$ UNIT: 2,00") },
+        { "subtotal", false, true, false,
+            cabecalho
+                + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO\r\nR$ SUBT:               7,00"
+                                 "\r\n0,35  UN:FILÉ À MILANESA\r\nR$ SUBT:               14,00"
+                                 "\r\nPRODUTO NÃO ENCONTRADO \r\n"
+                                 "\r\n1,01  UN:PÃO DE QUEIJO\r\nR$ SUBT:               2,01") },
+        // The cancelled item is not charged, nor the product no longer registered.
+        { "grand_total", false, false, true,
+            cabecalho
+                + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO"
+                                 "\r\n0,35  UN:FILÉ À MILANESA"
+                                 "\r\nPRODUTO NÃO ENCONTRADO \r\n"
+                                 "\r\n1,01  UN:PÃO DE QUEIJO"
+                                 "\r\nVALOR TOTAL DO PEDIDO  -> R$ 23,01") },
+        { "all_boxes", true, true, true,
+            cabecalho
+                + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO\r\nR$ UNIT: 3,50"
+                                 "\r\nR$ SUBT:               7,00"
+                                 "\r\n0,35  UN:FILÉ À MILANESA\r\nR$ UNIT: 40,00"
+                                 "\r\nR$ SUBT:               14,00"
+                                 "\r\nPRODUTO NÃO ENCONTRADO \r\n"
+                                 "\r\n1,01  UN:PÃO DE QUEIJO\r\nR$ UNIT: 2,00"
+                                 "\r\nR$ SUBT:               2,01"
+                                 "\r\nVALOR TOTAL DO PEDIDO  -> R$ 23,01") },
+    };
+    TFrmMovMesas& frm = AbreNaMesa();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        Marca(frm, caso.unit, caso.subt, caso.total);
+        frm.AdicionaTodos1->trigger();
+        EXPECT_EQ(frm.TextoConta(), caso.esperado);
+    }
+}
+
+TEST_F(BillTest, SelectAndAddOneItem)
+{
+    TFrmMovMesas& frm = AbreNaMesa();
+    Marca(frm, true, true, false);
+    ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 102));
+    frm.ImprimeItem1->trigger();
+    const QString primeiro = QStringLiteral(" MESA 12:") + kDataHora
+        + QStringLiteral("\r\n0,35  UN:FILÉ À MILANESA\r\nR$ UNIT: 40,00"
+                         "\r\nR$ SUBT:               14,00\r\nOBS.:  ");
+    EXPECT_EQ(frm.TextoConta(), primeiro);
+
+    // Typed text is held in capitals.
+    frm.Memo1->setFocus();
+    frm.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(frm.Memo1, QStringLiteral("sem cebola"));
+    m_relogio.AdvanceSeconds(60);
+    Marca(frm, false, false, false);
+    ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 101));
+    frm.ImprAdicionaritem1->trigger();
+    EXPECT_EQ(frm.TextoConta(),
+        primeiro
+            + QStringLiteral("SEM CEBOLA\r\n10/05/2024 21:16:30\r\n2,00  UN:PÃO DE QUEIJO\r\n"
+                             "OBS.:  "));
+
+    // A product no longer registered adds nothing.
+    const QString antes = frm.TextoConta();
+    ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 104));
+    frm.ImprAdicionaritem1->trigger();
+    frm.ImprimeItem1->trigger();
+    EXPECT_EQ(frm.TextoConta(), antes);
+}
+
+TEST_F(BillTest, WithoutTableOrItems)
+{
+    TFrmMovMesas& frm = Abre();
+    // No table chosen: the header has nothing between "MESA " and the colon.
+    EXPECT_TRUE(gNumeroMesaSelecionada.isEmpty());
+    frm.AdicionaTodos1->trigger();
+    EXPECT_TRUE(frm.TextoConta().startsWith(
+        QStringLiteral(" MESA :") + kDataHora + QStringLiteral("\r\n2,00  UN:")));
+
+    // No items: the memo keeps its text and only the total is added.
+    Sql(QStringLiteral("delete from mesas_itens"));
+    frm.ActAtualizaMesas->Execute();
+    ASSERT_TRUE(m_dm->CdsMesasItens->IsEmpty());
+    frm.Memo1->setPlainText(QStringLiteral("CONTA ANTERIOR"));
+    Marca(frm, true, true, true);
+    frm.AdicionaTodos1->trigger();
+    EXPECT_EQ(
+        frm.TextoConta(), QStringLiteral("CONTA ANTERIOR\r\nVALOR TOTAL DO PEDIDO  -> R$ 0,00"));
+}
+
+TEST_F(BillTest, PrintsOneRawJobOnTheCupomPrinter)
+{
+    TFrmMovMesas& frm = AbreNaMesa();
+    EXPECT_EQ(gImpressoraMesas, QStringLiteral("BALCAO"));
+    Marca(frm, false, true, false);
+    ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 102));
+    frm.ImprimeItem1->trigger();
+    frm.Memo1->moveCursor(QTextCursor::End);
+    frm.Memo1->insertPlainText(QStringLiteral("VOCÊ"));
+    frm.BitBtn2->click();
+
+    const auto jobs = m_capture.Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].printer, QStringLiteral("BALCAO"));
+    // ESC E, the text with its accents replaced (Ê is not among them) in Windows-1252,
+    // ESC F, ESC 5, CR LF.
+    EXPECT_EQ(jobs[0].data,
+        QByteArrayLiteral("\x1b"
+                          "E MESA 12:10/05/2024 21:15:30\r\n"
+                          "0,35  UN:FILE A MILANESA\r\n"
+                          "R$ SUBT:               14,00\r\n"
+                          "OBS.:  VOC\xCA\x1b"
+                          "F\x1b"
+                          "5\r\n"));
+
+    // F4 prints the same.
+    QTest::keyClick(&frm, Qt::Key_F4);
+    ASSERT_EQ(m_capture.Jobs().size(), 2u);
+    EXPECT_EQ(m_capture.Jobs()[1].data, jobs[0].data);
+}
+
+TEST_F(BillTest, PrinterFailuresAreShown)
+{
+    const struct {
+        const char* name;
+        QString ini;
+        bool recusa;
+        QString mensagem;
+    } casos[] = {
+        { "unknown_queue", QStringLiteral("[IMPRESSORA]\r\nNOME=COZINHA\r\n"), false,
+            QStringLiteral("Impressora não encontrada. Defina em Configurações de cupom") },
+        { "no_NOME_key", QStringLiteral("[IMPRESSORA]\r\n"), false,
+            QStringLiteral("Impressora não encontrada. Defina em Configurações de cupom") },
+        { "job_refused", QStringLiteral("[IMPRESSORA]\r\nNOME=BALCAO\r\n"), true,
+            QStringLiteral("A conta não foi impressa em BALCAO: a impressora recusou o "
+                           "trabalho.") },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        Escreve(QStringLiteral("cupom.ini"), caso.ini);
+        m_capture.SetRefuseJobs(caso.recusa);
+        m_frm.reset();
+        TFrmMovMesas& frm = AbreNaMesa();
+        frm.AdicionaTodos1->trigger();
+        const QString texto = frm.TextoConta();
+        m_dialogs.ExpectMessage(caso.mensagem);
+        frm.BitBtn2->click();
+        m_dialogs.VerifyAndClear();
+        EXPECT_TRUE(m_capture.Jobs().empty());
+        EXPECT_EQ(frm.TextoConta(), texto);
+    }
+}
+
+// One bill through a real CUPS raw queue whose device is a socket this test listens on.
+TEST_F(BillTest, PrintsThroughACupsQueue)
+{
+    const QString indisponivel = EnsureScheduler();
+    ASSERT_TRUE(indisponivel.isEmpty())
+        << "printing through CUPS cannot be tested: " << indisponivel.toStdString();
+    TLoopbackPrinter impressora;
+    ASSERT_TRUE(impressora.IsListening());
+    static std::atomic<int> serie { 0 };
+    const QString fila = QStringLiteral("pelk_conta_%1_%2").arg(::getpid()).arg(++serie);
+    const QString erro = AddRawQueue(fila, impressora.Port());
+    ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+    struct Remove {
+        QString fila;
+        ~Remove() { RemoveQueue(fila); }
+    } remove { fila };
+
+    // The real spooler, not the capture.
+    TSpoolerBackend* capture = SetSpoolerBackend(nullptr);
+    struct Volta {
+        TSpoolerBackend* b;
+        ~Volta() { SetSpoolerBackend(b); }
+    } volta { capture };
+    Escreve(QStringLiteral("cupom.ini"), QStringLiteral("[IMPRESSORA]\r\nNOME=%1\r\n").arg(fila));
+    TFrmMovMesas& frm = AbreNaMesa();
+    Marca(frm, false, false, true);
+    frm.AdicionaTodos1->trigger();
+    frm.BitBtn2->click();
+
+    bool recebido = false;
+    EXPECT_EQ(impressora.NextJob(&recebido),
+        QByteArrayLiteral("\x1b"
+                          "E MESA 12:10/05/2024 21:15:30\r\n"
+                          "2,00  UN:PAO DE QUEIJO\r\n"
+                          "0,35  UN:FILE A MILANESA\r\n"
+                          "PRODUTO NAO ENCONTRADO \r\n\r\n"
+                          "1,01  UN:PAO DE QUEIJO\r\n"
+                          "VALOR TOTAL DO PEDIDO  -> R$ 23,01\x1b"
+                          "F\x1b"
+                          "5\r\n"));
+    EXPECT_TRUE(recebido);
+}
+
+} // namespace
