@@ -59,7 +59,7 @@ private:
     void MostraGramas(bool mostra);
     // A refused confirm: the warning, then the focus back to where the data is given.
     void Recusa(const QString& mensagem);
-    // Step 5 of the confirm: the opening and its item, saved together.
+    // Saves the opening and its item together.
     bool GravaRegistro(int idProduto, int idMesa, double quant, double preco);
 
     TDmTrevolo* m_dm;

@@ -447,11 +447,18 @@ void TFrmMovMesas::SelecionaMesa(const QString& caption, int idAbertura)
         return;
     }
     // The button knows the opening it shows: two tables with the same number each
-    // select their own.
-    sIDMesa = idAbertura;
+    // select their own. The database still has to hold it open: another terminal may
+    // have closed it since the board was painted.
     TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
     TSemItensNaRolagem semItens(abertas);
-    if (idAbertura > 0 && abertas->Active() && abertas->Locate(QStringLiteral("ID"), idAbertura)) {
+    int abertaNoBanco = 0;
+    const bool aberta = idAbertura > 0 && abertas->Active()
+        && abertas->Locate(QStringLiteral("ID"), idAbertura)
+        && VerificaMesaAberta(
+            abertaNoBanco, abertas->FieldByName(QStringLiteral("ID_MESA"))->AsInteger())
+        && abertaNoBanco == idAbertura;
+    sIDMesa = aberta ? idAbertura : 0;
+    if (aberta) {
         gNumeroMesaSelecionada = caption;
         StatusPanels[0]->setText(kSelecionada + caption);
         StatusPanels[1]->setText(QString::number(idAbertura));

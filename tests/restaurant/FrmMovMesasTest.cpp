@@ -281,6 +281,23 @@ TEST_F(FrmMovMesasTest, ClosedButtonWarnsAndSelectsNothing)
     EXPECT_TRUE(gNumeroMesaSelecionada.isEmpty());
 }
 
+// A table closed elsewhere after the board was painted keeps its button until the next
+// refresh, but can no longer be selected (nor receive items).
+TEST_F(FrmMovMesasTest, TableClosedElsewhereIsNotSelected)
+{
+    Mesa(1, QStringLiteral("7"));
+    Abertura(11, 1, QStringLiteral("7"), 0);
+    ItemDe(101, 11, 1, 1, 4, 4);
+    TFrmMovMesas& frm = Abre();
+    frm.sIDMesa = 0;
+    Sql(QStringLiteral("update mesas_abertas set status = 3 where id = 11"));
+    m_dialogs.ExpectMessage(
+        QStringLiteral("Número da mesa não encontrado no cadastro!"), TMsgDlgType::mtWarning);
+    Botao(frm, 11)->click();
+    EXPECT_EQ(frm.sIDMesa, 0);
+    EXPECT_TRUE(gNumeroMesaSelecionada.isEmpty());
+}
+
 // Two registered tables may carry the same number and the same (empty) description:
 // each button selects its own opening, and the transfer list tells them apart.
 TEST_F(FrmMovMesasTest, DuplicateNumbersSelectAndReceiveTheOneChosen)
