@@ -2,12 +2,17 @@
 // them, their new-record defaults, the product save rules and the openers.
 #include "data/uDmProdutos.h"
 
+#include "data/uDmConexao.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/Dialogs.h"
+#include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
 
 #include <initializer_list>
+#include <iterator>
 
 TDmProdutos* DmProdutos = nullptr;
 
@@ -930,4 +935,211 @@ bool TDmProdutos::Dados_Produto_Aliquota(int pIDProd, const QString& pUF)
     if (!pUF.isEmpty())
         CdsProduto_Aliquota->Params()->ParamByName(QStringLiteral("pUF"))->SetAsString(pUF);
     return Abre(CdsProduto_Aliquota.get());
+}
+
+// ---------------------------------------------------------------------------------------
+// Imports into an empty database
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+QString MensagemDe(const std::exception& erro)
+{
+    if (const auto* e = dynamic_cast<const Exception*>(&erro))
+        return e->Message();
+    return QString::fromUtf8(erro.what());
+}
+
+// The digits of `texto` cut to `tamanho` characters (the older line keeps its codes
+// with dots and dashes).
+QString DigitosCortados(const QString& texto, int tamanho)
+{
+    return Trim(SomenteNumeros(texto).left(tamanho));
+}
+
+} // namespace
+
+void TDmProdutos::ImportaDadosTabelaNCM()
+{
+    if (Dados_NCM())
+        return;
+
+    TOpenDialog dialogo;
+    dialogo.SetDefaultExt(QStringLiteral(".csv"));
+    dialogo.SetFilter(QStringLiteral("Tabela IBPTax|*.csv"));
+    dialogo.SetTitle(QStringLiteral("Abrir tabela IBPTax"));
+    dialogo.SetInitialDir(ExePath(QStringLiteral("tabela\\")));
+    if (!dialogo.Execute())
+        return;
+
+    // The whole file is read before anything is written: a table that is only half
+    // there would never be completed, since the import runs on an empty table only.
+    TACBrIBPTax* tabela = DmAcBr->ACBrIBPTax1.get();
+    if (!tabela->AbrirTabela(dialogo.FileName())) {
+        MessageDlg(QStringLiteral("Não foi possível ler a tabela IBPTax.\n") + tabela->MsgErro(),
+            TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+
+    bool gravou = true;
+    try {
+        TTransacaoTrabalho transacao;
+        for (const TIBPTaxRegistro& registro : tabela->Itens()) {
+            CdsNCM->Append();
+            CdsNCM->FieldByName(QStringLiteral("CODIGO"))->SetAsString(registro.NCM);
+            CdsNCM->FieldByName(QStringLiteral("EXCECAO"))
+                ->SetAsInteger(registro.Excecao.isEmpty() ? 0 : registro.Excecao.toInt());
+            CdsNCM->FieldByName(QStringLiteral("TABELA"))
+                ->SetAsInteger(static_cast<int>(registro.Tabela));
+            CdsNCM->FieldByName(QStringLiteral("ALIQ_NACIONAL"))
+                ->SetAsFloat(registro.FederalNacional);
+            CdsNCM->FieldByName(QStringLiteral("ALIQ_IMPORTACAO"))
+                ->SetAsFloat(registro.FederalImportado);
+            CdsNCM->FieldByName(QStringLiteral("ALIQ_ESTADUAL"))->SetAsFloat(registro.Estadual);
+            CdsNCM->FieldByName(QStringLiteral("ALIQ_MUNICIPAL"))->SetAsFloat(registro.Municipal);
+            CdsNCM->FieldByName(QStringLiteral("DESCRICAO"))
+                ->SetAsString(registro.Descricao.left(512));
+            // A refused record has been shown by the save and has rolled the whole
+            // import back; going on would only fill a table that is no longer there.
+            if (!GravaDados(CdsNCM.get())) {
+                gravou = false;
+                break;
+            }
+        }
+        if (gravou)
+            transacao.Commit();
+    } catch (...) {
+        gravou = false;
+        CdsNCM->Cancel();
+        CdsNCM->CancelUpdates();
+        Dados_NCM();
+        throw;
+    }
+    if (!gravou) {
+        CdsNCM->Cancel();
+        CdsNCM->CancelUpdates();
+        Dados_NCM();
+    }
+}
+
+void TDmProdutos::ProcessaImportacaoProdutosVORNIK()
+{
+    if (!DmConexao->ConectaBancoVORNIK()) {
+        MessageDlg(QStringLiteral("Não foi possível estabelecer uma conexão com o Banco de dados "
+                                  "Z15. Verifique!!!"),
+            TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    Application->ProcessMessages();
+
+    try {
+        TSQLQuery origem;
+        origem.SetSQLConnection(DmConexao->ConexaoVORNIK.get());
+        origem.SQL() << QStringLiteral("select p.codigo, p.produto, p.unidade,")
+                     << QStringLiteral("       p.codbarra, p.qtde_embalagem, p.comissao,")
+                     << QStringLiteral("       p.precovenda, p.precocusto, e.estoque_atual,")
+                     << QStringLiteral("       p.codgrupo, p.codsubgrupo, p.margem_minima,")
+                     << QStringLiteral("       p.referencia, p.ncm, p.iat, p.ippt,")
+                     << QStringLiteral("       p.cst,p.aliquota,p.csosn,p.codaliquota,")
+                     << QStringLiteral("       p.margem_agregada,p.classificacao_fiscal,p.csosn")
+                     << QStringLiteral("from c000025 p")
+                     << QStringLiteral("left outer join c000100 e on (p.codigo = e.codproduto and "
+                                       "e.codfilial = :pfilial)");
+        origem.ParamByName(QStringLiteral("pfilial"))
+            ->SetAsString(CompletaZerosEsquerda(QString::number(gIDEmpresa), 6));
+        origem.Open();
+
+        const QString uf = DmTrevolo->CdsEmpresa->FieldByName(QStringLiteral("UF"))->AsString();
+
+        TSQLQuery insere;
+        insere.SetSQLConnection(gConexao);
+        insere.SQL() << QStringLiteral("insert into produtos (");
+        static const char* const kColunas[] = { "id", "descricao", "referencia", "ean13", "grupo",
+            "subgrupo", "unidade", "quant_caixa", "aliquota_icms", "aliquota_ipi", "estoque",
+            "preco_compra", "preco_venda", "tipoprod", "perc_com", "ativo", "tipo_produto",
+            "margem_lucro", "controlar_estoque", "tributacao", "fracionado", "codigo_ncm",
+            "edita_desc_ped", "combustivel", "ippt", "iat", "mva", "aliquota_pis",
+            "aliquota_cofins", "sincronizado", "excecao_ncm", "cst_interno", "cfop_interno",
+            "csosn_interno", "bens_consumo", "cst_pis", "cst_cofins" };
+        const int n = static_cast<int>(std::size(kColunas));
+        auto fim = [n](int i) { return i + 1 < n ? QStringLiteral(",") : QStringLiteral(")"); };
+        for (int i = 0; i < n; ++i)
+            insere.SQL() << QString::fromLatin1(kColunas[i]) + fim(i);
+        insere.SQL() << QStringLiteral("values (");
+        for (int i = 0; i < n; ++i)
+            insere.SQL() << u':' + QString::fromLatin1(kColunas[i]) + fim(i);
+        auto param
+            = [&insere](const char* nome) { return insere.ParamByName(QString::fromLatin1(nome)); };
+        auto campo
+            = [&origem](const char* nome) { return origem.FieldByName(QString::fromLatin1(nome)); };
+
+        TTransacaoTrabalho transacao;
+        for (origem.First(); !origem.Eof(); origem.Next()) {
+            const int id = RetornaProximoID(QStringLiteral("PRODUTOS"));
+            const int grupo = campo("codgrupo")->IsNull() ? 1 : campo("codgrupo")->AsInteger();
+            const int subgrupo
+                = campo("codsubgrupo")->IsNull() ? 1 : campo("codsubgrupo")->AsInteger();
+            QString cfop = DigitosCortados(campo("codaliquota")->AsString(), 4);
+            if (cfop.isEmpty())
+                cfop = QStringLiteral("5102");
+            QString csosn = DigitosCortados(campo("csosn")->AsString(), 3);
+            if (csosn.isEmpty())
+                csosn = QStringLiteral("102");
+            // The digits first, then the cut: "0901.21.00" is 09012100, not 090121.
+            QString ncm = DigitosCortados(campo("ncm")->AsString(), 8);
+            if (ncm.isEmpty())
+                ncm = DigitosCortados(campo("classificacao_fiscal")->AsString(), 8);
+            const double estoque = campo("estoque_atual")->AsFloat();
+
+            param("id")->SetAsInteger(id);
+            param("descricao")->SetAsString(campo("produto")->AsString());
+            param("referencia")->SetAsString(campo("referencia")->AsString());
+            param("ean13")->SetAsString(campo("codbarra")->AsString());
+            param("grupo")->SetAsInteger(grupo);
+            param("subgrupo")->SetAsInteger(subgrupo);
+            param("unidade")->SetAsString(campo("unidade")->AsString());
+            param("quant_caixa")->SetAsFloat(campo("qtde_embalagem")->AsFloat());
+            param("aliquota_icms")->SetAsFloat(campo("aliquota")->AsFloat());
+            param("aliquota_ipi")->SetAsFloat(0);
+            param("estoque")->SetAsFloat(estoque);
+            param("preco_compra")->SetAsFloat(campo("precocusto")->AsFloat());
+            param("preco_venda")->SetAsFloat(campo("precovenda")->AsFloat());
+            param("tipoprod")->SetAsInteger(0);
+            param("perc_com")->SetAsFloat(campo("comissao")->AsFloat());
+            param("ativo")->SetAsString(QStringLiteral("T"));
+            param("tipo_produto")->SetAsInteger(0);
+            param("margem_lucro")->SetAsFloat(campo("margem_minima")->AsFloat());
+            param("controlar_estoque")->SetAsString(QStringLiteral("S"));
+            param("tributacao")->SetAsInteger(0);
+            param("fracionado")->SetAsString(QStringLiteral("N"));
+            param("codigo_ncm")->SetAsString(ncm);
+            param("edita_desc_ped")->SetAsString(QStringLiteral("N"));
+            param("combustivel")->SetAsString(QStringLiteral("N"));
+            param("ippt")->SetAsString(campo("ippt")->AsString());
+            param("iat")->SetAsString(campo("iat")->AsString());
+            param("mva")->SetAsFloat(campo("margem_agregada")->AsFloat());
+            param("aliquota_pis")->SetAsFloat(1.65);
+            param("aliquota_cofins")->SetAsFloat(7.6);
+            param("sincronizado")->SetAsString(QStringLiteral("N"));
+            param("excecao_ncm")->SetAsInteger(0);
+            param("cst_interno")->SetAsString(campo("cst")->AsString());
+            param("cfop_interno")->SetAsString(cfop);
+            param("csosn_interno")->SetAsString(csosn);
+            param("bens_consumo")->SetAsString(QStringLiteral("N"));
+            param("cst_pis")->SetAsString(QStringLiteral("49"));
+            param("cst_cofins")->SetAsString(QStringLiteral("49"));
+            insere.ExecSQL();
+
+            GeraEstoqueEmpresa(id, gIDEmpresa, estoque);
+            InsereProdutoAliquota(
+                id, uf, campo("cst")->AsString(), cfop, campo("aliquota")->AsFloat(), 0, csosn);
+        }
+        transacao.Commit();
+    } catch (const std::exception& erro) {
+        // A product the database refuses stops the import and takes back what was
+        // copied before it: a product without its stock or tax-rate row, or a half
+        // copy that a second run would duplicate, is worse than running it again.
+        ShowMessage(MensagemDe(erro) + QStringLiteral("\nNenhum produto foi importado."));
+    }
+    Application->ProcessMessages();
 }

@@ -137,6 +137,38 @@ public:
     // The product's per-state rates; only the state pUF's unless it is empty.
     bool Dados_Produto_Aliquota(int pIDProd, const QString& pUF);
 
+    // --- stock movement rows, day snapshot and monthly closing (uDmProdutosEstoque.cpp)
+    // Appends and saves one movement row of product fIdProduto in the current company:
+    // -fQuant for an output (fTipoMov 0), fQuant otherwise. CdsMovimentoEst must be open
+    // (Dados_MovimentoEst). True when it was saved; a failed save has been shown by
+    // GravaDados and its row stays pending.
+    bool Grava_TabMovEst(int fTipoMov, int fIdProduto, double fQuant);
+    // The product's stock in the current company becomes its stock of the day, stamped
+    // with the database's date and time.
+    void Grava_EstoqueDia(int pIDProd);
+    // True when the current company has any stock closing.
+    bool VerificaFechamentoInicial();
+    // True when the current company has closed month fMes of year fAno. Without any
+    // closing of the company, a warning and a silent abort of the caller.
+    bool VerificaFechamentoAnterior(const QString& fMes, const QString& fAno);
+    // The initial closing of the current company: one row per product with its stock,
+    // saved together (all of them or, after a failure shown to the user, none).
+    void GravaFechamentoInicial(const QString& fMes, const QString& fAno);
+    // One product's closing row; a failure is shown and nothing is written.
+    void GravaFechamentoProd(int fIDProd, const QString& fMes, const QString& fAno, double fQuant);
+
+    // --- imports into an empty database ------------------------------------------------
+    // When the NCM table is empty, asks for a tax-burden table file (the IBPTax CSV
+    // layout), reads it whole and saves every record into the table in one transaction.
+    // A file that cannot be read, or a save that fails, is shown and leaves the table
+    // empty, so the import can simply be run again.
+    void ImportaDadosTabelaNCM();
+    // Copies every product of the older product line's database (ConexaoVORNIK) into
+    // produtos, each with its stock row in the current company and one tax-rate row for
+    // the company's state, all in one transaction: a failure is shown and nothing of the
+    // import is kept. Running it twice copies every product twice.
+    void ProcessaImportacaoProdutosVORNIK();
+
 private:
     void DefineFormatos();
 };

@@ -81,11 +81,28 @@ TDmTrevolo::TDmTrevolo()
     , PELK_COMPONENTE(TSQLQuery, QryMesasItens)
     , PELK_COMPONENTE(TDataSetProvider, DspMesasItens)
     , PELK_COMPONENTE(TClientDataSet, CdsMesasItens)
+    , PELK_COMPONENTE(TSQLQuery, QryTabelaComissao)
+    , PELK_COMPONENTE(TDataSetProvider, DspTabelaComissao)
+    , PELK_COMPONENTE(TClientDataSet, CdsTabelaComissao)
+    , PELK_COMPONENTE(TSQLQuery, QryCompras)
+    , PELK_COMPONENTE(TDataSetProvider, DspCompras)
+    , PELK_COMPONENTE(TClientDataSet, CdsCompras)
+    , PELK_COMPONENTE(TSQLQuery, QryComprasItens)
+    , PELK_COMPONENTE(TDataSetProvider, DspComprasItens)
+    , PELK_COMPONENTE(TClientDataSet, CdsComprasItens)
+    , PELK_COMPONENTE(TSQLQuery, QryOS)
+    , PELK_COMPONENTE(TDataSetProvider, DspOS)
+    , PELK_COMPONENTE(TClientDataSet, CdsOS)
+    , PELK_COMPONENTE(TSQLQuery, QryOSHoras)
+    , PELK_COMPONENTE(TDataSetProvider, DspOSHoras)
+    , PELK_COMPONENTE(TClientDataSet, CdsOSHoras)
 {
     MontaEmpresa();
     MontaRegistrosGerais();
     MontaDocECF();
     MontaMesas();
+    MontaProdutos();
+    MontaCompras();
 
     // 1. The receipt printer.
     const TIniFile cupom(ExePath(QStringLiteral("cupom.ini")));
@@ -226,6 +243,8 @@ void TDmTrevolo::AplicaFormatos()
     // Money and quantities of orders, purchases, accounts, cash, Z-reduction data and
     // restaurant tables take PAFECF->gMascaraDec; their areas add them here.
     AplicaFormatosMesas();
+    AplicaFormatosProdutos();
+    AplicaFormatosCompras();
 }
 
 // ---------------------------------------------------------------------------

@@ -88,6 +88,25 @@ public:
     const std::unique_ptr<TDataSetProvider> DspMesasItens;
     const std::unique_ptr<TClientDataSet> CdsMesasItens;
 
+    // --- product helpers: commission bands of a product -----------------------------------
+    const std::unique_ptr<TSQLQuery> QryTabelaComissao;
+    const std::unique_ptr<TDataSetProvider> DspTabelaComissao;
+    const std::unique_ptr<TClientDataSet> CdsTabelaComissao;
+
+    // --- purchases and service orders -----------------------------------------------------
+    const std::unique_ptr<TSQLQuery> QryCompras;
+    const std::unique_ptr<TDataSetProvider> DspCompras;
+    const std::unique_ptr<TClientDataSet> CdsCompras;
+    const std::unique_ptr<TSQLQuery> QryComprasItens;
+    const std::unique_ptr<TDataSetProvider> DspComprasItens;
+    const std::unique_ptr<TClientDataSet> CdsComprasItens;
+    const std::unique_ptr<TSQLQuery> QryOS;
+    const std::unique_ptr<TDataSetProvider> DspOS;
+    const std::unique_ptr<TClientDataSet> CdsOS;
+    const std::unique_ptr<TSQLQuery> QryOSHoras;
+    const std::unique_ptr<TDataSetProvider> DspOSHoras;
+    const std::unique_ptr<TClientDataSet> CdsOSHoras;
+
     // --- public fields ----------------------------------------------------------------
     // When set, the order before-post handlers only re-stamp MD5REGISTRO.
     bool xAtMD5 = false;
@@ -304,6 +323,77 @@ public:
     // The fiscal-document control row with this id (0 opens it empty).
     bool Dados_DocECF(int pID);
 
+    // --- cash registers (fiscal/uDmTrevoloPDV.cpp) ---------------------------------------
+    // Flags every cash register as not synchronized (SINCRONIZADO "N"), one save per
+    // register; a product was confirmed and the registers must fetch it again.
+    void GravaPDVNaoSincronizado();
+
+    // --- product helpers (data/uDmTrevoloProdutos.cpp) -----------------------------------
+    // The commission bands of product fIDProduto; true when it has any.
+    bool Dados_TabelaComissao(int fIDProduto);
+    // A copy of product IDProduto with colour IDCor and size IDTamanho, made by the
+    // database; the new product's ID, 0 when nothing was made. Database errors reach
+    // the caller.
+    int ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho);
+    // True when product IDProduto already has colour IDCor and size IDTamanho.
+    bool VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho);
+    // Writes the listing of the composite products with the stock of their components
+    // to fNomeArquivo (replaced when it exists); false when anything stopped it.
+    bool GeraRelatorioEstoqueComposto(const QString& fNomeArquivo);
+    // A band belongs to the product CdsProdutos of the products module stands on.
+    void CdsTabelaComissaoNewRecord(TDataSet* DataSet);
+    // Before-post rule of a composition row (a dataset over produto_composto): the
+    // component's description, or a warning and a silent abort without a component.
+    void CdsProdutoCompostoBeforePost(TDataSet* DataSet);
+
+    // --- stock movement (data/uDmTrevoloEstoque.cpp) --------------------------------------
+    // Moves the stock of every item row of fItens (IDPRODUTO, QUANTIDADE, CANCELADO):
+    // fTipoMov 0 takes the quantities out, 1 puts them in. Each item moves whole (the
+    // product, its company stock, its components and their movement rows) or not at
+    // all; an item whose save fails, already shown by GravaDados, is left unmoved and
+    // the next one goes on. False when an error stopped the run; items moved before
+    // it stay moved. CdsMovimentoEst of the products module is closed at the end.
+    bool Movimenta_Estoque(int fTipoMov, TDataSet* fItens);
+    // The day's snapshot of the stock of every stock-controlled product (and of the
+    // components of composite ones) in the current company, stamped on the technical
+    // data with the fiscal printer's date and time; all of it or nothing.
+    void AtualizaEstoquedoDia();
+    // The quantity of product pIDProd in the confirmed, not cancelled, printed orders
+    // delivered on pDataMov (of every company); 0 when there is none.
+    double CapturaQuantVendidaData(int pIDProd, TDateTime pDataMov);
+
+    // --- purchases and service orders (data/uDmTrevoloCompras.cpp) -----------------------
+    // The purchase fID; true when it exists.
+    bool Dados_Compras(int fID);
+    // The items of purchase fID.
+    bool Dados_ComprasItens(int fID);
+    // True when the current purchase has its supplier, classification, document type
+    // and payment form; otherwise a warning and a silent abort of the caller.
+    bool VerificaCamposCompra();
+    // CST, CFOP, rate and base reduction of product IDProd for state UF; empty texts
+    // and 0 when the product has no rate for that state.
+    void RetornaCSTCFOPItemCompra(QString& CST, QString& CFOP, double& Aliquota,
+        double& REDUCAOBASE, const QString& UF, int IDProd);
+    // True when a purchase with this NF-e key exists.
+    bool VerificaExisteNFeChave(const QString& ChaveNFe);
+    // The service orders dated from pDatai to pDataf (days), of status pStatus when it
+    // is below 6 (6 or more: every status); true when any came.
+    bool Dados_OS(TDateTime pDatai, TDateTime pDataf, int pStatus);
+    // The service order pID.
+    bool Dados_OS(int pID);
+    // The work periods of service order pID, by ID.
+    bool Dados_OSHoras(int pID);
+    void CdsComprasNewRecord(TDataSet* DataSet);
+    void CdsComprasItensNewRecord(TDataSet* DataSet);
+    // The product's purchase price (when the company updates prices) and the
+    // supplier's last price and date follow the item.
+    void CdsComprasItensBeforePost(TDataSet* DataSet);
+    void CdsOSNewRecord(TDataSet* DataSet);
+    // The order's time spent (when it is closed, STATUS 5) and work done from its hours.
+    void CdsOSBeforePost(TDataSet* DataSet);
+    void CdsOSHorasNewRecord(TDataSet* DataSet);
+    void CdsOSHorasBeforePost(TDataSet* DataSet);
+
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.
     static QString RetornaCampo(const QString& texto, const QString& delimitador, int index);
@@ -328,9 +418,13 @@ private:
     void MontaRegistrosGerais();
     void MontaDocECF();
     void MontaMesas();
+    void MontaProdutos();
+    void MontaCompras();
     // Display formats of every area (create step 4).
     void AplicaFormatos();
     void AplicaFormatosMesas();
+    void AplicaFormatosProdutos();
+    void AplicaFormatosCompras();
 };
 
 // Created at start-up after the connection and auxiliary modules.

@@ -89,6 +89,36 @@ void IniciaTransacao()
     conexao->StartTransaction();
 }
 
+TTransacaoTrabalho::TTransacaoTrabalho()
+    : m_conexao(ConexaoAberta())
+    , m_profundidade(m_conexao->TransactionDepth())
+{
+    IniciaTransacao();
+}
+
+TTransacaoTrabalho::~TTransacaoTrabalho()
+{
+    if (!m_encerrada) {
+        try {
+            Rollback();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TTransacaoTrabalho::Commit()
+{
+    m_encerrada = true; // a commit that fails has ended its level already
+    m_conexao->Commit();
+}
+
+void TTransacaoTrabalho::Rollback()
+{
+    m_encerrada = true;
+    if (m_conexao->TransactionDepth() > m_profundidade)
+        m_conexao->Rollback();
+}
+
 bool GravaDados(TClientDataSet* dataSet)
 {
     ++sSalvamentos;

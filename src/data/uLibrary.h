@@ -132,6 +132,26 @@ extern TClientDataSet* gCdsBicos;
 // Begins a transaction on gConexao (joining an open one) and records it in gTransacao.
 void IniciaTransacao();
 
+// The transaction of one unit of work on gConexao (begun with IniciaTransacao, joining
+// one the caller opened): rolled back unless committed, so nothing half-done stays when
+// an error leaves early. A save that failed inside it has already rolled the whole
+// transaction back; the guard then only closes its own level.
+class TTransacaoTrabalho {
+public:
+    TTransacaoTrabalho();
+    ~TTransacaoTrabalho();
+    TTransacaoTrabalho(const TTransacaoTrabalho&) = delete;
+    TTransacaoTrabalho& operator=(const TTransacaoTrabalho&) = delete;
+
+    void Commit();
+    void Rollback();
+
+private:
+    TSQLConnection* m_conexao;
+    int m_profundidade;
+    bool m_encerrada = false;
+};
+
 // Saves the dataset: posts an open edit or insert and applies every pending change,
 // all in one transaction. On any failure the transaction is rolled back, the dataset
 // keeps its pending changes, the error's message is shown and false is returned.

@@ -166,36 +166,17 @@ bool TDmTrevolo::GravaMesaAbertaItem()
 {
     // Each GravaDados joins the transaction begun here; when either fails it rolls the
     // whole of it back and shows why before it returns.
-    bool ok = false;
-    int profundidade = -1;
-    QString mensagem;
     try {
-        if (gConexao)
-            profundidade = gConexao->TransactionDepth();
-        IniciaTransacao();
+        TTransacaoTrabalho transacao;
         if (GravaDados(CdsMesasAbertas.get()) && GravaDados(CdsMesasItens.get())) {
-            gConexao->Commit();
-            ok = true;
-        } else {
-            gConexao->Rollback();
+            transacao.Commit();
+            return true;
         }
     } catch (const Exception& erro) {
-        mensagem = erro.Message();
+        // The start or the commit itself failed: nothing of the transaction stays.
+        ShowMessage(erro.Message());
     } catch (const std::exception& erro) {
-        mensagem = QString::fromUtf8(erro.what());
-    }
-    if (ok)
-        return true;
-
-    if (!mensagem.isEmpty()) {
-        // The commit itself (or the start) failed: nothing of the transaction stays.
-        if (gConexao && profundidade >= 0 && gConexao->TransactionDepth() > profundidade) {
-            try {
-                gConexao->Rollback();
-            } catch (const std::exception&) {
-            }
-        }
-        ShowMessage(mensagem);
+        ShowMessage(QString::fromUtf8(erro.what()));
     }
     // The rollback put the written rows back into the change logs; drop them, so the
     // datasets hold what the database holds and a new attempt starts clean.

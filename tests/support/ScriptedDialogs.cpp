@@ -113,12 +113,25 @@ ScriptedDialogs& ScriptedDialogs::ExpectInputCancelled(const QString& prompt)
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::ExpectOpenFile(const QString& title, const QString& fileName)
+{
+    m_steps.push_back({ Step::Kind::OpenFile, title, std::nullopt, mrOk, fileName });
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::ExpectOpenFileCancelled(const QString& title)
+{
+    m_steps.push_back({ Step::Kind::OpenFile, title, std::nullopt, mrCancel, std::nullopt });
+    return *this;
+}
+
 void ScriptedDialogs::VerifyAndClear()
 {
     for (const Step& step : m_steps)
         ADD_FAILURE() << "expected dialog never shown: \"" << step.text.toStdString() << "\"";
     m_steps.clear();
     m_requests.clear();
+    m_openFiles.clear();
 }
 
 QStringList ScriptedDialogs::Texts() const
@@ -135,7 +148,7 @@ int ScriptedDialogs::Show(const TDialogRequest& request)
     const int fallback = SafeAnswer(request);
 
     if (m_steps.empty() || m_steps.front().kind == Step::Kind::Input
-        || m_steps.front().text != request.text) {
+        || m_steps.front().kind == Step::Kind::OpenFile || m_steps.front().text != request.text) {
         ADD_FAILURE() << "unexpected dialog: " << Describe(request)
                       << (m_steps.empty() ? std::string("; no dialog was expected")
                                           : "; expected next: \""
@@ -181,5 +194,24 @@ bool ScriptedDialogs::Input(const QString& caption, const QString& prompt, QStri
     if (!step.input)
         return false;
     value = *step.input;
+    return true;
+}
+
+bool ScriptedDialogs::OpenFile(const TOpenDialogRequest& request, QString& fileName)
+{
+    m_openFiles.push_back(request);
+    if (m_steps.empty() || m_steps.front().kind != Step::Kind::OpenFile
+        || m_steps.front().text != request.title) {
+        ADD_FAILURE() << "unexpected file dialog \"" << request.title.toStdString() << "\""
+                      << (m_steps.empty() ? std::string("; no dialog was expected")
+                                          : "; expected next: \""
+                                     + m_steps.front().text.toStdString() + "\"");
+        return false;
+    }
+    const Step step = m_steps.front();
+    m_steps.pop_front();
+    if (!step.input)
+        return false;
+    fileName = *step.input;
     return true;
 }

@@ -40,6 +40,10 @@ public:
     ScriptedDialogs& ExpectInput(const QString& prompt, const QString& answer);
     // An input box the user cancels.
     ScriptedDialogs& ExpectInputCancelled(const QString& prompt);
+    // An open-file dialog with this title where the user chooses `fileName`.
+    ScriptedDialogs& ExpectOpenFile(const QString& title, const QString& fileName);
+    // An open-file dialog with this title that the user cancels.
+    ScriptedDialogs& ExpectOpenFileCancelled(const QString& title);
 
     // Fails for every expected step never used; then forgets the steps and the records.
     void VerifyAndClear();
@@ -48,20 +52,24 @@ public:
     // its prompt as text and buttons OK|Cancel.
     const std::vector<TDialogRequest>& Requests() const { return m_requests; }
     QStringList Texts() const;
+    // Every open-file dialog asked for, in order (not part of Requests()).
+    const std::vector<TOpenDialogRequest>& OpenFileRequests() const { return m_openFiles; }
 
     int Show(const TDialogRequest& request) override;
     bool Input(const QString& caption, const QString& prompt, QString& value) override;
+    bool OpenFile(const TOpenDialogRequest& request, QString& fileName) override;
 
 private:
     struct Step {
-        enum class Kind { Message, Question, Input } kind;
+        enum class Kind { Message, Question, Input, OpenFile } kind;
         QString text;
         std::optional<TMsgDlgType> type;
         int answer = mrNone;
-        std::optional<QString> input; // none: the input box is cancelled
+        std::optional<QString> input; // none: the input box (or file dialog) is cancelled
     };
 
     TDialogServiceGuard m_install;
     std::deque<Step> m_steps;
     std::vector<TDialogRequest> m_requests;
+    std::vector<TOpenDialogRequest> m_openFiles;
 };

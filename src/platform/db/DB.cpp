@@ -811,7 +811,13 @@ void TDataSet::LoadRows(
         m_fields.begin(), m_fields.end(), [](const auto& f) { return f->Persistent(); });
     if (!hasPersistent) {
         for (const TFieldDef& def : defs) {
-            TField* f = CreateField(def.Name, def.DataType, def.Size, fkData, false);
+            // A name the select gives twice (a column listed twice, the same column of
+            // two tables) gets "_1", "_2" ... after it, as on the platform, so every
+            // column stays reachable and the select still opens.
+            QString name = def.Name;
+            for (int n = 1; FindField(name); ++n)
+                name = def.Name + u'_' + QString::number(n);
+            TField* f = CreateField(name, def.DataType, def.Size, fkData, false);
             f->SetPrecision(def.Precision);
             f->SetRequired(def.Required);
             f->SetOrigin(def.Origin);
@@ -826,10 +832,14 @@ void TDataSet::LoadRows(
             identity = false;
             continue;
         }
-        for (size_t c = 0; c < defs.size(); ++c) {
-            if (defs[c].Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
-                source[i] = static_cast<int>(c);
-                break;
+        if (!hasPersistent) {
+            source[i] = static_cast<int>(i); // made above, one per column
+        } else {
+            for (size_t c = 0; c < defs.size(); ++c) {
+                if (defs[c].Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
+                    source[i] = static_cast<int>(c);
+                    break;
+                }
             }
         }
         if (source[i] < 0)

@@ -126,3 +126,18 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
     QString value = defaultValue;
     return InputQuery(caption, prompt, value) ? value : defaultValue;
 }
+
+bool IDialogService::OpenFile(const TOpenDialogRequest& request, QString& /*fileName*/)
+{
+    throw std::logic_error("this dialog service has no file dialog; the title was: \""
+        + request.title.toStdString() + "\"");
+}
+
+bool TOpenDialog::Execute()
+{
+    QString chosen = m_fileName;
+    if (!RequireService(m_request.title).OpenFile(m_request, chosen))
+        return false;
+    m_fileName = chosen;
+    return true;
+}

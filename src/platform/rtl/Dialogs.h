@@ -54,6 +54,14 @@ struct TDialogRequest {
     TMsgDlgButtons buttons = mbOK;
 };
 
+// One open-file dialog: what the platform's TOpenDialog is set up with.
+struct TOpenDialogRequest {
+    QString title;
+    QString filter; // the platform's form: "Description|*.ext|Other|*.a;*.b"
+    QString defaultExt; // added to a typed name without one (with or without the dot)
+    QString initialDir;
+};
+
 class IDialogService {
 public:
     virtual ~IDialogService() = default;
@@ -61,6 +69,9 @@ public:
     virtual int Show(const TDialogRequest& request) = 0;
     // Input box: returns false when cancelled; `value` holds the default on entry.
     virtual bool Input(const QString& caption, const QString& prompt, QString& value) = 0;
+    // Open-file dialog: false when cancelled, else `fileName` holds the chosen file. A
+    // service that has no file dialog raises, as a box with no service behind it does.
+    virtual bool OpenFile(const TOpenDialogRequest& request, QString& fileName);
 };
 
 // The service in use; none installed means every call raises (a data module must
@@ -86,3 +97,26 @@ void ShowMessage(const QString& msg);
 int ApplicationMessageBox(const QString& text, const QString& caption, int flags);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
+
+// The platform's open-file dialog: set it up, Execute() asks the dialog service, and
+// FileName() holds the file chosen (or what it held before, when cancelled).
+class TOpenDialog {
+public:
+    QString Title() const { return m_request.title; }
+    void SetTitle(const QString& value) { m_request.title = value; }
+    QString Filter() const { return m_request.filter; }
+    void SetFilter(const QString& value) { m_request.filter = value; }
+    QString DefaultExt() const { return m_request.defaultExt; }
+    void SetDefaultExt(const QString& value) { m_request.defaultExt = value; }
+    QString InitialDir() const { return m_request.initialDir; }
+    void SetInitialDir(const QString& value) { m_request.initialDir = value; }
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString& value) { m_fileName = value; }
+
+    // True when a file was chosen.
+    bool Execute();
+
+private:
+    TOpenDialogRequest m_request;
+    QString m_fileName;
+};

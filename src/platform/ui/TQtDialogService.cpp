@@ -5,6 +5,7 @@
 #include "rtl/Forms.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -51,6 +52,19 @@ QMessageBox::Icon IconOf(TMsgDlgType type)
 QString CaptionOf(const QString& caption)
 {
     return caption.isEmpty() ? Application->Title() : caption;
+}
+
+// "Tabela IBPTax|*.csv|Todos|*.a;*.b" becomes "Tabela IBPTax (*.csv);;Todos (*.a *.b)".
+QString QtFilterOf(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        filters << parts[i] + QStringLiteral(" (") + patterns + u')';
+    }
+    return filters.join(QStringLiteral(";;"));
 }
 
 } // namespace
@@ -109,5 +123,24 @@ bool TQtDialogService::Input(const QString& caption, const QString& prompt, QStr
     if (dialog.exec() != QDialog::Accepted)
         return false;
     value = dialog.textValue();
+    return true;
+}
+
+bool TQtDialogService::OpenFile(const TOpenDialogRequest& request, QString& fileName)
+{
+    QFileDialog dialog(QApplication::activeWindow(), CaptionOf(request.title));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QtFilterOf(request.filter));
+    QString suffix = request.defaultExt;
+    if (suffix.startsWith(u'.'))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setDirectory(request.initialDir);
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().constFirst();
     return true;
 }

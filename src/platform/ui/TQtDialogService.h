@@ -9,4 +9,5 @@ class TQtDialogService : public IDialogService
 public:
     int Show(const TDialogRequest& request) override;
     bool Input(const QString& caption, const QString& prompt, QString& value) override;
+    bool OpenFile(const TOpenDialogRequest& request, QString& fileName) override;
 };
