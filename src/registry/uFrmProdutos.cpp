@@ -7,6 +7,8 @@
 #include "data/uLibrary.h"
 #include "data/uLibraryUI.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "registry/uFrmCadProdutos.h"
+#include "registry/uFrmEstoqueLojas.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
@@ -15,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
+#include <memory>
 
 namespace {
 
@@ -296,12 +299,27 @@ void TFrmProdutos::GridDadosDblClick()
     EscolheLinha();
 }
 
-// The product registration window opens here, with product 0, once the program has it.
-void TFrmProdutos::ActNovoExecute(TAction*) { }
+void TFrmProdutos::ActNovoExecute(TAction*)
+{
+    {
+        auto cadastro = std::make_unique<TFrmCadProdutos>(this);
+        cadastro->sIDProduto = 0;
+        cadastro->exec();
+    }
+    ActLocalizar->Execute();
+}
 
-// The product registration window opens here, on the row's product, once the program
-// has it.
-void TFrmProdutos::ActAlterarExecute(TAction*) { }
+void TFrmProdutos::ActAlterarExecute(TAction*)
+{
+    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty())
+        return;
+    {
+        auto cadastro = std::make_unique<TFrmCadProdutos>(this);
+        cadastro->sIDProduto = CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger();
+        cadastro->exec();
+    }
+    ActLocalizar->Execute();
+}
 
 void TFrmProdutos::ActExcluirExecute(TAction*)
 {
@@ -322,8 +340,14 @@ void TFrmProdutos::ActImprimirExecute(TAction*)
     frxReport1->ShowReport();
 }
 
-// The stock-per-store window opens here, on the row's product, once the program has it.
-void TFrmProdutos::ActEstoqueLojasExecute(TAction*) { }
+void TFrmProdutos::ActEstoqueLojasExecute(TAction*)
+{
+    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty())
+        return;
+    auto estoque = std::make_unique<TFrmEstoqueLoja>(this);
+    estoque->sIDProduto = CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger();
+    estoque->exec();
+}
 
 // Cloning asks for the colour and the size in their windows, which the program does not
 // have yet; until then it does nothing.

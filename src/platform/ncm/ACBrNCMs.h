@@ -12,6 +12,8 @@ public:
 
     QString ProxyPort() const { return m_proxyPort; }
     void SetProxyPort(const QString& value) { m_proxyPort = value; }
+    // Whether `codigo` has the form of an NCM code: eight digits. No list is consulted.
+    bool Validar(const QString& codigo) const;
 
 private:
     QString m_proxyPort;

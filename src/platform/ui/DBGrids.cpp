@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -51,7 +52,16 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        return QIdentityProxyModel::flags(index) & ~Qt::ItemIsEditable;
+        const Qt::ItemFlags flags = QIdentityProxyModel::flags(index) & ~Qt::ItemIsEditable;
+        return m_grid->CellEditable(index.row(), index.column()) ? flags | Qt::ItemIsEditable
+                                                                 : flags;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole)
+            return false;
+        return m_grid->SetCellText(index.row(), index.column(), value.toString());
     }
 
 private:
@@ -257,6 +267,63 @@ TColumn* TDBGrid::ColumnOfModelColumn(int modelColumn) const
 {
     const TField* field = m_model->FieldAt(modelColumn);
     return field ? ColumnByField(field->FieldName()) : nullptr;
+}
+
+void TDBGrid::SetReadOnly(bool value)
+{
+    m_readOnly = value;
+    setEditTriggers(
+        value ? NoEditTriggers : EditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed));
+}
+
+bool TDBGrid::CellEditable(int row, int column) const
+{
+    if (m_readOnly)
+        return false;
+    TDataSet* dataSet = DataSet();
+    const TField* field = m_model->FieldAt(column);
+    const TColumn* col = ColumnOfModelColumn(column);
+    return dataSet && dataSet->Active() && field && col && !col->ReadOnly() && !field->ReadOnly()
+        && field->FieldKind() == fkData && row >= 0 && row < dataSet->RowCount();
+}
+
+bool TDBGrid::SetCellText(int row, int column, const QString& text)
+{
+    if (!CellEditable(row, column))
+        return false;
+    TDataSet* dataSet = DataSet();
+    if (dataSet->CurrentRow() != row)
+        return false;
+    TField* field = m_model->FieldAt(column);
+    if (field->Text() == text && !(field->IsNull() && !text.isEmpty()))
+        return true;
+    if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+        dataSet->Edit();
+    if (text.isEmpty())
+        field->Clear();
+    else
+        field->SetAsString(text);
+    return true;
+}
+
+void TDBGrid::CommitEdit()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event)
+{
+    TDataSet* dataSet = DataSet();
+    if (!m_readOnly && event->key() == Qt::Key_Insert && dataSet && dataSet->Active()) {
+        dataSet->Append();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TDBGrid::SetRowSelect(bool value)

@@ -39,6 +39,9 @@ public:
     void SetTitleBold(bool value);
     Qt::Alignment TitleAlignment() const { return m_titleAlignment; }
     void SetTitleAlignment(Qt::Alignment alignment);
+    // In a grid that allows editing, a read-only column's cells still cannot be typed in.
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
 
 private:
     friend class TDBGrid;
@@ -50,6 +53,7 @@ private:
     QColor m_titleColor;
     bool m_titleBold = false;
     Qt::Alignment m_titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_readOnly = false;
 };
 
 enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2 };
@@ -83,6 +87,17 @@ public:
     void SetRowSelect(bool value);
     int Tag() const { return m_tag; }
     void SetTag(int tag) { m_tag = tag; }
+    // Read-only by default. An editable grid edits the current row's cells in place
+    // (the dataset goes into edit; an empty one gets a row) and Insert appends a row.
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value);
+    // Writes what is being typed in a cell into its field and closes the cell editor;
+    // windows call it before they post or save from a key the grid never saw.
+    void CommitEdit();
+    // Whether a cell of `row` (0-based) and the model column `column` may be typed in.
+    bool CellEditable(int row, int column) const;
+    // Writes `text` into the cell's field (the row must be the dataset's current one).
+    bool SetCellText(int row, int column, const QString& text);
 
     // The text of `fieldName` in `row` (0-based, any row), as the grid shows it.
     QString CellText(int row, const QString& fieldName) const;
@@ -106,6 +121,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -121,6 +137,7 @@ private:
     std::vector<std::unique_ptr<TColumn>> m_columns;
     bool m_defaultColumns = true;
     bool m_following = false;
+    bool m_readOnly = true;
     int m_tag = 0;
     QMetaObject::Connection m_sourceConnection;
     std::vector<QMetaObject::Connection> m_connections;
