@@ -156,6 +156,17 @@ TDmTrevolo::~TDmTrevolo()
 // Dataset pattern shared by every area
 // ---------------------------------------------------------------------------
 
+void TDmTrevolo::DeclaraCampos(
+    TClientDataSet* cds, std::span<const TColunaCampo> colunas, const char* chave)
+{
+    for (const TColunaCampo& c : colunas) {
+        TField* campo = cds->AddField(QLatin1String(c.nome), c.tipo, c.tamanho, c.tipoCampo);
+        campo->SetRequired(c.obrigatorio);
+        if (qstrcmp(c.nome, chave) == 0)
+            campo->SetInKey(true);
+    }
+}
+
 void TDmTrevolo::LigaTriplo(TSQLQuery* qry, TDataSetProvider* dsp, TClientDataSet* cds,
     const QString& tabela, const QStringList& sql)
 {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <span>
 
 class TFuncoesPAF;
 
@@ -19,6 +20,15 @@ class TFuncoesPAF;
 // the area's folder (uDmTrevolo.cpp: life cycle and general registers;
 // uDmTrevoloEmpresa.cpp: company settings; fiscal/uDmTrevoloDocECF.cpp: fiscal-document
 // control). Components are created in declaration order and freed in reverse.
+// One persistent field of a table's dataset, declared in table order.
+struct TColunaCampo {
+    const char* nome;
+    TFieldType tipo;
+    int tamanho;
+    bool obrigatorio;
+    TFieldKind tipoCampo = fkData;
+};
+
 class TDmTrevolo {
 public:
     // The create handler: builds the components, reads "cupom.ini", creates PAFECF and
@@ -403,6 +413,9 @@ private:
     // writing to `tabela`, the client dataset over the provider.
     static void LigaTriplo(TSQLQuery* qry, TDataSetProvider* dsp, TClientDataSet* cds,
         const QString& tabela, const QStringList& sql);
+    // Adds the columns to cds in order; the one named `chave` is the key.
+    static void DeclaraCampos(
+        TClientDataSet* cds, std::span<const TColunaCampo> colunas, const char* chave = "ID");
     // A required integer key field.
     static TField* Chave(TClientDataSet* cds, const QString& nome);
     // An opener: closes the client dataset, clears its parameters, closes the query,

@@ -12,15 +12,8 @@
 
 namespace {
 
-struct Coluna {
-    const char* nome;
-    TFieldType tipo;
-    int tamanho;
-    bool obrigatorio;
-};
-
 // Columns of compras, in table order.
-constexpr Coluna kColunasCompras[] = {
+constexpr TColunaCampo kColunasCompras[] = {
     { "ID", ftInteger, 0, true },
     { "NOTA", ftString, 10, false },
     { "IDFORNECEDOR", ftInteger, 0, true },
@@ -76,7 +69,7 @@ constexpr Coluna kColunasCompras[] = {
 };
 
 // Columns of compras_itens, in table order.
-constexpr Coluna kColunasComprasItens[] = {
+constexpr TColunaCampo kColunasComprasItens[] = {
     { "ID", ftInteger, 0, true },
     { "IDCOMPRA", ftInteger, 0, true },
     { "IDPRODUTO", ftInteger, 0, true },
@@ -113,7 +106,7 @@ constexpr Coluna kColunasComprasItens[] = {
 };
 
 // Columns of ord_servico, in table order.
-constexpr Coluna kColunasOS[] = {
+constexpr TColunaCampo kColunasOS[] = {
     { "ID", ftInteger, 0, true },
     { "N_CONTROLE", ftString, 20, false },
     { "ID_CONTATO", ftInteger, 0, true },
@@ -152,7 +145,7 @@ constexpr Coluna kColunasOS[] = {
 };
 
 // Columns of os_horas, in table order.
-constexpr Coluna kColunasOSHoras[] = {
+constexpr TColunaCampo kColunasOSHoras[] = {
     { "ID", ftInteger, 0, true },
     { "ID_OS", ftInteger, 0, true },
     { "ID_FUNCIONARIO", ftInteger, 0, true },
@@ -163,16 +156,6 @@ constexpr Coluna kColunasOSHoras[] = {
     { "TEMPO_GASTO", ftTimeStamp, 0, false },
     { "REALIZADO", ftMemo, 0, false },
 };
-
-template <std::size_t N> void DeclaraCampos(TClientDataSet* cds, const Coluna (&colunas)[N])
-{
-    for (const Coluna& c : colunas) {
-        TField* campo = cds->AddField(QLatin1String(c.nome), c.tipo, c.tamanho);
-        campo->SetRequired(c.obrigatorio);
-        if (qstrcmp(c.nome, "ID") == 0)
-            campo->SetInKey(true);
-    }
-}
 
 void ZeraCampos(TDataSet* ds, std::initializer_list<const char*> nomes)
 {

@@ -8,15 +8,8 @@
 
 namespace {
 
-struct Coluna {
-    const char* nome;
-    TFieldType tipo;
-    int tamanho;
-    bool obrigatorio;
-};
-
 // Columns of empresa, in table order.
-constexpr Coluna kColunasEmpresa[] = {
+constexpr TColunaCampo kColunasEmpresa[] = {
     { "ID", ftInteger, 0, true },
     { "RAZAO_SOCIAL", ftString, 50, false },
     { "ENDERECO", ftString, 30, false },
@@ -58,7 +51,7 @@ constexpr Coluna kColunasEmpresa[] = {
 };
 
 // Columns of config, in table order.
-constexpr Coluna kColunasConfig[] = {
+constexpr TColunaCampo kColunasConfig[] = {
     { "ID_EMPRESA", ftInteger, 0, true },
     { "TIPO_EMPRESA", ftInteger, 0, false },
     { "TIPO_BUSCA_CLIENTE", ftInteger, 0, false },
@@ -215,17 +208,6 @@ constexpr Coluna kColunasConfig[] = {
     { "INSTRUCAO_2", ftString, 250, false },
     { "CONT_REMESSA", ftInteger, 0, false },
 };
-
-template <size_t N>
-void DeclaraCampos(TClientDataSet* cds, const Coluna (&colunas)[N], const char* chave)
-{
-    for (const Coluna& c : colunas) {
-        TField* campo = cds->AddField(QLatin1String(c.nome), c.tipo, c.tamanho);
-        campo->SetRequired(c.obrigatorio);
-        if (qstrcmp(c.nome, chave) == 0)
-            campo->SetInKey(true);
-    }
-}
 
 } // namespace
 

@@ -8,23 +8,15 @@
 
 namespace {
 
-struct Coluna {
-    const char* nome;
-    TFieldType tipo;
-    int tamanho;
-    bool obrigatorio;
-    TFieldKind tipoCampo = fkData;
-};
-
 // Columns of mesas, in table order.
-constexpr Coluna kColunasMesas[] = {
+constexpr TColunaCampo kColunasMesas[] = {
     { "ID", ftInteger, 0, true },
     { "NUMERO_MESA", ftString, 20, false },
     { "DESCRICAO", ftString, 50, false },
 };
 
 // Columns of mesas_abertas, in table order.
-constexpr Coluna kColunasMesasAbertas[] = {
+constexpr TColunaCampo kColunasMesasAbertas[] = {
     { "ID", ftInteger, 0, true },
     { "ID_MESA", ftInteger, 0, true },
     { "DATA", ftTimeStamp, 0, false },
@@ -38,7 +30,7 @@ constexpr Coluna kColunasMesasAbertas[] = {
 };
 
 // Columns of mesas_itens, in table order, then the two calculated ones.
-constexpr Coluna kColunasMesasItens[] = {
+constexpr TColunaCampo kColunasMesasItens[] = {
     { "ID", ftInteger, 0, true },
     { "ID_MESA", ftInteger, 0, true },
     { "ID_PRODUTO", ftInteger, 0, true },
@@ -52,16 +44,6 @@ constexpr Coluna kColunasMesasItens[] = {
     { "TRANSFERIDA", ftString, 30, false, fkCalculated },
     { "INFORMA", ftString, 50, false, fkCalculated },
 };
-
-template <std::size_t N> void DeclaraCampos(TClientDataSet* cds, const Coluna (&colunas)[N])
-{
-    for (const Coluna& c : colunas) {
-        TField* campo = cds->AddField(QLatin1String(c.nome), c.tipo, c.tamanho, c.tipoCampo);
-        campo->SetRequired(c.obrigatorio);
-        if (qstrcmp(c.nome, "ID") == 0)
-            campo->SetInKey(true);
-    }
-}
 
 const QString kSelectMesasAbertas = QStringLiteral("select * from mesas_abertas");
 const QString kAbertas = QStringLiteral("where mesas_abertas.status = 0");
