@@ -11,3 +11,7 @@ if ! pgrep -x cupsd >/dev/null 2>&1; then
 fi
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"
+# With a filter given, only the tests asked for run.
+if [ $# -eq 0 ]; then
+  bash "$here/tools/run-whole.sh"
+fi

@@ -18,6 +18,10 @@ class ApplicationLoop : public ::testing::Test
 protected:
     void SetUp() override { Application->Initialize(); }
     void TearDown() override { Application->Initialize(); }
+
+    // Timers hang on this object, so one still pending when a test ends dies with the
+    // test instead of firing into a later test's loop (and onto its dead locals).
+    QObject m_scope;
 };
 
 } // namespace
@@ -26,15 +30,15 @@ TEST_F(ApplicationLoop, TerminateLetsTheHandlerFinishThenEndsTheLoop)
 {
     bool handlerFinished = false;
     bool laterEventRan = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &m_scope, [&] {
         Application->SetExitCode(7);
         Application->Terminate();
         EXPECT_TRUE(Application->Terminated());
         handlerFinished = true;
         // Queued after the end of the loop was asked for: must never run.
-        QTimer::singleShot(200, [&] { laterEventRan = true; });
+        QTimer::singleShot(200, &m_scope, [&] { laterEventRan = true; });
     });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); }); // guard against a hang
+    QTimer::singleShot(5000, &m_scope, [] { QCoreApplication::exit(99); }); // guard against a hang
 
     EXPECT_EQ(Application->Run(), 7);
     EXPECT_TRUE(handlerFinished);
@@ -44,7 +48,7 @@ TEST_F(ApplicationLoop, TerminateLetsTheHandlerFinishThenEndsTheLoop)
 TEST_F(ApplicationLoop, TerminateBeforeTheLoopEndsItBeforeAnyTimerFires)
 {
     bool timerFired = false;
-    QTimer::singleShot(0, [&] { timerFired = true; });
+    QTimer::singleShot(0, &m_scope, [&] { timerFired = true; });
     Application->Terminate();
     EXPECT_EQ(Application->Run(), 0);
     EXPECT_FALSE(timerFired);
@@ -57,11 +61,11 @@ TEST_F(ApplicationLoop, QuitAskedBeforeInitializeDoesNotEndTheNextLoop)
 
     bool secondTimer = false;
     QTimer::singleShot(0, [] {});
-    QTimer::singleShot(50, [&] {
+    QTimer::singleShot(50, &m_scope, [&] {
         secondTimer = true;
         Application->Terminate();
     });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(5000, &m_scope, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(Application->Run(), 0);
     EXPECT_TRUE(secondTimer);
 }
@@ -89,8 +93,8 @@ TEST(QtApplication, ExceptionLeavingAHandlerIsShownAndTheLoopGoesOn)
 
         QEventLoop loop;
         bool nextHandlerRan = false;
-        QTimer::singleShot(0, row.handler);
-        QTimer::singleShot(10, [&] {
+        QTimer::singleShot(0, &loop, row.handler);
+        QTimer::singleShot(10, &loop, [&] {
             nextHandlerRan = true;
             loop.quit();
         });
