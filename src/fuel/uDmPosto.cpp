@@ -557,9 +557,11 @@ void TDmPosto::CdsConfigPostoNewRecord(TDataSet* DataSet)
 
 QStringList TDmPosto::TextoAbastecimentos(int pNumBomba, int pID, bool semCupom)
 {
-    QStringList sql { QStringLiteral("select a.* from abastecimentos a"),
-        QStringLiteral("left outer join bicos_abastec bi on bi.bico_concentrador = a.num_bico"),
-        QStringLiteral("left outer join bombas_abastec bo on bo.id = bi.id_bomba") };
+    // The pump is asked of the fueling's nozzle, not joined in: a concentrator code
+    // registered on two nozzles (an old one left beside its replacement) would list each
+    // of its fuelings twice, and the pending-fueling run would put it on two coupons.
+    // Without a pump filter the nozzles and pumps are not read at all.
+    QStringList sql { QStringLiteral("select a.* from abastecimentos a") };
     if (pID == 0) {
         sql << QStringLiteral("where (a.status_abastec = 1 or a.status_abastec = 3)");
         if (semCupom)
@@ -570,7 +572,10 @@ QStringList TDmPosto::TextoAbastecimentos(int pNumBomba, int pID, bool semCupom)
                 << QStringLiteral("and i.cfop <> '5929'")
                 << QStringLiteral("and p.cancelado = 'N'))");
         if (pNumBomba > 0)
-            sql << QStringLiteral("and bo.bomba_numero = :pNumBomba");
+            sql << QStringLiteral("and exists(select bi.id from bicos_abastec bi")
+                << QStringLiteral("inner join bombas_abastec bo on bo.id = bi.id_bomba")
+                << QStringLiteral("where bi.bico_concentrador = a.num_bico")
+                << QStringLiteral("and bo.bomba_numero = :pNumBomba)");
     } else if (pID > 0) {
         sql << QStringLiteral("where a.id = :pID");
     }

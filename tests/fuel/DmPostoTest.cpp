@@ -62,6 +62,41 @@ TEST_F(DmPostoTest, FuelingOpeners)
     }
 }
 
+// A concentrator code left on an old nozzle beside its replacement must not list a
+// fueling twice: the pending-fueling run would put it on two coupons.
+TEST_F(DmPostoTest, NozzleCodeRegisteredTwiceListsEachFuelingOnce)
+{
+    Sql(QStringLiteral("insert into bicos_abastec (id, id_tanque, id_bomba, bico_concentrador, "
+                       "ativo) values (5, 2, 2, '04', 'N')"));
+    InsereAbastecimento(11, "04", 1);
+    InsereAbastecimento(12, "04", 3);
+    InsereAbastecimento(13, "01", 1);
+    const struct {
+        const char* name;
+        std::function<bool()> abre;
+        TClientDataSet* cds;
+        QList<int> esperados;
+    } casos[] = {
+        { "every_pump", [] { return DmPosto->Dados_Abastecimentos(0, 0); },
+            DmPosto->CdsAbastecimentos.get(), { 11, 12, 13 } },
+        { "pump_of_the_new_nozzle", [] { return DmPosto->Dados_Abastecimentos(3, 0); },
+            DmPosto->CdsAbastecimentos.get(), { 11, 12 } },
+        { "pump_of_the_old_nozzle", [] { return DmPosto->Dados_Abastecimentos(2, 0); },
+            DmPosto->CdsAbastecimentos.get(), { 11, 12 } },
+        { "one_fueling", [] { return DmPosto->Dados_Abastecimentos(0, 11); },
+            DmPosto->CdsAbastecimentos.get(), { 11 } },
+        { "not_yet_on_a_coupon", [] { return DmPosto->Dados_Abastecimentos1(0, 0); },
+            DmPosto->CdsAbastecimentos1.get(), { 11, 12, 13 } },
+        { "not_yet_on_a_coupon_of_pump_3", [] { return DmPosto->Dados_Abastecimentos1(3, 0); },
+            DmPosto->CdsAbastecimentos1.get(), { 11, 12 } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.abre());
+        EXPECT_EQ(Coluna(c.cds), c.esperados);
+    }
+}
+
 TEST_F(DmPostoTest, NozzleOpeners)
 {
     const struct {
