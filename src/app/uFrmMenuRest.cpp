@@ -183,8 +183,8 @@ void TFrmMenuRest::FormShow()
 void TFrmMenuRest::Timer1Timer()
 {
     Timer1->stop();
-    // An error here escaped to the application's handler used to leave the main window
-    // open with nobody logged in and its menu working.
+    // Nobody may use the main window without a user: a step that fails is shown and
+    // ends the program.
     try {
         m_logado = PassosDeInicio();
     } catch (const std::exception& erro) {

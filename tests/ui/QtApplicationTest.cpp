@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 // A fresh application object for each test, as the program entry starts it.
-class ApplicationLoop : public ::testing::Test {
+class ApplicationLoop : public ::testing::Test
+{
 protected:
     void SetUp() override { Application->Initialize(); }
     void TearDown() override { Application->Initialize(); }

@@ -9,7 +9,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Waits for the modal box of type T to show, lets `act` look at it and answer it.
 template <class T> void WhenShown(std::function<void(T*)> act)

@@ -10,7 +10,8 @@
 #include <QMetaObject>
 #include <QtGlobal>
 
-namespace {
+namespace
+{
 TApplication g_application;
 }
 

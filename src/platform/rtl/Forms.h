@@ -5,7 +5,8 @@
 #include <QString>
 #include <exception>
 
-class TApplication {
+class TApplication
+{
 public:
     TApplication() = default;
     TApplication(const TApplication&) = delete;

@@ -11,7 +11,8 @@
 #include <QPushButton>
 #include <iterator>
 
-namespace {
+namespace
+{
 
 struct ButtonInfo {
     TMsgDlgBtn flag;

@@ -6,7 +6,8 @@
 
 #include "rtl/Dialogs.h"
 
-class TQtDialogService : public IDialogService {
+class TQtDialogService : public IDialogService
+{
 public:
     int Show(const TDialogRequest& request) override;
     bool Input(const QString& caption, const QString& prompt, QString& value) override;
