@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds the program, the tests and the benchmarks into build/.
+# Configures and builds into build/: everything (the program, the tests and the
+# benchmarks), or only the targets named on the command line and what they need.
+# usage: build.sh [TARGET...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELK_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${PELK_BUILD_TYPE:-RelWithDebInfo} >/dev/null
-cmake --build "$build" -j "$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"

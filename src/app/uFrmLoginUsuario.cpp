@@ -8,6 +8,7 @@
 #include "data/uLibraryUI.h"
 #include "db/DBClient.h"
 #include "rtl/Dialogs.h"
+#include "rtl/Forms.h"
 #include "ui/ActnList.h"
 #include "ui/Controls.h"
 #include "ui/DBCtrls.h"
@@ -175,7 +176,16 @@ void TFrmLoginUsuario::FormShow()
 {
     DataUsuarios->SetDataSet(m_clientes->CdsUsuarios.get());
     DataEmpresa->SetDataSet(m_trevolo->CdsEmpresa.get());
-    m_trevolo->Dados_Empresa();
+    try {
+        m_trevolo->Dados_Empresa();
+    } catch (const std::exception& erro) {
+        Falha(erro);
+        // Queued: the window is being shown and its modal loop has not started yet; a
+        // window closed now would leave that loop running with nothing on screen.
+        QMetaObject::invokeMethod(
+            this, [this] { Close(); }, Qt::QueuedConnection);
+        return;
+    }
 
     LbEmpresa->setVisible(true);
     ComboEmpresa->setVisible(true);
@@ -198,7 +208,25 @@ void TFrmLoginUsuario::EdtUsuarioKeyPress(int& key)
     TeclaEnterTab(this, key);
 }
 
+void TFrmLoginUsuario::Falha(const std::exception& erro)
+{
+    Application->HandleException(erro);
+    sOK = false;
+    m_falhou = true;
+}
+
 void TFrmLoginUsuario::BtnConfirmarClick()
+{
+    // A user that cannot be looked up can never log in: the login fails as a whole.
+    try {
+        ConfirmaUsuario();
+    } catch (const std::exception& erro) {
+        Falha(erro);
+        Close();
+    }
+}
+
+void TFrmLoginUsuario::ConfirmaUsuario()
 {
     ++sContador;
     TClientDataSet* usuarios = m_clientes->CdsUsuarios.get();

@@ -4,6 +4,8 @@
 
 #include "app/uFrmPadrao.h"
 
+#include <exception>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +31,9 @@ public:
     bool sSelEmpresa = false;
     // Attempts made since the window was shown.
     int sContador = 0;
+    // The window could not do its work (the users or companies could not be read): the
+    // error was shown and the window closed with the login refused.
+    bool Falhou() const { return m_falhou; }
 
     QLabel* Image1;
     QGroupBox* GrpDados;
@@ -60,7 +65,11 @@ private:
     void setupUi();
     // Client height and data group height with or without the company choice.
     void AjustaAltura(int grupo, int cliente);
+    void ConfirmaUsuario();
+    // Shows the error and marks the login refused for a failure; the caller closes.
+    void Falha(const std::exception& erro);
 
     TDmClientes* m_clientes;
     TDmTrevolo* m_trevolo;
+    bool m_falhou = false;
 };

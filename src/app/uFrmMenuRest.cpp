@@ -183,29 +183,50 @@ void TFrmMenuRest::FormShow()
 void TFrmMenuRest::Timer1Timer()
 {
     Timer1->stop();
+    // Nobody may use the main window without a user: a step that fails is shown and
+    // ends the program.
+    try {
+        m_logado = PassosDeInicio();
+    } catch (const std::exception& erro) {
+        Application->HandleException(erro);
+        EncerraPorFalha();
+    }
+}
 
-    if (!DmClientes->Dados_Usuarios())
-        DmClientes->Adciona_UsuarioPadrao();
+bool TFrmMenuRest::PassosDeInicio()
+{
+    // With no user at all and no administrator made, nobody could ever log in; the save
+    // has shown why.
+    if (!DmClientes->Dados_Usuarios() && !DmClientes->Adciona_UsuarioPadrao()) {
+        EncerraPorFalha();
+        return false;
+    }
 
     gIDEmpresa = 1;
     if (!DmTrevolo->Dados_Empresa()) {
         MessageDlg(
             QStringLiteral("É necessário configurar o sistema!!!"), TMsgDlgType::mtWarning, mbOK);
         Application->Terminate();
-        return;
+        return false;
     }
 
     bool logado = false;
+    bool falhou = false;
     {
         auto login = std::make_unique<TFrmLoginUsuario>();
         login->sOK = false;
         login->exec();
         logado = login->sOK;
+        falhou = login->Falhou();
+    }
+    if (falhou) {
+        EncerraPorFalha();
+        return false;
     }
     // Nobody logged in: the program ends without opening any company or its settings.
     if (!logado) {
         Application->Terminate();
-        return;
+        return false;
     }
     StatusPanels[2]->setText(
         DmClientes->CdsUsuarios->FieldByName(QStringLiteral("USUARIO"))->AsString());
@@ -214,17 +235,24 @@ void TFrmMenuRest::Timer1Timer()
     StatusPanels[3]->setText(
         DmTrevolo->CdsEmpresa->FieldByName(QStringLiteral("RAZAO_SOCIAL"))->AsString());
     DmTrevolo->CarregaDadosEmpresa();
+    return true;
+}
+
+void TFrmMenuRest::EncerraPorFalha()
+{
+    Application->SetExitCode(1);
+    Application->Terminate();
 }
 
 void TFrmMenuRest::CadastrarMesas1Click()
 {
-    if (AbreCadMesas)
+    if (m_logado && AbreCadMesas)
         AbreCadMesas();
 }
 
 void TFrmMenuRest::MovimentaodemESAS1Click()
 {
-    if (AbreMovMesas)
+    if (m_logado && AbreMovMesas)
         AbreMovMesas();
 }
 

@@ -47,8 +47,13 @@ public:
     void FormCreate();
     void FormShow();
     // The start-up steps: default administrator, company check, login, user and
-    // company in the status bar, company settings.
+    // company in the status bar, company settings. A step that fails (a database error,
+    // no administrator made, a login window that could not work) shows why and ends the
+    // program with status 1; a refused login ends it with status 0.
     void Timer1Timer();
+    // The login succeeded and the company is loaded: until then the table entries of the
+    // menu and the tool bar do nothing ("Sair" always ends the program).
+    bool Logado() const { return m_logado; }
     void CadastrarMesas1Click();
     void MovimentaodemESAS1Click();
     void Sair1Click();
@@ -59,6 +64,12 @@ protected:
 private:
     void setupUi();
     void CarregaImagemFundo();
+    // The steps of the timer; true when somebody logged in and the company is loaded.
+    bool PassosDeInicio();
+    // A start-up step failed: nobody can work, so the program ends with an error status.
+    void EncerraPorFalha();
+
+    bool m_logado = false;
 };
 
 // The main window: created at start-up after the fuel-station module, freed at the end.

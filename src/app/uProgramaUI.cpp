@@ -14,6 +14,7 @@
 #include "tax/uDmSPED.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <array>
@@ -128,15 +129,29 @@ int ExecutaPrograma()
 
 void FechaPeloSistema()
 {
-    // Innermost first; a window that refuses to close ends the walk, and the end of the
-    // loop below then leaves it as Terminate leaves any modal window.
+    // The end is asked for first: from here on a box the code still asks for is answered
+    // as cancelled without showing, and every loop ends once control returns to it.
+    Application->Terminate();
+    // An open menu or list goes first, then every modal window, innermost first, ends as
+    // cancelled. Its close handler is not asked: it may want an answer first (an edit to
+    // confirm or cancel), and nobody is there to give it. What a window had not saved
+    // stays unsaved.
     QWidget* anterior = nullptr;
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (popup == anterior)
+            break;
+        anterior = popup;
+        popup->close();
+    }
     while (QWidget* modal = QApplication::activeModalWidget()) {
-        if (modal == anterior || !modal->close())
+        if (modal == anterior)
             break;
         anterior = modal;
+        if (auto* dialogo = qobject_cast<QDialog*>(modal))
+            dialogo->done(QDialog::Rejected);
+        else
+            modal->hide();
     }
-    Application->Terminate();
 }
 
 void InstalaFimPeloSistema()

@@ -34,8 +34,10 @@ private:
 int ExecutaPrograma();
 
 // The system asks the program to end (shutdown, logout, a terminating signal): every
-// modal window is closed as if the user had closed it, then the message loop ends.
-// A login still open is thus refused and the program stops without a user.
+// open menu and modal window, message boxes included, is cancelled without asking
+// anything (pending edits are discarded, never saved), and the message loop ends with
+// every modal loop inside it. A login still open is thus refused and the program stops
+// without a user.
 void FechaPeloSistema();
 // Makes SIGTERM, SIGINT and SIGHUP end the program through FechaPeloSistema once the
 // message loop of ExecutaPrograma sees them, so the database connection is closed as on

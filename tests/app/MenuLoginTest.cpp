@@ -5,6 +5,7 @@
 #include "app/uFrmMenuRest.h"
 #include "app/uProgramaUI.h"
 #include "data/uDMClientes.h"
+#include "data/uDmConexao.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
@@ -17,15 +18,18 @@
 #include "support/ScriptedDialogs.h"
 #include "ui/Controls.h"
 #include "ui/DBCtrls.h"
+#include "ui/TQtDialogService.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -48,6 +52,29 @@ void LimpaGlobais()
     gRazaoSocial.clear();
     gMargemLucro = 0;
 }
+
+// Answers every box with OK (an input box is cancelled) and keeps what was asked, for
+// the runs where the texts come from the database engine.
+class DialogosAnotados : public IDialogService {
+public:
+    int Show(const TDialogRequest& request) override
+    {
+        pedidos.push_back(request);
+        return mrOk;
+    }
+    bool Input(const QString&, const QString& prompt, QString&) override
+    {
+        TDialogRequest pedido;
+        pedido.kind = TDialogRequest::Kind::InputQuery;
+        pedido.text = prompt;
+        pedidos.push_back(pedido);
+        return false;
+    }
+    std::vector<TDialogRequest> pedidos;
+
+private:
+    TDialogServiceGuard m_instala { this };
+};
 
 // An executable folder of its own whose config.ini names this process's copy of the
 // template database, with users, companies and settings emptied.
@@ -171,6 +198,39 @@ protected:
     }
 
     QString Painel(int i) const { return FrmMenuRest->StatusPanels[i]->text(); }
+
+    // Runs the start-up steps with the administrator logging in.
+    void Loga()
+    {
+        DuranteLogin([](TFrmLoginUsuario& login) {
+            Tenta(login, QStringLiteral("ADMIN"), kSenhaPadraoAdmin);
+        });
+        FrmMenuRest->Timer1Timer();
+        ASSERT_TRUE(m_loginVisto);
+        ASSERT_TRUE(FrmMenuRest->Logado());
+    }
+
+    // A copy of the template of this test's own, for a test that changes the structure:
+    // no users, one company, then `ddl`; config.ini names it.
+    void BancoProprio(const QStringList& ddl)
+    {
+        const QString banco = m_exe.filePath(QStringLiteral("PROPRIO.GDB"));
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("PELK_TEMPLATE_DB"), banco));
+        QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            auto conexao = DatabaseFixture::Connect(banco);
+            for (const char* tabela : { "usuarios", "usuarios_perfil", "config", "empresa" })
+                conexao->ExecuteDirect(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+            conexao->ExecuteDirect(QStringLiteral(
+                "insert into empresa (id, razao_social) values (1, 'RESTAURANTE UM')"));
+            conexao->ExecuteDirect(
+                QStringLiteral("insert into config (id_empresa, margem_lucro) values (1, 30)"));
+            for (const QString& comando : ddl)
+                conexao->ExecuteDirect(comando);
+        }
+        TIniFile(m_exe.filePath(QStringLiteral("config.ini")))
+            .WriteString(QStringLiteral("DADOS"), QStringLiteral("PATH"), banco);
+    }
 
     QTemporaryDir m_exe;
     QString m_exeAnterior;
@@ -360,7 +420,12 @@ TEST_F(MenuLoginTest, LoginWindowShowsTheCompaniesAndStartsOnTheUser)
         EXPECT_EQ(login.focusWidget(), login.EdtUsuario);
         EXPECT_TRUE(login.ComboEmpresa->isVisible());
         EXPECT_EQ(login.ComboEmpresa->count(), 2);
-        EXPECT_EQ(login.ComboEmpresa->currentText(), QStringLiteral("RESTAURANTE UM"));
+        // The companies come in the order the database gives them (rows deleted and
+        // inserted again by earlier tests may come back in another order): the combo
+        // starts on the first.
+        EXPECT_EQ(DmTrevolo->CdsEmpresa->RecNo(), 1);
+        EXPECT_EQ(login.ComboEmpresa->currentText(),
+            DmTrevolo->CdsEmpresa->FieldByName(QStringLiteral("RAZAO_SOCIAL"))->AsString());
         EXPECT_EQ(login.height(), 351);
         EXPECT_EQ(login.GrpDados->height(), 116);
         EXPECT_EQ(login.EdtSenha->echoMode(), QLineEdit::Password);
@@ -378,26 +443,42 @@ TEST_F(MenuLoginTest, LoginWindowShowsTheCompaniesAndStartsOnTheUser)
 
 TEST_F(MenuLoginTest, ChoosingTheSecondCompanyLoadsItsSettings)
 {
-    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
-    Empresa(2, QStringLiteral("FILIAL DOIS"), 45);
+    const struct {
+        int id;
+        QString razao;
+        int margem;
+    } empresas[]
+        = { { 1, QStringLiteral("RESTAURANTE UM"), 30 }, { 2, QStringLiteral("FILIAL DOIS"), 45 } };
+    for (const auto& e : empresas)
+        Empresa(e.id, e.razao, e.margem);
     Usuario(4, QStringLiteral("MARIA"), QStringLiteral("Segredo1"), QStringLiteral("T"), 3, 2);
     ScriptedDialogs dialogs;
     CriaPrograma();
+    // The combo starts on the first company the database gives (rows deleted and inserted
+    // again by earlier tests may come back in another order); the user takes the other,
+    // one row below or above.
+    int escolhida = -1;
     DuranteLogin([&](TFrmLoginUsuario& login) {
-        login.ComboEmpresa->setFocus();
-        QTest::keyClick(login.ComboEmpresa, Qt::Key_Down);
-        EXPECT_EQ(login.ComboEmpresa->currentText(), QStringLiteral("FILIAL DOIS"));
-        EXPECT_EQ(DmTrevolo->CdsEmpresa->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+        TDBLookupComboBox* combo = login.ComboEmpresa;
+        escolhida = combo->currentText() == empresas[0].razao ? 1 : 0;
+        const int alvo = combo->findText(empresas[escolhida].razao);
+        ASSERT_GE(alvo, 0);
+        combo->setFocus();
+        QTest::keyClick(combo, alvo > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(combo->currentText(), empresas[escolhida].razao);
+        EXPECT_EQ(DmTrevolo->CdsEmpresa->FieldByName(QStringLiteral("ID"))->AsInteger(),
+            empresas[escolhida].id);
         Tenta(login, QStringLiteral("MARIA"), QStringLiteral("Segredo1"));
     });
     FrmMenuRest->Timer1Timer();
 
     ASSERT_TRUE(m_loginVisto);
+    ASSERT_GE(escolhida, 0);
     EXPECT_FALSE(Application->Terminated());
-    EXPECT_EQ(gIDEmpresa, 2);
-    EXPECT_EQ(Painel(3), QStringLiteral("FILIAL DOIS"));
-    EXPECT_EQ(gRazaoSocial, QStringLiteral("FILIAL DOIS"));
-    EXPECT_EQ(gMargemLucro, 45);
+    EXPECT_EQ(gIDEmpresa, empresas[escolhida].id);
+    EXPECT_EQ(Painel(3), empresas[escolhida].razao);
+    EXPECT_EQ(gRazaoSocial, empresas[escolhida].razao);
+    EXPECT_EQ(gMargemLucro, empresas[escolhida].margem);
 }
 
 TEST_F(MenuLoginTest, TheSystemClosingTheLoginEndsTheProgram)
@@ -465,9 +546,11 @@ TEST_F(MenuLoginTest, ShowingTheMainWindowFillsTheStatusBar)
 
 TEST_F(MenuLoginTest, MenuEntriesAndToolButtonsRunTheSameHandlers)
 {
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
     ScriptedDialogs dialogs;
     CriaPrograma();
     TFrmMenuRest& frm = *FrmMenuRest;
+    ASSERT_NO_FATAL_FAILURE(Loga());
     EXPECT_EQ(frm.Timer1->interval(), 1000);
     EXPECT_EQ(frm.Mesas1->title(), QStringLiteral("&Arquivo"));
     ASSERT_EQ(frm.Mesas1->actions().size(), 2);
@@ -499,9 +582,11 @@ TEST_F(MenuLoginTest, MenuEntriesAndToolButtonsRunTheSameHandlers)
 
 TEST_F(MenuLoginTest, MenuOpensTheTableRegisterAndTheBoardModally)
 {
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
     ScriptedDialogs dialogs;
     CriaPrograma();
     TFrmMenuRest& frm = *FrmMenuRest;
+    ASSERT_NO_FATAL_FAILURE(Loga());
     QStringList abertas;
     // Each window is seen while it runs modally, then closed.
     QTimer vigia;
@@ -518,6 +603,250 @@ TEST_F(MenuLoginTest, MenuOpensTheTableRegisterAndTheBoardModally)
     EXPECT_EQ(abertas, (QStringList { "FrmCadMesas", "FrmMovMesas" }));
     EXPECT_EQ(FrmCadMesas, nullptr) << "the register is freed when it closes";
 }
+
+TEST_F(MenuLoginTest, MenuAndToolButtonsDoNothingUntilTheLoginSucceeds)
+{
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    TFrmMenuRest& frm = *FrmMenuRest;
+    int abertas = 0;
+    frm.AbreCadMesas = [&] { ++abertas; };
+    frm.AbreMovMesas = [&] { ++abertas; };
+    auto tudo = [&] {
+        frm.CadastrarMesas1->trigger();
+        frm.MovimentaodemESAS1->trigger();
+        frm.SpeedButton1->click();
+        frm.SpeedButton2->click();
+    };
+    EXPECT_FALSE(frm.Logado());
+    tudo();
+    EXPECT_EQ(abertas, 0) << "before the start-up timer";
+
+    // A refused login leaves them inert while the program ends.
+    DuranteLogin([](TFrmLoginUsuario& login) { login.BtnCancelar->click(); });
+    frm.Timer1Timer();
+    ASSERT_TRUE(m_loginVisto);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(frm.Logado());
+    tudo();
+    EXPECT_EQ(abertas, 0) << "after a refused login";
+}
+
+// One way the start-up can fail: what is wrong with the database, what the login
+// window meets if it shows, and what must have been shown.
+struct FalhaInicio {
+    const char* nome;
+    QStringList ddl;
+    bool derrubaConexaoNoLogin; // the connection is lost while the login is open
+    bool loginVisto;
+    const char* mensagem; // a text the error shown contains; nullptr: any text
+};
+
+void PrintTo(const FalhaInicio& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+const FalhaInicio kFalhasInicio[] = {
+    { "users_table_missing_a_column", { QStringLiteral("alter table usuarios drop ativo") }, false,
+        false, nullptr },
+    { "administrator_cannot_be_saved",
+        { QStringLiteral("create exception e_sem_usuario 'USUARIOS BLOQUEADOS'"),
+            QStringLiteral("create trigger t_sem_usuario for usuarios before insert as "
+                           "begin exception e_sem_usuario; end") },
+        false, false, "USUARIOS BLOQUEADOS" },
+    { "companies_table_missing_a_column", { QStringLiteral("alter table empresa drop cnpj_cpf") },
+        false, false, nullptr },
+    { "company_settings_missing_a_column",
+        { QStringLiteral("alter table config drop margem_lucro") }, false, false, nullptr },
+    { "login_loses_the_database", {}, true, true, nullptr },
+};
+
+class StartupFailureTest : public MenuLoginTest,
+                           public ::testing::WithParamInterface<FalhaInicio> { };
+
+TEST_P(StartupFailureTest, IsShownAndEndsTheProgramWithoutAUser)
+{
+    const FalhaInicio& caso = GetParam();
+    ASSERT_NO_FATAL_FAILURE(BancoProprio(caso.ddl));
+    DialogosAnotados dialogos;
+    DuranteLogin([this, &caso](TFrmLoginUsuario& login) {
+        if (caso.derrubaConexaoNoLogin) {
+            // The database goes away (the server stops): it cannot be reached again.
+            DmConexao->ConexaoDBX->SetParam(
+                QStringLiteral("Database"), m_exe.filePath(QStringLiteral("SUMIU.GDB")));
+            DmConexao->ConexaoDBX->Close();
+        }
+        Tenta(login, QStringLiteral("ADMIN"), kSenhaPadraoAdmin);
+    });
+    // The main window as the start-up timer left it, seen once the loop ends it.
+    bool menuAtivo = true;
+    int abertas = 0;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (!FrmMenuRest || !Application->Terminated())
+            return;
+        vigia.stop();
+        menuAtivo = FrmMenuRest->Logado();
+        FrmMenuRest->AbreCadMesas = [&] { ++abertas; };
+        FrmMenuRest->AbreMovMesas = [&] { ++abertas; };
+        FrmMenuRest->CadastrarMesas1->trigger();
+        FrmMenuRest->SpeedButton2->click();
+    });
+    vigia.start(5);
+    QTimer::singleShot(30000, [] { FechaPeloSistema(); });
+
+    EXPECT_EQ(ExecutaPrograma(), 1);
+    EXPECT_EQ(m_loginVisto, caso.loginVisto);
+    EXPECT_FALSE(m_ficouAberto);
+    EXPECT_FALSE(menuAtivo);
+    EXPECT_EQ(abertas, 0);
+    EXPECT_EQ(gIDPerfil, 0);
+    EXPECT_TRUE(gRazaoSocial.isEmpty());
+    ASSERT_EQ(dialogos.pedidos.size(), 1u);
+    EXPECT_FALSE(dialogos.pedidos[0].text.trimmed().isEmpty());
+    if (caso.mensagem) {
+        EXPECT_TRUE(dialogos.pedidos[0].text.contains(QString::fromUtf8(caso.mensagem)))
+            << dialogos.pedidos[0].text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inicio, StartupFailureTest, ::testing::ValuesIn(kFalhasInicio),
+    [](const ::testing::TestParamInfo<FalhaInicio>& info) { return std::string(info.param.nome); });
+
+TEST_F(MenuLoginTest, LoginThatCannotReadTheCompaniesClosesRefused)
+{
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    DialogosAnotados dialogos;
+    CriaPrograma();
+    DmConexao->ConexaoDBX->SetParam(
+        QStringLiteral("Database"), m_exe.filePath(QStringLiteral("SUMIU.GDB")));
+    DmConexao->ConexaoDBX->Close();
+    TFrmLoginUsuario login;
+    bool ficouAberto = false;
+    QTimer::singleShot(10000, &login, [&] {
+        ficouAberto = login.isVisible();
+        login.done(QDialog::Rejected);
+    });
+    login.exec();
+    EXPECT_FALSE(ficouAberto);
+    EXPECT_TRUE(login.Falhou());
+    EXPECT_FALSE(login.sOK);
+    ASSERT_EQ(dialogos.pedidos.size(), 1u);
+    EXPECT_EQ(dialogos.pedidos[0].type, TMsgDlgType::mtError);
+}
+
+// What the table register shows when the system ends the program, a row half typed.
+struct FimComRegistro {
+    const char* nome;
+    // The action run on the half-typed row before the end comes; nullptr: none, the
+    // user is still typing.
+    TAction* TFrmCadPadrao::*acao;
+    const char* caixa; // the box open when the end comes; nullptr: none
+};
+
+void PrintTo(const FimComRegistro& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
+const FimComRegistro kFinsComRegistro[] = {
+    { "row_half_typed", nullptr, nullptr },
+    { "warning_to_confirm_or_cancel_open", &TFrmCadPadrao::ActEncerrar,
+        "É necessário confirmar ou cancelar os dados no botão correspondente (Confirmar ou "
+        "Cancelar) !!!" },
+    { "question_to_cancel_open", &TFrmCadPadrao::ActCancelar,
+        "Confirma o cancelamento dos dados informados?" },
+};
+
+class SystemEndTest : public MenuLoginTest,
+                      public ::testing::WithParamInterface<FimComRegistro> { };
+
+// The system ends the program while the table register holds a row half typed, with
+// the program's own boxes: every window is cancelled without asking anything, nothing
+// of the row is saved, and the program ends at once.
+TEST_P(SystemEndTest, CancelsEveryWindowAndSavesNothing)
+{
+    const FimComRegistro& caso = GetParam();
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    TQtDialogService caixas;
+    TDialogServiceGuard servico(&caixas);
+    DuranteLogin(
+        [](TFrmLoginUsuario& login) { Tenta(login, QStringLiteral("ADMIN"), kSenhaPadraoAdmin); });
+
+    enum class Passo { Menu, Registro, Caixa, Fim } passo = Passo::Menu;
+    QString caixaVista;
+    bool naoTerminou = false;
+    QTimer limite;
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, [&] {
+        // Still running 5 s after the end was asked for: record it and leave for good.
+        naoTerminou = true;
+        while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            modal->done(QDialog::Rejected);
+        QCoreApplication::exit(99);
+    });
+    auto termina = [&] {
+        passo = Passo::Fim;
+        limite.start(5000);
+        FechaPeloSistema();
+    };
+    QTimer roteiro;
+    QObject::connect(&roteiro, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        switch (passo) {
+        case Passo::Menu:
+            if (FrmMenuRest && FrmMenuRest->Logado() && !modal) {
+                passo = Passo::Registro;
+                QTimer::singleShot(0, [] { FrmMenuRest->CadastrarMesas1->trigger(); });
+            }
+            break;
+        case Passo::Registro:
+            if (FrmCadMesas && modal == FrmCadMesas && FrmCadMesas->isVisible()) {
+                FrmCadMesas->ActIncluir->Execute();
+                TClientDataSet* mesas = DmTrevolo->CdsMesas.get();
+                mesas->FieldByName(QStringLiteral("NUMERO_MESA"))
+                    ->SetAsString(QStringLiteral("77"));
+                mesas->FieldByName(QStringLiteral("DESCRICAO"))
+                    ->SetAsString(QStringLiteral("MEIO DIGITADA"));
+                if (!caso.acao) {
+                    termina();
+                    break;
+                }
+                passo = Passo::Caixa;
+                TAction* acao = FrmCadMesas->*caso.acao;
+                QTimer::singleShot(0, acao, [acao] { acao->Execute(); });
+            }
+            break;
+        case Passo::Caixa:
+            if (auto* caixa = qobject_cast<QMessageBox*>(modal); caixa && caixa->isVisible()) {
+                caixaVista = caixa->text();
+                termina();
+            }
+            break;
+        case Passo::Fim:
+            break;
+        }
+    });
+    roteiro.start(10);
+    QTimer::singleShot(60000, [] { FechaPeloSistema(); });
+
+    EXPECT_EQ(ExecutaPrograma(), 0);
+    limite.stop();
+    roteiro.stop();
+    EXPECT_EQ(passo, Passo::Fim);
+    EXPECT_EQ(caixaVista, caso.caixa ? QString::fromUtf8(caso.caixa) : QString());
+    EXPECT_FALSE(naoTerminou);
+    EXPECT_EQ(FrmCadMesas, nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(Linhas(QStringLiteral("select id from mesas where numero_mesa = 77")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Registro, SystemEndTest, ::testing::ValuesIn(kFinsComRegistro),
+    [](const ::testing::TestParamInfo<FimComRegistro>& info) {
+        return std::string(info.param.nome);
+    });
 
 TEST(FrmMenuRestPicture, MissingOrUnreadablePictureIsNoError)
 {

@@ -3,6 +3,8 @@
 #include "DbTestTables.h"
 #include "db/SqlExpr.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace Firebird;
@@ -43,6 +45,14 @@ protected:
     {
         m_database = DbTestDatabase();
         m_connection = DatabaseFixture::Connect(m_database);
+    }
+    // Rows a test added go, so every test starts from the three rows the database is
+    // made with, whatever ran before it.
+    void TearDown() override
+    {
+        if (m_connection->InTransaction())
+            m_connection->Rollback();
+        m_connection->ExecuteDirect(QStringLiteral("delete from itens where id > 3"));
     }
     int Count(TSQLConnection* connection, const QString& where)
     {
@@ -285,6 +295,68 @@ TEST_F(SqlQueryTest, ReportsTheEnginesMessage)
         EXPECT_FALSE(e.Message().isEmpty());
     }
     EXPECT_FALSE(bad.Connected());
+}
+
+// An I/O error names the file; with a long name the text is longer than a first try
+// at formatting it. The whole message comes out, the reason on its last lines included,
+// and nothing past it.
+TEST(StatusText, LongMessagesComeOutWholeAndEndWhereTheyEnd)
+{
+    const struct {
+        const char* name;
+        int length;
+    } cases[] = {
+        { "short", 100 },
+        { "just_under_the_first_buffer", 1950 },
+        { "filling_the_first_buffer", 2048 },
+        { "long_path", 5000 },
+        { "very_long_path", 60000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = QByteArray("/tmp/") + QByteArray(c.length, 'a');
+        const ISC_STATUS vector[]
+            = { isc_arg_gds, isc_io_error, isc_arg_string, reinterpret_cast<ISC_STATUS>("open"),
+                  isc_arg_string, reinterpret_cast<ISC_STATUS>(file.constData()), isc_arg_gds,
+                  isc_io_open_err, isc_arg_unix, ENOENT, isc_arg_end };
+        IStatus* status = fbclient::Master()->getStatus();
+        status->setErrors(vector);
+        const QString text = fbclient::StatusText(status);
+        status->dispose();
+        EXPECT_EQ(text,
+            QStringLiteral("I/O error during \"open\" operation for file \"")
+                + QString::fromLatin1(file)
+                + QStringLiteral("\"\n-Error while trying to open file\n-")
+                + QString::fromLocal8Bit(std::strerror(ENOENT)));
+    }
+}
+
+TEST(StatusText, OpeningADatabaseUnderALongPathReportsThePathAndTheReason)
+{
+    QString path = DatabaseFixture::TempDir() + QStringLiteral("/nada");
+    while (path.size() < 5000)
+        path += QStringLiteral("/pasta");
+    path += QStringLiteral("/DADOS.GDB");
+    TSQLConnection bad;
+    bad.SetParam(QStringLiteral("Database"), path);
+    bad.SetParam(QStringLiteral("User_Name"), DatabaseFixture::kUser);
+    bad.SetParam(QStringLiteral("Password"), DatabaseFixture::kPassword);
+    try {
+        bad.Open();
+        FAIL() << "opened a database that does not exist";
+    } catch (const EDatabaseError& e) {
+        const QString prefix = QStringLiteral("I/O error during \"open\" operation for file \"")
+            + path + QStringLiteral("\"\n-");
+        EXPECT_TRUE(e.Message().startsWith(prefix)) << e.Message().right(300).toStdString();
+        // The reason follows on lines of its own, in plain text.
+        const QStringList reason = e.Message().mid(prefix.size() - 1).split(u'\n');
+        EXPECT_GE(reason.size(), 2) << e.Message().right(300).toStdString();
+        for (const QString& line : reason) {
+            EXPECT_TRUE(line.startsWith(u'-')) << line.toStdString();
+            for (QChar ch : line)
+                EXPECT_TRUE(ch.isPrint()) << line.toStdString();
+        }
+    }
 }
 
 } // namespace

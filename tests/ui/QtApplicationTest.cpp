@@ -19,9 +19,9 @@ protected:
     void SetUp() override { Application->Initialize(); }
     void TearDown() override { Application->Initialize(); }
 
-    // Timers hang on this object, so one still pending when a test ends dies with the
-    // test instead of firing into a later test's loop (and onto its dead locals).
-    QObject m_scope;
+    // Owns the test's timers: one still pending when the test ends (a loop that never
+    // ran, a guard against a hang) goes with it instead of firing in a later test.
+    QObject m_timers;
 };
 
 } // namespace
@@ -30,15 +30,15 @@ TEST_F(ApplicationLoop, TerminateLetsTheHandlerFinishThenEndsTheLoop)
 {
     bool handlerFinished = false;
     bool laterEventRan = false;
-    QTimer::singleShot(0, &m_scope, [&] {
+    QTimer::singleShot(0, &m_timers, [&] {
         Application->SetExitCode(7);
         Application->Terminate();
         EXPECT_TRUE(Application->Terminated());
         handlerFinished = true;
         // Queued after the end of the loop was asked for: must never run.
-        QTimer::singleShot(200, &m_scope, [&] { laterEventRan = true; });
+        QTimer::singleShot(200, &m_timers, [&] { laterEventRan = true; });
     });
-    QTimer::singleShot(5000, &m_scope, [] { QCoreApplication::exit(99); }); // guard against a hang
+    QTimer::singleShot(5000, &m_timers, [] { QCoreApplication::exit(99); }); // guard against a hang
 
     EXPECT_EQ(Application->Run(), 7);
     EXPECT_TRUE(handlerFinished);
@@ -48,7 +48,7 @@ TEST_F(ApplicationLoop, TerminateLetsTheHandlerFinishThenEndsTheLoop)
 TEST_F(ApplicationLoop, TerminateBeforeTheLoopEndsItBeforeAnyTimerFires)
 {
     bool timerFired = false;
-    QTimer::singleShot(0, &m_scope, [&] { timerFired = true; });
+    QTimer::singleShot(0, &m_timers, [&] { timerFired = true; });
     Application->Terminate();
     EXPECT_EQ(Application->Run(), 0);
     EXPECT_FALSE(timerFired);
@@ -60,14 +60,48 @@ TEST_F(ApplicationLoop, QuitAskedBeforeInitializeDoesNotEndTheNextLoop)
     Application->Initialize();
 
     bool secondTimer = false;
-    QTimer::singleShot(0, [] {});
-    QTimer::singleShot(50, &m_scope, [&] {
+    QTimer::singleShot(0, &m_timers, [] {});
+    QTimer::singleShot(50, &m_timers, [&] {
         secondTimer = true;
         Application->Terminate();
     });
-    QTimer::singleShot(5000, &m_scope, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(5000, &m_timers, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(Application->Run(), 0);
     EXPECT_TRUE(secondTimer);
+}
+
+// An end asked for outside the program's loop (a start-up step, a handler driven on
+// its own) must not linger in Qt and end the next modal loop the moment it starts.
+TEST_F(ApplicationLoop, TerminateOutsideTheLoopLeavesLaterModalLoopsAlone)
+{
+    Application->Terminate();
+    Application->ProcessMessages(); // the queued end runs here, with no loop to end
+    EXPECT_TRUE(Application->Terminated());
+    Application->Initialize();
+
+    QEventLoop modal;
+    bool ranUntilQuit = false;
+    QTimer::singleShot(20, &m_timers, [&] {
+        ranUntilQuit = true;
+        modal.quit();
+    });
+    QTimer::singleShot(5000, &m_timers, [&] { modal.exit(99); });
+    EXPECT_EQ(modal.exec(), 0);
+    EXPECT_TRUE(ranUntilQuit);
+}
+
+// Inside the program's loop the end takes every modal loop running within it.
+TEST_F(ApplicationLoop, TerminateEndsTheModalLoopsInsideTheLoop)
+{
+    int modalResult = -2;
+    QTimer::singleShot(0, &m_timers, [&] {
+        QEventLoop modal;
+        QTimer::singleShot(0, &m_timers, [] { Application->Terminate(); });
+        modalResult = modal.exec();
+    });
+    QTimer::singleShot(5000, &m_timers, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(Application->Run(), 0);
+    EXPECT_EQ(modalResult, 0);
 }
 
 TEST(QtApplication, ExceptionLeavingAHandlerIsShownAndTheLoopGoesOn)
@@ -93,8 +127,8 @@ TEST(QtApplication, ExceptionLeavingAHandlerIsShownAndTheLoopGoesOn)
 
         QEventLoop loop;
         bool nextHandlerRan = false;
-        QTimer::singleShot(0, &loop, row.handler);
-        QTimer::singleShot(10, &loop, [&] {
+        QTimer::singleShot(0, row.handler);
+        QTimer::singleShot(10, [&] {
             nextHandlerRan = true;
             loop.quit();
         });

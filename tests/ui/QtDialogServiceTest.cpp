@@ -144,3 +144,41 @@ TEST(QtDialogService, InputBoxReturnsTheTypedTextOrCancels)
         service.Input(QStringLiteral("Peso"), QStringLiteral("Insira o peso em GRAMAS:"), value));
     EXPECT_EQ(value, QStringLiteral("250"));
 }
+
+// Once the program has been asked to end nobody is there to answer: no box shows, and
+// each is answered as cancelled.
+TEST(QtDialogService, ShowsNothingOnceTheProgramIsEnding)
+{
+    TitleScope scope;
+    TQtDialogService service;
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            modal->done(QDialog::Rejected);
+        }
+    });
+    poll.start(5);
+    Application->Terminate();
+
+    TDialogRequest question;
+    question.kind = TDialogRequest::Kind::MessageDlg;
+    question.text = QStringLiteral("Confirma este registro?");
+    question.type = TMsgDlgType::mtConfirmation;
+    question.buttons = mbYes | mbNo;
+    EXPECT_EQ(service.Show(question), mrCancel);
+    TDialogRequest warning;
+    warning.text = QStringLiteral("É necessário configurar o sistema!!!");
+    warning.type = TMsgDlgType::mtWarning;
+    EXPECT_EQ(service.Show(warning), mrCancel);
+    QString value = QStringLiteral("250");
+    EXPECT_FALSE(service.Input(QString(), QStringLiteral("Insira o peso em GRAMAS:"), value));
+    EXPECT_EQ(value, QStringLiteral("250"));
+    TOpenDialogRequest open;
+    open.title = QStringLiteral("Importar");
+    QString file;
+    EXPECT_FALSE(service.OpenFile(open, file));
+    EXPECT_TRUE(file.isEmpty());
+    EXPECT_FALSE(shown);
+}

@@ -4,6 +4,7 @@
 
 #include "rtl/Win1252.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -107,9 +108,27 @@ QString FromWin1252Raw(const char* data, int length)
 
 QString StatusText(const IStatus* status)
 {
-    char buffer[2048];
-    Master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, const_cast<IStatus*>(status));
-    return FromWin1252Raw(buffer, static_cast<int>(std::strlen(buffer))).trimmed();
+    // The formatter fills the whole buffer, without a closing NUL, when the text does not
+    // fit (a long file name in an I/O error), and says so by returning the buffer's size:
+    // only the length it returns is read, and a text that filled the buffer is formatted
+    // again into a larger one, so the reason on the last lines is not lost.
+    IUtil* util = Master()->getUtilInterface();
+    QByteArray buffer(2048, Qt::Uninitialized);
+    constexpr qsizetype kLimite = 1 << 20;
+    for (;;) {
+        const unsigned tamanho = static_cast<unsigned>(buffer.size());
+        const unsigned escrito
+            = util->formatStatus(buffer.data(), tamanho, const_cast<IStatus*>(status));
+        if (escrito < tamanho || buffer.size() >= kLimite) {
+            qsizetype fim = std::min<qsizetype>(escrito, buffer.size());
+            if (const void* nul = std::memchr(buffer.constData(), 0, std::size_t(fim)))
+                fim = static_cast<const char*>(nul) - buffer.constData();
+            buffer.truncate(fim);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return ::FromWin1252(buffer).trimmed();
 }
 
 void Raise(const FbException& error)

@@ -61,7 +61,11 @@ void TApplication::Terminate()
             if (generation != m_generation)
                 return;
             m_quitQueued = false;
-            QCoreApplication::exit(m_exitCode);
+            // Only the program's loop ends, with the modal loops running inside it. Asked
+            // outside it (a start-up step, a handler driven on its own), Qt would keep the
+            // request and end every later modal loop the moment it starts.
+            if (m_running)
+                QCoreApplication::exit(m_exitCode);
         },
         Qt::QueuedConnection);
 }
@@ -70,6 +74,11 @@ int TApplication::Run()
 {
     if (m_terminated || !QCoreApplication::instance())
         return m_exitCode;
+    m_running = true;
+    struct Fim {
+        bool& running;
+        ~Fim() { running = false; }
+    } fim { m_running };
     const int status = QCoreApplication::exec();
     m_terminated = true;
     return status;

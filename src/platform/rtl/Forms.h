@@ -24,7 +24,8 @@ public:
     QString ExeName() const;
 
     // Asks the message loop to end. The handler that calls it goes on to its end; the
-    // loop stops once control returns to it. Before the loop runs, Run() returns at once.
+    // loop stops once control returns to it, and so does every modal loop running inside
+    // it. Before the loop runs, Run() returns at once.
     void Terminate();
     bool Terminated() const { return m_terminated; }
 
@@ -48,6 +49,8 @@ private:
     // Bumped by Initialize() so a quit queued by an earlier run cannot end a later loop.
     unsigned m_generation = 0;
     bool m_quitQueued = false;
+    // Run() is in the message loop.
+    bool m_running = false;
 };
 
 // The one application object of the process; never null.

@@ -71,6 +71,8 @@ QString QtFilterOf(const QString& filter)
 
 int TQtDialogService::Show(const TDialogRequest& request)
 {
+    if (Application->Terminated())
+        return mrCancel;
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(CaptionOf(request.caption));
     box.setIcon(IconOf(request.type));
@@ -113,6 +115,8 @@ int TQtDialogService::Show(const TDialogRequest& request)
 
 bool TQtDialogService::Input(const QString& caption, const QString& prompt, QString& value)
 {
+    if (Application->Terminated())
+        return false;
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(CaptionOf(caption));
@@ -128,6 +132,8 @@ bool TQtDialogService::Input(const QString& caption, const QString& prompt, QStr
 
 bool TQtDialogService::OpenFile(const TOpenDialogRequest& request, QString& fileName)
 {
+    if (Application->Terminated())
+        return false;
     QFileDialog dialog(QApplication::activeWindow(), CaptionOf(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -1,5 +1,7 @@
 // The dialog service of the program: message boxes, Yes/No questions and input boxes
-// shown as modal Qt boxes with the Portuguese button texts the users know.
+// shown as modal Qt boxes with the Portuguese button texts the users know. Once the
+// program has been asked to end, no box is shown: each is answered as cancelled, as a
+// modal window of the platform ends at once after the application is terminated.
 #pragma once
 
 #include "rtl/Dialogs.h"
