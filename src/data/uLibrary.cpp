@@ -79,6 +79,23 @@ TSQLConnection* ConexaoAberta()
 int sSalvamentos = 0;
 bool sFalhaMostrada = false;
 
+// One save's place in that nesting: taken when the save starts and given back however
+// it ends, also when an exception leaves it (the message box itself may throw), so a
+// save that left early cannot keep later failures from being shown.
+class TNivelSalvamento {
+public:
+    TNivelSalvamento() { ++sSalvamentos; }
+    ~TNivelSalvamento()
+    {
+        if (--sSalvamentos == 0)
+            sFalhaMostrada = false;
+    }
+    TNivelSalvamento(const TNivelSalvamento&) = delete;
+    TNivelSalvamento& operator=(const TNivelSalvamento&) = delete;
+
+    bool Interno() const { return sSalvamentos > 1; }
+};
+
 } // namespace
 
 void IniciaTransacao()
@@ -121,8 +138,8 @@ void TTransacaoTrabalho::Rollback()
 
 bool GravaDados(TClientDataSet* dataSet)
 {
-    ++sSalvamentos;
-    const bool interno = sSalvamentos > 1;
+    const TNivelSalvamento nivel;
+    const bool interno = nivel.Interno();
     int profundidadeInicial = -1;
     bool ok = false;
     QString mensagem;
@@ -165,8 +182,6 @@ bool GravaDados(TClientDataSet* dataSet)
             ShowMessage(mensagem);
         }
     }
-    if (--sSalvamentos == 0)
-        sFalhaMostrada = false;
     return ok;
 }
 
