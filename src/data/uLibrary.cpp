@@ -685,8 +685,10 @@ bool VerificaNumeroPedido(const QString& pNumPed)
 {
     TSQLQuery query;
     query.SetSQLConnection(ConexaoAberta());
+    // The number comes as the user typed it and may be longer than the column.
     query.SQL() << QStringLiteral("select pedido.pedido_num from pedido")
-                << QStringLiteral("where pedido.pedido_num = :pNumPed");
+                << QStringLiteral("where pedido.pedido_num = ")
+            + ParametroTexto(QStringLiteral("pNumPed"));
     query.ParamByName(QStringLiteral("pNumPed"))->SetAsString(pNumPed);
     query.Open();
     const bool existe = !query.IsEmpty();
@@ -962,7 +964,8 @@ double RetornaEstoqueBico(const QString& pNumBico)
                 << QStringLiteral("estoque,tanques_abastec,bicos_abastec")
                 << QStringLiteral("where estoque.idproduto = tanques_abastec.id_produto")
                 << QStringLiteral("and tanques_abastec.id = bicos_abastec.id_tanque")
-                << QStringLiteral("and bicos_abastec.bico_concentrador = :pNumBico");
+                << QStringLiteral("and bicos_abastec.bico_concentrador = ")
+            + ParametroTexto(QStringLiteral("pNumBico"));
     query.ParamByName(QStringLiteral("pNumBico"))->SetAsString(pNumBico);
     query.Open();
     const double quantidade = query.IsEmpty() ? 0.0 : query.Fields(0)->AsFloat();
@@ -1040,7 +1043,8 @@ double LitrosBico(const QString& pBico, int pIdProd, int pStatus, const QString&
         else
             query.SQL() << QStringLiteral("and cast(a.hora_abastec as time) <= :pHora");
     }
-    query.SQL() << QStringLiteral("and a.num_bico = :pBico")
+    // The nozzle number may come longer than the column: it then matches nothing.
+    query.SQL() << QStringLiteral("and a.num_bico = ") + ParametroTexto(QStringLiteral("pBico"))
                 << QStringLiteral("and a.idproduto = :pIdProd")
                 << QStringLiteral("and a.status_abastec = :pStatus");
     query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);

@@ -322,6 +322,7 @@ TEST_F(uLibraryEstoque, OrderNumberLookUpBindsTheTypedText)
         { "not_zero_filled", "123", false },
         { "unknown", "000124", false },
         { "quote_is_text", "' or ''='", false },
+        { "longer_than_column", "00000000123", false },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.name);
