@@ -864,44 +864,30 @@ void InsereProdutoAliquota(int pIDProduto, const QString& pUF, const QString& pC
 
 bool GeraEstoqueEmpresa(int pIDProd, int pIDEmpresa, double pQuant)
 {
-    TSQLConnection* conexao = ConexaoAberta();
-    TSQLQuery produtos;
-    produtos.SetSQLConnection(conexao);
-    produtos.SQL() << QStringLiteral("select produtos.id,produtos.estoque from produtos");
-    if (pIDProd > 0) {
-        produtos.SQL() << QStringLiteral("where produtos.id = :pIDProd");
-        produtos.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
-    }
-    produtos.Open();
-
-    TSQLQuery estoque;
-    estoque.SetSQLConnection(conexao);
-    estoque.SQL() << QStringLiteral("select * from estoque")
-                  << QStringLiteral("where estoque.idproduto = :pIDProd")
-                  << QStringLiteral("and estoque.idempresa = :pIDEmpresa");
+    // One statement for every product: the rows of a large catalogue are made inside the
+    // engine instead of one look-up and one insert per product. A new row holds the
+    // given quantity, or else the product's own stock as it is (3.7 kg stays 3.7).
     TSQLQuery insere;
-    insere.SetSQLConnection(conexao);
+    insere.SetSQLConnection(ConexaoAberta());
     insere.SQL() << QStringLiteral("insert into estoque(id,idempresa,idproduto,quantidade)")
-                 << QStringLiteral("values(gen_id(estoque_id,1),:pIDEmpresa,:pidProd,:pQuant)");
-
-    for (produtos.First(); !produtos.Eof(); produtos.Next()) {
-        const int id = produtos.Fields(0)->AsInteger();
-        estoque.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(id);
-        estoque.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
-        estoque.Open();
-        const bool existe = !estoque.IsEmpty();
-        estoque.Close();
-        if (existe)
-            continue;
-        // Without a quantity of its own the row starts from the product's stock,
-        // whole units only (3.7 gives 3, -3.7 gives -3).
-        const double quantidade = pQuant > 0 ? pQuant : std::trunc(produtos.Fields(1)->AsFloat());
-        insere.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
-        insere.ParamByName(QStringLiteral("pidProd"))->SetAsInteger(id);
-        insere.ParamByName(QStringLiteral("pQuant"))->SetAsFloat(quantidade);
-        insere.ExecSQL();
-    }
-    produtos.Close();
+                 << QStringLiteral(
+                        "select gen_id(estoque_id,1),cast(:pIDEmpresa as integer),p.id,");
+    if (pQuant > 0)
+        insere.SQL() << QStringLiteral("cast(:pQuant as double precision)");
+    else
+        insere.SQL() << QStringLiteral("coalesce(p.estoque,0)");
+    insere.SQL() << QStringLiteral("from produtos p")
+                 << QStringLiteral("where not exists (select 1 from estoque e")
+                 << QStringLiteral("where e.idproduto = p.id")
+                 << QStringLiteral("and e.idempresa = :pIDEmpresa)");
+    if (pIDProd > 0)
+        insere.SQL() << QStringLiteral("and p.id = :pIDProd");
+    insere.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
+    if (pQuant > 0)
+        insere.ParamByName(QStringLiteral("pQuant"))->SetAsFloat(pQuant);
+    if (pIDProd > 0)
+        insere.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    insere.ExecSQL();
     return true;
 }
 

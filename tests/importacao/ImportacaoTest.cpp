@@ -412,7 +412,7 @@ TEST_F(ImportacaoTest, ProductsAreCopiedWithStockAndOneTaxRateRow)
         // No group, no NCM (the fiscal classification then), no CFOP or CSOSN, and no stock
         // row in this branch.
         { "AÇÚCAR CRISTAL 1KG", "7890000000017", 1, 1, "17019900", "5102", "102", "040", 0, 0 },
-        // A negative stock: the product keeps it, its stock row keeps the whole part.
+        // A negative stock: the product and its stock row keep it, fraction and all.
         { "CERVEJA LATA 350ML", "", 5, 7, "22030000", "5102", "500", "060", 25, -4.5 },
     };
 
@@ -473,7 +473,7 @@ TEST_F(ImportacaoTest, ProductsAreCopiedWithStockAndOneTaxRateRow)
         est.Open();
         ASSERT_EQ(est.RecordCount(), 1);
         EXPECT_EQ(est.Fields(0)->AsInteger(), 1);
-        EXPECT_DOUBLE_EQ(est.Fields(1)->AsFloat(), e.estoque < 0 ? -4 : e.estoque);
+        EXPECT_DOUBLE_EQ(est.Fields(1)->AsFloat(), e.estoque);
 
         TSQLQuery aliq;
         aliq.SetSQLConnection(gConexao);
