@@ -418,7 +418,10 @@ TEST_F(ImportacaoTest, ProductsAreCopiedWithStockAndOneTaxRateRow)
 
     TSQLQuery p;
     p.SetSQLConnection(gConexao);
-    p.SQL() << QStringLiteral("select * from produtos order by id");
+    // The import takes the older products in the order that database returns them,
+    // which is not the order they were written in once rows were deleted there: each
+    // product is found by its reference (the older code).
+    p.SQL() << QStringLiteral("select * from produtos order by referencia");
     p.Open();
     ASSERT_EQ(p.RecordCount(), int(std::size(esperados)));
     auto f = [&p](const char* nome) { return p.FieldByName(QString::fromLatin1(nome)); };
@@ -505,7 +508,8 @@ TEST_F(ImportacaoTest, StockComesFromTheCurrentCompanysBranch)
     q.SetSQLConnection(gConexao);
     q.SQL() << QStringLiteral("select p.descricao, p.estoque, e.idempresa, e.quantidade, a.uf")
             << QStringLiteral("from produtos p join estoque e on e.idproduto = p.id")
-            << QStringLiteral("join produto_aliquota a on a.idproduto = p.id order by p.id");
+            << QStringLiteral("join produto_aliquota a on a.idproduto = p.id")
+            << QStringLiteral("order by p.referencia");
     q.Open();
     const double esperados[] = { 3, 0, 0 };
     ASSERT_EQ(q.RecordCount(), 3);
