@@ -3,7 +3,10 @@
 #include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
+#include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
+
+#include <QStringList>
 
 namespace {
 
@@ -35,6 +38,9 @@ bool GravaEstoqueProduto(int idProduto, double estoque)
 // its stock row in the current company and the movement row.
 bool MoveProduto(int fTipoMov, int idProduto, double quantidade)
 {
+    // A product without a stock row in this company gets one first, from its own stock,
+    // so the move lands where the company's stock is read and kept.
+    GeraEstoqueEmpresa(idProduto, gIDEmpresa, 0);
     const double atual = RetornaEstoqueEmpresa(idProduto);
     const double novo = fTipoMov == 0 ? atual - quantidade : atual + quantidade;
     if (!GravaEstoqueProduto(idProduto, novo))
@@ -63,6 +69,8 @@ bool TDmTrevolo::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
     TClientDataSet* produtos = DmProdutos->CdsProdutos.get();
     TClientDataSet* movimento = DmProdutos->CdsMovimentoEst.get();
     bool ok = true;
+    // Components that are not products: nothing to move for them, and the user is told.
+    QStringList semCadastro;
     try {
         DmProdutos->Dados_MovimentoEst(0);
         for (fItens->First(); !fItens->Eof(); fItens->Next()) {
@@ -85,6 +93,7 @@ bool TDmTrevolo::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
             // movement row in one transaction.
             TTransacaoTrabalho transacao;
             bool itemOk = true;
+            QStringList ignoradosItem;
             if (!(composto && gControlarEstComp == QLatin1String("N")))
                 itemOk = MoveProduto(fTipoMov, idProduto, quantidade);
             if (itemOk && composto) {
@@ -95,11 +104,18 @@ bool TDmTrevolo::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
                         = componentes->FieldByName(QStringLiteral("ID_PRODUTO"))->AsInteger();
                     const double porUnidade
                         = componentes->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
+                    if (!ProdutoExiste(idComponente)) {
+                        ignoradosItem << QStringLiteral("Componente %1 do produto %2")
+                                             .arg(idComponente)
+                                             .arg(idProduto);
+                        continue;
+                    }
                     itemOk = MoveProduto(fTipoMov, idComponente, porUnidade * quantidade);
                 }
             }
             if (itemOk) {
                 transacao.Commit();
+                semCadastro << ignoradosItem;
             } else {
                 // GravaDados has shown why; the item stays as it was and the next goes on.
                 transacao.Rollback();
@@ -112,6 +128,11 @@ bool TDmTrevolo::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
         ok = false;
     }
     movimento->Close();
+    if (!semCadastro.isEmpty())
+        MessageDlg(QStringLiteral("O estoque destes componentes não foi movimentado, pois "
+                                  "não estão cadastrados como produtos:\n")
+                + semCadastro.join(u'\n'),
+            TMsgDlgType::mtWarning, mbOK);
     return ok;
 }
 

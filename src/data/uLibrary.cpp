@@ -79,6 +79,23 @@ TSQLConnection* ConexaoAberta()
 int sSalvamentos = 0;
 bool sFalhaMostrada = false;
 
+// One save's place in that nesting: taken when the save starts and given back however
+// it ends, also when an exception leaves it (the message box itself may throw), so a
+// save that left early cannot keep later failures from being shown.
+class TNivelSalvamento {
+public:
+    TNivelSalvamento() { ++sSalvamentos; }
+    ~TNivelSalvamento()
+    {
+        if (--sSalvamentos == 0)
+            sFalhaMostrada = false;
+    }
+    TNivelSalvamento(const TNivelSalvamento&) = delete;
+    TNivelSalvamento& operator=(const TNivelSalvamento&) = delete;
+
+    bool Interno() const { return sSalvamentos > 1; }
+};
+
 } // namespace
 
 void IniciaTransacao()
@@ -121,8 +138,8 @@ void TTransacaoTrabalho::Rollback()
 
 bool GravaDados(TClientDataSet* dataSet)
 {
-    ++sSalvamentos;
-    const bool interno = sSalvamentos > 1;
+    const TNivelSalvamento nivel;
+    const bool interno = nivel.Interno();
     int profundidadeInicial = -1;
     bool ok = false;
     QString mensagem;
@@ -165,8 +182,6 @@ bool GravaDados(TClientDataSet* dataSet)
             ShowMessage(mensagem);
         }
     }
-    if (--sSalvamentos == 0)
-        sFalhaMostrada = false;
     return ok;
 }
 
@@ -670,8 +685,10 @@ bool VerificaNumeroPedido(const QString& pNumPed)
 {
     TSQLQuery query;
     query.SetSQLConnection(ConexaoAberta());
+    // The number comes as the user typed it and may be longer than the column.
     query.SQL() << QStringLiteral("select pedido.pedido_num from pedido")
-                << QStringLiteral("where pedido.pedido_num = :pNumPed");
+                << QStringLiteral("where pedido.pedido_num = ")
+            + ParametroTexto(QStringLiteral("pNumPed"));
     query.ParamByName(QStringLiteral("pNumPed"))->SetAsString(pNumPed);
     query.Open();
     const bool existe = !query.IsEmpty();
@@ -847,44 +864,30 @@ void InsereProdutoAliquota(int pIDProduto, const QString& pUF, const QString& pC
 
 bool GeraEstoqueEmpresa(int pIDProd, int pIDEmpresa, double pQuant)
 {
-    TSQLConnection* conexao = ConexaoAberta();
-    TSQLQuery produtos;
-    produtos.SetSQLConnection(conexao);
-    produtos.SQL() << QStringLiteral("select produtos.id,produtos.estoque from produtos");
-    if (pIDProd > 0) {
-        produtos.SQL() << QStringLiteral("where produtos.id = :pIDProd");
-        produtos.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
-    }
-    produtos.Open();
-
-    TSQLQuery estoque;
-    estoque.SetSQLConnection(conexao);
-    estoque.SQL() << QStringLiteral("select * from estoque")
-                  << QStringLiteral("where estoque.idproduto = :pIDProd")
-                  << QStringLiteral("and estoque.idempresa = :pIDEmpresa");
+    // One statement for every product: the rows of a large catalogue are made inside the
+    // engine instead of one look-up and one insert per product. A new row holds the
+    // given quantity, or else the product's own stock as it is (3.7 kg stays 3.7).
     TSQLQuery insere;
-    insere.SetSQLConnection(conexao);
+    insere.SetSQLConnection(ConexaoAberta());
     insere.SQL() << QStringLiteral("insert into estoque(id,idempresa,idproduto,quantidade)")
-                 << QStringLiteral("values(gen_id(estoque_id,1),:pIDEmpresa,:pidProd,:pQuant)");
-
-    for (produtos.First(); !produtos.Eof(); produtos.Next()) {
-        const int id = produtos.Fields(0)->AsInteger();
-        estoque.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(id);
-        estoque.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
-        estoque.Open();
-        const bool existe = !estoque.IsEmpty();
-        estoque.Close();
-        if (existe)
-            continue;
-        // Without a quantity of its own the row starts from the product's stock,
-        // whole units only (3.7 gives 3, -3.7 gives -3).
-        const double quantidade = pQuant > 0 ? pQuant : std::trunc(produtos.Fields(1)->AsFloat());
-        insere.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
-        insere.ParamByName(QStringLiteral("pidProd"))->SetAsInteger(id);
-        insere.ParamByName(QStringLiteral("pQuant"))->SetAsFloat(quantidade);
-        insere.ExecSQL();
-    }
-    produtos.Close();
+                 << QStringLiteral(
+                        "select gen_id(estoque_id,1),cast(:pIDEmpresa as integer),p.id,");
+    if (pQuant > 0)
+        insere.SQL() << QStringLiteral("cast(:pQuant as double precision)");
+    else
+        insere.SQL() << QStringLiteral("coalesce(p.estoque,0)");
+    insere.SQL() << QStringLiteral("from produtos p")
+                 << QStringLiteral("where not exists (select 1 from estoque e")
+                 << QStringLiteral("where e.idproduto = p.id")
+                 << QStringLiteral("and e.idempresa = :pIDEmpresa)");
+    if (pIDProd > 0)
+        insere.SQL() << QStringLiteral("and p.id = :pIDProd");
+    insere.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(pIDEmpresa);
+    if (pQuant > 0)
+        insere.ParamByName(QStringLiteral("pQuant"))->SetAsFloat(pQuant);
+    if (pIDProd > 0)
+        insere.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    insere.ExecSQL();
     return true;
 }
 
@@ -947,7 +950,8 @@ double RetornaEstoqueBico(const QString& pNumBico)
                 << QStringLiteral("estoque,tanques_abastec,bicos_abastec")
                 << QStringLiteral("where estoque.idproduto = tanques_abastec.id_produto")
                 << QStringLiteral("and tanques_abastec.id = bicos_abastec.id_tanque")
-                << QStringLiteral("and bicos_abastec.bico_concentrador = :pNumBico");
+                << QStringLiteral("and bicos_abastec.bico_concentrador = ")
+            + ParametroTexto(QStringLiteral("pNumBico"));
     query.ParamByName(QStringLiteral("pNumBico"))->SetAsString(pNumBico);
     query.Open();
     const double quantidade = query.IsEmpty() ? 0.0 : query.Fields(0)->AsFloat();
@@ -1025,7 +1029,8 @@ double LitrosBico(const QString& pBico, int pIdProd, int pStatus, const QString&
         else
             query.SQL() << QStringLiteral("and cast(a.hora_abastec as time) <= :pHora");
     }
-    query.SQL() << QStringLiteral("and a.num_bico = :pBico")
+    // The nozzle number may come longer than the column: it then matches nothing.
+    query.SQL() << QStringLiteral("and a.num_bico = ") + ParametroTexto(QStringLiteral("pBico"))
                 << QStringLiteral("and a.idproduto = :pIdProd")
                 << QStringLiteral("and a.status_abastec = :pStatus");
     query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);

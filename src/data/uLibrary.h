@@ -327,8 +327,8 @@ void InsereProdutoAliquota(int pIDProduto, const QString& pUF, const QString& pC
     const QString& pCFOP, double pAliquota, double pReducaoBase, const QString& pCSOSN);
 // Creates the missing stock rows of company `pIDEmpresa`, for product `pIDProd` or,
 // with 0, for every product. A new row holds `pQuant` when it is above 0, otherwise
-// the product's own stock with its fraction dropped. Existing rows are never
-// changed. Always true.
+// the product's own stock, fraction and all (0 for none). Existing rows are never
+// changed. Always true; database errors reach the caller.
 bool GeraEstoqueEmpresa(int pIDProd, int pIDEmpresa, double pQuant);
 // The number of the order's card or cheque payment lines linked to an
 // electronic-transfer answer.

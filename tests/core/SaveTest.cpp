@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -253,6 +254,67 @@ TEST_F(SaveTest, FailedSaveInsideBeforePostUndoesBothAndIsShownOnce)
     EXPECT_TRUE(Read(QStringLiteral("select id from usuarios where id = 9002")).isNull());
     EXPECT_EQ(mesas->Cds.ChangeCount(), 1);
 }
+
+// A message box that fails (the first one only): the save it belongs to is left by the
+// box's exception, and later failures must still reach the user.
+class FailingFirstBox : public IDialogService {
+public:
+    int Show(const TDialogRequest& request) override
+    {
+        Requests.push_back(request);
+        if (Requests.size() == 1)
+            throw std::runtime_error("the message box could not be shown");
+        return mrOk;
+    }
+    bool Input(const QString&, const QString&, QString&) override { return false; }
+
+    std::vector<TDialogRequest> Requests;
+
+private:
+    TDialogServiceGuard m_install { this };
+};
+
+struct BoxFailureCase {
+    const char* name;
+    bool nested; // the refused save runs inside another save's before-post handler
+};
+
+class SaveBoxFailure : public SaveTest, public ::testing::WithParamInterface<BoxFailureCase> { };
+
+TEST_P(SaveBoxFailure, LaterFailuresAreStillShown)
+{
+    auto mesas = Mesas();
+    auto usuarios = Usuarios();
+    mesas->Cds.Open();
+    usuarios->Cds.Open();
+    AddMesa(mesas->Cds, 9001, QStringLiteral("9")); // duplicate key: every save of it fails
+
+    FailingFirstBox dialogs;
+    if (GetParam().nested) {
+        usuarios->Cds.BeforePost = [&](TDataSet*) { GravaDados(&mesas->Cds); };
+        usuarios->Cds.Append();
+        usuarios->Cds.FieldByName(QStringLiteral("ID"))->SetAsInteger(9002);
+        usuarios->Cds.FieldByName(QStringLiteral("USUARIO"))->SetAsString(QStringLiteral("ANA"));
+        EXPECT_FALSE(GravaDados(&usuarios->Cds));
+        EXPECT_TRUE(Read(QStringLiteral("select id from usuarios where id = 9002")).isNull());
+    } else {
+        EXPECT_THROW(GravaDados(&mesas->Cds), std::runtime_error);
+    }
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_FALSE(m_main->InTransaction());
+
+    for (size_t attempt = 2; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_FALSE(GravaDados(&mesas->Cds));
+        EXPECT_EQ(dialogs.Requests.size(), attempt);
+        EXPECT_FALSE(m_main->InTransaction());
+    }
+    EXPECT_EQ(mesas->Cds.ChangeCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, SaveBoxFailure,
+    ::testing::Values(BoxFailureCase { "plain", false }, BoxFailureCase { "nested", true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveTest, TwoSavesInOneTransactionSecondFailingLeavesNeither)
 {

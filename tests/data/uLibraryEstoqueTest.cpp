@@ -80,7 +80,7 @@ protected:
 
 // --- stock per company ------------------------------------------------------------------
 
-TEST_F(uLibraryEstoque, MissingStockRowsOfACompanyStartFromTheWholeProductStock)
+TEST_F(uLibraryEstoque, MissingStockRowsOfACompanyStartFromTheProductStock)
 {
     Produto(1, QStringLiteral("3.7"));
     Produto(2, QStringLiteral("-3.7"));
@@ -97,11 +97,11 @@ TEST_F(uLibraryEstoque, MissingStockRowsOfACompanyStartFromTheWholeProductStock)
         int produto;
         double esperado;
     } casos[] = {
-        { "fraction_dropped", 1, 3 },
-        { "negative_toward_zero", 2, -3 },
+        { "fraction_kept", 1, 3.7 },
+        { "negative_fraction_kept", 2, -3.7 },
         { "no_stock_is_zero", 3, 0 },
         { "existing_row_kept", 4, 9 },
-        { "plain", 5, 8 },
+        { "plain", 5, 8.2 },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.name);
@@ -114,6 +114,11 @@ TEST_F(uLibraryEstoque, MissingStockRowsOfACompanyStartFromTheWholeProductStock)
     }
     EXPECT_DOUBLE_EQ(EstoqueDe(1, 1), 50);
     EXPECT_EQ(Linhas(QStringLiteral("estoque where idempresa = 1")), 1);
+    // The new rows: one id each from the generator, no snapshot yet.
+    EXPECT_EQ(Valor(QStringLiteral("select count(distinct id) from estoque")).toInt(), 6);
+    EXPECT_EQ(Linhas(QStringLiteral("estoque where idempresa = 2 and idproduto <> 4"
+                                    " and estoque_dia = 0 and data_estoque is null")),
+        4);
 
     // Run again, nothing new: existing rows are never touched nor doubled.
     EXPECT_TRUE(GeraEstoqueEmpresa(0, 2, 0));
@@ -322,6 +327,7 @@ TEST_F(uLibraryEstoque, OrderNumberLookUpBindsTheTypedText)
         { "not_zero_filled", "123", false },
         { "unknown", "000124", false },
         { "quote_is_text", "' or ''='", false },
+        { "longer_than_column", "00000000123", false },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.name);

@@ -236,6 +236,8 @@ TEST_F(uLibraryPosto, NozzleStockIsTheStockOfTheFuelInItsTank)
     EXPECT_DOUBLE_EQ(RetornaEstoqueBico(QStringLiteral("03")), 80);
     EXPECT_DOUBLE_EQ(RetornaEstoqueBico(QStringLiteral("09")), 0);
     EXPECT_DOUBLE_EQ(RetornaEstoqueBico(QStringLiteral("0'")), 0);
+    // A typed code longer than the column matches no nozzle.
+    EXPECT_DOUBLE_EQ(RetornaEstoqueBico(QStringLiteral("0123456789A")), 0);
 }
 
 // --- litres, plates, Sintegra order numbers ------------------------------------------------
@@ -264,6 +266,7 @@ TEST_F(uLibraryPosto, LitresOfANozzleOnADateOrFromADateOn)
         { "other_status", "01", 2, "N", dia, 100 },
         { "nothing_that_day", "01", 1, "N", EncodeDate(2024, 3, 7), 0 },
         { "unknown_nozzle", "09", 1, "P", dia, 0 },
+        { "nozzle_longer_than_column", "0123456789A", 1, "P", dia, 0 },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.name);
@@ -305,6 +308,9 @@ TEST_F(uLibraryPosto, LitresBoundedByTheTimeOfDayToTheSecond)
     }
     EXPECT_DOUBLE_EQ(RetornaLitrosBicoHora(QStringLiteral("01"), 50, 1, meioDia,
                          QStringLiteral("N"), EncodeDate(2024, 3, 7), 1),
+        0);
+    EXPECT_DOUBLE_EQ(RetornaLitrosBicoHora(QStringLiteral("0123456789A"), 50, 1, meioDia,
+                         QStringLiteral("P"), dia, 0),
         0);
 }
 

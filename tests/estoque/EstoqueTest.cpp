@@ -154,42 +154,107 @@ TEST_F(MovimentaEstoqueTest, CompositeMovesComponentsAndOwnStockBySetting)
     }
 }
 
-TEST_F(MovimentaEstoqueTest, ProductWithoutCompanyStockRowStartsFromZero)
+// Moved in a company where it has no stock row yet: the row is made first from the
+// product's own stock, then moved like any other.
+TEST_F(MovimentaEstoqueTest, ProductWithoutCompanyStockRowGetsOneAndMoves)
 {
-    InsereProduto({ 30 });
-    InsereEstoque(30, 2, 8); // another company only
+    InsereProduto({ 30, "S", "N", 0, 8.5 });
+    InsereEstoque(30, 1, 8.5); // company 1 only
+    gIDEmpresa = 2;
+    ScriptedDialogs dialogos; // nothing to say
     Itens itens;
     itens.Add(30, 2);
     ASSERT_TRUE(DmTrevolo->Movimenta_Estoque(0, itens.get()));
-    EXPECT_DOUBLE_EQ(EstoqueProduto(30), -2);
     EXPECT_DOUBLE_EQ(
-        Numero(QStringLiteral("select count(*) from estoque where idproduto = 30")), 1);
-    EXPECT_DOUBLE_EQ(EstoqueEmpresa(30, 2), 8);
+        Numero(QStringLiteral("select count(*) from estoque where idproduto = 30")), 2);
+    EXPECT_DOUBLE_EQ(EstoqueEmpresa(30, 2), 6.5);
+    EXPECT_DOUBLE_EQ(EstoqueProduto(30), 6.5);
+    EXPECT_DOUBLE_EQ(EstoqueEmpresa(30, 1), 8.5);
     EXPECT_DOUBLE_EQ(SomaMovimentos(30), -2);
+    EXPECT_DOUBLE_EQ(
+        Numero(QStringLiteral("select idempresa from movimento_est where idproduto = 30")), 2);
+
+    // The next move finds the row and does not make another.
+    ASSERT_TRUE(DmTrevolo->Movimenta_Estoque(1, itens.get()));
+    EXPECT_DOUBLE_EQ(EstoqueEmpresa(30, 2), 8.5);
+    EXPECT_DOUBLE_EQ(
+        Numero(QStringLiteral("select count(*) from estoque where idproduto = 30")), 2);
 }
 
-// A composite whose component is not a product stops the run: its own stock, already
-// moved inside the item, goes back with the rest of the item; earlier items stay moved.
+// A component that is not a product is skipped and named in one warning; the rest of
+// its composite, and the other items, move as usual.
+TEST_F(MovimentaEstoqueTest, ComponentThatIsNoProductIsSkippedAndNamed)
+{
+    InsereProduto({ 41, "S", "N", 1 });
+    InsereEstoque(41, 1, 5);
+    InsereProduto({ 43 });
+    InsereEstoque(43, 1, 10);
+    InsereComponente(41, 999, 1);
+    InsereComponente(41, 43, 2);
+    InsereProduto({ 42 });
+    InsereEstoque(42, 1, 10);
+
+    ScriptedDialogs dialogos;
+    dialogos.ExpectMessage(QStringLiteral("O estoque destes componentes não foi movimentado, "
+                                          "pois não estão cadastrados como produtos:\n"
+                                          "Componente 999 do produto 41"),
+        TMsgDlgType::mtWarning);
+    Itens itens;
+    itens.Add(41, 1).Add(42, 1);
+    EXPECT_TRUE(DmTrevolo->Movimenta_Estoque(0, itens.get()));
+    dialogos.VerifyAndClear();
+
+    EXPECT_DOUBLE_EQ(EstoqueEmpresa(41), 4);
+    EXPECT_DOUBLE_EQ(EstoqueProduto(41), 4);
+    EXPECT_DOUBLE_EQ(EstoqueEmpresa(43), 8);
+    EXPECT_DOUBLE_EQ(SomaMovimentos(43), -2);
+    EXPECT_DOUBLE_EQ(EstoqueEmpresa(42), 9);
+    // No product, stock row or movement was made up for the missing one.
+    EXPECT_DOUBLE_EQ(Numero(QStringLiteral("select count(*) from produtos")), 3);
+    EXPECT_DOUBLE_EQ(
+        Numero(QStringLiteral("select count(*) from estoque where idproduto = 999")), 0);
+    EXPECT_DOUBLE_EQ(Movimentos(999), 0);
+    EXPECT_EQ(DmProdutos->CdsProdutos->ChangeCount(), 0);
+}
+
+// An error that is not a refused save (here the company stock update fails) stops the
+// run: that item goes back whole, earlier items stay moved, later ones are not reached,
+// and the result is false with nothing shown.
 TEST_F(MovimentaEstoqueTest, ErrorInsideAnItemLeavesThatItemUnmovedAndEarlierOnesMoved)
 {
     InsereProduto({ 40 });
     InsereEstoque(40, 1, 10);
     InsereProduto({ 41, "S", "N", 1 });
     InsereEstoque(41, 1, 5);
-    InsereComponente(41, 999, 1);
+    InsereProduto({ 44 });
+    InsereEstoque(44, 1, 10);
+    InsereComponente(41, 44, 1);
     InsereProduto({ 42 });
     InsereEstoque(42, 1, 10);
+    Sql(QStringLiteral("create trigger trg_recusa_estoque_44 for estoque before update as "
+                       "begin if (new.idproduto = 44) then new.idempresa = null; end"));
 
+    ScriptedDialogs dialogos; // no message: the run only reports false
     Itens itens;
     itens.Add(40, 1).Add(41, 1).Add(42, 1);
-    EXPECT_FALSE(DmTrevolo->Movimenta_Estoque(0, itens.get()));
+    const bool ok = DmTrevolo->Movimenta_Estoque(0, itens.get());
+    Sql(QStringLiteral("drop trigger trg_recusa_estoque_44"));
+
+    EXPECT_FALSE(ok);
     EXPECT_DOUBLE_EQ(EstoqueEmpresa(40), 9);
     EXPECT_DOUBLE_EQ(Movimentos(40), 1);
+    // The composite's own stock had moved inside the item; it went back with the rest.
     EXPECT_DOUBLE_EQ(EstoqueEmpresa(41), 5);
     EXPECT_DOUBLE_EQ(EstoqueProduto(41), 0);
     EXPECT_DOUBLE_EQ(Movimentos(41), 0);
+    EXPECT_DOUBLE_EQ(EstoqueEmpresa(44), 10);
+    EXPECT_DOUBLE_EQ(EstoqueProduto(44), 0);
+    EXPECT_DOUBLE_EQ(Movimentos(44), 0);
     EXPECT_DOUBLE_EQ(EstoqueEmpresa(42), 10);
+    EXPECT_DOUBLE_EQ(Movimentos(42), 0);
     EXPECT_FALSE(DmProdutos->CdsMovimentoEst->Active());
+    EXPECT_EQ(DmProdutos->CdsProdutos->ChangeCount(), 0);
+    EXPECT_FALSE(gConexao->InTransaction());
 }
 
 // A save refused by the database is shown and that item stays as it was; the next

@@ -412,13 +412,16 @@ TEST_F(ImportacaoTest, ProductsAreCopiedWithStockAndOneTaxRateRow)
         // No group, no NCM (the fiscal classification then), no CFOP or CSOSN, and no stock
         // row in this branch.
         { "AÇÚCAR CRISTAL 1KG", "7890000000017", 1, 1, "17019900", "5102", "102", "040", 0, 0 },
-        // A negative stock: the product keeps it, its stock row keeps the whole part.
+        // A negative stock: the product and its stock row keep it, fraction and all.
         { "CERVEJA LATA 350ML", "", 5, 7, "22030000", "5102", "500", "060", 25, -4.5 },
     };
 
     TSQLQuery p;
     p.SetSQLConnection(gConexao);
-    p.SQL() << QStringLiteral("select * from produtos order by id");
+    // The import takes the older products in the order that database returns them,
+    // which is not the order they were written in once rows were deleted there: each
+    // product is found by its reference (the older code).
+    p.SQL() << QStringLiteral("select * from produtos order by referencia");
     p.Open();
     ASSERT_EQ(p.RecordCount(), int(std::size(esperados)));
     auto f = [&p](const char* nome) { return p.FieldByName(QString::fromLatin1(nome)); };
@@ -473,7 +476,7 @@ TEST_F(ImportacaoTest, ProductsAreCopiedWithStockAndOneTaxRateRow)
         est.Open();
         ASSERT_EQ(est.RecordCount(), 1);
         EXPECT_EQ(est.Fields(0)->AsInteger(), 1);
-        EXPECT_DOUBLE_EQ(est.Fields(1)->AsFloat(), e.estoque < 0 ? -4 : e.estoque);
+        EXPECT_DOUBLE_EQ(est.Fields(1)->AsFloat(), e.estoque);
 
         TSQLQuery aliq;
         aliq.SetSQLConnection(gConexao);
@@ -505,7 +508,8 @@ TEST_F(ImportacaoTest, StockComesFromTheCurrentCompanysBranch)
     q.SetSQLConnection(gConexao);
     q.SQL() << QStringLiteral("select p.descricao, p.estoque, e.idempresa, e.quantidade, a.uf")
             << QStringLiteral("from produtos p join estoque e on e.idproduto = p.id")
-            << QStringLiteral("join produto_aliquota a on a.idproduto = p.id order by p.id");
+            << QStringLiteral("join produto_aliquota a on a.idproduto = p.id")
+            << QStringLiteral("order by p.referencia");
     q.Open();
     const double esperados[] = { 3, 0, 0 };
     ASSERT_EQ(q.RecordCount(), 3);

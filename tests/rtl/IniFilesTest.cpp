@@ -3,8 +3,10 @@
 #include "RtlTestUtil.h"
 #include "rtl/Classes.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,7 +126,7 @@ TEST_F(IniFileTest, EightBitValuesAndTheMissingFile)
 
     ini.WriteString(QStringLiteral("Seção"), QStringLiteral("Nome"), QStringLiteral("Ação ÿ"));
     EXPECT_EQ(ReadBytes(), QByteArray("[Se\xE7\xE3o]\r\nNome=A\xE7\xE3o \xFF\r\n"));
-    // A second object sees the write at once: nothing is cached.
+    // A second object sees the write at once.
     TIniFile other(Path());
     EXPECT_EQ(other.ReadString(QStringLiteral("SEÇÃO"), QStringLiteral("nome"), QString()),
         QStringLiteral("Ação ÿ"));
@@ -154,6 +156,65 @@ TEST_F(IniFileTest, FirstOfRepeatedSectionsOrKeysWins)
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("k"), 0), 1);
     ini.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 9);
     EXPECT_EQ(ReadBytes(), QByteArray("[A]\r\nk=9\r\nk=2\r\n[A]\r\nk=3\r\n"));
+}
+
+TEST_F(IniFileTest, LongLinesAndBareLineEnds)
+{
+    WriteBytes("[A]\r\nlong=" + QByteArray(1 << 20, 'x') + "\r\n[B]\rk=2\r[C]\nk=3");
+    TIniFile ini(Path());
+    EXPECT_EQ(
+        ini.ReadString(QStringLiteral("A"), QStringLiteral("long"), QString()).size(), 1 << 20);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("B"), QStringLiteral("k"), 0), 2);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("C"), QStringLiteral("k"), 0), 3);
+}
+
+// A file written long ago is read once by an object; whatever changes it afterwards
+// is still seen by the next read.
+TEST_F(IniFileTest, FileWrittenLongAgoStillShowsEveryChange)
+{
+    const auto setBack = [this] {
+        QFile f(Path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(
+            QDateTime(QDate(2020, 1, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        { "rewritten_same_size", [this] { WriteBytes("[S]\r\nK=2\r\n"); } },
+        { "written_by_another_object",
+            [this] {
+                TIniFile(Path()).WriteString(
+                    QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("2"));
+            } },
+        { "time_set_back_after_writing",
+            [&] {
+                WriteBytes("[S]\r\nK=2\r\n");
+                setBack();
+            } },
+        { "replaced_by_another_file",
+            [this] {
+                const QString other = m_dir.filePath(QStringLiteral("other.ini"));
+                QFile f(other);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("[S]\r\nK=2\r\n");
+                f.close();
+                ASSERT_TRUE(QFile::remove(Path()));
+                ASSERT_TRUE(QFile::rename(other, Path()));
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("[S]\r\nK=1\r\n");
+        setBack();
+        TIniFile ini(Path());
+        EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()),
+            QStringLiteral("1"));
+        c.change();
+        EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()),
+            QStringLiteral("2"));
+    }
 }
 
 TEST_F(IniFileTest, FailedWriteRaises)

@@ -5,54 +5,164 @@
 #include "rtl/Classes.h"
 #include "rtl/Win1252.h"
 
+#include <QByteArrayView>
+#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
-QString TrimBlanks(const QString& text)
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView TrimBlanks(QByteArrayView text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+    while (start < end && IsBlank(text.at(start)))
         ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+    while (end > start && IsBlank(text.at(end - 1)))
         --end;
-    return text.mid(start, end - start);
+    return text.sliced(start, end - start);
 }
 
-bool SameName(const QString& a, const QString& b)
+QString Text(QByteArrayView bytes)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+    // Read in place: a long line is not copied before it is converted.
+    return FromWin1252(QByteArray::fromRawData(bytes.data(), bytes.size()));
 }
 
-// What one line of the file is.
+// The file's names are Windows-1252, one byte per character, so names of another
+// length never match and only names of the right length are converted to compare.
+bool SameName(QByteArrayView raw, const QString& name)
+{
+    return raw.size() == name.size() && QString::compare(Text(raw), name, Qt::CaseInsensitive) == 0;
+}
+
+// What one line of the file is. Names and value point into the line.
 struct Parsed {
     enum Kind { Other, Section, Key } kind = Other;
-    QString name; // section or key name, trimmed
-    QString value; // key value, trimmed
+    QByteArrayView name; // section or key name, trimmed
+    QByteArrayView value; // key value, trimmed
 };
 
-Parsed ParseLine(const QByteArray& raw)
+Parsed ParseLine(QByteArrayView raw)
 {
     Parsed p;
-    const QString line = TrimBlanks(FromWin1252(raw));
-    if (line.startsWith(u'[')) {
+    const QByteArrayView line = TrimBlanks(raw);
+    if (line.startsWith('[')) {
         p.kind = Parsed::Section;
-        const qsizetype close = line.indexOf(u']');
-        p.name = TrimBlanks(close < 0 ? line.mid(1) : line.mid(1, close - 1));
-    } else if (!line.startsWith(u';')) {
-        const qsizetype eq = line.indexOf(u'=');
+        const qsizetype close = line.indexOf(']');
+        p.name = TrimBlanks(close < 0 ? line.sliced(1) : line.sliced(1, close - 1));
+    } else if (!line.startsWith(';')) {
+        const qsizetype eq = line.indexOf('=');
         if (eq > 0) {
             p.kind = Parsed::Key;
-            p.name = TrimBlanks(line.left(eq));
-            p.value = TrimBlanks(line.mid(eq + 1));
+            p.name = TrimBlanks(line.first(eq));
+            p.value = TrimBlanks(line.sliced(eq + 1));
         }
     }
     return p;
 }
 
+// Calls `visit` with each line of the file (without its line end: CR LF, LF or CR)
+// until it returns false. Every byte is looked at a bounded number of times, so a
+// file of one huge line or of many short ones costs the same per byte.
+template <class F> void ForEachLine(const QByteArray& bytes, F&& visit)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype nextLf = -1; // position of the next LF at or after `start`, or size
+    qsizetype nextCr = -1;
+    const auto find = [&](char c, qsizetype from) {
+        const void* hit = std::memchr(data + from, c, size_t(size - from));
+        return hit ? static_cast<const char*>(hit) - data : size;
+    };
+    qsizetype start = 0;
+    while (start < size) {
+        if (nextLf < start)
+            nextLf = find('\n', start);
+        if (nextCr < start)
+            nextCr = find('\r', start);
+        const qsizetype end = std::min(nextLf, nextCr);
+        if (!visit(QByteArrayView(data + start, end - start)))
+            return;
+        qsizetype next = end;
+        if (next < size && data[next] == '\r')
+            ++next;
+        if (next < size && data[next] == '\n')
+            ++next;
+        start = next;
+    }
+}
+
+QByteArray ReadBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
+
+struct TIniFile::Contents {
+    QByteArray bytes;
+    QList<Parsed> lines; // point into `bytes`
+    // What the file was when it was read: size, identity and times to the nanosecond.
+    qint64 size = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+};
+
+namespace {
+
+qint64 Nanoseconds(const struct timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
+
+std::shared_ptr<const TIniFile::Contents> TIniFile::Read() const
+{
+    struct stat st { };
+    if (::stat(QFile::encodeName(m_fileName).constData(), &st) != 0) {
+        m_lido.reset();
+        return std::make_shared<const Contents>();
+    }
+    const qint64 modified = Nanoseconds(st.st_mtim);
+    const qint64 changed = Nanoseconds(st.st_ctim);
+    if (m_lido && m_lido->size == qint64(st.st_size) && m_lido->device == quint64(st.st_dev)
+        && m_lido->inode == quint64(st.st_ino) && m_lido->modified == modified
+        && m_lido->changed == changed)
+        return m_lido;
+
+    auto contents = std::make_shared<Contents>();
+    contents->bytes = ReadBytes(m_fileName);
+    ForEachLine(contents->bytes, [&](QByteArrayView line) {
+        contents->lines.append(ParseLine(line));
+        return true;
+    });
+    contents->size = st.st_size;
+    contents->device = st.st_dev;
+    contents->inode = st.st_ino;
+    contents->modified = modified;
+    contents->changed = changed;
+    // Kept only when the file was last written well before it was read, so that any
+    // later write shows in its modification time (a time set back by hand shows in
+    // the change time).
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const qint64 margin = qint64(2) * 1000000000;
+    const bool stable = modified < now - margin && contents->bytes.size() == contents->size;
+    m_lido = stable ? contents : nullptr;
+    return contents;
+}
 
 TIniFile::TIniFile(const QString& fileName)
     : m_fileName(fileName)
@@ -62,27 +172,19 @@ TIniFile::TIniFile(const QString& fileName)
 QList<TIniFile::Line> TIniFile::Load() const
 {
     QList<Line> lines;
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = ReadBytes(m_fileName);
+    const char* data = bytes.constData();
     const qsizetype size = bytes.size();
-    qsizetype start = 0;
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && bytes.at(end) != '\r' && bytes.at(end) != '\n')
-            ++end;
-        Line line;
-        line.text = bytes.mid(start, end - start);
+    ForEachLine(bytes, [&](QByteArrayView text) {
+        const qsizetype end = text.data() - data + text.size();
         qsizetype next = end;
-        if (next < size && bytes.at(next) == '\r')
+        if (next < size && data[next] == '\r')
             ++next;
-        if (next < size && bytes.at(next) == '\n')
+        if (next < size && data[next] == '\n')
             ++next;
-        line.eol = bytes.mid(end, next - end);
-        lines.append(line);
-        start = next;
-    }
+        lines.append({ text.toByteArray(), bytes.mid(end, next - end) });
+        return true;
+    });
     return lines;
 }
 
@@ -91,6 +193,7 @@ void TIniFile::Save(const QList<Line>& lines) const
     QByteArray bytes;
     for (const Line& line : lines)
         bytes += line.text + line.eol;
+    m_lido.reset();
     QSaveFile file(m_fileName);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -100,25 +203,26 @@ void TIniFile::Save(const QList<Line>& lines) const
 QString TIniFile::ReadString(
     const QString& section, const QString& ident, const QString& defaultValue) const
 {
-    const QList<Line> lines = Load();
+    QString result = defaultValue;
     bool inSection = false;
     bool seenSection = false;
-    for (const Line& line : lines) {
-        const Parsed p = ParseLine(line.text);
+    const auto contents = Read();
+    for (const Parsed& p : contents->lines) {
         if (p.kind == Parsed::Section) {
             if (seenSection && inSection)
                 break; // only the first section of that name counts
             inSection = SameName(p.name, section);
             seenSection = seenSection || inSection;
         } else if (inSection && p.kind == Parsed::Key && SameName(p.name, ident)) {
-            QString value = p.value;
-            if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
+            QByteArrayView value = p.value;
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
                 && value.back() == value.front())
-                value = value.mid(1, value.size() - 2);
-            return value;
+                value = value.sliced(1, value.size() - 2);
+            result = Text(value);
+            break;
         }
     }
-    return defaultValue;
+    return result;
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
@@ -170,11 +274,11 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
         if (p.kind == Parsed::Section)
             break;
         if (p.kind == Parsed::Key && SameName(p.name, ident)) {
-            lines[i].text = ToWin1252(p.name + QLatin1Char('=') + value);
+            lines[i].text = ToWin1252(Text(p.name) + QLatin1Char('=') + value);
             Save(lines);
             return;
         }
-        if (!TrimBlanks(FromWin1252(lines.at(i).text)).isEmpty())
+        if (!TrimBlanks(lines.at(i).text).isEmpty())
             lastContent = i;
     }
     if (lines.at(lastContent).eol.isEmpty())
@@ -200,11 +304,10 @@ void TIniFile::WriteFloat(const QString& section, const QString& ident, double v
 
 bool TIniFile::SectionExists(const QString& section) const
 {
-    for (const Line& line : Load()) {
-        const Parsed p = ParseLine(line.text);
+    const auto contents = Read();
+    for (const Parsed& p : contents->lines)
         if (p.kind == Parsed::Section && SameName(p.name, section))
             return true;
-    }
     return false;
 }
 
@@ -221,15 +324,15 @@ void TIniFile::ReadSection(const QString& section, TStringList& strings) const
     strings.Clear();
     bool inSection = false;
     bool seenSection = false;
-    for (const Line& line : Load()) {
-        const Parsed p = ParseLine(line.text);
+    const auto contents = Read();
+    for (const Parsed& p : contents->lines) {
         if (p.kind == Parsed::Section) {
             if (seenSection && inSection)
                 break;
             inSection = SameName(p.name, section);
             seenSection = seenSection || inSection;
         } else if (inSection && p.kind == Parsed::Key) {
-            strings.Add(p.name);
+            strings.Add(Text(p.name));
         }
     }
 }
@@ -237,11 +340,10 @@ void TIniFile::ReadSection(const QString& section, TStringList& strings) const
 void TIniFile::ReadSections(TStringList& strings) const
 {
     strings.Clear();
-    for (const Line& line : Load()) {
-        const Parsed p = ParseLine(line.text);
+    const auto contents = Read();
+    for (const Parsed& p : contents->lines)
         if (p.kind == Parsed::Section)
-            strings.Add(p.name);
-    }
+            strings.Add(Text(p.name));
 }
 
 void TIniFile::EraseSection(const QString& section)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 
 class TStringList;
 
@@ -20,6 +21,11 @@ public:
 // them. Every read goes to the file as it is on disk and every write rewrites it at
 // once, keeping all other lines (other sections, keys, comments, their order and
 // line ends) byte for byte. The file is created by the first write.
+//
+// Reads cost one pass over the file: the object keeps what it last read and reads
+// again only when the file's size, times or identity changed since. A file written
+// in the last seconds is always read again, as its times may not show a change made
+// within the same tick of the file system's clock.
 class TIniFile {
 public:
     explicit TIniFile(const QString& fileName);
@@ -57,8 +63,12 @@ private:
         QByteArray text; // without the line end
         QByteArray eol; // "\r\n", "\n", "\r" or empty for a last line without one
     };
+    struct Contents;
     QList<Line> Load() const;
     void Save(const QList<Line>& lines) const;
+    // The file's lines as they are on disk (none for a missing file).
+    std::shared_ptr<const Contents> Read() const;
 
     QString m_fileName;
+    mutable std::shared_ptr<const Contents> m_lido; // what Read last found, if it may be reused
 };

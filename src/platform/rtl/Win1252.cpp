@@ -43,11 +43,12 @@ QByteArray ToWin1252(const QString& text)
 
 QString FromWin1252(const QByteArray& bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
+    // One character per byte, written in place (long settings values and files).
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
     for (const char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
-        out.append(QChar(u >= 0x80 && u <= 0x9F ? kHighControls[u - 0x80] : char16_t(u)));
+        *d++ = u >= 0x80 && u <= 0x9F ? kHighControls[u - 0x80] : char16_t(u);
     }
     return out;
 }
