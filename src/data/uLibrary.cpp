@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -78,8 +80,23 @@ TSQLConnection* ConexaoAberta()
 // can only fail after it; the user is told once.
 int sSalvamentos = 0;
 bool sFalhaMostrada = false;
+// Units of work running right now (ExecutaUnidade): a conflict inside one is raised
+// for the unit to run again rather than shown.
+int sUnidades = 0;
+
+// The pause before the attempt after `tentativa` (from 1): growing, with a random
+// part so two terminals that met do not meet again at the same instant.
+unsigned long EsperaConflito(int tentativa)
+{
+    return static_cast<unsigned long>(
+        15 * tentativa + QRandomGenerator::global()->bounded(10 + 15 * tentativa));
+}
 
 } // namespace
+
+const QString kMensagemConflito
+    = QStringLiteral("Não foi possível gravar: estes dados estão sendo alterados em outro "
+                     "terminal. Tente novamente em alguns instantes.");
 
 void IniciaTransacao()
 {
@@ -119,8 +136,66 @@ void TTransacaoTrabalho::Rollback()
         m_conexao->Rollback();
 }
 
+bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<void()>& desfaz)
+{
+    TSQLConnection* conexao = ConexaoAberta();
+    // Only a unit that owns its transaction can run again; one that joined the
+    // caller's leaves that to the caller's unit.
+    const bool repete = conexao->TransactionDepth() == 0;
+    ++sUnidades;
+    struct Fim {
+        ~Fim() { --sUnidades; }
+    } fim;
+    auto descarta = [&] {
+        if (desfaz)
+            desfaz();
+    };
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            TTransacaoTrabalho transacao;
+            if (!unidade()) {
+                transacao.Rollback();
+                descarta();
+                return false;
+            }
+            transacao.Commit();
+            return true;
+        } catch (const EDatabaseConflict&) {
+            descarta();
+            if (!repete)
+                throw;
+            if (tentativa >= kTentativasConflito) {
+                MessageDlg(kMensagemConflito, TMsgDlgType::mtWarning, mbOK);
+                return false;
+            }
+        } catch (...) {
+            descarta();
+            throw;
+        }
+        QThread::msleep(EsperaConflito(tentativa));
+    }
+}
+
 bool GravaDados(TClientDataSet* dataSet)
 {
+    // A save of its own is a unit of work: it is run again when another terminal was
+    // writing the same rows. Its change log comes back with every rollback.
+    if (gConexao && gConexao->TransactionDepth() == 0 && sUnidades == 0) {
+        bool gravou = false;
+        try {
+            return ExecutaUnidade([&] {
+                gravou = GravaDados(dataSet);
+                return gravou;
+            });
+        } catch (const Exception& erro) {
+            // Only the unit's own start or commit can fail here.
+            ShowMessage(erro.Message());
+        } catch (const std::exception& erro) {
+            ShowMessage(QString::fromUtf8(erro.what()));
+        }
+        return false;
+    }
+
     ++sSalvamentos;
     const bool interno = sSalvamentos > 1;
     int profundidadeInicial = -1;
@@ -142,6 +217,22 @@ bool GravaDados(TClientDataSet* dataSet)
     } catch (const EAbort&) {
         // A handler cancelled the post and has told the user why.
         silenciosa = true;
+    } catch (const EDatabaseConflict& erro) {
+        if (sUnidades > 0) {
+            // The unit of work this save belongs to runs again, whole.
+            if (gConexao && profundidadeInicial >= 0
+                && gConexao->TransactionDepth() > profundidadeInicial) {
+                try {
+                    gConexao->Rollback();
+                } catch (const std::exception&) {
+                }
+            }
+            --sSalvamentos;
+            if (sSalvamentos == 0)
+                sFalhaMostrada = false;
+            throw;
+        }
+        mensagem = kMensagemConflito;
     } catch (const Exception& erro) {
         mensagem = erro.Message();
     } catch (const std::exception& erro) {
