@@ -313,6 +313,9 @@ public:
     };
     // Every opening with STATUS 0 that has items, by its ID, read in one query.
     QHash<int, TTotalMesaAberta> TotaisMesasAbertas();
+    // The query TotaisMesasAbertas runs: per open opening, each item's total, cancelled
+    // flag and id (one row with a null item for an opening without items).
+    static const QStringList kSqlTotaisMesasAbertas;
 
     // The writes of the order pad. Each is one unit of work (ExecutaUnidade): it locks
     // the rows it depends on first, so two terminals working on the same table take

@@ -428,25 +428,33 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::CancelaItemMesa()
     return resultado;
 }
 
+const QStringList TDmTrevolo::kSqlTotaisMesasAbertas {
+    QStringLiteral("select a.id, i.preco_total, i.cancelado, i.id"),
+    QStringLiteral("from mesas_abertas a"),
+    QStringLiteral("left join mesas_itens i on i.id_mesa = a.id"),
+    QStringLiteral("where a.status = 0"),
+};
+
 QHash<int, TDmTrevolo::TTotalMesaAberta> TDmTrevolo::TotaisMesasAbertas()
 {
     TSQLQuery query;
     query.SetSQLConnection(gConexao);
     // The few open openings come by their status, then their items by the opening, so
-    // the closed history is never walked; the optimizer finds the indexes on status and
-    // on the items' opening by itself (the suite's database may lack them, so they are
-    // never named). Each opening's items arrive in the order RetornaTotalMesa adds them
-    // up, so the totals come out bit for bit the same.
-    query.SQL() << QStringLiteral("select a.id, i.preco_total, i.cancelado")
-                << QStringLiteral("from mesas_abertas a")
-                << QStringLiteral("join mesas_itens i on i.id_mesa = a.id")
-                << QStringLiteral("where a.status = 0");
+    // the closed history is never walked. The outer join puts the openings first, and
+    // the optimizer finds the indexes on status and on the items' opening by itself
+    // (the suite's database may lack them, so they are never named); an opening
+    // without items comes once, with no item. Each opening's items arrive in the order
+    // RetornaTotalMesa adds them up, so the totals come out bit for bit the same.
+    query.SQL() = kSqlTotaisMesasAbertas;
     query.Open();
     QHash<int, TTotalMesaAberta> totais;
     TField* id = query.Fields(0);
     TField* precoTotal = query.Fields(1);
     TField* cancelado = query.Fields(2);
+    TField* idItem = query.Fields(3);
     for (; !query.Eof(); query.Next()) {
+        if (idItem->IsNull())
+            continue;
         TTotalMesaAberta& t = totais[id->AsInteger()];
         ++t.itens;
         if (!precoTotal->IsNull() && cancelado->AsString() == QStringLiteral("N"))
