@@ -178,46 +178,42 @@ bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<vo
 
 bool GravaDados(TClientDataSet* dataSet)
 {
-    // A save of its own is a unit of work: it is run again when another terminal was
-    // writing the same rows. Its change log comes back with every rollback.
-    if (gConexao && gConexao->TransactionDepth() == 0 && sUnidades == 0) {
-        bool gravou = false;
-        try {
-            return ExecutaUnidade([&] {
-                gravou = GravaDados(dataSet);
-                return gravou;
-            });
-        } catch (const Exception& erro) {
-            // Only the unit's own start or commit can fail here.
-            ShowMessage(erro.Message());
-        } catch (const std::exception& erro) {
-            ShowMessage(QString::fromUtf8(erro.what()));
-        }
-        return false;
-    }
-
     ++sSalvamentos;
     const bool interno = sSalvamentos > 1;
     int profundidadeInicial = -1;
     bool ok = false;
     QString mensagem;
     bool silenciosa = false;
-    try {
-        TSQLConnection* conexao = ConexaoAberta();
-        profundidadeInicial = conexao->TransactionDepth();
-        IniciaTransacao();
+    auto salva = [dataSet] {
         if (dataSet && dataSet->Active()) {
             if (dataSet->State() == dsEdit || dataSet->State() == dsInsert)
                 dataSet->Post();
             if (dataSet->ChangeCount() > 0)
                 dataSet->ApplyUpdates(0);
         }
-        conexao->Commit();
-        ok = true;
+    };
+    try {
+        TSQLConnection* conexao = ConexaoAberta();
+        profundidadeInicial = conexao->TransactionDepth();
+        if (profundidadeInicial == 0 && sUnidades == 0) {
+            // A save of its own is a unit of work: it is run again when another
+            // terminal was writing the same rows (its change log comes back with every
+            // rollback). A conflict that persists has been shown there.
+            ok = ExecutaUnidade([&] {
+                salva();
+                return true;
+            });
+            silenciosa = !ok;
+        } else {
+            IniciaTransacao();
+            salva();
+            conexao->Commit();
+            ok = true;
+        }
     } catch (const EAbort&) {
         // A handler cancelled the post and has told the user why.
         silenciosa = true;
-    } catch (const EDatabaseConflict& erro) {
+    } catch (const EDatabaseConflict&) {
         if (sUnidades > 0) {
             // The unit of work this save belongs to runs again, whole.
             if (gConexao && profundidadeInicial >= 0
