@@ -6,6 +6,8 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
+#include <QSet>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -279,32 +281,46 @@ bool TDmTrevolo::AtualizaTotaisMesasAbertas()
 {
     TClientDataSet* abertas = CdsMesasAbertas.get();
     TSemItensNaRolagem semItens(abertas);
+    // Whether the current opening's row differs from what its items say: another total,
+    // or no item at all (it ends).
+    auto difere = [&](const QHash<int, TTotalMesaAberta>& totais) {
+        const auto t = totais.constFind(abertas->FieldByName(QStringLiteral("ID"))->AsInteger());
+        if (t == totais.constEnd())
+            return true;
+        TField* valor = abertas->FieldByName(QStringLiteral("VALOR"));
+        return valor->IsNull() || valor->AsFloat() != t->total;
+    };
     const auto unidade = [&] {
-        // The open openings are locked before their totals are read: a launch or a
-        // move on one of them waits for this save, or this one for it, and the totals
-        // written are the ones of what is committed.
-        Trava({ QStringLiteral("select a.id from mesas_abertas a"),
-            QStringLiteral("where a.status = 0"), QStringLiteral("with lock") });
         Dados_MesasAbertas(TDateTime());
-        // Every opening's items counted and summed in one query; only the openings
-        // whose total or status changes are written, all in one save.
-        const QHash<int, TTotalMesaAberta> totais = TotaisMesasAbertas();
+        // Every opening's items counted and summed in one query; on most refreshes no
+        // opening needs writing and nothing is locked.
+        QHash<int, TTotalMesaAberta> totais = TotaisMesasAbertas();
+        QList<int> aGravar;
+        for (abertas->First(); !abertas->Eof(); abertas->Next())
+            if (difere(totais))
+                aGravar << abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (aGravar.isEmpty())
+            return true;
+        // The openings to write are locked (in id order, as every terminal locks them)
+        // and their totals read again under the lock: a launch or a move on one of them
+        // waits for this save, or this one for it, so what is written is the total of
+        // what is committed. One that left status 0 meanwhile is left alone.
+        std::sort(aGravar.begin(), aGravar.end());
+        QSet<int> travadas;
+        for (int id : aGravar)
+            if (TravaAbertura(id) == 0)
+                travadas.insert(id);
+        totais = TotaisMesasAbertas();
         for (abertas->First(); !abertas->Eof(); abertas->Next()) {
-            const auto t
-                = totais.constFind(abertas->FieldByName(QStringLiteral("ID"))->AsInteger());
-            if (t != totais.constEnd()) {
-                TField* valor = abertas->FieldByName(QStringLiteral("VALOR"));
-                if (valor->IsNull() || valor->AsFloat() != t->total) {
-                    abertas->Edit();
-                    valor->SetAsFloat(t->total);
-                    abertas->Post();
-                }
-            } else {
-                // Nothing left on it: the opening ends without items.
-                abertas->Edit();
+            const int id = abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+            if (!travadas.contains(id) || !difere(totais))
+                continue;
+            abertas->Edit();
+            if (totais.contains(id))
+                abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(totais.value(id).total);
+            else // nothing left on it: the opening ends without items
                 abertas->FieldByName(QStringLiteral("STATUS"))->SetAsInteger(2);
-                abertas->Post();
-            }
+            abertas->Post();
         }
         return abertas->ChangeCount() == 0 || GravaDados(abertas);
     };
