@@ -172,8 +172,7 @@ TEST_F(DoisTerminaisTest, OpeningTheSameTableLeavesOneOpeningAndRefusesTheOther)
         EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
         QStringList resultados { a, b };
         resultados.sort();
-        EXPECT_EQ(resultados, (QStringList { QStringLiteral("aberta"), QStringLiteral("ok") }))
-            << a.toStdString() << " / " << b.toStdString();
+        EXPECT_EQ(resultados.join(u',').toStdString(), "aberta,ok");
         EXPECT_EQ(Numero(QStringLiteral("select count(*) from mesas_abertas where id_mesa = %1 "
                                         "and status = 0")
                              .arg(mesa)),
