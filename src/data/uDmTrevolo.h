@@ -313,11 +313,41 @@ public:
     };
     // Every opening with STATUS 0 that has items, by its ID, read in one query.
     QHash<int, TTotalMesaAberta> TotaisMesasAbertas();
-    // Saves the opening in CdsMesasAbertas (new or changed) and the item added to
-    // CdsMesasItens in one transaction: both or neither, as the opening's VALOR
-    // counts the item. On a failure, already shown to the user by GravaDados, both
-    // datasets drop their unsaved changes, so the launch can be made again.
-    bool GravaMesaAbertaItem();
+    // The query TotaisMesasAbertas runs: per open opening, each item's total, cancelled
+    // flag and id (one row with a null item for an opening without items).
+    static const QStringList kSqlTotaisMesasAbertas;
+
+    // The writes of the order pad. Each is one unit of work (ExecutaUnidade): it locks
+    // the rows it depends on first, so two terminals working on the same table take
+    // turns, and a conflict with another terminal runs it again whole. A failure has
+    // been shown to the user when they return; the datasets then hold no unsaved change.
+    enum class TResultadoMesa {
+        Gravado,
+        MesaJaAberta, // another opening of the table is open (status 0)
+        AberturaEncerrada, // the opening is no longer open (ended or closed elsewhere)
+        Falhou, // shown to the user already
+    };
+    // What the windows say when an opening they show has left status 0 elsewhere.
+    static const QString kMensagemMesaEncerrada;
+    // One product on a table. `idAbertura` 0 opens table `idMesa` (of mesas) with it:
+    // refused with MesaJaAberta when the table has an open opening by then. Otherwise
+    // it goes onto the open opening `idAbertura` (a row of CdsMesasAbertas): refused
+    // with AberturaEncerrada when that opening has left status 0. The opening's VALOR
+    // becomes the total of its items with this one, read under the lock.
+    TResultadoMesa RegistraItemMesa(int idAbertura, int idMesa, int idProduto,
+        const QString& descricao, double quant, double preco);
+    // The board's totals: every opening with status 0 reloaded into CdsMesasAbertas,
+    // its VALOR set to the total of its live items, and the ones without any item set
+    // to status 2, in one save. CdsMesasItens is left as it was.
+    bool AtualizaTotaisMesasAbertas();
+    // Moves the current item of CdsMesasItens from the current opening of
+    // CdsMesasAbertas to the open opening `idAberturaDestino`; both openings' VALOR are
+    // recomputed and the target keeps the earlier opening date of the two.
+    // AberturaEncerrada when either opening has left status 0.
+    TResultadoMesa TransfereItemMesa(int idAberturaDestino);
+    // Cancels the current item of CdsMesasItens (CANCELADO "S") and recomputes the
+    // VALOR of the current opening of CdsMesasAbertas.
+    TResultadoMesa CancelaItemMesa();
     void CdsMesasNewRecord(TDataSet* DataSet);
     void CdsMesasAbertasNewRecord(TDataSet* DataSet);
     void CdsMesasItensNewRecord(TDataSet* DataSet);

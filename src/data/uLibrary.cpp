@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -78,6 +80,17 @@ TSQLConnection* ConexaoAberta()
 // can only fail after it; the user is told once.
 int sSalvamentos = 0;
 bool sFalhaMostrada = false;
+// Units of work running right now (ExecutaUnidade): a conflict inside one is raised
+// for the unit to run again rather than shown.
+int sUnidades = 0;
+
+// The pause before the attempt after `tentativa` (from 1): growing, with a random
+// part so two terminals that met do not meet again at the same instant.
+unsigned long EsperaConflito(int tentativa)
+{
+    return static_cast<unsigned long>(
+        15 * tentativa + QRandomGenerator::global()->bounded(10 + 15 * tentativa));
+}
 
 // One save's place in that nesting: taken when the save starts and given back however
 // it ends, also when an exception leaves it (the message box itself may throw), so a
@@ -97,6 +110,10 @@ public:
 };
 
 } // namespace
+
+const QString kMensagemConflito
+    = QStringLiteral("Não foi possível gravar: estes dados estão sendo alterados em outro "
+                     "terminal. Tente novamente em alguns instantes.");
 
 void IniciaTransacao()
 {
@@ -136,6 +153,46 @@ void TTransacaoTrabalho::Rollback()
         m_conexao->Rollback();
 }
 
+bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<void()>& desfaz)
+{
+    TSQLConnection* conexao = ConexaoAberta();
+    // Only a unit that owns its transaction can run again; one that joined the
+    // caller's leaves that to the caller's unit.
+    const bool repete = conexao->TransactionDepth() == 0;
+    ++sUnidades;
+    struct Fim {
+        ~Fim() { --sUnidades; }
+    } fim;
+    auto descarta = [&] {
+        if (desfaz)
+            desfaz();
+    };
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            TTransacaoTrabalho transacao;
+            if (!unidade()) {
+                transacao.Rollback();
+                descarta();
+                return false;
+            }
+            transacao.Commit();
+            return true;
+        } catch (const EDatabaseConflict&) {
+            descarta();
+            if (!repete)
+                throw;
+            if (tentativa >= kTentativasConflito) {
+                MessageDlg(kMensagemConflito, TMsgDlgType::mtWarning, mbOK);
+                return false;
+            }
+        } catch (...) {
+            descarta();
+            throw;
+        }
+        QThread::msleep(EsperaConflito(tentativa));
+    }
+}
+
 bool GravaDados(TClientDataSet* dataSet)
 {
     const TNivelSalvamento nivel;
@@ -144,21 +201,51 @@ bool GravaDados(TClientDataSet* dataSet)
     bool ok = false;
     QString mensagem;
     bool silenciosa = false;
-    try {
-        TSQLConnection* conexao = ConexaoAberta();
-        profundidadeInicial = conexao->TransactionDepth();
-        IniciaTransacao();
+    auto salva = [dataSet] {
         if (dataSet && dataSet->Active()) {
             if (dataSet->State() == dsEdit || dataSet->State() == dsInsert)
                 dataSet->Post();
             if (dataSet->ChangeCount() > 0)
                 dataSet->ApplyUpdates(0);
         }
-        conexao->Commit();
-        ok = true;
+    };
+    try {
+        TSQLConnection* conexao = ConexaoAberta();
+        profundidadeInicial = conexao->TransactionDepth();
+        if (profundidadeInicial == 0 && sUnidades == 0) {
+            // A save of its own is a unit of work: it is run again when another
+            // terminal was writing the same rows (its change log comes back with every
+            // rollback). A conflict that persists has been shown there.
+            ok = ExecutaUnidade([&] {
+                salva();
+                return true;
+            });
+            silenciosa = !ok;
+        } else {
+            IniciaTransacao();
+            salva();
+            conexao->Commit();
+            ok = true;
+        }
     } catch (const EAbort&) {
         // A handler cancelled the post and has told the user why.
         silenciosa = true;
+    } catch (const EDatabaseConflict&) {
+        if (sUnidades > 0) {
+            // The unit of work this save belongs to runs again, whole.
+            if (gConexao && profundidadeInicial >= 0
+                && gConexao->TransactionDepth() > profundidadeInicial) {
+                try {
+                    gConexao->Rollback();
+                } catch (const std::exception&) {
+                }
+            }
+            --sSalvamentos;
+            if (sSalvamentos == 0)
+                sFalhaMostrada = false;
+            throw;
+        }
+        mensagem = kMensagemConflito;
     } catch (const Exception& erro) {
         mensagem = erro.Message();
     } catch (const std::exception& erro) {

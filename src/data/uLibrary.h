@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 // ---------------------------------------------------------------------------
 // Records
@@ -152,12 +153,34 @@ private:
     bool m_encerrada = false;
 };
 
+// What the user reads when another terminal keeps the same rows busy through every
+// attempt of a unit of work.
+extern const QString kMensagemConflito;
+// How many times a unit of work is run when it keeps meeting conflicts.
+inline constexpr int kTentativasConflito = 6;
+
+// Runs `unidade` as one unit of work in a transaction of its own (TTransacaoTrabalho):
+// committed when it returns true, rolled back when it returns false. Several terminals
+// share the database, so a write may meet a row another terminal has just changed or
+// still holds (EDatabaseConflict). The unit is then rolled back, `desfaz` drops what the
+// attempt left in memory (pending changes of datasets, rows it added), and after a
+// short wait the whole unit runs again, so every check and total it makes is made anew
+// on what the other terminal committed. A conflict that persists through
+// kTentativasConflito attempts shows kMensagemConflito and gives false. Any other error
+// rolls back, runs `desfaz` and reaches the caller.
+// Inside a transaction the caller opened the unit only joins it: a conflict rolls the
+// whole of it back and is raised, for the outermost unit to run again.
+bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<void()>& desfaz = {});
+
 // Saves the dataset: posts an open edit or insert and applies every pending change,
 // all in one transaction. On any failure the transaction is rolled back, the dataset
 // keeps its pending changes, the error's message is shown and false is returned.
 // A save may run inside another one (a before-post handler that saves a second
 // dataset) or inside a transaction the caller opened: it then joins that
 // transaction, and a failure rolls the whole of it back.
+// A save of its own is a unit of work (ExecutaUnidade): a conflict with another
+// terminal is retried before anything is shown. Inside a unit of work a conflict is
+// not shown but raised as EDatabaseConflict, for the unit to run again whole.
 bool GravaDados(TClientDataSet* dataSet);
 
 // The next value of the generator `nome` + "_ID" ("MESAS_ABERTAS" gives

@@ -6,6 +6,12 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
+#include <QSet>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace {
 
 // Columns of mesas, in table order.
@@ -144,51 +150,327 @@ int TDmTrevolo::LocalizaIDMesa(const QString& pNumMesa)
     return id;
 }
 
-bool TDmTrevolo::GravaMesaAbertaItem()
+const QString TDmTrevolo::kMensagemMesaEncerrada
+    = QStringLiteral("Esta mesa não está mais aberta: foi encerrada em outro terminal. "
+                     "Nada foi gravado.");
+
+namespace {
+
+// While it lives, moving through the openings does not load each one's items.
+class TSemItensNaRolagem {
+public:
+    explicit TSemItensNaRolagem(TDataSet* aberturas)
+        : m_aberturas(aberturas)
+        , m_afterScroll(std::exchange(aberturas->AfterScroll, nullptr))
+    {
+    }
+    ~TSemItensNaRolagem() { m_aberturas->AfterScroll = std::move(m_afterScroll); }
+    TSemItensNaRolagem(const TSemItensNaRolagem&) = delete;
+    TSemItensNaRolagem& operator=(const TSemItensNaRolagem&) = delete;
+
+private:
+    TDataSet* m_aberturas;
+    std::function<void(TDataSet*)> m_afterScroll;
+};
+
+// Runs `sql` (a select ... with lock, :pID bound to `id` when given) in the open transaction: the
+// rows it reads stay locked until the transaction ends, so another terminal that locks
+// or writes them waits for this one and then meets a conflict.
+std::unique_ptr<TSQLQuery> Trava(const QStringList& sql, std::optional<int> id = std::nullopt)
 {
-    // Each GravaDados joins the transaction begun here; when either fails it rolls the
-    // whole of it back and shows why before it returns.
-    try {
-        TTransacaoTrabalho transacao;
-        if (GravaDados(CdsMesasAbertas.get()) && GravaDados(CdsMesasItens.get())) {
-            transacao.Commit();
-            return true;
+    auto query = std::make_unique<TSQLQuery>();
+    query->SetSQLConnection(gConexao);
+    query->SQL() = sql;
+    if (id)
+        query->ParamByName(QStringLiteral("pID"))->SetAsInteger(*id);
+    query->Open();
+    return query;
+}
+
+// The STATUS of the opening, read and locked; -1 when there is no such opening.
+int TravaAbertura(int idAbertura)
+{
+    const auto query = Trava({ QStringLiteral("select a.status from mesas_abertas a"),
+                                 QStringLiteral("where a.id = :pID"), QStringLiteral("with lock") },
+        idAbertura);
+    return query->IsEmpty() ? -1 : query->Fields(0)->AsInteger();
+}
+
+void Descarta(TClientDataSet* ds)
+{
+    if (ds->Active())
+        ds->CancelUpdates();
+}
+
+} // namespace
+
+TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
+    int idAbertura, int idMesa, int idProduto, const QString& descricao, double quant, double preco)
+{
+    TClientDataSet* abertas = CdsMesasAbertas.get();
+    TClientDataSet* itens = CdsMesasItens.get();
+    if (!abertas->Active())
+        Dados_MesasAbertas(TDateTime());
+    TResultadoMesa resultado = TResultadoMesa::Falhou;
+    const auto unidade = [&] {
+        resultado = TResultadoMesa::Falhou;
+        if (idAbertura == 0) {
+            // Openings of one table take turns on its row of mesas: the check below
+            // sees every opening another terminal has committed.
+            const auto mesa
+                = Trava({ QStringLiteral("select m.numero_mesa from mesas m"),
+                            QStringLiteral("where m.id = :pID"), QStringLiteral("with lock") },
+                    idMesa);
+            int aberta = 0;
+            if (VerificaMesaAberta(aberta, idMesa)) {
+                resultado = TResultadoMesa::MesaJaAberta;
+                return false;
+            }
+            abertas->Append();
+            abertas->FieldByName(QStringLiteral("ID_MESA"))->SetAsInteger(idMesa);
+            abertas->FieldByName(QStringLiteral("NUMERO_MESA"))
+                ->SetAsString(mesa->IsEmpty() ? QString() : mesa->Fields(0)->AsString());
+            abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(quant * preco);
+        } else {
+            // Launches on one opening take turns on its row; one that has left
+            // status 0 takes nothing more.
+            if (TravaAbertura(idAbertura) != 0
+                || !abertas->Locate(QStringLiteral("ID"), idAbertura)) {
+                resultado = TResultadoMesa::AberturaEncerrada;
+                return false;
+            }
+            abertas->Edit();
+            abertas->FieldByName(QStringLiteral("VALOR"))
+                ->SetAsFloat(quant * preco + RetornaTotalMesa(idAbertura));
         }
+        itens->Append();
+        itens->FieldByName(QStringLiteral("ID_PRODUTO"))->SetAsInteger(idProduto);
+        itens->FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(descricao);
+        itens->FieldByName(QStringLiteral("QUANT"))->SetAsFloat(quant);
+        itens->FieldByName(QStringLiteral("PRECO_UNIT"))->SetAsFloat(preco);
+        itens->FieldByName(QStringLiteral("PRECO_TOTAL"))->SetAsFloat(preco * quant);
+        if (!GravaDados(abertas) || !GravaDados(itens))
+            return false;
+        resultado = TResultadoMesa::Gravado;
+        return true;
+    };
+    // Whatever an attempt left unsaved goes, so the datasets hold what the database
+    // holds and the next attempt starts clean.
+    const auto desfaz = [&] {
+        if (itens->Active()) {
+            itens->Cancel();
+            itens->CancelUpdates();
+        }
+        abertas->Cancel();
+        Descarta(abertas);
+    };
+    try {
+        if (!ExecutaUnidade(unidade, desfaz) && resultado == TResultadoMesa::Gravado)
+            resultado = TResultadoMesa::Falhou;
     } catch (const Exception& erro) {
-        // The start or the commit itself failed: nothing of the transaction stays.
+        ShowMessage(erro.Message());
+        resultado = TResultadoMesa::Falhou;
+    } catch (const std::exception& erro) {
+        ShowMessage(QString::fromUtf8(erro.what()));
+        resultado = TResultadoMesa::Falhou;
+    }
+    return resultado;
+}
+
+bool TDmTrevolo::AtualizaTotaisMesasAbertas()
+{
+    TClientDataSet* abertas = CdsMesasAbertas.get();
+    TSemItensNaRolagem semItens(abertas);
+    // Whether the current opening's row differs from what its items say: another total,
+    // or no item at all (it ends).
+    auto difere = [&](const QHash<int, TTotalMesaAberta>& totais) {
+        const auto t = totais.constFind(abertas->FieldByName(QStringLiteral("ID"))->AsInteger());
+        if (t == totais.constEnd())
+            return true;
+        TField* valor = abertas->FieldByName(QStringLiteral("VALOR"));
+        return valor->IsNull() || valor->AsFloat() != t->total;
+    };
+    const auto unidade = [&] {
+        Dados_MesasAbertas(TDateTime());
+        // Every opening's items counted and summed in one query; on most refreshes no
+        // opening needs writing and nothing is locked.
+        QHash<int, TTotalMesaAberta> totais = TotaisMesasAbertas();
+        QList<int> aGravar;
+        for (abertas->First(); !abertas->Eof(); abertas->Next())
+            if (difere(totais))
+                aGravar << abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (aGravar.isEmpty())
+            return true;
+        // The openings to write are locked (in id order, as every terminal locks them)
+        // and their totals read again under the lock: a launch or a move on one of them
+        // waits for this save, or this one for it, so what is written is the total of
+        // what is committed. One that left status 0 meanwhile is left alone.
+        std::sort(aGravar.begin(), aGravar.end());
+        QSet<int> travadas;
+        for (int id : aGravar)
+            if (TravaAbertura(id) == 0)
+                travadas.insert(id);
+        totais = TotaisMesasAbertas();
+        for (abertas->First(); !abertas->Eof(); abertas->Next()) {
+            const int id = abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+            if (!travadas.contains(id) || !difere(totais))
+                continue;
+            abertas->Edit();
+            if (totais.contains(id))
+                abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(totais.value(id).total);
+            else // nothing left on it: the opening ends without items
+                abertas->FieldByName(QStringLiteral("STATUS"))->SetAsInteger(2);
+            abertas->Post();
+        }
+        return abertas->ChangeCount() == 0 || GravaDados(abertas);
+    };
+    try {
+        return ExecutaUnidade(unidade, [&] { Descarta(abertas); });
+    } catch (const Exception& erro) {
         ShowMessage(erro.Message());
     } catch (const std::exception& erro) {
         ShowMessage(QString::fromUtf8(erro.what()));
     }
-    // The rollback put the written rows back into the change logs; drop them, so the
-    // datasets hold what the database holds and a new attempt starts clean.
-    if (CdsMesasItens->Active())
-        CdsMesasItens->CancelUpdates();
-    if (CdsMesasAbertas->Active())
-        CdsMesasAbertas->CancelUpdates();
     return false;
 }
+
+TDmTrevolo::TResultadoMesa TDmTrevolo::TransfereItemMesa(int idAberturaDestino)
+{
+    TClientDataSet* abertas = CdsMesasAbertas.get();
+    TClientDataSet* itens = CdsMesasItens.get();
+    TSemItensNaRolagem semItens(abertas);
+    const int idItem = itens->FieldByName(QStringLiteral("ID"))->AsInteger();
+    const int idOrigem = abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+    const QString numeroOrigem = abertas->FieldByName(QStringLiteral("NUMERO_MESA"))->AsString();
+    const TDateTime dataOrigem = abertas->FieldByName(QStringLiteral("DATA"))->AsDateTime();
+    TResultadoMesa resultado = TResultadoMesa::Falhou;
+    const auto unidade = [&] {
+        resultado = TResultadoMesa::Falhou;
+        // Both openings locked in the same order by every terminal.
+        const int primeira = qMin(idOrigem, idAberturaDestino);
+        const int segunda = qMax(idOrigem, idAberturaDestino);
+        if (TravaAbertura(primeira) != 0 || TravaAbertura(segunda) != 0
+            || !itens->Locate(QStringLiteral("ID"), idItem)
+            || !abertas->Locate(QStringLiteral("ID"), idOrigem)) {
+            resultado = TResultadoMesa::AberturaEncerrada;
+            return false;
+        }
+        itens->Edit();
+        itens->FieldByName(QStringLiteral("ID_MESA_ORIGEM"))->SetAsInteger(idOrigem);
+        itens->FieldByName(QStringLiteral("NUMERO_MESA_ORIG"))->SetAsString(numeroOrigem);
+        itens->FieldByName(QStringLiteral("ID_MESA"))->SetAsInteger(idAberturaDestino);
+        if (!GravaDados(itens))
+            return false;
+        abertas->Edit();
+        abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(RetornaTotalMesa(idOrigem));
+        if (!GravaDados(abertas))
+            return false;
+        // The target counts the item now, and keeps the earlier opening date of the two.
+        TSQLQuery destino;
+        destino.SetSQLConnection(gConexao);
+        destino.SQL() << QStringLiteral("update mesas_abertas set")
+                      << QStringLiteral("valor = :pValor,")
+                      << QStringLiteral("data = case when data > :pData then :pData else data end")
+                      << QStringLiteral("where id = :pID");
+        destino.ParamByName(QStringLiteral("pValor"))
+            ->SetAsFloat(RetornaTotalMesa(idAberturaDestino));
+        destino.ParamByName(QStringLiteral("pData"))->SetAsDateTime(dataOrigem);
+        destino.ParamByName(QStringLiteral("pID"))->SetAsInteger(idAberturaDestino);
+        destino.ExecSQL();
+        resultado = TResultadoMesa::Gravado;
+        return true;
+    };
+    const auto desfaz = [&] {
+        itens->Cancel();
+        Descarta(itens);
+        abertas->Cancel();
+        Descarta(abertas);
+    };
+    try {
+        if (!ExecutaUnidade(unidade, desfaz) && resultado == TResultadoMesa::Gravado)
+            resultado = TResultadoMesa::Falhou;
+    } catch (const Exception& erro) {
+        ShowMessage(erro.Message());
+        resultado = TResultadoMesa::Falhou;
+    } catch (const std::exception& erro) {
+        ShowMessage(QString::fromUtf8(erro.what()));
+        resultado = TResultadoMesa::Falhou;
+    }
+    return resultado;
+}
+
+TDmTrevolo::TResultadoMesa TDmTrevolo::CancelaItemMesa()
+{
+    TClientDataSet* abertas = CdsMesasAbertas.get();
+    TClientDataSet* itens = CdsMesasItens.get();
+    TSemItensNaRolagem semItens(abertas);
+    const int idItem = itens->FieldByName(QStringLiteral("ID"))->AsInteger();
+    const int idAbertura = abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+    TResultadoMesa resultado = TResultadoMesa::Falhou;
+    const auto unidade = [&] {
+        resultado = TResultadoMesa::Falhou;
+        if (TravaAbertura(idAbertura) != 0 || !itens->Locate(QStringLiteral("ID"), idItem)
+            || !abertas->Locate(QStringLiteral("ID"), idAbertura)) {
+            resultado = TResultadoMesa::AberturaEncerrada;
+            return false;
+        }
+        itens->Edit();
+        itens->FieldByName(QStringLiteral("CANCELADO"))->SetAsString(QStringLiteral("S"));
+        if (!GravaDados(itens))
+            return false;
+        abertas->Edit();
+        abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(RetornaTotalMesa(idAbertura));
+        if (!GravaDados(abertas))
+            return false;
+        resultado = TResultadoMesa::Gravado;
+        return true;
+    };
+    const auto desfaz = [&] {
+        itens->Cancel();
+        Descarta(itens);
+        abertas->Cancel();
+        Descarta(abertas);
+    };
+    try {
+        if (!ExecutaUnidade(unidade, desfaz) && resultado == TResultadoMesa::Gravado)
+            resultado = TResultadoMesa::Falhou;
+    } catch (const Exception& erro) {
+        ShowMessage(erro.Message());
+        resultado = TResultadoMesa::Falhou;
+    } catch (const std::exception& erro) {
+        ShowMessage(QString::fromUtf8(erro.what()));
+        resultado = TResultadoMesa::Falhou;
+    }
+    return resultado;
+}
+
+const QStringList TDmTrevolo::kSqlTotaisMesasAbertas {
+    QStringLiteral("select a.id, i.preco_total, i.cancelado, i.id"),
+    QStringLiteral("from mesas_abertas a"),
+    QStringLiteral("left join mesas_itens i on i.id_mesa = a.id"),
+    QStringLiteral("where a.status = 0"),
+};
 
 QHash<int, TDmTrevolo::TTotalMesaAberta> TDmTrevolo::TotaisMesasAbertas()
 {
     TSQLQuery query;
     query.SetSQLConnection(gConexao);
-    // The few open openings come by their status, then their items by the opening: the
-    // plan is fixed so the closed history is never walked. Each opening's items arrive
-    // in the order RetornaTotalMesa adds them up, so the totals come out bit for bit the
-    // same.
-    query.SQL() << QStringLiteral("select a.id, i.preco_total, i.cancelado")
-                << QStringLiteral("from mesas_abertas a")
-                << QStringLiteral("join mesas_itens i on i.id_mesa = a.id")
-                << QStringLiteral("where a.status = 0")
-                << QStringLiteral("plan join (a index (ix_mesas_abertas_status),")
-                << QStringLiteral("i index (ix_mesas_itens_id_mesa))");
+    // The few open openings come by their status, then their items by the opening, so
+    // the closed history is never walked. The outer join puts the openings first, and
+    // the optimizer finds the indexes on status and on the items' opening by itself
+    // (the suite's database may lack them, so they are never named); an opening
+    // without items comes once, with no item. Each opening's items arrive in the order
+    // RetornaTotalMesa adds them up, so the totals come out bit for bit the same.
+    query.SQL() = kSqlTotaisMesasAbertas;
     query.Open();
     QHash<int, TTotalMesaAberta> totais;
     TField* id = query.Fields(0);
     TField* precoTotal = query.Fields(1);
     TField* cancelado = query.Fields(2);
+    TField* idItem = query.Fields(3);
     for (; !query.Eof(); query.Next()) {
+        if (idItem->IsNull())
+            continue;
         TTotalMesaAberta& t = totais[id->AsInteger()];
         ++t.itens;
         if (!precoTotal->IsNull() && cancelado->AsString() == QStringLiteral("N"))

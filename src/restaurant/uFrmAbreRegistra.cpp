@@ -310,48 +310,30 @@ void TFrmAbreRegistra::Recusa(const QString& mensagem)
 bool TFrmAbreRegistra::GravaRegistro(int idProduto, int idMesa, double quant, double preco)
 {
     TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
-    TClientDataSet* itens = m_dm->CdsMesasItens.get();
     if (!abertas->Active())
         m_dm->Dados_MesasAbertas(TDateTime());
-    // The opening the board stands on, to stand on again when nothing is written.
+    // The opening the board stands on: the one that receives the item, and the one to
+    // stand on again when nothing is written.
     const int idAnterior = abertas->IsEmpty() ? 0 : abertas->FieldByName(kID)->AsInteger();
-    auto volta = [&] {
-        if (idAnterior > 0)
-            abertas->Locate(kID, idAnterior);
-    };
-
-    try {
-        double totalAnterior = 0;
-        if (sIDMesa == 0) {
-            const QString numero = m_dm->CdsMesas->Locate(kID, idMesa)
-                ? m_dm->CdsMesas->FieldByName(QStringLiteral("NUMERO_MESA"))->AsString()
-                : QString();
-            abertas->Append();
-            abertas->FieldByName(kIDMesa)->SetAsInteger(idMesa);
-            abertas->FieldByName(QStringLiteral("NUMERO_MESA"))->SetAsString(numero);
-        } else {
-            abertas->Edit();
-            totalAnterior = RetornaTotalMesa(abertas->FieldByName(kID)->AsInteger());
-        }
-        abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(quant * preco + totalAnterior);
-
-        itens->Append();
-        itens->FieldByName(kIDProduto)->SetAsInteger(idProduto);
-        itens->FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(EdtProduto->text());
-        itens->FieldByName(kQuant)->SetAsFloat(quant);
-        itens->FieldByName(QStringLiteral("PRECO_UNIT"))->SetAsFloat(preco);
-        itens->FieldByName(QStringLiteral("PRECO_TOTAL"))->SetAsFloat(preco * quant);
-    } catch (...) {
-        if (itens->Active())
-            itens->Cancel();
-        abertas->Cancel();
-        volta();
-        throw;
-    }
-
-    if (m_dm->GravaMesaAbertaItem())
+    const auto resultado = m_dm->RegistraItemMesa(
+        sIDMesa == 0 ? 0 : idAnterior, idMesa, idProduto, EdtProduto->text(), quant, preco);
+    if (resultado == TDmTrevolo::TResultadoMesa::Gravado)
         return true;
-    // The failure has been shown; the dialog stays open with everything typed.
-    volta();
-    return false;
+    if (idAnterior > 0)
+        abertas->Locate(kID, idAnterior);
+    switch (resultado) {
+    case TDmTrevolo::TResultadoMesa::MesaJaAberta:
+        // Another terminal opened it since the check before the question.
+        Recusa(QStringLiteral("A mesa selecionada já esta aberta!!!"));
+        return false;
+    case TDmTrevolo::TResultadoMesa::AberturaEncerrada:
+        // Nothing can go onto it any more: the board reloads its tables when the
+        // dialog closes.
+        MessageDlg(TDmTrevolo::kMensagemMesaEncerrada, TMsgDlgType::mtWarning, mbOK);
+        Close();
+        return false;
+    default:
+        // The failure has been shown; the dialog stays open with everything typed.
+        return false;
+    }
 }

@@ -399,32 +399,13 @@ void TFrmMovMesas::AtualizaTotaisMesas()
     TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
     {
         TSemItensNaRolagem semItens(abertas);
-        m_dm->Dados_MesasAbertas(TDateTime());
         if (!Aberto(m_dm->CdsMesas.get())) {
+            m_dm->Dados_MesasAbertas(TDateTime());
             m_dm->Dados_MesasItens(0);
             return;
         }
-        // Every opening's items counted and summed in one query; only the openings
-        // whose total or status changes are written, all in one save.
-        const QHash<int, TDmTrevolo::TTotalMesaAberta> totais = m_dm->TotaisMesasAbertas();
-        for (abertas->First(); !abertas->Eof(); abertas->Next()) {
-            const auto t = totais.constFind(Campo(abertas, "ID")->AsInteger());
-            if (t != totais.constEnd()) {
-                TField* valor = Campo(abertas, "VALOR");
-                if (valor->IsNull() || valor->AsFloat() != t->total) {
-                    abertas->Edit();
-                    valor->SetAsFloat(t->total);
-                    abertas->Post();
-                }
-            } else {
-                // Nothing left on it: the opening ends without items.
-                abertas->Edit();
-                Campo(abertas, "STATUS")->SetAsInteger(2);
-                abertas->Post();
-            }
-        }
-        if (abertas->ChangeCount() > 0)
-            GravaDados(abertas);
+        // Reloads the openings and saves their totals and ends, as one unit of work.
+        m_dm->AtualizaTotaisMesasAbertas();
     }
     AtualizaQuadroMesas();
     TSemItensNaRolagem semItens(abertas);
@@ -569,25 +550,18 @@ void TFrmMovMesas::ComboMesasKeyPress(QChar& key)
         return;
     }
     if (Confirma(QStringLiteral("Confirma a transferencia do item selecinado?"))) {
-        const TDateTime dataOrigem = Campo(abertas, "DATA")->AsDateTime();
-        const int idOrigem = Campo(abertas, "ID")->AsInteger();
-        itens->Edit();
-        Campo(itens, "ID_MESA_ORIGEM")->SetAsInteger(idOrigem);
-        Campo(itens, "NUMERO_MESA_ORIG")->SetAsString(Campo(abertas, "NUMERO_MESA")->AsString());
-        Campo(itens, "ID_MESA")->SetAsInteger(idAberturaDestino);
-        // A move that could not be saved changes no total; the reload below drops it.
-        if (GravaDados(itens)) {
-            abertas->Edit();
-            Campo(abertas, "VALOR")->SetAsFloat(RetornaTotalMesa(idOrigem));
-            GravaDados(abertas);
+        // The item, both totals and the target's opening date are written as one unit
+        // of work; a move that could not be saved changes nothing.
+        switch (m_dm->TransfereItemMesa(idAberturaDestino)) {
+        case TDmTrevolo::TResultadoMesa::Gravado:
             AtualizaTotaisMesas();
-            // The target keeps the earlier opening date of the two.
-            if (abertas->Locate(QStringLiteral("ID"), idAberturaDestino)
-                && Campo(abertas, "DATA")->AsDateTime().Value() > dataOrigem.Value()) {
-                abertas->Edit();
-                Campo(abertas, "DATA")->SetAsDateTime(dataOrigem);
-                GravaDados(abertas);
-            }
+            break;
+        case TDmTrevolo::TResultadoMesa::AberturaEncerrada:
+            MessageDlg(QStringLiteral("A mesa selecionada não esta aberta ou esta cancelada!!!"),
+                TMsgDlgType::mtWarning, mbOK);
+            break;
+        default:
+            break;
         }
     }
     PnMesas->setVisible(false);
@@ -607,13 +581,11 @@ void TFrmMovMesas::CancelarItemdaMesa1Click()
         return;
     if (!Confirma(QStringLiteral("Confirma o cancelamendo do item selecionado?")))
         return;
-    itens->Edit();
-    Campo(itens, "CANCELADO")->SetAsString(QStringLiteral("S"));
-    if (!GravaDados(itens))
-        return;
-    abertas->Edit();
-    Campo(abertas, "VALOR")->SetAsFloat(RetornaTotalMesa(Campo(abertas, "ID")->AsInteger()));
-    GravaDados(abertas);
+    // The item and the opening's total are written as one unit of work.
+    if (m_dm->CancelaItemMesa() == TDmTrevolo::TResultadoMesa::AberturaEncerrada) {
+        MessageDlg(TDmTrevolo::kMensagemMesaEncerrada, TMsgDlgType::mtWarning, mbOK);
+        AtualizaTotaisMesas();
+    }
 }
 
 void TFrmMovMesas::ActAtualizaMesasExecute(TAction*)

@@ -5,9 +5,13 @@
 #include "support/DatabaseFixture.h"
 #include "support/ScriptedDialogs.h"
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -153,8 +157,8 @@ class SaveRefusal : public SaveTest, public ::testing::WithParamInterface<Refusa
 TEST_P(SaveRefusal, RollsBackFreesTheRowKeepsTheChangesAndReturnsFalse)
 {
     const RefusalCase& row = GetParam();
-    m_main->ExecuteDirect(QStringLiteral(
-        "insert into usuarios (id, usuario, senha) values (9001, 'ANA', 'JANELA')"));
+    m_main->ExecuteDirect(
+        QStringLiteral("insert into usuarios (id, usuario, senha) values (9001, 'ANA', 'JANELA')"));
     const QString table = row.users ? QStringLiteral("usuarios") : QStringLiteral("mesas");
     const QString column = row.users ? QStringLiteral("SENHA") : QStringLiteral("DESCRICAO");
     auto triple = row.users ? Usuarios() : Mesas();
@@ -175,9 +179,11 @@ TEST_P(SaveRefusal, RollsBackFreesTheRowKeepsTheChangesAndReturnsFalse)
     EXPECT_FALSE(dialogs.Requests.front().text.isEmpty());
 
     ASSERT_FALSE(m_main->InTransaction());
-    EXPECT_EQ(Read(QStringLiteral("select %1 from %2 where id = 9001").arg(column, table)).toString(),
+    EXPECT_EQ(
+        Read(QStringLiteral("select %1 from %2 where id = 9001").arg(column, table)).toString(),
         QStringLiteral("JANELA"));
-    EXPECT_EQ(Read(QStringLiteral("select count(*) from %1 where id >= 9000").arg(table)).toInt(), 1);
+    EXPECT_EQ(
+        Read(QStringLiteral("select count(*) from %1 where id >= 9000").arg(table)).toInt(), 1);
     // No lock is left on the edited row (an update would wait on it forever).
     EXPECT_EQ(m_other->ExecuteDirect(
                   QStringLiteral("update %1 set %2 = 'OUTRA' where id = 9001").arg(table, column)),
@@ -375,8 +381,8 @@ TEST_F(SaveTest, GeneratorAdvancesOnEveryCall)
 TEST_F(SaveTest, GeneratorNameMustBeAPlainIdentifier)
 {
     const int before = Read(QStringLiteral("select gen_id(mesas_id, 0) from rdb$database")).toInt();
-    for (const char* name : { "", "MESAS_ID,1) FROM RDB$DATABASE --", "MESAS ", "1MESAS",
-             "MESAS;", "ME\"SAS", "MESAS)" }) {
+    for (const char* name : { "", "MESAS_ID,1) FROM RDB$DATABASE --", "MESAS ", "1MESAS", "MESAS;",
+             "ME\"SAS", "MESAS)" }) {
         SCOPED_TRACE(name);
         EXPECT_THROW(RetornaProximoID(QString::fromLatin1(name)), EDatabaseError);
     }
@@ -431,6 +437,152 @@ TEST_F(SaveTest, ScrambledPasswordSurvivesTheUsersTable)
         EXPECT_EQ(stored, scrambled);
         EXPECT_EQ(CodificaXOR(stored, kChaveSenhaUsuario), part);
     }
+}
+
+// --- conflicts with another terminal ------------------------------------------------
+
+// Another terminal's transaction that has changed table 9001 and ends by itself after
+// `ms` milliseconds: a write of this connection on the row waits for it, then meets
+// the conflict.
+class OutraTerminal {
+public:
+    OutraTerminal(TSQLConnection* conexao, int ms)
+        : m_conexao(conexao)
+    {
+        m_conexao->StartTransaction();
+        m_conexao->ExecuteDirect(
+            QStringLiteral("update mesas set descricao = 'OUTRA' where id = 9001"));
+        m_fim = std::thread([this, ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            m_conexao->Commit();
+        });
+    }
+    ~OutraTerminal() { m_fim.join(); }
+
+private:
+    TSQLConnection* m_conexao;
+    std::thread m_fim;
+};
+
+TEST_F(SaveTest, WriteThatWaitedForAnotherTransactionRaisesAConflict)
+{
+    {
+        OutraTerminal outra(m_other.get(), 300);
+        EXPECT_THROW(m_main->ExecuteDirect(
+                         QStringLiteral("update mesas set descricao = 'ESTA' where id = 9001")),
+            EDatabaseConflict);
+    }
+    EXPECT_FALSE(m_main->InTransaction());
+    // Any other refusal stays a plain database error.
+    try {
+        m_main->ExecuteDirect(QStringLiteral("update mesas set nao_existe = 1"));
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseConflict&) {
+        ADD_FAILURE() << "a plain error taken for a conflict";
+    } catch (const EDatabaseError&) {
+    }
+}
+
+TEST_F(SaveTest, SaveThatMetAConflictIsRunAgainAndShowsNothing)
+{
+    auto mesas = Mesas();
+    mesas->Cds.Open();
+    mesas->Cds.Edit();
+    mesas->Cds.FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QStringLiteral("ESTA"));
+    RecordedDialogs dialogs;
+    {
+        OutraTerminal outra(m_other.get(), 300);
+        EXPECT_TRUE(GravaDados(&mesas->Cds));
+    }
+    EXPECT_TRUE(dialogs.Requests.empty());
+    EXPECT_EQ(mesas->Cds.ChangeCount(), 0);
+    EXPECT_EQ(Read(QStringLiteral("select descricao from mesas where id = 9001")).toString(),
+        QStringLiteral("ESTA"));
+}
+
+// A unit of work whose first `conflitos` attempts meet a conflict after writing a row.
+struct UnidadeComConflitos {
+    int conflitos = 0;
+    int tentativas = 0;
+    int desfeitas = 0;
+
+    bool operator()()
+    {
+        ++tentativas;
+        gConexao->ExecuteDirect(
+            QStringLiteral("insert into mesas (id, numero_mesa) values (%1, 'T')")
+                .arg(9100 + tentativas));
+        if (tentativas <= conflitos)
+            throw EDatabaseConflict(
+                QStringLiteral("deadlock\nupdate conflicts with concurrent update"));
+        return true;
+    }
+};
+
+TEST_F(SaveTest, UnitOfWorkRunsAgainAfterConflictsAndKeepsOnlyTheLastAttempt)
+{
+    const struct {
+        const char* name;
+        int conflitos;
+        bool gravada;
+    } casos[] = {
+        { "no_conflict", 0, true },
+        { "two_conflicts", 2, true },
+        { "conflicts_to_the_last_attempt", kTentativasConflito - 1, true },
+        { "conflict_that_persists", kTentativasConflito, false },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_main->ExecuteDirect(QStringLiteral("delete from mesas where id > 9100"));
+        UnidadeComConflitos unidade { caso.conflitos };
+        RecordedDialogs dialogs;
+        EXPECT_EQ(ExecutaUnidade(std::ref(unidade), [&] { ++unidade.desfeitas; }), caso.gravada);
+        EXPECT_FALSE(m_main->InTransaction());
+        EXPECT_EQ(unidade.tentativas, std::min(caso.conflitos + 1, kTentativasConflito));
+        EXPECT_EQ(unidade.desfeitas, caso.conflitos);
+        // Only the attempt that committed left its row.
+        EXPECT_EQ(Read(QStringLiteral("select count(*) from mesas where id > 9100")).toInt(),
+            caso.gravada ? 1 : 0);
+        if (caso.gravada) {
+            EXPECT_TRUE(dialogs.Requests.empty());
+            EXPECT_EQ(Read(QStringLiteral("select id from mesas where id > 9100")).toInt(),
+                9100 + unidade.tentativas);
+        } else {
+            ASSERT_EQ(dialogs.Requests.size(), 1u);
+            EXPECT_EQ(dialogs.Requests[0].text, kMensagemConflito);
+            EXPECT_EQ(dialogs.Requests[0].type, TMsgDlgType::mtWarning);
+        }
+    }
+}
+
+TEST_F(SaveTest, UnitOfWorkDoesNotRetryOtherErrorsNorInsideACallersTransaction)
+{
+    RecordedDialogs dialogs;
+    int tentativas = 0;
+    int desfeitas = 0;
+    EXPECT_THROW(ExecutaUnidade(
+                     [&]() -> bool {
+                         ++tentativas;
+                         throw EDatabaseError(QStringLiteral("violation of FOREIGN KEY"));
+                     },
+                     [&] { ++desfeitas; }),
+        EDatabaseError);
+    EXPECT_EQ(tentativas, 1);
+    EXPECT_EQ(desfeitas, 1);
+    EXPECT_FALSE(m_main->InTransaction());
+
+    // Joined to the caller's transaction it cannot run again on its own: the conflict
+    // goes to the caller, whose transaction is rolled back whole.
+    m_main->StartTransaction();
+    m_main->ExecuteDirect(QStringLiteral("update mesas set descricao = 'ANTES' where id = 9001"));
+    UnidadeComConflitos unidade { 1 };
+    EXPECT_THROW(ExecutaUnidade(std::ref(unidade)), EDatabaseConflict);
+    EXPECT_EQ(unidade.tentativas, 1);
+    m_main->Rollback();
+    EXPECT_FALSE(m_main->InTransaction());
+    EXPECT_EQ(Read(QStringLiteral("select descricao from mesas where id = 9001")).toString(),
+        QStringLiteral("JANELA"));
+    EXPECT_TRUE(dialogs.Requests.empty());
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "restaurant/MesasTestUtil.h"
 #include "support/FakeClock.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QFile>
 
 namespace {
 
@@ -342,6 +345,165 @@ TEST_F(MesasTest, NumberAndStatusOfAnOpening)
     EXPECT_EQ(Inteiro(QStringLiteral("select status from mesas_abertas where id = 2")), 0);
     int idAbertura = 0;
     EXPECT_FALSE(VerificaMesaAberta(idAbertura, 1));
+}
+
+// --- the order pad's writes against another terminal ------------------------------------
+
+double Real(TSQLConnection* conexao, const QString& sql)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(conexao);
+    q.SQL() << sql;
+    q.Open();
+    return q.IsEmpty() ? -1 : q.Fields(0)->AsFloat();
+}
+
+TEST_F(MesasTest, OpeningATableOpenedElsewhereIsRefusedUntilItEnds)
+{
+    Mesa(1, QStringLiteral("1"));
+    Cria();
+    m_dm->Dados_MesasAbertas(TDateTime());
+    auto outra = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
+    outra->ExecuteDirect(QStringLiteral(
+        "insert into mesas_abertas (id, id_mesa, data, hora, valor, status, numero_mesa) "
+        "values (10, 1, '2024-05-10', '1899-12-30 12:00:00', 30, 0, '1')"));
+    ScriptedDialogs dialogs; // nothing is shown: the window tells the user
+
+    EXPECT_EQ(m_dm->RegistraItemMesa(0, 1, 1, QStringLiteral("PRATO"), 1, 10),
+        TDmTrevolo::TResultadoMesa::MesaJaAberta);
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_abertas")), 1);
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_itens")), 0);
+    EXPECT_EQ(m_dm->CdsMesasAbertas->ChangeCount(), 0);
+    EXPECT_EQ(m_dm->CdsMesasItens->ChangeCount(), 0);
+
+    outra->ExecuteDirect(QStringLiteral("update mesas_abertas set status = 3 where id = 10"));
+    EXPECT_EQ(m_dm->RegistraItemMesa(0, 1, 1, QStringLiteral("PRATO"), 2, 10),
+        TDmTrevolo::TResultadoMesa::Gravado);
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_abertas where id_mesa = 1 and "
+                                     "status = 0 and numero_mesa = '1' and valor = 20")),
+        1);
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_itens i join mesas_abertas a "
+                                     "on a.id = i.id_mesa where a.status = 0")),
+        1);
+}
+
+TEST_F(MesasTest, WritesOnAnOpeningThatLeftStatusZeroElsewhereAreRefused)
+{
+    const struct {
+        const char* name;
+        const char* outraTerminal; // what the other terminal did to opening 10
+    } casos[] = {
+        { "ended_without_items", "update mesas_abertas set status = 2 where id = 10" },
+        { "closed_into_a_sale", "update mesas_abertas set status = 3 where id = 10" },
+        { "removed", "delete from mesas_abertas where id = 10" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        Abertura(10, 1, QStringLiteral("1"), 0);
+        Abertura(11, 2, QStringLiteral("2"), 0);
+        Item(20, 10, 20);
+        Item(21, 11, 5);
+        Sql(QStringLiteral("update mesas_abertas set valor = 20 where id = 10"));
+        Cria();
+        m_dm->Dados_MesasAbertas(TDateTime());
+        ASSERT_TRUE(m_dm->CdsMesasAbertas->Locate(QStringLiteral("ID"), 10));
+        {
+            auto outra = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
+            outra->ExecuteDirect(QString::fromLatin1(caso.outraTerminal));
+        }
+        ScriptedDialogs dialogs;
+        using R = TDmTrevolo::TResultadoMesa;
+        EXPECT_EQ(
+            m_dm->RegistraItemMesa(10, 1, 1, QStringLiteral("PRATO"), 1, 9), R::AberturaEncerrada);
+        EXPECT_EQ(m_dm->CancelaItemMesa(), R::AberturaEncerrada);
+        EXPECT_EQ(m_dm->TransfereItemMesa(11), R::AberturaEncerrada);
+
+        EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_itens")), 2);
+        EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_itens where id = 20 and "
+                                         "id_mesa = 10 and cancelado = 'N'")),
+            1);
+        EXPECT_DOUBLE_EQ(
+            Real(Connection(), QStringLiteral("select valor from mesas_abertas where id = 11")), 0);
+        EXPECT_EQ(m_dm->CdsMesasAbertas->ChangeCount(), 0);
+        EXPECT_EQ(m_dm->CdsMesasItens->ChangeCount(), 0);
+    }
+}
+
+TEST_F(MesasTest, TotalsQueryNamesNoIndexAndTheOptimizerUsesOurs)
+{
+    for (const QString& linha : TDmTrevolo::kSqlTotaisMesasAbertas)
+        EXPECT_FALSE(linha.contains(QStringLiteral("plan"), Qt::CaseInsensitive))
+            << linha.toStdString();
+    auto plano = [&] {
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() = TDmTrevolo::kSqlTotaisMesasAbertas;
+        return q.Plan();
+    };
+    const struct {
+        const char* name;
+        const char* preparo;
+    } casos[] = {
+        { "new_database", nullptr },
+        // Years of closed openings and their items, with the statistics brought up to date.
+        { "long_history_with_statistics",
+            "execute block as declare n integer = 0; begin while (n < 3000) do begin "
+            "insert into mesas_abertas (id, id_mesa, valor, status, numero_mesa) values "
+            "(5000 + :n, 1, 0, 3, '1'); insert into mesas_itens (id, id_mesa, id_produto, "
+            "preco_total, cancelado) values (5000 + :n, 5000 + :n, 1, 1, 'N'); n = n + 1; "
+            "end end" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        if (caso.preparo) {
+            Sql(QString::fromLatin1(caso.preparo));
+            Abertura(1, 1, QStringLiteral("1"), 0);
+            Item(1, 1, 10);
+            Sql(QStringLiteral("set statistics index ix_mesas_abertas_status"));
+            Sql(QStringLiteral("set statistics index ix_mesas_itens_id_mesa"));
+            Sql(QStringLiteral("set statistics index pk_mesas_abertas"));
+        }
+        const QString p = plano();
+        EXPECT_TRUE(p.contains(QStringLiteral("A INDEX (IX_MESAS_ABERTAS_STATUS)")))
+            << p.toStdString();
+        EXPECT_TRUE(p.contains(QStringLiteral("I INDEX (IX_MESAS_ITENS_ID_MESA)")))
+            << p.toStdString();
+    }
+}
+
+TEST_F(MesasTest, TotalsComeAlsoFromADatabaseWithoutOurIndexes)
+{
+    Cria();
+    // The suite's database: the same tables, none of the indexes this project adds.
+    const QString arquivo = DatabaseFixture::TempDir() + QStringLiteral("/SEM_INDICES.GDB");
+    QFile::remove(arquivo);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("PELK_TEMPLATE_DB"), arquivo));
+    QFile::setPermissions(arquivo, QFile::ReadOwner | QFile::WriteOwner);
+    auto suite = DatabaseFixture::Connect(arquivo);
+    for (const char* sql :
+        { "drop index ix_mesas_abertas_status", "drop index ix_mesas_itens_id_mesa",
+            "delete from mesas_itens", "delete from mesas_abertas",
+            "insert into mesas_abertas (id, id_mesa, valor, status, numero_mesa) values (10, 1, 0, "
+            "0, '1')",
+            "insert into mesas_abertas (id, id_mesa, valor, status, numero_mesa) values (11, 2, 0, "
+            "2, '2')",
+            "insert into mesas_itens (id, id_mesa, id_produto, preco_total, cancelado) values (20, "
+            "10, 1, 5.5, 'N')",
+            "insert into mesas_itens (id, id_mesa, id_produto, preco_total, cancelado) values (21, "
+            "10, 1, 7, 'S')",
+            "insert into mesas_itens (id, id_mesa, id_produto, preco_total, cancelado) values (22, "
+            "11, 1, 3, 'N')" })
+        suite->ExecuteDirect(QString::fromLatin1(sql));
+
+    gConexao = suite.get();
+    QHash<int, TDmTrevolo::TTotalMesaAberta> totais;
+    EXPECT_NO_THROW(totais = m_dm->TotaisMesasAbertas());
+    gConexao = Connection();
+    ASSERT_EQ(totais.size(), 1);
+    EXPECT_EQ(totais.value(10).itens, 2);
+    EXPECT_DOUBLE_EQ(totais.value(10).total, 5.5);
 }
 
 } // namespace

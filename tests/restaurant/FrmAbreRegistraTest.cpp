@@ -7,6 +7,7 @@
 #include "registry/uFrmProdutos.h"
 #include "restaurant/MesasTestUtil.h"
 #include "restaurant/uFrmAbreRegistra.h"
+#include "support/DatabaseFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/DBCtrls.h"
 
@@ -17,6 +18,8 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <deque>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -42,10 +45,14 @@ public:
             ErrosDoBanco << request.text;
             return mrOk;
         }
+        // What another terminal does while this one waits for the answer.
+        if (request.text == kConfirma && AoPerguntar)
+            std::exchange(AoPerguntar, nullptr)();
         return ScriptedDialogs::Show(request);
     }
 
     QStringList ErrosDoBanco;
+    std::function<void()> AoPerguntar;
 };
 
 class FrmAbreRegistraTest : public MesasFixture {
@@ -386,6 +393,61 @@ TEST_F(FrmAbreRegistraTest, VenderItemAddsToTheOpenTable)
     EXPECT_DOUBLE_EQ(Real(QStringLiteral("select preco_total from mesas_itens where id_mesa = 10 "
                                          "and id_produto = 1 and id > 1000")),
         2 * kPrecoPrato);
+}
+
+TEST_F(FrmAbreRegistraTest, TableOpenedByAnotherTerminalAfterTheCheckIsRefused)
+{
+    TFrmAbreRegistra& frm = Abre();
+    EscolheMesa(2);
+    Pesquisa(kPrato);
+    DigitaQuant(QStringLiteral("1"));
+    // The check before the question passes; the other terminal opens the table while
+    // the question is up.
+    auto outra = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
+    m_dialogs.AoPerguntar = [&] {
+        outra->ExecuteDirect(QStringLiteral(
+            "insert into mesas_abertas (id, id_mesa, data, hora, valor, status, numero_mesa) "
+            "values (10, 2, '2024-05-10', '1899-12-30 12:00:00', 30, 0, '2')"));
+    };
+    m_dialogs.ExpectQuestion(kConfirma, mrYes);
+    m_dialogs.ExpectMessage(kJaAberta, TMsgDlgType::mtWarning);
+    frm.FrameConfirmaCancela1->BtnConfirmar->click();
+
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(frm.focusWidget(), frm.ComboMesa);
+    EXPECT_EQ(Aberturas(), 1);
+    EXPECT_EQ(Itens(), 0);
+    EXPECT_EQ(m_dm->CdsMesasAbertas->ChangeCount(), 0);
+    EXPECT_EQ(m_dm->CdsMesasItens->ChangeCount(), 0);
+}
+
+TEST_F(FrmAbreRegistraTest, VenderItemOnAnOpeningEndedElsewhereIsRefusedAndWritesNothing)
+{
+    Abertura(10, 2, QStringLiteral("2"), 0);
+    Item(20, 10, 20);
+    Sql(QStringLiteral("update mesas_abertas set valor = 20 where id = 10"));
+    m_dm->Dados_MesasAbertas(TDateTime());
+    ASSERT_TRUE(m_dm->CdsMesasAbertas->Locate(QStringLiteral("ID"), 10));
+
+    PlanejaProduto(kPrato);
+    TFrmAbreRegistra& frm = Abre(2);
+    ASSERT_TRUE(MostraProduto(QStringLiteral("PRATO FEITO")));
+    DigitaQuant(QStringLiteral("2"));
+    // Another terminal empties the opening (its item moved away) and its board ends it.
+    auto outra = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
+    outra->ExecuteDirect(QStringLiteral("update mesas_itens set id_mesa = 99 where id = 20"));
+    outra->ExecuteDirect(QStringLiteral("update mesas_abertas set status = 2 where id = 10"));
+    m_dialogs.ExpectQuestion(kConfirma, mrYes);
+    m_dialogs.ExpectMessage(TDmTrevolo::kMensagemMesaEncerrada, TMsgDlgType::mtWarning);
+    frm.FrameConfirmaCancela1->BtnConfirmar->click();
+
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_itens where id_mesa = 10")), 0);
+    EXPECT_EQ(Itens(), 1);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 10")), 20);
+    EXPECT_EQ(Inteiro(QStringLiteral("select status from mesas_abertas where id = 10")), 2);
+    EXPECT_EQ(m_dm->CdsMesasAbertas->ChangeCount(), 0);
+    EXPECT_EQ(m_dm->CdsMesasItens->ChangeCount(), 0);
 }
 
 TEST_F(FrmAbreRegistraTest, NoAndCancelCloseWithoutWriting)

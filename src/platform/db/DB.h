@@ -24,6 +24,14 @@ public:
     using Exception::Exception;
 };
 
+// The engine refused a write because another transaction holds or has just changed
+// the same rows (a deadlock, an update conflict, a lock conflict or a lock wait that
+// timed out). Nothing is wrong with the work itself: run whole again, it may pass.
+class EDatabaseConflict : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // The data types of the platform, as the record stamp distinguishes them.
 enum TFieldType {
     ftUnknown,

@@ -156,6 +156,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     QString savepoint;
     int errors = 0;
     QString firstError;
+    bool firstConflict = false;
     std::vector<bool> applied(entries.size(), false);
     try {
         if (nested) {
@@ -179,8 +180,10 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
                 m_provider->ApplyDelta(this, delta);
                 applied[e] = true;
             } catch (const Exception& error) {
-                if (++errors == 1)
+                if (++errors == 1) {
                     firstError = error.Message();
+                    firstConflict = dynamic_cast<const EDatabaseConflict*>(&error) != nullptr;
+                }
                 if (maxErrors >= 0 && errors > maxErrors)
                     break;
             }
@@ -192,7 +195,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
             } else {
                 connection->Rollback();
             }
-            throw EDatabaseError(firstError);
+            fbclient::Throw(firstError, firstConflict);
         }
         if (nested)
             connection->ExecuteDirect(QStringLiteral("release savepoint ") + savepoint);

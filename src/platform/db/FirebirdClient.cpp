@@ -131,9 +131,41 @@ QString StatusText(const IStatus* status)
     return ::FromWin1252(buffer).trimmed();
 }
 
+bool IsConflict(const IStatus* status)
+{
+    const intptr_t* p = const_cast<IStatus*>(status)->getErrors();
+    while (p && *p != isc_arg_end) {
+        const intptr_t type = *p++;
+        if (type == isc_arg_cstring) {
+            p += 2; // length, then the text
+            continue;
+        }
+        const intptr_t code = *p++;
+        if (type != isc_arg_gds)
+            continue;
+        switch (code) {
+        case isc_deadlock:
+        case isc_update_conflict:
+        case isc_lock_conflict:
+        case isc_lock_timeout:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void Throw(const QString& message, bool conflict)
+{
+    if (conflict)
+        throw EDatabaseConflict(message);
+    throw EDatabaseError(message);
+}
+
 void Raise(const FbException& error)
 {
-    throw EDatabaseError(StatusText(error.getStatus()));
+    Throw(StatusText(error.getStatus()), IsConflict(error.getStatus()));
 }
 
 namespace {
@@ -281,13 +313,14 @@ Statement::Statement(IAttachment* attachment, ITransaction* transaction, const Q
         m_inputCount = m_input->getCount(&status);
     } catch (const FbException& e) {
         QString message = StatusText(e.getStatus());
+        const bool conflict = IsConflict(e.getStatus());
         if (m_input)
             m_input->release();
         if (m_statement)
             m_statement->release();
         m_input = nullptr;
         m_statement = nullptr;
-        throw EDatabaseError(message);
+        Throw(message, conflict);
     }
 }
 
@@ -304,6 +337,17 @@ Statement::~Statement()
         } catch (const FbException&) {
             m_statement->release();
         }
+    }
+}
+
+QString Statement::Plan() const
+{
+    try {
+        Status status;
+        const char* plan = m_statement->getPlan(&status, false);
+        return plan ? FromWin1252(QByteArray(plan)).trimmed() : QString();
+    } catch (const FbException& e) {
+        Raise(e);
     }
 }
 
@@ -599,11 +643,12 @@ qint64 Statement::Execute(
         inMeta = nullptr;
     } catch (const FbException& e) {
         const QString message = StatusText(e.getStatus());
+        const bool conflict = IsConflict(e.getStatus());
         if (cursor)
             cursor->release();
         if (inMeta)
             inMeta->release();
-        throw EDatabaseError(message);
+        Throw(message, conflict);
     } catch (...) {
         if (cursor)
             cursor->release();

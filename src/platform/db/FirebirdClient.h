@@ -22,8 +22,13 @@ Firebird::IMaster* Master();
 // Text of the connection's character set (WIN1252) straight out of a message buffer.
 QString FromWin1252Raw(const char* data, int length);
 
-// The engine's error as the data layer's exception.
+// The engine's error as the data layer's exception (EDatabaseConflict for a conflict
+// with another transaction, EDatabaseError otherwise).
 [[noreturn]] void Raise(const Firebird::FbException& error);
+// True when the status holds a deadlock, update conflict or lock conflict code.
+bool IsConflict(const Firebird::IStatus* status);
+// Throws `message` as EDatabaseConflict when `conflict`, else as EDatabaseError.
+[[noreturn]] void Throw(const QString& message, bool conflict);
 QString StatusText(const Firebird::IStatus* status);
 
 // A status vector that raises FbException and frees itself.
@@ -70,6 +75,8 @@ public:
     unsigned InputCount() const { return m_inputCount; }
     // The columns a SELECT (or a RETURNING/procedure output) gives.
     std::vector<TFieldDef> OutputDefs() const;
+    // The access plan the optimizer chose ("PLAN JOIN (A INDEX (...), ...)").
+    QString Plan() const;
     // Runs it; rows (all of them) go to `result` when given. Returns the rows affected.
     qint64 Execute(Firebird::ITransaction* transaction, const std::vector<BoundValue>& values,
         ResultSet* result);

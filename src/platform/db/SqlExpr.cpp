@@ -130,11 +130,12 @@ void TSQLConnection::Commit()
         m_transaction->commit(&status);
     } catch (const FbException& e) {
         const QString message = fbclient::StatusText(e.getStatus());
+        const bool conflict = fbclient::IsConflict(e.getStatus());
         try {
             PhysicalRollback();
         } catch (const EDatabaseError&) {
         }
-        throw EDatabaseError(message);
+        fbclient::Throw(message, conflict);
     }
     m_transaction = nullptr;
     m_rollbackActions.clear();
@@ -310,6 +311,20 @@ TQueryResult TSQLQuery::Fetch()
         statement.Execute(transaction, values, &result);
     });
     return result;
+}
+
+QString TSQLQuery::Plan()
+{
+    SyncParams();
+    if (!m_connection)
+        throw EDatabaseError(
+            QStringLiteral("%1: Missing SQLConnection property").arg(objectName()));
+    QString plan;
+    m_connection->RunStatement([&](IAttachment* attachment, ITransaction* transaction) {
+        fbclient::Statement statement(attachment, transaction, m_parsedSql);
+        plan = statement.Plan();
+    });
+    return plan;
 }
 
 void TSQLQuery::InternalOpen()

@@ -104,6 +104,9 @@ public:
     // (the provider reads through here).
     TQueryResult Fetch();
 
+    // The access plan the optimizer chooses for the current SQL (prepared, not run).
+    QString Plan();
+
 protected:
     void InternalOpen() override;
 

@@ -1,0 +1,264 @@
+// Two terminals on one Firebird server: two processes of the project (mesas_terminal)
+// run the order pad's writes on the same tables at the same instant, try after try,
+// and the database must come out as if they had taken turns.
+#include "db/SqlExpr.h"
+#include "support/DatabaseFixture.h"
+#include "support/FirebirdServer.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+constexpr int kEspera = 30000; // ms for one answer of a terminal
+
+// One terminal process and its command lines.
+class Terminal {
+public:
+    explicit Terminal(const QString& banco)
+    {
+        m_processo.setProgram(QStringLiteral(PELK_MESAS_TERMINAL));
+        m_processo.setArguments({ banco });
+        m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_processo.start();
+    }
+
+    ~Terminal()
+    {
+        if (m_processo.state() == QProcess::NotRunning)
+            return;
+        m_processo.write("sai\n");
+        if (!m_processo.waitForFinished(5000)) {
+            m_processo.kill();
+            m_processo.waitForFinished();
+        }
+    }
+
+    // The next line it writes; empty when none comes in time.
+    QString Linha()
+    {
+        while (!m_processo.canReadLine()) {
+            if (!m_processo.waitForReadyRead(kEspera))
+                return QString();
+        }
+        return QString::fromUtf8(m_processo.readLine()).trimmed();
+    }
+
+    bool Pronto() { return Linha() == QStringLiteral("pronto"); }
+
+    // Queues the command; Entrega hands it over. QProcess writes only when waited on.
+    void Envia(const QString& comando) { m_processo.write((comando + u'\n').toUtf8()); }
+    void Entrega() { m_processo.waitForBytesWritten(kEspera); }
+
+    // The result of the command sent; the boxes it showed go to `mensagens`.
+    QString Resultado(QStringList& mensagens)
+    {
+        for (;;) {
+            const QString linha = Linha();
+            if (linha.isEmpty())
+                return QStringLiteral("<no answer>");
+            if (linha.startsWith(QStringLiteral("M ")))
+                mensagens << linha.mid(2);
+            else if (linha.startsWith(QStringLiteral("R ")))
+                return linha.mid(2);
+        }
+    }
+
+private:
+    QProcess m_processo;
+};
+
+class DoisTerminaisTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString nome
+            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+            + QStringLiteral(".GDB");
+        QString banco;
+        ASSERT_NO_THROW(banco = FirebirdServer::Instance().TemplateCopy(nome));
+        m_conexao = DatabaseFixture::Connect(banco);
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        Sql(QStringLiteral("delete from mesas"));
+        Sql(QStringLiteral("set generator mesas_abertas_id to 1000"));
+        Sql(QStringLiteral("set generator mesas_itens_id to 1000"));
+        for (int m = 1; m <= 50; ++m)
+            Sql(QStringLiteral("insert into mesas (id, numero_mesa, descricao) values (%1, '%1', "
+                               "'MESA %1')")
+                    .arg(m));
+        m_a = std::make_unique<Terminal>(banco);
+        m_b = std::make_unique<Terminal>(banco);
+        ASSERT_TRUE(m_a->Pronto());
+        ASSERT_TRUE(m_b->Pronto());
+    }
+
+    void TearDown() override
+    {
+        m_a.reset();
+        m_b.reset();
+        m_conexao.reset();
+    }
+
+    void Sql(const QString& comando) { m_conexao->ExecuteDirect(comando); }
+
+    double Numero(const QString& sql)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(m_conexao.get());
+        q.SQL() << sql;
+        q.Open();
+        return q.IsEmpty() || q.Fields(0)->IsNull() ? 0 : q.Fields(0)->AsFloat();
+    }
+
+    // Both terminals get their command at the same instant; their results come back.
+    void AoMesmoTempo(const QString& comandoA, const QString& comandoB, QString& resultadoA,
+        QString& resultadoB, QStringList& mensagens)
+    {
+        m_a->Envia(comandoA);
+        m_b->Envia(comandoB);
+        m_a->Entrega();
+        m_b->Entrega();
+        resultadoA = m_a->Resultado(mensagens);
+        resultadoB = m_b->Resultado(mensagens);
+    }
+
+    // Openings with status 0 whose VALOR is not the total of their live items.
+    int TotaisErrados()
+    {
+        return static_cast<int>(Numero(QStringLiteral(
+            "select count(*) from mesas_abertas a where a.status = 0 and "
+            "abs(coalesce(a.valor, 0) - coalesce((select sum(i.preco_total) from mesas_itens "
+            "i where i.id_mesa = a.id and i.cancelado = 'N'), 0)) > 0.000001")));
+    }
+
+    void Abertura(int id, int idMesa, double valor)
+    {
+        Sql(QStringLiteral("insert into mesas_abertas (id, id_mesa, data, hora, valor, status, "
+                           "numero_mesa) values (%1, %2, '2024-05-10', '1899-12-30 12:00:00', "
+                           "%3, 0, '%2')")
+                .arg(id)
+                .arg(idMesa)
+                .arg(valor));
+    }
+
+    void Item(int id, int idAbertura, double total)
+    {
+        Sql(QStringLiteral("insert into mesas_itens (id, id_mesa, id_produto, quant, preco_unit, "
+                           "preco_total, cancelado, id_mesa_origem, descricao) values (%1, %2, "
+                           "1, 1, %3, %3, 'N', 0, 'PRATO')")
+                .arg(id)
+                .arg(idAbertura)
+                .arg(total));
+    }
+
+    std::unique_ptr<TSQLConnection> m_conexao;
+    std::unique_ptr<Terminal> m_a;
+    std::unique_ptr<Terminal> m_b;
+};
+
+TEST_F(DoisTerminaisTest, OpeningTheSameTableLeavesOneOpeningAndRefusesTheOther)
+{
+    for (int mesa = 1; mesa <= 50; ++mesa) {
+        SCOPED_TRACE(QStringLiteral("table %1").arg(mesa).toStdString());
+        QString a, b;
+        QStringList mensagens;
+        AoMesmoTempo(QStringLiteral("abre %1 1 10").arg(mesa),
+            QStringLiteral("abre %1 1 20").arg(mesa), a, b, mensagens);
+        EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
+        QStringList resultados { a, b };
+        resultados.sort();
+        EXPECT_EQ(resultados.join(u',').toStdString(), "aberta,ok");
+        EXPECT_EQ(Numero(QStringLiteral("select count(*) from mesas_abertas where id_mesa = %1 "
+                                        "and status = 0")
+                             .arg(mesa)),
+            1);
+        // The winner's item, and only it, is on the opening.
+        EXPECT_EQ(Numero(QStringLiteral("select count(*) from mesas_itens i join mesas_abertas "
+                                        "a on a.id = i.id_mesa where a.id_mesa = %1")
+                             .arg(mesa)),
+            1);
+    }
+    EXPECT_EQ(TotaisErrados(), 0);
+}
+
+TEST_F(DoisTerminaisTest, LaunchesOnTheSameTableAreAllSavedAndTotalled)
+{
+    Abertura(1, 1, 10);
+    Item(1, 1, 10);
+    double esperado = 10;
+    for (int tentativa = 1; tentativa <= 100; ++tentativa) {
+        SCOPED_TRACE(QStringLiteral("try %1").arg(tentativa).toStdString());
+        const double precoA = 1.25 * tentativa;
+        const double precoB = 3.5 + tentativa;
+        QString a, b;
+        QStringList mensagens;
+        AoMesmoTempo(QStringLiteral("vende 1 1 %1").arg(precoA),
+            QStringLiteral("vende 1 1 %1").arg(precoB), a, b, mensagens);
+        EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
+        EXPECT_EQ(a, QStringLiteral("ok"));
+        EXPECT_EQ(b, QStringLiteral("ok"));
+        esperado += precoA + precoB;
+        ASSERT_EQ(TotaisErrados(), 0);
+        EXPECT_NEAR(
+            Numero(QStringLiteral("select valor from mesas_abertas where id = 1")), esperado, 1e-6);
+    }
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from mesas_itens where id_mesa = 1")), 201);
+}
+
+TEST_F(DoisTerminaisTest, TwoRefreshesAtOnceShowNothingAndLeaveTheTotalsRight)
+{
+    // Openings 1 to 8 with items, whose totals the refresh writes; each try adds one
+    // opening without items, which it ends.
+    for (int m = 1; m <= 8; ++m) {
+        Abertura(m, m, 0);
+        Item(m, m, 2.5 * m);
+        Item(100 + m, m, 1);
+    }
+    for (int tentativa = 1; tentativa <= 30; ++tentativa) {
+        SCOPED_TRACE(QStringLiteral("try %1").arg(tentativa).toStdString());
+        Sql(QStringLiteral("update mesas_abertas set valor = 0 where status = 0"));
+        Abertura(100 + tentativa, 9 + tentativa, 0);
+        QString a, b;
+        QStringList mensagens;
+        AoMesmoTempo(QStringLiteral("atualiza"), QStringLiteral("atualiza"), a, b, mensagens);
+        EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
+        EXPECT_EQ(a, QStringLiteral("ok"));
+        EXPECT_EQ(b, QStringLiteral("ok"));
+        ASSERT_EQ(TotaisErrados(), 0);
+        EXPECT_EQ(Numero(QStringLiteral("select status from mesas_abertas where id = %1")
+                             .arg(100 + tentativa)),
+            2);
+    }
+}
+
+TEST_F(DoisTerminaisTest, RefreshWhileLaunchingKeepsTheTotalsRight)
+{
+    Abertura(1, 1, 10);
+    Item(1, 1, 10);
+    for (int tentativa = 1; tentativa <= 50; ++tentativa) {
+        SCOPED_TRACE(QStringLiteral("try %1").arg(tentativa).toStdString());
+        QString a, b;
+        QStringList mensagens;
+        AoMesmoTempo(QStringLiteral("vende 1 1 %1").arg(0.5 * tentativa),
+            QStringLiteral("atualiza"), a, b, mensagens);
+        EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
+        EXPECT_EQ(a, QStringLiteral("ok"));
+        EXPECT_EQ(b, QStringLiteral("ok"));
+        ASSERT_EQ(TotaisErrados(), 0);
+    }
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from mesas_itens where id_mesa = 1")), 51);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
