@@ -240,10 +240,7 @@ bool GravaDados(TClientDataSet* dataSet)
                 } catch (const std::exception&) {
                 }
             }
-            --sSalvamentos;
-            if (sSalvamentos == 0)
-                sFalhaMostrada = false;
-            throw;
+            throw; // the nesting unwinds with `nivel`
         }
         mensagem = kMensagemConflito;
     } catch (const Exception& erro) {
