@@ -127,6 +127,9 @@ TEST_F(FrmCadProdutosTest, NewProductWithTaxDefaultsIsConfirmed)
                                 "idempresa = 1")
                       .arg(id)),
         QStringLiteral("1"));
+    // Saved with the stamp of the row as it is read back.
+    ASSERT_TRUE(DmProdutos->Dados_Produto(id));
+    EXPECT_EQ(Campo("MD5REGISTRO")->AsString(), GeraMD5Registro(DmProdutos->CdsProdutos.get()));
 }
 
 TEST_F(FrmCadProdutosTest, TaxDefaultsWithoutTheFileAreRefusedAndChangeNothing)
