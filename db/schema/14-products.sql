@@ -238,9 +238,9 @@ CREATE INDEX IX_TABELA_COMISSAO_PRODUTO ON TABELA_COMISSAO (IDPRODUTO);
 
 /* Copies a product for a colour and size and returns the new product's ID in O_ID (0 when
    the product does not exist). The copy gets its own bar code (the new ID zero-filled to
-   13 digits, as a product saved without one), starts with no stock of its own, is flagged
-   not synchronized and carries no stamp: the products window restamps it on its next
-   save. */
+   13 digits, as a product saved without one), starts with no stock of its own and is
+   flagged not synchronized. The stamp depends on the client's regional settings, so the
+   caller stamps the copy in the same transaction. */
 SET TERM ^ ;
 CREATE PROCEDURE PROC_CLONAR_PRODUTO (
   PID INTEGER,

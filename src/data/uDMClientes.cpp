@@ -389,6 +389,7 @@ void TDmClientes::MontaUsuarios()
         });
     CdsUsuarios->Params()->CreateParam(ftString, QStringLiteral("pUsuario"));
     CdsUsuarios->OnNewRecord = std::bind(&TDmClientes::CdsUsuariosNewRecord, this, _1);
+    CdsUsuarios->BeforeEdit = std::bind(&TDmClientes::CdsUsuariosBeforeEdit, this, _1);
     CdsUsuarios->BeforePost = std::bind(&TDmClientes::CdsUsuariosBeforePost, this, _1);
 
     MontaTrio(QryUsuariosPerfil.get(), DspUsuariosPerrfil.get(),
@@ -855,13 +856,26 @@ bool TDmClientes::Insere_PermissoesPerfil(int fIDPerfil)
 
 void TDmClientes::CdsUsuariosNewRecord(TDataSet* DataSet)
 {
+    m_senhaEmbaralhada.reset();
     DefineInteiro(DataSet, "ID", RetornaProximoID(QStringLiteral("USUARIOS")));
     DefineInteiro(DataSet, "TIPO_USUARIO", 0);
 }
 
+void TDmClientes::CdsUsuariosBeforeEdit(TDataSet* DataSet)
+{
+    m_senhaEmbaralhada = Texto(DataSet, "SENHA");
+}
+
 void TDmClientes::CdsUsuariosBeforePost(TDataSet* DataSet)
 {
-    DefineTexto(DataSet, "SENHA", CodificaXOR(Texto(DataSet, "SENHA"), kChaveSenhaUsuario));
+    // Scrambling the stored form again would store the password in clear, and the
+    // user could no longer log in.
+    // The same holds for a post that a later check refused and that is posted again.
+    const QString senha = Texto(DataSet, "SENHA");
+    if (m_senhaEmbaralhada && senha == *m_senhaEmbaralhada)
+        return;
+    m_senhaEmbaralhada = CodificaXOR(senha, kChaveSenhaUsuario);
+    DefineTexto(DataSet, "SENHA", *m_senhaEmbaralhada);
 }
 
 void TDmClientes::CdsUsuariosPerfilNewRecord(TDataSet* DataSet)

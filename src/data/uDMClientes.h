@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // The default administrator's password, in clear. The tax-bookkeeping screens take
 // the same three digits as their default access password.
@@ -159,13 +160,22 @@ public:
 
     // --- user handlers ------------------------------------------------------------------
     void CdsUsuariosNewRecord(TDataSet* DataSet);
-    // SENHA holds the clear password while a row is edited; it is stored scrambled.
+    // Keeps the stored (scrambled) password of the row an edit begins on.
+    void CdsUsuariosBeforeEdit(TDataSet* DataSet);
+    // SENHA holds the clear password while a row is edited; it is stored scrambled. A
+    // new row's password is always scrambled; an edited row's only when it was typed
+    // in this edit, since a row left alone still holds its stored form.
     void CdsUsuariosBeforePost(TDataSet* DataSet);
     void CdsUsuariosPerfilNewRecord(TDataSet* DataSet);
     void CdsUsuariosItensNewRecord(TDataSet* DataSet);
     void CdsUsuariosPermissoesNewRecord(TDataSet* DataSet);
 
 private:
+    // The scrambled password of the row being edited: the stored one when the edit
+    // began, or the one a post that did not get through already scrambled. None for a
+    // new row until its first post.
+    std::optional<QString> m_senhaEmbaralhada;
+
     void MontaContatos();
     void MontaFuncionarios();
     void MontaUsuarios();

@@ -228,6 +228,48 @@ TFuncoesPAF& PAF()
 
 } // namespace
 
+TCarimboProduto::TCarimboProduto()
+{
+    m_consulta.SetSQLConnection(gConexao);
+    m_consulta.SQL() << QStringLiteral("select * from produtos")
+                     << QStringLiteral("where produtos.id = :pID");
+    LigaProvider(&m_provider, &m_consulta, QStringLiteral("PRODUTOS"));
+    m_produto.SetProvider(&m_provider);
+    // The fields of the products dataset, in its order: the stamp depends on both.
+    DeclaraCamposProdutos(&m_produto, false);
+    m_produto.Params()->CreateParam(ftInteger, QStringLiteral("pID"));
+
+    m_grava.SetSQLConnection(gConexao);
+    m_grava.SQL() << QStringLiteral("update produtos set")
+                  << QStringLiteral("produtos.md5registro = :pMD5")
+                  << QStringLiteral("where produtos.id = :pID");
+}
+
+TCarimboProduto::~TCarimboProduto() = default;
+
+bool TCarimboProduto::Carimba(int pID)
+{
+    TTransacaoTrabalho transacao;
+    m_produto.Close();
+    m_produto.Params()->ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+    m_produto.Open();
+    const bool achou = !m_produto.IsEmpty();
+    if (achou) {
+        m_grava.ParamByName(QStringLiteral("pMD5"))->SetAsString(GeraMD5Registro(&m_produto));
+        m_grava.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+        m_grava.ExecSQL();
+    }
+    m_produto.Close();
+    transacao.Commit();
+    return achou;
+}
+
+bool CarimbaProduto(int pID)
+{
+    TCarimboProduto carimbo;
+    return carimbo.Carimba(pID);
+}
+
 #define PELK_COMPONENTE(Tipo, Nome) Nome(std::make_unique<Tipo>())
 
 TDmProdutos::TDmProdutos()
@@ -1073,6 +1115,7 @@ void TDmProdutos::ProcessaImportacaoProdutosVORNIK()
         auto campo
             = [&origem](const char* nome) { return origem.FieldByName(QString::fromLatin1(nome)); };
 
+        TCarimboProduto carimbo;
         TTransacaoTrabalho transacao;
         for (origem.First(); !origem.Eof(); origem.Next()) {
             const int id = RetornaProximoID(QStringLiteral("PRODUTOS"));
@@ -1129,6 +1172,7 @@ void TDmProdutos::ProcessaImportacaoProdutosVORNIK()
             param("cst_pis")->SetAsString(QStringLiteral("49"));
             param("cst_cofins")->SetAsString(QStringLiteral("49"));
             insere.ExecSQL();
+            carimbo.Carimba(id);
 
             GeraEstoqueEmpresa(id, gIDEmpresa, estoque);
             InsereProdutoAliquota(

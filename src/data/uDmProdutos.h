@@ -17,6 +17,32 @@
 // cut, not rounded, to `decimais` decimals.
 double PrecoVendaCalculado(int tipoCalcPerc, double precoCompra, double margemLucro, int decimais);
 
+// Stamps product rows written by a statement instead of through the products dataset
+// (a price update, a copy made by the database, an import): MD5REGISTRO becomes the
+// stamp of the row as the products dataset reads it back, so that the row passes the
+// stamp check like a product saved from its window. Runs in the caller's transaction
+// when one is open, in one of its own otherwise; database errors reach the caller.
+// One stamper serves any number of rows; it needs gConexao.
+class TCarimboProduto {
+public:
+    TCarimboProduto();
+    ~TCarimboProduto();
+    TCarimboProduto(const TCarimboProduto&) = delete;
+    TCarimboProduto& operator=(const TCarimboProduto&) = delete;
+
+    // False when there is no product pID.
+    bool Carimba(int pID);
+
+private:
+    TSQLQuery m_consulta;
+    TDataSetProvider m_provider;
+    TClientDataSet m_produto;
+    TSQLQuery m_grava;
+};
+
+// Stamps one product row (TCarimboProduto::Carimba).
+bool CarimbaProduto(int pID);
+
 class TDmProdutos {
 public:
     // Creates the datasets with their fields, parameters and handlers and sets the

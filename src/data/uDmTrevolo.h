@@ -372,8 +372,8 @@ public:
     // The commission bands of product fIDProduto; true when it has any.
     bool Dados_TabelaComissao(int fIDProduto);
     // A copy of product IDProduto with colour IDCor and size IDTamanho, made by the
-    // database; the new product's ID, 0 when nothing was made. Database errors reach
-    // the caller.
+    // database and stamped here in the same transaction; the new product's ID, 0 when
+    // nothing was made. Database errors reach the caller, and nothing is kept.
     int ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho);
     // True when product IDProduto already has colour IDCor and size IDTamanho.
     bool VerificaProdutoGrade(int IDProduto, int IDCor, int IDTamanho);

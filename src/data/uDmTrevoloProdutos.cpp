@@ -58,6 +58,9 @@ bool TDmTrevolo::Dados_TabelaComissao(int fIDProduto)
 
 int TDmTrevolo::ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho)
 {
+    // The copy is made by the database, which cannot stamp it: it is stamped here, in
+    // the same transaction, so that no copy is ever stored without its stamp.
+    TTransacaoTrabalho transacao;
     TSQLQuery query;
     query.SetSQLConnection(gConexao);
     query.SQL() << QStringLiteral("select * from proc_clonar_produto (")
@@ -72,6 +75,9 @@ int TDmTrevolo::ClonarProdutoCodTamanho(int IDProduto, int IDCor, int IDTamanho)
         id = novo->IsNull() ? 0 : novo->AsInteger();
     }
     query.Close();
+    if (id > 0)
+        CarimbaProduto(id);
+    transacao.Commit();
     return id;
 }
 

@@ -2,6 +2,7 @@
 // routines the rest of the code calls instead of repeating them.
 #include "data/uLibrary.h"
 
+#include "data/uDmProdutos.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
@@ -846,6 +847,8 @@ void AtualizaPrecoProduto(int pID, int pTipo, Currency pValor)
         coluna = QStringLiteral("produtos.preco_venda = :pValor");
     else
         throw EDatabaseError(QStringLiteral("Invalid price kind: %1").arg(pTipo));
+    // The price and the stamp that covers it are written together.
+    TTransacaoTrabalho transacao;
     TSQLQuery query;
     query.SetSQLConnection(ConexaoAberta());
     query.SQL() << QStringLiteral("update produtos set") << coluna
@@ -853,6 +856,8 @@ void AtualizaPrecoProduto(int pID, int pTipo, Currency pValor)
     query.ParamByName(QStringLiteral("pValor"))->SetAsCurrency(pValor);
     query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
     query.ExecSQL();
+    CarimbaProduto(pID);
+    transacao.Commit();
 }
 
 int RetornaProximoTamanho()

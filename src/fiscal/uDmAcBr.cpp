@@ -119,8 +119,12 @@ TDmAcBr::TDmAcBr()
     ecf.SetTributosCompacto(false);
     ecf.SetMemoParams(LayoutCupomNaoFiscal());
 
-    // Every after-event stores the printer clock, so the document log always carries
-    // the time of the event that produced the document.
+    // The after-events that precede a document log entry store the printer clock, so
+    // the entry carries the time of the event that produced the document. A cash
+    // withdrawal or supply is logged ("CN") right after it with no other event between:
+    // left unbound, its entry would take the date and time of whatever event came
+    // before (a coupon opened hours earlier, the previous day's reduction). The close of
+    // a coupon and of a non-fiscal document precede no entry and stay unbound.
     ecf.OnDepoisAbreCupom
         = [this](const QString& cpfCnpj, const QString& nome, const QString& endereco) {
               ACBrECF1DepoisAbreCupom(cpfCnpj, nome, endereco);
@@ -130,8 +134,6 @@ TDmAcBr::TDmAcBr()
     ecf.OnDepoisAbreRelatorioGerencial
         = [this](int indice) { ACBrECF1DepoisAbreRelatorioGerencial(indice); };
     ecf.OnDepoisFechaRelatorio = [this] { ACBrECF1DepoisFechaRelatorio(); };
-    ecf.OnDepoisFechaCupom = [this] { ACBrECF1DepoisFechaCupom(); };
-    ecf.OnDepoisFechaNaoFiscal = [this] { ACBrECF1DepoisFechaNaoFiscal(); };
     ecf.OnDepoisSangria = [this] { ACBrECF1DepoisSangria(); };
     ecf.OnDepoisSuprimento = [this] { ACBrECF1DepoisSuprimento(); };
     ecf.OnErrorSemPapel = [this] { ACBrECF1ErrorSemPapel(); };

@@ -72,7 +72,8 @@ public:
     QString sArqChavePrivada;
 
     // --- fiscal printer -------------------------------------------------------------
-    // Each "Depois" handler stores the printer clock in gDataECF/gHoraECF.
+    // Each "Depois" handler stores the printer clock in gDataECF/gHoraECF. The close of
+    // a coupon and of a non-fiscal document are not bound to theirs.
     void ACBrECF1DepoisAbreCupom(
         const QString& CPF_CNPJ, const QString& Nome, const QString& Endereco);
     void ACBrECF1DepoisLeituraX();

@@ -752,6 +752,24 @@ void TFrmCadProdutos::NovoProduto()
         Campo(produtos, "ITEM_A_COMPOR")->SetAsString(QStringLiteral("N"));
 }
 
+void TFrmCadProdutos::SubGruposDoProduto()
+{
+    TClientDataSet* produtos = DmProdutos->CdsProdutos.get();
+    const bool comProduto = produtos->Active() && !produtos->IsEmpty();
+    DmProdutos->Dados_SubGrupo(comProduto ? Campo(produtos, "GRUPO")->AsInteger() : 0);
+}
+
+void TFrmCadProdutos::GrupoAlterado()
+{
+    SubGruposDoProduto();
+    TClientDataSet* produtos = DmProdutos->CdsProdutos.get();
+    TField* subgrupo = Campo(produtos, "SUBGRUPO");
+    if (subgrupo->IsNull()
+        || DmProdutos->CdsSubGrupo->Locate(QStringLiteral("ID"), subgrupo->AsInteger()))
+        return;
+    subgrupo->Clear();
+}
+
 void TFrmCadProdutos::FormShow()
 {
     TClientDataSet* produtos = DmProdutos->CdsProdutos.get();
@@ -776,6 +794,14 @@ void TFrmCadProdutos::FormShow()
         Qt::UniqueConnection);
     connect(produtos, &TDataSet::FieldChanged, this, &TFrmCadProdutos::DataWorkDataChange,
         Qt::UniqueConnection);
+    connect(produtos, &TDataSet::Scrolled, this, &TFrmCadProdutos::SubGruposDoProduto,
+        Qt::UniqueConnection);
+    connect(produtos, &TDataSet::RowsReset, this, &TFrmCadProdutos::SubGruposDoProduto,
+        Qt::UniqueConnection);
+    connect(produtos, &TDataSet::FieldChanged, this, [this](TField* campo) {
+        if (campo && campo->FieldName() == QLatin1String("GRUPO"))
+            GrupoAlterado();
+    });
 
     CarregaUnidades();
 
@@ -783,6 +809,7 @@ void TFrmCadProdutos::FormShow()
     const bool achou = DmProdutos->Dados_Produto(sIDProduto);
     DmProdutos->Dados_Estoque(sIDProduto, gIDEmpresa);
     DmProdutos->Dados_Grupo();
+    SubGruposDoProduto();
     DmTrevolo->Dados_TabelaComissao(sIDProduto);
     DmTrevolo->Dados_CFOP();
     DmTrevolo->Dados_CST();
@@ -1087,8 +1114,32 @@ void TFrmCadProdutos::ActConfirmarExecute(TAction* sender)
 
 void TFrmCadProdutos::ActCancelarExecute(TAction* sender)
 {
+    TClientDataSet* produtos = DmProdutos->CdsProdutos.get();
+    const bool novo = produtos->Active() && produtos->State() == dsInsert;
+    const int id = novo ? Campo(produtos, "ID")->AsInteger() : 0;
     TFrmCadPadrao::ActCancelarExecute(sender);
+    if (novo && produtos->State() != dsInsert)
+        RemoveDadosDoNovo(id);
     Close();
+}
+
+void TFrmCadProdutos::RemoveDadosDoNovo(int id)
+{
+    TClientDataSet* aliquotas = DmProdutos->CdsProduto_Aliquota.get();
+    TClientDataSet* comissao = DmTrevolo->CdsTabelaComissao.get();
+    for (TClientDataSet* cds : { aliquotas, comissao })
+        if (cds->State() == dsEdit || cds->State() == dsInsert)
+            cds->Cancel();
+    DmProdutos->Dados_Produto_Aliquota(id, QString());
+    DmTrevolo->Dados_TabelaComissao(id);
+    while (!aliquotas->IsEmpty())
+        aliquotas->Delete();
+    while (!comissao->IsEmpty())
+        comissao->Delete();
+    // Both go or neither does; a refused save has been shown and rolled everything back.
+    TTransacaoTrabalho transacao;
+    if (GravaDados(aliquotas) && GravaDados(comissao))
+        transacao.Commit();
 }
 
 void TFrmCadProdutos::ActPesquisarExecute(TAction*)
@@ -1118,6 +1169,7 @@ void TFrmCadProdutos::ActPesquisarExecute(TAction*)
         EdtDescricao->setFocus();
     }
     DmProdutos->Dados_Grupo();
+    SubGruposDoProduto();
 }
 
 // ---------------------------------------------------------------------------
@@ -1164,6 +1216,7 @@ void TFrmCadProdutos::BtnGrupoClick()
         grupos->exec();
     }
     DmProdutos->Dados_Grupo();
+    SubGruposDoProduto();
 }
 
 void TFrmCadProdutos::BtnCorClick()
@@ -1252,6 +1305,14 @@ void TFrmCadProdutos::BtnIsentarClick()
     TClientDataSet* produtos = DmProdutos->CdsProdutos.get();
     if (!produtos->Active())
         return;
+    // Without the file every tax field would be emptied and a rate row without a state
+    // saved: nothing is changed.
+    if (!FileExists(ExePath(QStringLiteral("tributos.ini")))) {
+        MessageDlg(QStringLiteral("Arquivo tributos.ini não encontrado. Nenhum dado do produto "
+                                  "foi alterado. Verifique!!!"),
+            TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
     LeTributos();
     AtualizaCampos();
     if (!Editando())
@@ -1267,8 +1328,10 @@ void TFrmCadProdutos::BtnIsentarClick()
     DefineTexto(Campo(produtos, "CST_COFINS"), gTribCSTCofins);
     DefineTexto(Campo(produtos, "CSOSN_INTERNO"), gTribCSOSNInterno);
 
+    // A file without the rate row's state sets the product's fields only: a rate row
+    // without a state applies to no sale.
     TClientDataSet* aliquotas = DmProdutos->CdsProduto_Aliquota.get();
-    if (!aliquotas->Active())
+    if (!aliquotas->Active() || gTribAliquotaUF.trimmed().isEmpty())
         return;
     auto preenche = [aliquotas] {
         DefineTexto(Campo(aliquotas, "CST"), gTribAliquotaCST);
@@ -1317,8 +1380,9 @@ void TFrmCadProdutos::ActAcertarEstoqueExecute(TAction*)
             TClientDataSet* estoque = DmProdutos->CdsEstoque.get();
             estoque->Edit();
             Campo(estoque, "QUANTIDADE")->SetAsFloat(quantidade);
+            // Only the stock row changes: the product, and whatever is being typed into
+            // it, stays as it is.
             GravaDados(estoque);
-            DmProdutos->Dados_Produto(id);
             DmProdutos->Dados_Estoque(id, gIDEmpresa);
         }
     } catch (const std::exception&) {

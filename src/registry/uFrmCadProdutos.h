@@ -210,6 +210,15 @@ private:
     void HabilitaPainelAliquota(bool habilita);
     // A new product row: what the window sets besides the module's defaults.
     void NovoProduto();
+    // "Sub-Grupos" offers the subgroups of the product's group (none without a group),
+    // whatever group the groups list stands on.
+    void SubGruposDoProduto();
+    // The product's group was changed: its subgroups are offered, and a subgroup of the
+    // former group is let go.
+    void GrupoAlterado();
+    // A new product given up: the rate rows and commission bands saved for it while it
+    // was typed would point at a product that never was.
+    void RemoveDadosDoNovo(int id);
 
     TFieldDataLink* m_linkUnidade;
     TACBrNCMs* m_ncms;

@@ -9,6 +9,8 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "registry/uFrmCadProdutos.h"
 #include "registry/uFrmEstoqueLojas.h"
+#include "registry/uFrmProdutoCores.h"
+#include "registry/uFrmProdutoTamanho.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
@@ -349,9 +351,42 @@ void TFrmProdutos::ActEstoqueLojasExecute(TAction*)
     estoque->exec();
 }
 
-// Cloning asks for the colour and the size in their windows, which the program does not
-// have yet; until then it does nothing.
-void TFrmProdutos::ActClonarProdutoExecute(TAction*) { }
+void TFrmProdutos::ActClonarProdutoExecute(TAction*)
+{
+    if (!CdsConsulta->Active() || CdsConsulta->IsEmpty())
+        return;
+    const int idProduto = CdsConsulta->FieldByName(QStringLiteral("ID"))->AsInteger();
+
+    // A window closed without a choice gives 0: the user gave the copy up, and a copy
+    // without a colour or a size would only be one more product to delete.
+    int idCor = 0;
+    {
+        auto cores = std::make_unique<TFrmProdutoCores>(DmProdutos, this);
+        cores->sApenasConsulta = true;
+        cores->exec();
+        idCor = cores->sIDCor;
+    }
+    if (idCor <= 0)
+        return;
+    int idTamanho = 0;
+    {
+        auto tamanhos = std::make_unique<TFrmProdutoTamanho>(DmProdutos, this);
+        tamanhos->sApenasConsulta = true;
+        tamanhos->exec();
+        idTamanho = tamanhos->sIDTamanho;
+    }
+    if (idTamanho <= 0)
+        return;
+
+    if (DmTrevolo->VerificaProdutoGrade(idProduto, idCor, idTamanho))
+        return;
+    const int novo = DmTrevolo->ClonarProdutoCodTamanho(idProduto, idCor, idTamanho);
+    if (novo > 0)
+        DmProdutos->Dados_Produto(novo);
+    else
+        MessageDlg(
+            QStringLiteral("Erro ao clonar o produto. Verifique!!!"), TMsgDlgType::mtWarning, mbOK);
+}
 
 void TFrmProdutos::GridDadosDrawColumnCell(
     TDBGrid*, int row, TColumn*, TGridDrawState state, TGridCellStyle& style)

@@ -3,6 +3,7 @@
 // permissions of a profile.
 #include "ClientesFixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,26 +124,104 @@ TEST_F(UsuariosTest, TheDefaultProfileBecomesTheAdministratorsProfile)
     EXPECT_EQ(Le(QStringLiteral("select id_perfil from usuarios")).toInt(), perfil);
 }
 
-TEST_F(UsuariosTest, EveryPostScramblesWhatThePasswordHolds)
+// What the login does with what is typed: the user looked up by the upper-cased name,
+// the typed password scrambled and compared with the stored one.
+bool Entra(TDmClientes& dm, const QString& usuario, const QString& senha)
+{
+    return dm.Dados_Usuarios(usuario.toUpper())
+        && Embaralhada(senha) == dm.CdsUsuarios->FieldByName(QStringLiteral("SENHA"))->AsString();
+}
+
+// One way of editing the stored administrator, and the password that must log in after.
+struct EdicaoUsuarioRow {
+    const char* name;
+    std::function<void(TClientDataSet*)> edita;
+    const char* senhaFinal;
+};
+
+class EdicaoUsuarioTest : public UsuariosTest,
+                          public ::testing::WithParamInterface<EdicaoUsuarioRow> { };
+
+TEST_P(EdicaoUsuarioTest, TheStoredPasswordIsScrambledOnceAndStillLogsIn)
 {
     ScriptedDialogs dialogos;
     Dm().Dados_Usuarios();
     ASSERT_TRUE(Dm().Adciona_UsuarioPadrao());
-    const int id = Le(QStringLiteral("select id from usuarios")).toInt();
-    const QString onde = QStringLiteral(" from usuarios where id = %1").arg(id);
+    TClientDataSet* usuarios = Dm().CdsUsuarios.get();
 
-    // A new password is typed in clear.
-    Dm().CdsUsuarios->Edit();
-    Dm().CdsUsuarios->FieldByName(QStringLiteral("SENHA"))->SetAsString(QStringLiteral("Xy9"));
-    ASSERT_TRUE(GravaDados(Dm().CdsUsuarios.get()));
-    EXPECT_EQ(
-        Le(QStringLiteral("select senha") + onde).toString(), Embaralhada(QStringLiteral("Xy9")));
+    GetParam().edita(usuarios);
+    ASSERT_TRUE(GravaDados(usuarios));
 
-    // An edit that leaves the stored form in SENHA scrambles it again.
-    Dm().CdsUsuarios->Edit();
-    Dm().CdsUsuarios->FieldByName(QStringLiteral("NOME_USUAIO"))->SetAsString(QStringLiteral("ZE"));
-    ASSERT_TRUE(GravaDados(Dm().CdsUsuarios.get()));
-    EXPECT_EQ(Le(QStringLiteral("select senha") + onde).toString(), QStringLiteral("Xy9"));
+    const QString senha = QString::fromUtf8(GetParam().senhaFinal);
+    EXPECT_EQ(Le(QStringLiteral("select senha from usuarios")).toString(), Embaralhada(senha));
+    EXPECT_TRUE(Entra(Dm(), QStringLiteral("admin"), senha));
+    if (senha != kSenhaPadraoAdmin) {
+        EXPECT_FALSE(Entra(Dm(), QStringLiteral("admin"), kSenhaPadraoAdmin));
+    }
+}
+
+void DefineCampo(TClientDataSet* cds, const char* campo, const char* valor)
+{
+    cds->FieldByName(QLatin1String(campo))->SetAsString(QString::fromUtf8(valor));
+}
+
+INSTANTIATE_TEST_SUITE_P(Usuarios, EdicaoUsuarioTest,
+    ::testing::Values(EdicaoUsuarioRow { "name_edited_password_not_retyped",
+                          [](TClientDataSet* cds) {
+                              cds->Edit();
+                              DefineCampo(cds, "NOME_USUAIO", "ZE");
+                          },
+                          "153" },
+        EdicaoUsuarioRow { "edited_and_posted_twice_before_the_save",
+            [](TClientDataSet* cds) {
+                cds->Edit();
+                DefineCampo(cds, "NOME_USUAIO", "ZE");
+                cds->Post();
+                cds->Edit();
+                DefineCampo(cds, "FUNCAO", "CAIXA");
+            },
+            "153" },
+        EdicaoUsuarioRow { "password_retyped",
+            [](TClientDataSet* cds) {
+                cds->Edit();
+                DefineCampo(cds, "SENHA", "Xy9");
+            },
+            "Xy9" },
+        EdicaoUsuarioRow { "retyped_then_name_edited_in_a_second_edit",
+            [](TClientDataSet* cds) {
+                cds->Edit();
+                DefineCampo(cds, "SENHA", "Xy9");
+                cds->Post();
+                cds->Edit();
+                DefineCampo(cds, "NOME_USUAIO", "ZE");
+            },
+            "Xy9" },
+        EdicaoUsuarioRow { "retyped_post_refused_then_posted_again",
+            [](TClientDataSet* cds) {
+                cds->Edit();
+                DefineCampo(cds, "SENHA", "Xy9");
+                cds->FieldByName(QStringLiteral("USUARIO"))->Clear();
+                EXPECT_ANY_THROW(cds->Post());
+                DefineCampo(cds, "USUARIO", "ADMIN");
+            },
+            "Xy9" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UsuariosTest, ANewUserRefusedOnceIsScrambledOnceWhenPostedAgain)
+{
+    ScriptedDialogs dialogos;
+    Dm().Dados_Usuarios();
+    TClientDataSet* usuarios = Dm().CdsUsuarios.get();
+    usuarios->Append();
+    DefineCampo(usuarios, "SENHA", "abc");
+    DefineCampo(usuarios, "ATIVO", "T");
+    usuarios->FieldByName(QStringLiteral("ID_PERFIL"))->SetAsInteger(0);
+    EXPECT_ANY_THROW(usuarios->Post()); // no USUARIO yet
+    DefineCampo(usuarios, "USUARIO", "JOSE");
+    ASSERT_TRUE(GravaDados(usuarios));
+    EXPECT_EQ(Le(QStringLiteral("select senha from usuarios")).toString(),
+        Embaralhada(QStringLiteral("abc")));
+    EXPECT_TRUE(Entra(Dm(), QStringLiteral("jose"), QStringLiteral("abc")));
 }
 
 // --- menu catalogue ----------------------------------------------------------------------

@@ -107,13 +107,13 @@ TEST_F(DmAcBrTest, ClockFollowsThePrinterNotTheComputer)
     d.DiferencaRelogioMs = -(14 * 3600 + 36 * 60) * 1000LL; // printer still on the 24th
     ecf.SetDados(d);
 
-    dm.ACBrECF1->OnDepoisFechaCupom();
+    dm.ACBrECF1->OnDepoisReducaoZ();
 
     EXPECT_EQ(gDataECF, EncodeDate(2023, 12, 24));
     EXPECT_EQ(gHoraECF, EncodeTime(23, 59, 7, 0));
 }
 
-TEST_F(DmAcBrTest, EveryAfterEventStoresThePrinterClock)
+TEST_F(DmAcBrTest, EveryBoundAfterEventStoresThePrinterClock)
 {
     struct Row {
         const char* name;
@@ -129,8 +129,7 @@ TEST_F(DmAcBrTest, EveryAfterEventStoresThePrinterClock)
         { "reducao_z", [](TACBrECF& e) { e.OnDepoisReducaoZ(); } },
         { "abre_relatorio_gerencial", [](TACBrECF& e) { e.OnDepoisAbreRelatorioGerencial(3); } },
         { "fecha_relatorio", [](TACBrECF& e) { e.OnDepoisFechaRelatorio(); } },
-        { "fecha_cupom", [](TACBrECF& e) { e.OnDepoisFechaCupom(); } },
-        { "fecha_nao_fiscal", [](TACBrECF& e) { e.OnDepoisFechaNaoFiscal(); } },
+        // A withdrawal or supply is logged right after it, with no other event between.
         { "sangria", [](TACBrECF& e) { e.OnDepoisSangria(); } },
         { "suprimento", [](TACBrECF& e) { e.OnDepoisSuprimento(); } },
     };
@@ -143,6 +142,25 @@ TEST_F(DmAcBrTest, EveryAfterEventStoresThePrinterClock)
         EXPECT_EQ(gDataECF, EncodeDate(2023, 12, 25));
         EXPECT_EQ(gHoraECF, EncodeTime(14, 35, 7, 0));
     }
+}
+
+// The close of a coupon or of a non-fiscal document logs nothing after it: the clock
+// keeps the event of the document that was logged (the coupon's opening).
+TEST_F(DmAcBrTest, ClosingACouponOrANonFiscalDocumentIsNotBound)
+{
+    EXPECT_FALSE(dm.ACBrECF1->OnDepoisFechaCupom);
+    EXPECT_FALSE(dm.ACBrECF1->OnDepoisFechaNaoFiscal);
+
+    // Their handlers still store the clock when called.
+    Impressora();
+    dm.ACBrECF1DepoisFechaCupom();
+    EXPECT_EQ(gDataECF, EncodeDate(2023, 12, 25));
+    EXPECT_EQ(gHoraECF, EncodeTime(14, 35, 7, 0));
+    gDataECF = kMarca;
+    gHoraECF = kMarca;
+    dm.ACBrECF1DepoisFechaNaoFiscal();
+    EXPECT_EQ(gDataECF, EncodeDate(2023, 12, 25));
+    EXPECT_EQ(gHoraECF, EncodeTime(14, 35, 7, 0));
 }
 
 TEST_F(DmAcBrTest, OtherEventsTouchNeitherTheClockNorThePrinter)

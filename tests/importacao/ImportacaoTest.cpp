@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -565,5 +566,93 @@ TEST_F(ImportacaoTest, ProductRefusedByTheDatabaseTakesBackTheWholeImport)
     EXPECT_EQ(Conta("estoque"), 0);
     EXPECT_EQ(Conta("produto_aliquota"), 0);
 }
+
+// --- the record stamp of every path that writes a product -----------------------------------
+
+// A product saved the way the registration window saves it: through the products
+// dataset, whose before-post rules stamp it. Texts with blanks around them, an accented
+// letter, prices with decimals and a stock date with a time of day.
+int RegistraProduto()
+{
+    TClientDataSet* cds = DmProdutos->CdsProdutos.get();
+    DmProdutos->Dados_Produto(0);
+    cds->Append();
+    const int id = cds->FieldByName(QStringLiteral("ID"))->AsInteger();
+    cds->FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QStringLiteral(" PÃO DE QUEIJO  "));
+    cds->FieldByName(QStringLiteral("CODIGO_NCM"))->SetAsString(QStringLiteral("19052090"));
+    cds->FieldByName(QStringLiteral("ITEM_A_COMPOR"))->SetAsString(QStringLiteral("N"));
+    cds->FieldByName(QStringLiteral("PRECO_COMPRA"))->SetAsFloat(3.1415);
+    cds->FieldByName(QStringLiteral("PRECO_VENDA"))->SetAsFloat(7.9);
+    cds->FieldByName(QStringLiteral("DATA_ESTOQUE"))->SetAsDateTime(EncodeDate(2024, 2, 29));
+    cds->FieldByName(QStringLiteral("HORA_ESTOQUE"))->SetAsDateTime(EncodeTime(13, 45, 10, 0));
+    EXPECT_TRUE(GravaDados(cds));
+    return id;
+}
+
+struct CaminhoRow {
+    const char* name;
+    // Writes products; the IDs of the rows it wrote.
+    std::function<std::vector<int>()> grava;
+};
+
+class CarimboProdutoTest : public ImportacaoTest,
+                           public ::testing::WithParamInterface<CaminhoRow> { };
+
+TEST_P(CarimboProdutoTest, EveryWrittenRowCarriesTheStampOfTheRowReadBack)
+{
+    ASSERT_TRUE(DmTrevolo->Dados_Empresa(1));
+    std::vector<int> ids;
+    {
+        ScriptedDialogs dialogs; // none of the paths shows anything
+        ids = GetParam().grava();
+    }
+    ASSERT_FALSE(ids.empty());
+    EXPECT_FALSE(gConexao->InTransaction());
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(DmProdutos->Dados_Produto(id));
+        TClientDataSet* cds = DmProdutos->CdsProdutos.get();
+        const QString gravado = cds->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString();
+        EXPECT_EQ(gravado.size(), 32);
+        EXPECT_EQ(gravado, GeraMD5Registro(cds));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Produtos, CarimboProdutoTest,
+    ::testing::Values(
+        CaminhoRow { "registration", [] { return std::vector<int> { RegistraProduto() }; } },
+        CaminhoRow { "purchase_price_update",
+            [] {
+                const int id = RegistraProduto();
+                AtualizaPrecoProduto(id, 0, Currency::FromRaw(123456)); // 12.3456
+                return std::vector<int> { id };
+            } },
+        CaminhoRow { "sale_price_update",
+            [] {
+                const int id = RegistraProduto();
+                AtualizaPrecoProduto(id, 1, Currency::FromRaw(199000)); // 19.90
+                return std::vector<int> { id };
+            } },
+        CaminhoRow { "clone_for_colour_and_size",
+            [] {
+                const int id = RegistraProduto();
+                const int copia = DmTrevolo->ClonarProdutoCodTamanho(id, 2, 3);
+                EXPECT_GT(copia, id);
+                return std::vector<int> { id, copia };
+            } },
+        CaminhoRow { "older_database_import",
+            [] {
+                DmProdutos->ProcessaImportacaoProdutosVORNIK();
+                std::vector<int> ids;
+                TSQLQuery q;
+                q.SetSQLConnection(gConexao);
+                q.SQL() << QStringLiteral("select id from produtos order by id");
+                q.Open();
+                for (q.First(); !q.Eof(); q.Next())
+                    ids.push_back(q.Fields(0)->AsInteger());
+                EXPECT_EQ(ids.size(), std::size(kProdutosAntigos));
+                return ids;
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -127,19 +127,45 @@ TEST_F(FrmCadProdutosTest, NewProductWithTaxDefaultsIsConfirmed)
                                 "idempresa = 1")
                       .arg(id)),
         QStringLiteral("1"));
+    // Saved with the stamp of the row as it is read back.
+    ASSERT_TRUE(DmProdutos->Dados_Produto(id));
+    EXPECT_EQ(Campo("MD5REGISTRO")->AsString(), GeraMD5Registro(DmProdutos->CdsProdutos.get()));
 }
 
-TEST_F(FrmCadProdutosTest, TaxDefaultsWithoutTheFileEmptyTheFieldsAndAddARowWithoutState)
+TEST_F(FrmCadProdutosTest, TaxDefaultsWithoutTheFileAreRefusedAndChangeNothing)
 {
     Produto(5, QStringLiteral("CAFE"), 3);
+    Executa(QStringLiteral("update produtos set aliquota_icms = 18, tributacao = 2, "
+                           "cst_interno = '000' where id = 5"));
+    Executa(QStringLiteral("insert into produto_aliquota (id, idproduto, uf, cst, aliquota) "
+                           "values (90, 5, 'SP', '000', 18)"));
     TFrmCadProdutos& frm = Abre(5);
     EXPECT_EQ(DmProdutos->CdsProdutos->State(), dsEdit);
+    m_dialogs.ExpectMessage(QStringLiteral("Arquivo tributos.ini não encontrado. Nenhum dado do "
+                                           "produto foi alterado. Verifique!!!"),
+        TMsgDlgType::mtWarning);
     frm.BtnIsentar->click();
-    EXPECT_TRUE(Campo("ALIQUOTA_ICMS")->IsNull());
-    EXPECT_TRUE(Campo("TRIBUTACAO")->IsNull());
-    EXPECT_EQ(Le(QStringLiteral("select count(*) || '|' || coalesce(max(uf), '') from "
+    m_dialogs.VerifyAndClear();
+    EXPECT_EQ(Campo("ALIQUOTA_ICMS")->AsFloat(), 18);
+    EXPECT_EQ(Campo("TRIBUTACAO")->AsInteger(), 2);
+    EXPECT_EQ(Campo("CST_INTERNO")->AsString(), QStringLiteral("000"));
+    EXPECT_EQ(DmProdutos->CdsProduto_Aliquota->ChangeCount(), 0);
+    EXPECT_EQ(Le(QStringLiteral("select count(*) || '|' || max(uf) || '|' || max(cst) from "
                                 "produto_aliquota where idproduto = 5")),
-        QStringLiteral("1|"));
+        QStringLiteral("1|SP|000"));
+}
+
+TEST_F(FrmCadProdutosTest, TaxDefaultsWithoutARateStateSetOnlyTheProduct)
+{
+    EscreveTributos(QStringLiteral("[TRIBUTOS]\r\nALIQUOTA_ICMS=7\r\nTRIBUTACAO=0\r\n"
+                                   "CST_INTERNO=040\r\nAliquotaCST=040\r\n"));
+    Produto(5, QStringLiteral("CAFE"), 3);
+    TFrmCadProdutos& frm = Abre(5);
+    frm.BtnIsentar->click();
+    m_dialogs.VerifyAndClear();
+    EXPECT_EQ(Campo("ALIQUOTA_ICMS")->AsFloat(), 7);
+    EXPECT_EQ(Campo("CST_INTERNO")->AsString(), QStringLiteral("040"));
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from produto_aliquota")), QStringLiteral("0"));
 }
 
 TEST_F(FrmCadProdutosTest, ConfirmWithoutPurchasePriceSavesNothingUntilItIsTyped)
@@ -353,6 +379,128 @@ TEST_F(FrmCadProdutosTest, ManualStockAdjustment)
                                 "idproduto = 5")),
         QStringLiteral("12,5"));
     EXPECT_EQ(frm.EdtEstoque->text(), QStringLiteral("12,5"));
+}
+
+TEST_F(FrmCadProdutosTest, ManualStockAdjustmentKeepsWhatIsBeingTyped)
+{
+    Produto(5, QStringLiteral("CAFE"), 3);
+    Executa(QStringLiteral("insert into estoque (id, idempresa, idproduto, quantidade) values "
+                           "(1, 1, 5, 2)"));
+    TFrmCadProdutos& frm = Abre(5);
+    Digita(frm.EdtDescricao, QStringLiteral("CAFE GOURMET"));
+    Digita(frm.EdtPrecoCompra, QStringLiteral("4,75"));
+    frm.EdtReferencia->setFocus();
+
+    m_dialogs.ExpectInput(QStringLiteral("Estoque Atual"), QStringLiteral("9"));
+    frm.ActAcertarEstoque->Execute();
+    m_dialogs.VerifyAndClear();
+
+    EXPECT_EQ(frm.EdtEstoque->text(), QStringLiteral("9"));
+    EXPECT_EQ(DmProdutos->CdsProdutos->State(), dsEdit);
+    EXPECT_EQ(frm.EdtDescricao->text(), QStringLiteral("CAFE GOURMET"));
+    EXPECT_EQ(Campo("DESCRICAO")->AsString(), QStringLiteral("CAFE GOURMET"));
+    EXPECT_EQ(Campo("PRECO_COMPRA")->AsFloat(), 4.75);
+    // Confirming then saves what was typed.
+    frm.ActConfirmar->Execute();
+    m_dialogs.VerifyAndClear();
+    EXPECT_EQ(Le(QStringLiteral("select descricao from produtos where id = 5")),
+        QStringLiteral("CAFE GOURMET"));
+    EXPECT_EQ(Le(QStringLiteral("select cast(quantidade as integer) from estoque where "
+                                "idproduto = 5")),
+        QStringLiteral("9"));
+}
+
+TEST_F(FrmCadProdutosTest, CancellingANewProductTakesItsRatesAndBandsAlong)
+{
+    Produto(5, QStringLiteral("CAFE"), 3);
+    Executa(
+        QStringLiteral("insert into produto_aliquota (id, idproduto, uf) values (90, 5, 'RJ')"));
+    Executa(QStringLiteral("insert into tabela_comissao (id, idproduto, comissao) values "
+                           "(80, 5, 2)"));
+    gTipoComissao = 2;
+    TFrmCadProdutos& frm = Abre(0);
+    ASSERT_EQ(DmProdutos->CdsProdutos->State(), dsInsert);
+    const int id = Campo("ID")->AsInteger();
+
+    // A rate row saved from the panel and a commission band saved with Enter.
+    frm.PageControl1->setCurrentIndex(1);
+    frm.GridAliquotas->setFocus();
+    QTest::keyClick(frm.GridAliquotas, Qt::Key_Insert);
+    Digita(frm.EdtAliqCST, QStringLiteral("060"));
+    frm.BtnConfirmarAliquotaClick();
+    TClientDataSet* faixas = DmTrevolo->CdsTabelaComissao.get();
+    faixas->Append();
+    faixas->FieldByName(QStringLiteral("COMISSAO"))->SetAsFloat(3);
+    ASSERT_TRUE(GravaDados(faixas));
+    ASSERT_EQ(Le(QStringLiteral("select (select count(*) from produto_aliquota where idproduto "
+                                "= %1) || '|' || (select count(*) from tabela_comissao where "
+                                "idproduto = %1) from rdb$database")
+                      .arg(id)),
+        QStringLiteral("1|1"));
+
+    m_dialogs.ExpectQuestion(
+        QStringLiteral("Confirma o cancelamento dos dados informados?"), mrYes);
+    frm.ActCancelar->Execute();
+    m_dialogs.VerifyAndClear();
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_FALSE(gConexao->InTransaction());
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from produtos where id = %1").arg(id)),
+        QStringLiteral("0"));
+    EXPECT_EQ(
+        Le(QStringLiteral("select count(*) from produto_aliquota where idproduto = %1").arg(id)),
+        QStringLiteral("0"));
+    EXPECT_EQ(
+        Le(QStringLiteral("select count(*) from tabela_comissao where idproduto = %1").arg(id)),
+        QStringLiteral("0"));
+    // Another product's rows are not touched.
+    EXPECT_EQ(Le(QStringLiteral("select (select count(*) from produto_aliquota) || '|' || "
+                                "(select count(*) from tabela_comissao) from rdb$database")),
+        QStringLiteral("1|1"));
+}
+
+TEST_F(FrmCadProdutosTest, SubgroupsFollowTheProductsGroup)
+{
+    Executa(QStringLiteral("insert into grupo (id, descricao) values (1, 'BEBIDAS')"));
+    Executa(QStringLiteral("insert into grupo (id, descricao) values (2, 'MERCEARIA')"));
+    Executa(QStringLiteral("insert into subgrupo (id, idgrupo, descricao) values "
+                           "(11, 1, 'REFRIGERANTES')"));
+    Executa(QStringLiteral("insert into subgrupo (id, idgrupo, descricao) values "
+                           "(21, 2, 'CAFES')"));
+    Executa(QStringLiteral("insert into subgrupo (id, idgrupo, descricao) values "
+                           "(22, 2, 'GRAOS')"));
+    Produto(5, QStringLiteral("CAFE"), 3);
+    Executa(QStringLiteral("update produtos set grupo = 2, subgrupo = 22 where id = 5"));
+    const auto itens = [](QComboBox* caixa) {
+        QStringList lista;
+        for (int i = 0; i < caixa->count(); ++i)
+            lista << caixa->itemText(i);
+        return lista;
+    };
+
+    TFrmCadProdutos& frm = Abre(5);
+    EXPECT_EQ(frm.CbxGrupo->currentText(), QStringLiteral("MERCEARIA"));
+    EXPECT_EQ(itens(frm.CbxSubGrupo), (QStringList { "CAFES", "GRAOS" }));
+    EXPECT_EQ(frm.CbxSubGrupo->currentText(), QStringLiteral("GRAOS"));
+
+    // Choosing the first group offers its subgroups and lets the other group's go.
+    frm.CbxGrupo->setFocus();
+    frm.CbxGrupo->setCurrentIndex(frm.CbxGrupo->findText(QStringLiteral("BEBIDAS")));
+    Q_EMIT frm.CbxGrupo->activated(frm.CbxGrupo->currentIndex());
+    EXPECT_EQ(Campo("GRUPO")->AsInteger(), 1);
+    EXPECT_EQ(itens(frm.CbxSubGrupo), (QStringList { "REFRIGERANTES" }));
+    EXPECT_TRUE(Campo("SUBGRUPO")->IsNull());
+    EXPECT_EQ(frm.CbxSubGrupo->currentIndex(), -1);
+
+    // Back to the second group: its subgroups, the one chosen is saved.
+    frm.CbxGrupo->setCurrentIndex(frm.CbxGrupo->findText(QStringLiteral("MERCEARIA")));
+    Q_EMIT frm.CbxGrupo->activated(frm.CbxGrupo->currentIndex());
+    EXPECT_EQ(itens(frm.CbxSubGrupo), (QStringList { "CAFES", "GRAOS" }));
+    frm.CbxSubGrupo->setCurrentIndex(frm.CbxSubGrupo->findText(QStringLiteral("CAFES")));
+    Q_EMIT frm.CbxSubGrupo->activated(frm.CbxSubGrupo->currentIndex());
+    frm.ActConfirmar->Execute();
+    m_dialogs.VerifyAndClear();
+    EXPECT_EQ(Le(QStringLiteral("select grupo || '|' || subgrupo from produtos where id = 5")),
+        QStringLiteral("2|21"));
 }
 
 TEST_F(FrmCadProdutosTest, SearchWindowOpensTheRegistrationForNewAndAlter)

@@ -300,4 +300,109 @@ TEST_F(JanelasProdutoTest, SearchWindowOpensTheStockPerStore)
     EXPECT_EQ(linhas, 1);
 }
 
+// --- the clone from the search window ------------------------------------------------------
+
+// What the user does in the colours or sizes window the clone opens: chooses the row of
+// an ID, or (ID 0) closes the window without choosing.
+struct ClonagemRow {
+    const char* name;
+    int cor;
+    int tamanho;
+    bool apagaAntes; // the product is deleted elsewhere while the list shows it
+    bool abreTamanhos; // the sizes window is reached
+    bool copia; // a new product comes out
+    bool erro; // "Erro ao clonar o produto. Verifique!!!"
+};
+
+class ClonagemTest : public JanelasProdutoTest,
+                     public ::testing::WithParamInterface<ClonagemRow> { };
+
+template <class T> void Escolhe(T& janela, TClientDataSet* lista, TDBGrid* grade, int id)
+{
+    if (id == 0) {
+        janela.Close();
+        return;
+    }
+    ASSERT_TRUE(lista->Locate(QStringLiteral("ID"), id));
+    // A double click on the row: Enter would depend on the window having become the
+    // active one by then.
+    ASSERT_TRUE(grade->OnDblClick);
+    grade->OnDblClick();
+}
+
+TEST_P(ClonagemTest, CloneAsksColourAndSizeAndCopiesTheProduct)
+{
+    const ClonagemRow& caso = GetParam();
+    DmTrevolo->sClonarProdutos = QStringLiteral("S");
+    Executa(QStringLiteral("insert into produto_cores (id, nome) values (1, 'AZUL')"));
+    Executa(QStringLiteral("insert into produto_cores (id, nome) values (2, 'VERDE')"));
+    Executa(
+        QStringLiteral("insert into produto_tamanho (id, numero, metragem) values (1, 1, 2.5)"));
+    Executa(QStringLiteral("insert into produto_tamanho (id, numero, metragem) values (2, 2, 3)"));
+    Produto(7, QStringLiteral("CAMISA POLO"), 21.5);
+    Executa(QStringLiteral("update produtos set id_cor = 1, id_tamanho = 1, preco_venda = 49.9 "
+                           "where id = 7"));
+    Executa(QStringLiteral("set generator produtos_id to 40"));
+
+    TFrmProdutos busca;
+    busca.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(busca.BtnClonarProduto->isHidden());
+    ASSERT_EQ(busca.CdsConsulta->RecordCount(), 1);
+    if (caso.apagaAntes)
+        Executa(QStringLiteral("delete from produtos where id = 7"));
+    if (caso.erro)
+        m_dialogs.ExpectMessage(
+            QStringLiteral("Erro ao clonar o produto. Verifique!!!"), TMsgDlgType::mtWarning);
+
+    bool consultaCores = false, consultaTamanhos = false;
+    AoAbrir<TFrmProdutoCores> cores([&](TFrmProdutoCores& frm) {
+        consultaCores = frm.sApenasConsulta;
+        Escolhe(frm, DmProdutos->CdsProdutoCor.get(), frm.GridCores, caso.cor);
+    });
+    AoAbrir<TFrmProdutoTamanho> tamanhos([&](TFrmProdutoTamanho& frm) {
+        consultaTamanhos = frm.sApenasConsulta;
+        Escolhe(frm, DmProdutos->CdsProdutoTamanho.get(), frm.GridTamanhos, caso.tamanho);
+    });
+    QTest::mouseClick(busca.BtnClonarProduto, Qt::LeftButton);
+    m_dialogs.VerifyAndClear();
+
+    EXPECT_TRUE(cores.Feito());
+    EXPECT_TRUE(consultaCores);
+    EXPECT_EQ(tamanhos.Feito(), caso.abreTamanhos);
+    if (caso.abreTamanhos) {
+        EXPECT_TRUE(consultaTamanhos);
+    }
+    EXPECT_FALSE(gConexao->InTransaction());
+
+    const QString copias = Le(QStringLiteral("select count(*) from produtos where id > 40"));
+    if (!caso.copia) {
+        EXPECT_EQ(copias, QStringLiteral("0"));
+        return;
+    }
+    EXPECT_EQ(copias, QStringLiteral("1"));
+    EXPECT_EQ(Le(QStringLiteral("select descricao || '|' || id_cor || '|' || id_tamanho || '|' "
+                                "|| preco_venda || '|' || ean13 from produtos where id = 41")),
+        QStringLiteral("CAMISA POLO|%1|%2|49.90000000000000|0000000000041")
+            .arg(caso.cor)
+            .arg(caso.tamanho));
+    // The copy is the product the module now stands on, stamped as if saved from its
+    // window; the list is not searched again.
+    TClientDataSet* produto = DmProdutos->CdsProdutos.get();
+    ASSERT_TRUE(produto->Active());
+    EXPECT_EQ(produto->FieldByName(QStringLiteral("ID"))->AsInteger(), 41);
+    EXPECT_EQ(
+        produto->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString(), GeraMD5Registro(produto));
+    EXPECT_EQ(busca.CdsConsulta->RecordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Busca, ClonagemTest,
+    ::testing::Values(ClonagemRow { "new_colour_and_size", 2, 2, false, true, true, false },
+        ClonagemRow { "new_colour_same_size", 2, 1, false, true, true, false },
+        ClonagemRow { "colour_and_size_it_already_has", 1, 1, false, true, false, false },
+        ClonagemRow { "colours_closed_without_choosing", 0, 2, false, false, false, false },
+        ClonagemRow { "sizes_closed_without_choosing", 2, 0, false, true, false, false },
+        ClonagemRow { "product_deleted_elsewhere", 2, 2, true, true, false, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
