@@ -484,6 +484,32 @@ TEST_F(FrmAbreRegistraTest, RefusedItemLeavesNoOpeningAndKeepsTheDialog)
     }
 }
 
+// The keyboard alone confirms: Enter walks from the quantity to "Confirmar", which
+// shows that it has the focus, and Enter on it presses it.
+TEST_F(FrmAbreRegistraTest, EnterOnTheFocusedConfirmarConfirmsTheItem)
+{
+    TFrmAbreRegistra& frm = Abre();
+    EscolheMesa(1);
+    Pesquisa(kPrato);
+    // Back from the search window, on the quantity.
+    QApplication::setActiveWindow(&frm);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), frm.DbQuant);
+    DigitaQuant(QStringLiteral("2"));
+    QTest::keyClick(frm.DbQuant, Qt::Key_Return);
+    QToolButton* confirmar = frm.FrameConfirmaCancela1->BtnConfirmar;
+    ASSERT_EQ(QApplication::focusWidget(), confirmar);
+    EXPECT_TRUE(frm.testAttribute(Qt::WA_KeyboardFocusChange));
+
+    m_dialogs.ExpectQuestion(kConfirma, mrYes);
+    QTest::keyClick(confirmar, Qt::Key_Return);
+    m_dialogs.VerifyAndClear();
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
+    EXPECT_EQ(Aberturas(), 1);
+    EXPECT_EQ(Itens(), 1);
+}
+
 // Enter walks from the table list to the quantity, and leaving the list opens the
 // product search; a search closed without a choice changes nothing.
 TEST_F(FrmAbreRegistraTest, LeavingTheTableListOpensTheSearch)
