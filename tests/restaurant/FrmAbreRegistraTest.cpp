@@ -510,6 +510,44 @@ TEST_F(FrmAbreRegistraTest, EnterOnTheFocusedConfirmarConfirmsTheItem)
     EXPECT_EQ(Itens(), 1);
 }
 
+// A fresh dialog has no table chosen: focus passing through the table list (a click
+// on it, or a move past it) opens no product search. Leaving it with a table chosen
+// does.
+TEST_F(FrmAbreRegistraTest, SearchOpensOnlyWhenLeavingTheListWithATable)
+{
+    TFrmAbreRegistra& frm = Abre();
+    frm.ComboMesa->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), frm.ComboMesa);
+    const struct {
+        const char* name;
+        Qt::FocusReason motivo;
+    } saidas[] = {
+        { "click_elsewhere", Qt::MouseFocusReason },
+        { "tab", Qt::TabFocusReason },
+        { "other", Qt::OtherFocusReason },
+    };
+    for (const auto& saida : saidas) {
+        SCOPED_TRACE(saida.name);
+        frm.DbQuant->setFocus(saida.motivo);
+        QTest::qWait(30);
+        EXPECT_TRUE(frm.EdtProduto->text().isEmpty());
+        frm.ComboMesa->setFocus(Qt::MouseFocusReason);
+        QTest::qWait(30);
+    }
+    // Opening the list and coming back is not leaving it, even with a table chosen.
+    EscolheMesa(2);
+    frm.ComboMesa->showPopup();
+    QTest::qWait(30);
+    frm.ComboMesa->hidePopup();
+    QTest::qWait(30);
+    EXPECT_TRUE(frm.EdtProduto->text().isEmpty());
+
+    PlanejaProduto(kPrato);
+    frm.DbQuant->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(MostraProduto(QStringLiteral("PRATO FEITO")));
+}
+
 // Enter walks from the table list to the quantity, and leaving the list opens the
 // product search; a search closed without a choice changes nothing.
 TEST_F(FrmAbreRegistraTest, LeavingTheTableListOpensTheSearch)
