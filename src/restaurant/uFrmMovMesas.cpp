@@ -286,7 +286,8 @@ void TFrmMovMesas::setupUi()
     }
     janela->addWidget(StatusBar1);
 
-    // The grid's pop-up; its keys work anywhere in the window.
+    // The grid's pop-up. Its keys belong to the grid, as a pop-up's keys do: F4 in the
+    // transfer list opens the list and F2 in the bill is only a key there.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     const struct {
@@ -310,8 +311,8 @@ void TFrmMovMesas::setupUi()
         m.acao = PopupMenu1->addAction(QString::fromUtf8(m.caption));
         m.acao->setObjectName(QString::fromLatin1(m.nome));
         m.acao->setShortcut(QKeySequence(m.tecla));
-        m.acao->setShortcutContext(Qt::WindowShortcut);
-        addAction(m.acao);
+        m.acao->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        DBGrid2->addAction(m.acao);
         const auto handler = m.handler;
         connect(m.acao, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     }

@@ -13,6 +13,7 @@
 #include "ui/DBCtrls.h"
 #include "ui/DBGrids.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -793,10 +794,70 @@ TEST_F(BillTest, PrintsOneRawJobOnTheCupomPrinter)
                           "F\x1b"
                           "5\r\n"));
 
-    // F4 prints the same.
-    QTest::keyClick(&frm, Qt::Key_F4);
+    // F4 in the items grid prints the same.
+    frm.DBGrid2->setFocus();
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F4);
     ASSERT_EQ(m_capture.Jobs().size(), 2u);
     EXPECT_EQ(m_capture.Jobs()[1].data, jobs[0].data);
+}
+
+// The pop-up's keys are the items grid's: anywhere else they are the control's own
+// (F4 in the transfer list opens the list and prints nothing).
+TEST_F(BillTest, PopupKeysActOnlyInTheItemsGrid)
+{
+    TFrmMovMesas& frm = AbreNaMesa();
+    frm.ActTransfereItem->Execute();
+    ASSERT_TRUE(frm.PnMesas->isVisible());
+    const QString rascunho = QStringLiteral("RASCUNHO");
+    const struct {
+        const char* name;
+        QWidget* foco;
+    } fora[] = {
+        { "transfer_list", frm.ComboMesas },
+        { "bill", frm.Memo1 },
+        { "print_button", frm.BitBtn2 },
+    };
+    for (const auto& caso : fora) {
+        SCOPED_TRACE(caso.name);
+        frm.Memo1->setPlainText(rascunho);
+        // The window is active again once the closed list has had its say.
+        QApplication::processEvents();
+        QApplication::setActiveWindow(&frm);
+        caso.foco->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), caso.foco);
+        for (Qt::Key tecla : { Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F7, Qt::Key_F4 })
+            QTest::keyClick(caso.foco, tecla);
+        if (caso.foco == frm.ComboMesas) {
+            EXPECT_TRUE(frm.ComboMesas->view()->isVisible());
+            frm.ComboMesas->hidePopup();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }));
+        }
+        EXPECT_EQ(frm.TextoConta(), rascunho);
+        EXPECT_TRUE(m_capture.Jobs().empty());
+    }
+
+    // In the grid each key does its entry's work.
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&frm);
+    frm.DBGrid2->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), frm.DBGrid2);
+    ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 102));
+    const QString item = QStringLiteral("\r\n0,35  UN:FILÉ À MILANESA\r\nOBS.:  ");
+    frm.Memo1->setPlainText(rascunho);
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F2);
+    EXPECT_EQ(frm.TextoConta(), rascunho + QStringLiteral("\r\n") + kDataHora + item);
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F1);
+    EXPECT_EQ(frm.TextoConta(), QStringLiteral(" MESA 12:") + kDataHora + item);
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F3);
+    EXPECT_TRUE(frm.TextoConta().startsWith(
+        QStringLiteral(" MESA 12:") + kDataHora + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO")));
+    m_dialogs.ExpectQuestion(QStringLiteral("Confirma o cancelamendo do item selecionado?"), mrNo);
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F7);
+    m_dialogs.VerifyAndClear();
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F4);
+    EXPECT_EQ(m_capture.Jobs().size(), 1u);
 }
 
 TEST_F(BillTest, PrinterFailuresAreShown)
