@@ -146,27 +146,51 @@ TEST(Keyboard, HeldEnterPressesOnce)
     EXPECT_EQ(cliques, 1);
 }
 
+// A window the system has not made active again (no window manager gives it back
+// after a modal window over it closed) still gets its keys: Enter presses the button
+// that has the window's focus.
+TEST(Keyboard, EnterPressesTheWindowsFocusedButtonAlsoWhenNotActive)
+{
+    QAbstractButton* botao = Botao();
+    Janela janela(Tipo::Dialogo, botao);
+    int cliques = 0;
+    QObject::connect(botao, &QAbstractButton::clicked, [&] { ++cliques; });
+    botao->setFocus();
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(janela.janela->focusWidget(), botao);
+    QTest::keyClick(botao, Qt::Key_Return);
+    EXPECT_EQ(cliques, 1);
+}
+
 // Enter moving on as Tab (TeclaEnterTab) leaves the focus where it can be seen: the
 // button it reaches is drawn as one reached by Tab is.
 TEST(Keyboard, FocusMovedByEnterIsShown)
 {
-    QAbstractButton* botao = Botao();
-    Janela janela(Tipo::Dialogo, botao);
-    janela.edit->setFocus(Qt::MouseFocusReason);
-    QApplication::processEvents();
-    // As in a window used with the mouse only so far.
-    janela.janela->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    const struct {
+        const char* name;
+        QAbstractButton* (*cria)();
+    } casos[] = { { "push_button", Botao }, { "tool_button", BotaoFerramenta } };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        QAbstractButton* botao = caso.cria();
+        Janela janela(Tipo::Dialogo, botao);
+        janela.edit->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        // As in a window used with the mouse only so far.
+        janela.janela->setAttribute(Qt::WA_KeyboardFocusChange, false);
 
-    int tecla = Qt::Key_Return;
-    TeclaEnterTab(janela.janela.get(), tecla);
-    QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), botao);
-    EXPECT_TRUE(janela.janela->testAttribute(Qt::WA_KeyboardFocusChange));
-    const QImage comFoco = botao->grab().toImage();
-    // The same button, focused but drawn as after a click: no focus frame.
-    janela.janela->setAttribute(Qt::WA_KeyboardFocusChange, false);
-    const QImage semMarca = botao->grab().toImage();
-    EXPECT_NE(comFoco, semMarca) << "the focus does not show on the button";
+        int tecla = Qt::Key_Return;
+        TeclaEnterTab(janela.janela.get(), tecla);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), botao);
+        EXPECT_TRUE(janela.janela->testAttribute(Qt::WA_KeyboardFocusChange));
+        const QImage comFoco = botao->grab().toImage();
+        // The same button, focused but drawn as after a click: no focus frame.
+        janela.janela->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        const QImage semMarca = botao->grab().toImage();
+        EXPECT_NE(comFoco, semMarca) << "the focus does not show on the button";
+    }
 }
 
 } // namespace

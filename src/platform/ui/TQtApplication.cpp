@@ -43,7 +43,9 @@ private:
         auto* botao = qobject_cast<QAbstractButton*>(watched);
         if (!botao || (!qobject_cast<QPushButton*>(botao) && !qobject_cast<QToolButton*>(botao)))
             return false;
-        if (!botao->hasFocus() || !botao->isEnabled() || !botao->isVisible())
+        // The window's own focus, not the application's: a window the system has not
+        // made active again (after a modal window over it closed) still gets its keys.
+        if (botao->window()->focusWidget() != botao || !botao->isEnabled() || !botao->isVisible())
             return false;
         // A held key presses once: a save must not repeat while the key is down.
         if (!key->isAutoRepeat())
