@@ -182,9 +182,10 @@ bool TFrmAbreRegistra::eventFilter(QObject* watched, QEvent* event)
     if (watched == ComboMesa && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason motivo = static_cast<QFocusEvent*>(event)->reason();
         // Only a move to another control of this window, with a table chosen, counts
-        // as leaving the list: opening the list, or a click that only passes through
-        // it on a fresh dialog, does not start the search. The search opens once the
-        // focus has arrived where it went.
+        // as leaving the list. Opening the list moves the focus into the list's own
+        // view (the first time with a reason that reads like any other move), which is
+        // not leaving it: the search opens once the focus has arrived where it went,
+        // and only when that is neither the list nor its open view.
         if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason && isVisible()
             && !m_pesquisando && MesaEscolhida())
             QTimer::singleShot(0, this, [this] {

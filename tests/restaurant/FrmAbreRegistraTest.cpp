@@ -519,6 +519,15 @@ TEST_F(FrmAbreRegistraTest, SearchOpensOnlyWhenLeavingTheListWithATable)
     frm.ComboMesa->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), frm.ComboMesa);
+    // The first click: the list opens, and closes with nothing chosen.
+    frm.ComboMesa->showPopup();
+    QTest::qWait(30);
+    frm.ComboMesa->hidePopup();
+    QTest::qWait(30);
+    EXPECT_TRUE(frm.EdtProduto->text().isEmpty());
+    QApplication::setActiveWindow(&frm);
+    frm.ComboMesa->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
     const struct {
         const char* name;
         Qt::FocusReason motivo;
