@@ -17,6 +17,16 @@ TFrmConsPadrao::TFrmConsPadrao(QWidget* parent)
     setupUi();
 }
 
+TFrmConsPadrao::~TFrmConsPadrao()
+{
+    // The grid outlives this part of the window: Qt deletes the children later, and
+    // hiding the window on the way takes the focus from the grid. Its handlers must not
+    // reach a window that is no longer whole.
+    GridDados->OnEnter = nullptr;
+    GridDados->OnExit = nullptr;
+    GridDados->OnTitleClick = nullptr;
+}
+
 void TFrmConsPadrao::setupUi()
 {
     setObjectName(QStringLiteral("FrmConsPadrao"));

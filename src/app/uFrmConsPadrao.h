@@ -17,6 +17,7 @@ class TFrmConsPadrao : public TForm {
     Q_OBJECT
 public:
     explicit TFrmConsPadrao(QWidget* parent = nullptr);
+    ~TFrmConsPadrao() override;
 
     TSQLQuery* QryConsulta;
     TDataSetProvider* DspConsulta;

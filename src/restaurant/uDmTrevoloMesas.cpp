@@ -14,10 +14,11 @@
 
 namespace {
 
-// Columns of mesas, in table order.
+// Columns of mesas, in table order. A table is known by its number on the board and in
+// the bill: one without a number is refused when posted.
 constexpr TColunaCampo kColunasMesas[] = {
     { "ID", ftInteger, 0, true },
-    { "NUMERO_MESA", ftString, 20, false },
+    { "NUMERO_MESA", ftString, 20, true },
     { "DESCRICAO", ftString, 50, false },
 };
 

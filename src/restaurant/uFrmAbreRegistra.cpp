@@ -14,6 +14,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/DBCtrls.h"
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -180,16 +181,25 @@ bool TFrmAbreRegistra::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ComboMesa && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason motivo = static_cast<QFocusEvent*>(event)->reason();
-        // Only a move to another control of this window counts as leaving the list;
-        // the search opens once the focus has arrived there.
+        // Only a move to another control of this window, with a table chosen, counts
+        // as leaving the list. Opening the list moves the focus into the list's own
+        // view (the first time with a reason that reads like any other move), which is
+        // not leaving it: the search opens once the focus has arrived where it went,
+        // and only when that is neither the list nor its open view.
         if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason && isVisible()
-            && !m_pesquisando)
+            && !m_pesquisando && MesaEscolhida())
             QTimer::singleShot(0, this, [this] {
-                if (isVisible() && !m_pesquisando)
+                if (isVisible() && !m_pesquisando && MesaEscolhida() && !ComboMesa->hasFocus()
+                    && !ComboMesa->view()->isVisible())
                     ComboMesaExit();
             });
     }
     return TFrmPadrao::eventFilter(watched, event);
+}
+
+bool TFrmAbreRegistra::MesaEscolhida() const
+{
+    return CdsAuxiliar->Active() && CdsAuxiliar->FieldByName(kIDMesa)->AsInteger() > 0;
 }
 
 void TFrmAbreRegistra::ComboMesaExit()

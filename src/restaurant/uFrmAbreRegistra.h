@@ -57,6 +57,8 @@ protected:
 private:
     void setupUi();
     void MostraGramas(bool mostra);
+    // A table is chosen in the list (the row's ID_MESA).
+    bool MesaEscolhida() const;
     // A refused confirm: the warning, then the focus back to where the data is given.
     void Recusa(const QString& mensagem);
     // Saves the opening and its item together.

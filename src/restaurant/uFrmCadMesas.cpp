@@ -21,6 +21,16 @@ TFrmCadMesas::TFrmCadMesas(TDmTrevolo* dm, QWidget* parent)
     setupUi();
     OnShow = [this] { FormShow(); };
     ActionList1->OnUpdate = [this](TActionList* sender) { ActionList1Update(sender); };
+    ActIncluir->OnExecute = [this](TAction* sender) { ActIncluirExecute(sender); };
+}
+
+void TFrmCadMesas::ActIncluirExecute(TAction* sender)
+{
+    TFrmCadPadrao::ActIncluirExecute(sender);
+    // The new row is typed from its first field, not in whatever field of the row
+    // before still had the focus.
+    if (m_dm->CdsMesas->State() == dsInsert)
+        EdtNumeroMesa->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmCadMesas::setupUi()

@@ -27,6 +27,8 @@ public:
 
     void FormShow();
     void ActionList1Update(TActionList* sender);
+    // F2: the registration window's include, then the focus to the table's number.
+    void ActIncluirExecute(TAction* sender);
 
 private:
     void setupUi();

@@ -286,7 +286,8 @@ void TFrmMovMesas::setupUi()
     }
     janela->addWidget(StatusBar1);
 
-    // The grid's pop-up; its keys work anywhere in the window.
+    // The grid's pop-up. Its keys belong to the grid, as a pop-up's keys do: F4 in the
+    // transfer list opens the list and F2 in the bill is only a key there.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     const struct {
@@ -310,8 +311,8 @@ void TFrmMovMesas::setupUi()
         m.acao = PopupMenu1->addAction(QString::fromUtf8(m.caption));
         m.acao->setObjectName(QString::fromLatin1(m.nome));
         m.acao->setShortcut(QKeySequence(m.tecla));
-        m.acao->setShortcutContext(Qt::WindowShortcut);
-        addAction(m.acao);
+        m.acao->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        DBGrid2->addAction(m.acao);
         const auto handler = m.handler;
         connect(m.acao, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     }
@@ -384,7 +385,30 @@ void TFrmMovMesas::AtualizaQuadroMesas()
         Mesas[b]->SetCaption(kFechada);
         Mesas[b]->SetTag(0);
     }
-    if (total == 0) {
+    MostraSelecao();
+}
+
+void TFrmMovMesas::MostraSelecao()
+{
+    TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+    TSemItensNaRolagem semItens(abertas);
+    // The chosen table stays chosen while its opening is open; a repaint must never
+    // leave the list, the status bar and the bill on different tables.
+    const bool segueAberta = sIDMesa > 0 && Aberto(abertas)
+        && abertas->Locate(QStringLiteral("ID"), sIDMesa)
+        && Campo(abertas, "STATUS")->AsInteger() == 0;
+    if (segueAberta) {
+        gNumeroMesaSelecionada = Campo(abertas, "NUMERO_MESA")->AsString();
+        StatusPanels[0]->setText(kSelecionada + gNumeroMesaSelecionada);
+        StatusPanels[1]->setText(QString::number(sIDMesa));
+        m_dm->Dados_MesasItens(sIDMesa);
+        return;
+    }
+    // Otherwise nothing is chosen, and the board stands on the first open table.
+    sIDMesa = 0;
+    gNumeroMesaSelecionada.clear();
+    StatusPanels[1]->clear();
+    if (!Aberto(abertas)) {
         StatusPanels[0]->setText(QStringLiteral("Nenhuma mesa aberta no momento."));
         m_dm->Dados_MesasItens(0);
     } else {
@@ -407,10 +431,8 @@ void TFrmMovMesas::AtualizaTotaisMesas()
         // Reloads the openings and saves their totals and ends, as one unit of work.
         m_dm->AtualizaTotaisMesasAbertas();
     }
+    // The board repainted stands on the chosen table again, when it is still open.
     AtualizaQuadroMesas();
-    TSemItensNaRolagem semItens(abertas);
-    if (sIDMesa > 0 && abertas->Locate(QStringLiteral("ID"), sIDMesa))
-        m_dm->Dados_MesasItens(sIDMesa);
 }
 
 void TFrmMovMesas::MesaClick(int n)
@@ -422,11 +444,12 @@ void TFrmMovMesas::MesaClick(int n)
 
 void TFrmMovMesas::SelecionaMesa(const QString& caption, int idAbertura)
 {
-    gNumeroMesaSelecionada.clear();
+    // A closed button chooses nothing, and leaves the table chosen before as it was.
     if (caption == kFechada) {
         MessageDlg(QStringLiteral("Mesa fechada. Selecione outra!"), TMsgDlgType::mtWarning, mbOK);
         return;
     }
+    gNumeroMesaSelecionada.clear();
     // The button knows the opening it shows: two tables with the same number each
     // select their own. The database still has to hold it open: another terminal may
     // have closed it since the board was painted.
@@ -447,6 +470,9 @@ void TFrmMovMesas::SelecionaMesa(const QString& caption, int idAbertura)
     } else {
         MessageDlg(QStringLiteral("Número da mesa não encontrado no cadastro!"),
             TMsgDlgType::mtWarning, mbOK);
+        // Nothing is chosen now: the list and the status bar must not go on naming
+        // the table chosen before.
+        MostraSelecao();
     }
 }
 

@@ -116,6 +116,10 @@ private:
     // Caption colour (the platform's blue-green-red value) of buttons `primeiro` to 42.
     void PintaBotoesMesa(int cor, int primeiro);
     void AtualizaQuadroMesas();
+    // Puts the board on the chosen opening (sIDMesa) when it is still open, with its
+    // items, the status bar and the bill's table number; otherwise drops the choice
+    // and stands on the first open table.
+    void MostraSelecao();
     void AtualizaTotaisMesas();
     // The current item's lines of the bill; false when its product is not registered.
     bool BlocoItem(QString& bloco);

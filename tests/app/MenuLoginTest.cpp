@@ -441,6 +441,40 @@ TEST_F(MenuLoginTest, LoginWindowShowsTheCompaniesAndStartsOnTheUser)
     ASSERT_TRUE(m_loginVisto);
 }
 
+// The keyboard alone logs in: Enter walks from the user to "Confirmar", which shows
+// that it has the focus, and Enter on it presses it.
+TEST_F(MenuLoginTest, EnterOnTheFocusedConfirmarLogsIn)
+{
+    Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
+    Usuario(4, QStringLiteral("MARIA"), QStringLiteral("Segredo1"), QStringLiteral("T"), 3, 2);
+    ScriptedDialogs dialogs;
+    CriaPrograma();
+    bool focoNoConfirmar = false;
+    bool focoVisivel = false;
+    DuranteLogin([&](TFrmLoginUsuario& login) {
+        QApplication::setActiveWindow(&login);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), login.EdtUsuario);
+        QTest::keyClicks(login.EdtUsuario, QStringLiteral("maria"));
+        QTest::keyClick(login.EdtUsuario, Qt::Key_Return);
+        QTest::keyClicks(login.EdtSenha, QStringLiteral("Segredo1"));
+        QTest::keyClick(login.EdtSenha, Qt::Key_Return);
+        QTest::keyClick(login.ComboEmpresa, Qt::Key_Return);
+        focoNoConfirmar = QApplication::focusWidget() == login.BtnConfirmar;
+        focoVisivel = login.testAttribute(Qt::WA_KeyboardFocusChange);
+        QTest::keyClick(login.BtnConfirmar, Qt::Key_Return);
+    });
+    FrmMenuRest->Timer1Timer();
+
+    ASSERT_TRUE(m_loginVisto);
+    EXPECT_TRUE(focoNoConfirmar);
+    EXPECT_TRUE(focoVisivel);
+    EXPECT_FALSE(m_ficouAberto);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_EQ(gIDPerfil, 3);
+    EXPECT_EQ(Painel(2), QStringLiteral("MARIA"));
+}
+
 TEST_F(MenuLoginTest, ChoosingTheSecondCompanyLoadsItsSettings)
 {
     const struct {

@@ -134,3 +134,52 @@ TEST_F(FrmConsPadraoTest, FecharClosesTheWindowAndTheResult)
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->CdsConsulta->Active());
 }
+
+namespace {
+
+// A window that notes when its grid's exit handler runs after the window began to go.
+class TFrmConsVigiada : public TFrmConsTeste {
+public:
+    explicit TFrmConsVigiada(int* saidasTardias)
+        : m_saidasTardias(saidasTardias)
+    {
+        GridDados->OnExit = [this, base = GridDados->OnExit] {
+            if (m_destruindo)
+                ++*m_saidasTardias;
+            else
+                base();
+        };
+    }
+    ~TFrmConsVigiada() override { m_destruindo = true; }
+
+private:
+    int* m_saidasTardias;
+    bool m_destruindo = false;
+};
+
+} // namespace
+
+// Freeing the window takes the focus from its grid; by then the window is no longer
+// whole, and its handlers must not run.
+TEST_F(FrmConsPadraoTest, FreeingTheWindowRunsNoGridHandler)
+{
+    const struct {
+        const char* name;
+        bool fechaAntes; // "Fechar" first, as a modal window is closed and then freed
+    } casos[] = { { "freed_while_shown", false }, { "closed_then_freed", true } };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        int saidasTardias = 0;
+        auto janela = std::make_unique<TFrmConsVigiada>(&saidasTardias);
+        janela->show();
+        QApplication::setActiveWindow(janela.get());
+        janela->GridDados->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(janela->GridDados->Tag(), 1);
+        if (caso.fechaAntes)
+            janela->BtnFechar->click();
+        janela.reset();
+        QApplication::processEvents();
+        EXPECT_EQ(saidasTardias, 0);
+    }
+}

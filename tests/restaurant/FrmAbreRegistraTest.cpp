@@ -546,6 +546,79 @@ TEST_F(FrmAbreRegistraTest, RefusedItemLeavesNoOpeningAndKeepsTheDialog)
     }
 }
 
+// The keyboard alone confirms: Enter walks from the quantity to "Confirmar", which
+// shows that it has the focus, and Enter on it presses it.
+TEST_F(FrmAbreRegistraTest, EnterOnTheFocusedConfirmarConfirmsTheItem)
+{
+    TFrmAbreRegistra& frm = Abre();
+    EscolheMesa(1);
+    Pesquisa(kPrato);
+    // Back from the search window, on the quantity.
+    QApplication::setActiveWindow(&frm);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), frm.DbQuant);
+    DigitaQuant(QStringLiteral("2"));
+    QTest::keyClick(frm.DbQuant, Qt::Key_Return);
+    QToolButton* confirmar = frm.FrameConfirmaCancela1->BtnConfirmar;
+    ASSERT_EQ(QApplication::focusWidget(), confirmar);
+    EXPECT_TRUE(frm.testAttribute(Qt::WA_KeyboardFocusChange));
+
+    m_dialogs.ExpectQuestion(kConfirma, mrYes);
+    QTest::keyClick(confirmar, Qt::Key_Return);
+    m_dialogs.VerifyAndClear();
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
+    EXPECT_EQ(Aberturas(), 1);
+    EXPECT_EQ(Itens(), 1);
+}
+
+// A fresh dialog has no table chosen: focus passing through the table list (a click
+// on it, or a move past it) opens no product search. Leaving it with a table chosen
+// does.
+TEST_F(FrmAbreRegistraTest, SearchOpensOnlyWhenLeavingTheListWithATable)
+{
+    TFrmAbreRegistra& frm = Abre();
+    frm.ComboMesa->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), frm.ComboMesa);
+    // The first click: the list opens, and closes with nothing chosen.
+    frm.ComboMesa->showPopup();
+    QTest::qWait(30);
+    frm.ComboMesa->hidePopup();
+    QTest::qWait(30);
+    EXPECT_TRUE(frm.EdtProduto->text().isEmpty());
+    QApplication::setActiveWindow(&frm);
+    frm.ComboMesa->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    const struct {
+        const char* name;
+        Qt::FocusReason motivo;
+    } saidas[] = {
+        { "click_elsewhere", Qt::MouseFocusReason },
+        { "tab", Qt::TabFocusReason },
+        { "other", Qt::OtherFocusReason },
+    };
+    for (const auto& saida : saidas) {
+        SCOPED_TRACE(saida.name);
+        frm.DbQuant->setFocus(saida.motivo);
+        QTest::qWait(30);
+        EXPECT_TRUE(frm.EdtProduto->text().isEmpty());
+        frm.ComboMesa->setFocus(Qt::MouseFocusReason);
+        QTest::qWait(30);
+    }
+    // Opening the list and coming back is not leaving it, even with a table chosen.
+    EscolheMesa(2);
+    frm.ComboMesa->showPopup();
+    QTest::qWait(30);
+    frm.ComboMesa->hidePopup();
+    QTest::qWait(30);
+    EXPECT_TRUE(frm.EdtProduto->text().isEmpty());
+
+    PlanejaProduto(kPrato);
+    frm.DbQuant->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(MostraProduto(QStringLiteral("PRATO FEITO")));
+}
+
 // Enter walks from the table list to the quantity, and leaving the list opens the
 // product search; a search closed without a choice changes nothing.
 TEST_F(FrmAbreRegistraTest, LeavingTheTableListOpensTheSearch)

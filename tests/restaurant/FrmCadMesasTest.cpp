@@ -161,4 +161,43 @@ TEST_F(FrmCadMesasTest, CreateEditAndDeleteATable)
     EXPECT_FALSE(frm.isVisible());
 }
 
+// F2 starts the new table in its number wherever the focus was; a table whose number
+// is left empty is refused on F4 with the required-field message, and the row stays
+// for the number to be typed.
+TEST_F(FrmCadMesasTest, NewTableStartsInItsNumberAndCannotBeSavedWithoutOne)
+{
+    TFrmCadMesas& frm = Abre();
+    frm.EdtDescricao->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), frm.EdtDescricao);
+    Tecla(Qt::Key_F2);
+    ASSERT_EQ(m_dm->CdsMesas->State(), dsInsert);
+    EXPECT_EQ(QApplication::focusWidget(), frm.EdtNumeroMesa);
+    EXPECT_TRUE(frm.EdtNumeroMesa->text().isEmpty());
+
+    const struct {
+        const char* name;
+        QString numero;
+    } casos[] = { { "left_empty", QString() }, { "only_blanks", QStringLiteral("   ") } };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        Digita(frm.EdtNumeroMesa, caso.numero);
+        if (caso.numero.isEmpty())
+            Tecla(Qt::Key_Delete);
+        Digita(frm.EdtDescricao, QStringLiteral("TERRACO"));
+        m_dialogs.ExpectMessage(
+            QStringLiteral("Field 'NUMERO_MESA' must have a value"), TMsgDlgType::mtError);
+        Tecla(Qt::Key_F4);
+        m_dialogs.VerifyAndClear();
+        EXPECT_EQ(m_dm->CdsMesas->State(), dsInsert);
+        EXPECT_EQ(NoBanco(11, "id"), QStringLiteral("<none>"));
+    }
+
+    Digita(frm.EdtNumeroMesa, QStringLiteral("15"));
+    Tecla(Qt::Key_F4);
+    EXPECT_EQ(m_dm->CdsMesas->State(), dsBrowse);
+    EXPECT_EQ(NoBanco(11, "numero_mesa"), QStringLiteral("15"));
+    EXPECT_EQ(NoBanco(11, "descricao"), QStringLiteral("TERRACO"));
+}
+
 } // namespace

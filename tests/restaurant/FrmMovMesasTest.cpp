@@ -1,11 +1,14 @@
 // The table board offscreen on a copy of the template database: the buttons, the totals
 // refresh, moving and cancelling items, the item dialog it opens, and the bill composed
 // and printed raw (through a capture and through a real CUPS queue).
+#include "app/uFrameConfirmaCancela.h"
 #include "data/uDmProdutos.h"
 #include "print/SpoolerCapture.h"
+#include "registry/uFrmProdutos.h"
 #include "restaurant/MesasTestUtil.h"
 #include "restaurant/uFrmAbreRegistra.h"
 #include "restaurant/uFrmMovMesas.h"
+#include "rtl/SysUtils.h"
 #include "support/CupsQueue.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
@@ -13,15 +16,18 @@
 #include "ui/DBCtrls.h"
 #include "ui/DBGrids.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <unistd.h>
 
 // Texts in failure messages as text.
@@ -628,6 +634,251 @@ TEST_F(FrmMovMesasTest, SellItemOpensTheDialogOnTheSelectedTable)
     EXPECT_EQ(frm->sIDMesa, 12);
 }
 
+// --- the chosen table after a repaint ----------------------------------------------------
+
+// Fills the item dialog the board opens with two of product 1 on table `idMesa` (0: the
+// table the dialog was given) and confirms it, or cancels it; a product search that
+// opens first is closed without a choice.
+class TPreencheRegistro {
+public:
+    TPreencheRegistro(int idMesa, bool confirma)
+        : m_idMesa(idMesa)
+        , m_confirma(confirma)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Passo(); });
+        m_timer.start();
+    }
+    int vezes = 0;
+
+private:
+    void Passo()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* pesquisa = qobject_cast<TFrmProdutos*>(modal)) {
+            pesquisa->Close();
+            return;
+        }
+        auto* dialogo = qobject_cast<TFrmAbreRegistra*>(modal);
+        if (!dialogo || !dialogo->isVisible() || dialogo == m_feito)
+            return;
+        m_feito = dialogo;
+        ++vezes;
+        if (!m_confirma) {
+            dialogo->FrameConfirmaCancela1->BtnCancelar->click();
+            return;
+        }
+        TClientDataSet* linha = dialogo->CdsAuxiliar;
+        linha->Edit();
+        if (m_idMesa > 0)
+            linha->FieldByName(QStringLiteral("ID_MESA"))->SetAsInteger(m_idMesa);
+        linha->FieldByName(QStringLiteral("ID_PRODUTO"))->SetAsInteger(1);
+        linha->FieldByName(QStringLiteral("PRECO"))->SetAsFloat(10);
+        linha->FieldByName(QStringLiteral("QUANT"))->SetAsFloat(2);
+        dialogo->EdtProduto->setText(QStringLiteral("PÃO DE QUEIJO"));
+        dialogo->FrameConfirmaCancela1->BtnConfirmar->click();
+    }
+
+    int m_idMesa;
+    bool m_confirma;
+    QTimer m_timer;
+    TFrmAbreRegistra* m_feito = nullptr;
+};
+
+class SelectionTest : public FrmMovMesasTest {
+protected:
+    // Tables 50 and 51 open with two items each (one with `umItem`), 52 closed; the
+    // items of 50 are of product 2, those of 51 of product 1.
+    void Dados(bool umItem)
+    {
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        Sql(QStringLiteral("delete from mesas"));
+        Mesa(1, QStringLiteral("50"), QStringLiteral("VARANDA"));
+        Mesa(2, QStringLiteral("51"), QStringLiteral("SALAO"));
+        Mesa(3, QStringLiteral("52"), QStringLiteral("FUNDOS"));
+        Abertura(11, 1, QStringLiteral("50"), 0);
+        Abertura(12, 2, QStringLiteral("51"), 0);
+        ItemDe(101, 11, 2, 1, 30, 30);
+        ItemDe(102, 12, 1, 1, 10, 10);
+        if (!umItem) {
+            ItemDe(103, 11, 2, 2, 30, 60);
+            ItemDe(104, 12, 1, 3, 10, 30);
+        }
+    }
+
+    // The openings' items, the first one first.
+    static int Item(int abertura, int n) { return (abertura == 11 ? 101 : 102) + 2 * (n - 1); }
+    // The table (of mesas) of an opening.
+    static int MesaDe(int abertura) { return abertura - 10; }
+
+    // Everything on the board names one opening: the one chosen (`id`, numbered
+    // `numero`), or with nothing chosen (`id` 0) the first open table, which the bill
+    // does not name.
+    void Concordam(TFrmMovMesas& frm, int id, const QString& numero)
+    {
+        TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+        TClientDataSet* itens = m_dm->CdsMesasItens.get();
+        ASSERT_FALSE(abertas->IsEmpty());
+        const int mostrada = abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+        const QString numeroMostrado
+            = abertas->FieldByName(QStringLiteral("NUMERO_MESA"))->AsString();
+        EXPECT_EQ(frm.sIDMesa, id);
+        if (id > 0) {
+            EXPECT_EQ(mostrada, id);
+            EXPECT_EQ(numeroMostrado, numero);
+        } else {
+            EXPECT_EQ(mostrada, frm.Mesas[0]->Tag());
+        }
+        // The grid lists that opening's items, and only those.
+        EXPECT_EQ(itens->RecordCount(),
+            Inteiro(QStringLiteral("select count(*) from mesas_itens where id_mesa = %1")
+                        .arg(mostrada)));
+        EXPECT_EQ(frm.DBGrid2->model()->rowCount(), itens->RecordCount());
+        for (itens->First(); !itens->Eof(); itens->Next())
+            EXPECT_EQ(itens->FieldByName(QStringLiteral("ID_MESA"))->AsInteger(), mostrada);
+        EXPECT_EQ(frm.StatusPanels[0]->text(),
+            QStringLiteral("Selecionada a mesa número: ") + numeroMostrado);
+        EXPECT_EQ(frm.StatusPanels[1]->text(), id > 0 ? QString::number(id) : QString());
+        // The bill names the chosen table over its items.
+        EXPECT_EQ(gNumeroMesaSelecionada, id > 0 ? numero : QString());
+        frm.CheckBox3->setChecked(true);
+        frm.AdicionaTodos1->trigger();
+        const QString conta = frm.TextoConta();
+        EXPECT_TRUE(conta.startsWith(
+            QStringLiteral(" MESA ") + gNumeroMesaSelecionada + QStringLiteral(":") + kDataHora))
+            << conta.toStdString();
+        EXPECT_TRUE(conta.endsWith(QStringLiteral("R$ ")
+            + FormatFloat(QStringLiteral("0.00"), RetornaTotalMesa(mostrada))))
+            << conta.toStdString();
+    }
+
+    FakeClock m_relogio { QDate(2024, 5, 10), QTime(21, 15, 30) };
+};
+
+// The table chosen is the one on the second button, so that a board gone back to its
+// first table shows.
+TEST_F(SelectionTest, EveryRepaintKeepsListStatusAndBillOnOneTable)
+{
+    const QString transfere = QStringLiteral("Confirma a transferencia do item selecinado?");
+    const struct {
+        const char* name;
+        bool umItem;
+        // Runs on the board with the opening `escolhida` chosen and `outra` open.
+        std::function<void(TFrmMovMesas&, int escolhida, int outra)> acao;
+        bool segueEscolhida; // false: nothing is chosen afterwards
+    } casos[] = {
+        { "open_table_confirmed", false,
+            [this](TFrmMovMesas& frm, int, int) {
+                m_dialogs.ExpectQuestion(QStringLiteral("Confirma este registro?"), mrYes);
+                TPreencheRegistro preenche(3, true);
+                frm.ActAbreMesa->Execute();
+                EXPECT_EQ(preenche.vezes, 1);
+                EXPECT_EQ(
+                    Inteiro(QStringLiteral("select count(*) from mesas_abertas where id_mesa = 3")),
+                    1);
+            },
+            true },
+        { "open_table_cancelled", false,
+            [](TFrmMovMesas& frm, int, int) {
+                TPreencheRegistro preenche(3, false);
+                frm.ActAbreMesa->Execute();
+                EXPECT_EQ(preenche.vezes, 1);
+            },
+            true },
+        { "sell_item", false,
+            [this](TFrmMovMesas& frm, int escolhida, int) {
+                m_dialogs.ExpectQuestion(QStringLiteral("Confirma este registro?"), mrYes);
+                TPreencheRegistro preenche(0, true);
+                frm.ActVendeItem->Execute();
+                EXPECT_EQ(preenche.vezes, 1);
+                EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas_itens where id_mesa "
+                                                 "= %1")
+                                      .arg(escolhida)),
+                    3);
+            },
+            true },
+        { "transfer", false,
+            [this, transfere](TFrmMovMesas& frm, int escolhida, int outra) {
+                const int item = Item(escolhida, 2);
+                ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), item));
+                m_dialogs.ExpectQuestion(transfere, mrYes);
+                Transfere(frm, MesaDe(outra));
+                EXPECT_EQ(
+                    Inteiro(
+                        QStringLiteral("select id_mesa from mesas_itens where id = %1").arg(item)),
+                    outra);
+            },
+            true },
+        { "cancel_item", false,
+            [this](TFrmMovMesas& frm, int escolhida, int) {
+                ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), Item(escolhida, 1)));
+                m_dialogs.ExpectQuestion(
+                    QStringLiteral("Confirma o cancelamendo do item selecionado?"), mrYes);
+                frm.CancelarItemdaMesa1->trigger();
+            },
+            true },
+        { "refresh", false, [](TFrmMovMesas& frm, int, int) { frm.ActAtualizaMesas->Execute(); },
+            true },
+        // The chosen table's last item goes: the table ends, and nothing stays chosen.
+        { "transfer_of_the_last_item", true,
+            [this, transfere](TFrmMovMesas& frm, int escolhida, int outra) {
+                ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), Item(escolhida, 1)));
+                m_dialogs.ExpectQuestion(transfere, mrYes);
+                Transfere(frm, MesaDe(outra));
+                EXPECT_EQ(Inteiro(QStringLiteral("select status from mesas_abertas where id = %1")
+                                      .arg(escolhida)),
+                    2);
+            },
+            false },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_frm.reset();
+        Dados(caso.umItem);
+        TFrmMovMesas& frm = Abre();
+        const int escolhida = frm.Mesas[1]->Tag();
+        const int outra = frm.Mesas[0]->Tag();
+        const QString numero = frm.Mesas[1]->Caption();
+        ASSERT_EQ(escolhida + outra, 23) << "tables 50 and 51 are on the first two buttons";
+        frm.Mesas[1]->click();
+        ASSERT_EQ(frm.sIDMesa, escolhida);
+        caso.acao(frm, escolhida, outra);
+        m_dialogs.VerifyAndClear();
+        if (caso.segueEscolhida)
+            Concordam(frm, escolhida, numero);
+        else
+            Concordam(frm, 0, QString());
+    }
+}
+
+// A click on a closed button leaves the chosen table chosen; a table closed elsewhere
+// leaves nothing chosen, and the board no longer names the table chosen before.
+TEST_F(SelectionTest, RefusedClicksLeaveOneTableOnTheBoard)
+{
+    Dados(false);
+    TFrmMovMesas& frm = Abre();
+    const int segunda = frm.Mesas[1]->Tag();
+    ASSERT_GT(segunda, 0);
+    frm.Mesas[1]->click();
+    ASSERT_EQ(frm.sIDMesa, segunda);
+
+    m_dialogs.ExpectMessage(
+        QStringLiteral("Mesa fechada. Selecione outra!"), TMsgDlgType::mtWarning);
+    frm.Mesas[5]->click();
+    m_dialogs.VerifyAndClear();
+    Concordam(frm, segunda, frm.Mesas[1]->Caption());
+
+    frm.Mesas[0]->click();
+    ASSERT_EQ(frm.sIDMesa, frm.Mesas[0]->Tag());
+    Sql(QStringLiteral("update mesas_abertas set status = 3 where id = %1").arg(segunda));
+    m_dialogs.ExpectMessage(
+        QStringLiteral("Número da mesa não encontrado no cadastro!"), TMsgDlgType::mtWarning);
+    frm.Mesas[1]->click();
+    m_dialogs.VerifyAndClear();
+    Concordam(frm, 0, QString());
+}
+
 // --- the bill --------------------------------------------------------------------------------
 
 class BillTest : public FrmMovMesasTest {
@@ -793,10 +1044,70 @@ TEST_F(BillTest, PrintsOneRawJobOnTheCupomPrinter)
                           "F\x1b"
                           "5\r\n"));
 
-    // F4 prints the same.
-    QTest::keyClick(&frm, Qt::Key_F4);
+    // F4 in the items grid prints the same.
+    frm.DBGrid2->setFocus();
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F4);
     ASSERT_EQ(m_capture.Jobs().size(), 2u);
     EXPECT_EQ(m_capture.Jobs()[1].data, jobs[0].data);
+}
+
+// The pop-up's keys are the items grid's: anywhere else they are the control's own
+// (F4 in the transfer list opens the list and prints nothing).
+TEST_F(BillTest, PopupKeysActOnlyInTheItemsGrid)
+{
+    TFrmMovMesas& frm = AbreNaMesa();
+    frm.ActTransfereItem->Execute();
+    ASSERT_TRUE(frm.PnMesas->isVisible());
+    const QString rascunho = QStringLiteral("RASCUNHO");
+    const struct {
+        const char* name;
+        QWidget* foco;
+    } fora[] = {
+        { "transfer_list", frm.ComboMesas },
+        { "bill", frm.Memo1 },
+        { "print_button", frm.BitBtn2 },
+    };
+    for (const auto& caso : fora) {
+        SCOPED_TRACE(caso.name);
+        frm.Memo1->setPlainText(rascunho);
+        // The window is active again once the closed list has had its say.
+        QApplication::processEvents();
+        QApplication::setActiveWindow(&frm);
+        caso.foco->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), caso.foco);
+        for (Qt::Key tecla : { Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F7, Qt::Key_F4 })
+            QTest::keyClick(caso.foco, tecla);
+        if (caso.foco == frm.ComboMesas) {
+            EXPECT_TRUE(frm.ComboMesas->view()->isVisible());
+            frm.ComboMesas->hidePopup();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }));
+        }
+        EXPECT_EQ(frm.TextoConta(), rascunho);
+        EXPECT_TRUE(m_capture.Jobs().empty());
+    }
+
+    // In the grid each key does its entry's work.
+    QApplication::processEvents();
+    QApplication::setActiveWindow(&frm);
+    frm.DBGrid2->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), frm.DBGrid2);
+    ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 102));
+    const QString item = QStringLiteral("\r\n0,35  UN:FILÉ À MILANESA\r\nOBS.:  ");
+    frm.Memo1->setPlainText(rascunho);
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F2);
+    EXPECT_EQ(frm.TextoConta(), rascunho + QStringLiteral("\r\n") + kDataHora + item);
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F1);
+    EXPECT_EQ(frm.TextoConta(), QStringLiteral(" MESA 12:") + kDataHora + item);
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F3);
+    EXPECT_TRUE(frm.TextoConta().startsWith(
+        QStringLiteral(" MESA 12:") + kDataHora + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO")));
+    m_dialogs.ExpectQuestion(QStringLiteral("Confirma o cancelamendo do item selecionado?"), mrNo);
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F7);
+    m_dialogs.VerifyAndClear();
+    QTest::keyClick(frm.DBGrid2, Qt::Key_F4);
+    EXPECT_EQ(m_capture.Jobs().size(), 1u);
 }
 
 TEST_F(BillTest, PrinterFailuresAreShown)
