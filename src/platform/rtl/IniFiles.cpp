@@ -33,10 +33,10 @@ struct Parsed {
     QString value; // key value, trimmed
 };
 
-Parsed ParseLine(const QByteArray& raw)
+Parsed ParseText(const QString& text)
 {
     Parsed p;
-    const QString line = TrimBlanks(FromWin1252(raw));
+    const QString line = TrimBlanks(text);
     if (line.startsWith(u'[')) {
         p.kind = Parsed::Section;
         const qsizetype close = line.indexOf(u']');
@@ -50,6 +50,37 @@ Parsed ParseLine(const QByteArray& raw)
         }
     }
     return p;
+}
+
+Parsed ParseLine(const QByteArray& raw)
+{
+    return ParseText(FromWin1252(raw));
+}
+
+// The value of `ident` in `section` over lines given one by one; the same walk for the
+// file and for the text in memory, so both read alike.
+template <class Lines, class Parse>
+bool FindValue(
+    const Lines& lines, Parse parse, const QString& section, const QString& ident, QString& value)
+{
+    bool inSection = false;
+    bool seenSection = false;
+    for (const auto& line : lines) {
+        const Parsed p = parse(line);
+        if (p.kind == Parsed::Section) {
+            if (seenSection && inSection)
+                break; // only the first section of that name counts
+            inSection = SameName(p.name, section);
+            seenSection = seenSection || inSection;
+        } else if (inSection && p.kind == Parsed::Key && SameName(p.name, ident)) {
+            value = p.value;
+            if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
+                && value.back() == value.front())
+                value = value.mid(1, value.size() - 2);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -100,24 +131,10 @@ void TIniFile::Save(const QList<Line>& lines) const
 QString TIniFile::ReadString(
     const QString& section, const QString& ident, const QString& defaultValue) const
 {
-    const QList<Line> lines = Load();
-    bool inSection = false;
-    bool seenSection = false;
-    for (const Line& line : lines) {
-        const Parsed p = ParseLine(line.text);
-        if (p.kind == Parsed::Section) {
-            if (seenSection && inSection)
-                break; // only the first section of that name counts
-            inSection = SameName(p.name, section);
-            seenSection = seenSection || inSection;
-        } else if (inSection && p.kind == Parsed::Key && SameName(p.name, ident)) {
-            QString value = p.value;
-            if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
-                && value.back() == value.front())
-                value = value.mid(1, value.size() - 2);
-            return value;
-        }
-    }
+    QString value;
+    if (FindValue(
+            Load(), [](const Line& line) { return ParseLine(line.text); }, section, ident, value))
+        return value;
     return defaultValue;
 }
 
@@ -278,4 +295,43 @@ void TIniFile::DeleteKey(const QString& section, const QString& ident)
             return;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// TMemIniFile
+// ---------------------------------------------------------------------------
+
+void TMemIniFile::SetStrings(const TStringList& strings)
+{
+    m_lines = strings.Items();
+}
+
+QString TMemIniFile::ReadString(
+    const QString& section, const QString& ident, const QString& defaultValue) const
+{
+    QString value;
+    if (FindValue(m_lines, ParseText, section, ident, value))
+        return value;
+    return defaultValue;
+}
+
+int TMemIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
+{
+    return StrToIntDef(ReadString(section, ident, QString()), defaultValue);
+}
+
+double TMemIniFile::ReadFloat(
+    const QString& section, const QString& ident, double defaultValue) const
+{
+    const QString text = ReadString(section, ident, QString());
+    double value = 0;
+    return !text.isEmpty() && TryStrToFloat(text, value) ? value : defaultValue;
+}
+
+TDateTime TMemIniFile::ReadDateTime(
+    const QString& section, const QString& ident, TDateTime defaultValue) const
+{
+    const QString text = ReadString(section, ident, QString());
+    TDateTime value;
+    return !text.isEmpty() && TryStrToDateTime(text, value) ? value : defaultValue;
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TStringList;
 
@@ -61,4 +62,27 @@ private:
     void Save(const QList<Line>& lines) const;
 
     QString m_fileName;
+};
+
+// Settings held in memory, read from a text rather than a file (the fiscal printer
+// hands its last Z reduction as ini text). Reads follow TIniFile's rules: names
+// without regard to case, blanks trimmed, quotes removed, the first section of a name.
+class TMemIniFile {
+public:
+    TMemIniFile() = default;
+
+    // Replaces the contents with the lines of `strings`.
+    void SetStrings(const TStringList& strings);
+
+    QString ReadString(
+        const QString& section, const QString& ident, const QString& defaultValue) const;
+    int ReadInteger(const QString& section, const QString& ident, int defaultValue) const;
+    // In the current regional format; missing or malformed gives the default.
+    double ReadFloat(const QString& section, const QString& ident, double defaultValue) const;
+    // Date and time in the current regional format; missing or malformed gives the default.
+    TDateTime ReadDateTime(
+        const QString& section, const QString& ident, TDateTime defaultValue) const;
+
+private:
+    QStringList m_lines;
 };
