@@ -351,6 +351,8 @@ bool TDmTrevolo::GravaDadosUltimaReducaoZ(bool Automatica)
                 novo = true;
                 PAFECF->CapturaContadoresECF(0);
                 m->Append();
+                // Under the serial it was looked up by, so storing it again finds it.
+                Campo(m, "SERIAECF")->SetAsString(serial);
                 Campo(m, "COO_INICIAL")->SetAsInteger(StrToInt(cooInicial));
                 Campo(m, "CONTADOR_REINICIO")->SetAsInteger(StrToInt(z.NumCRO));
                 Campo(m, "CONTADOR_REDUCAO")->SetAsInteger(StrToInt(z.NumCRZ));
@@ -463,7 +465,8 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
         struct TEstado {
             QSet<int> crz;
             int ultimoID = 0;
-            int ultimoCOOFinal = -1; // -1: none stored
+            bool algum = false; // any reduction of the printer stored
+            int ultimoCOOFinal = 0;
         };
         QHash<QString, TEstado> estados;
         auto estadoDe = [&estados](const QString& serial) -> TEstado& {
@@ -482,7 +485,8 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
             for (; !qry.Eof(); qry.Next()) {
                 e.crz.insert(qry.Fields(1)->AsInteger());
                 const int id = qry.Fields(0)->AsInteger();
-                if (id > e.ultimoID) {
+                if (!e.algum || id > e.ultimoID) {
+                    e.algum = true;
                     e.ultimoID = id;
                     e.ultimoCOOFinal = qry.Fields(2)->AsInteger();
                 }
@@ -541,8 +545,7 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
                 Campo(m, "SERIAECF")->SetAsString(serialAtual);
                 Campo(m, "CONTADOR_REINICIO")->SetAsInteger(cro);
                 Campo(m, "CONTADOR_REDUCAO")->SetAsInteger(crz);
-                Campo(m, "COO_INICIAL")
-                    ->SetAsInteger(estado.ultimoCOOFinal < 0 ? 0 : estado.ultimoCOOFinal + 1);
+                Campo(m, "COO_INICIAL")->SetAsInteger(estado.algum ? estado.ultimoCOOFinal + 1 : 0);
                 Campo(m, "COO_FINAL")->SetAsInteger(cooFinal);
                 Campo(m, "GRANDE_TOTAL")->SetAsFloat(grandeTotal);
                 Campo(m, "VENDA_BRUTA")->SetAsFloat(vendaBruta);
@@ -551,6 +554,7 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
                     return false;
                 }
                 estado.crz.insert(crz);
+                estado.algum = true;
                 estado.ultimoID = Campo(m, "ID")->AsInteger();
                 estado.ultimoCOOFinal = cooFinal;
                 temCabecalho = true;
