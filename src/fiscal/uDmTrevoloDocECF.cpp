@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -454,18 +455,42 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
         return true;
     TClientDataSet* m = Cds60M.get();
     TClientDataSet* a = Cds60A.get();
+    // Each reduction (its C405 and C420 lines) is written in a transaction of its own:
+    // one commit per day rather than per row, and a day the database refuses leaves
+    // none of its rows. A malformed line ends the import keeping what came before it.
+    std::unique_ptr<TTransacaoTrabalho> transacao;
+    auto encerra = [&transacao] {
+        if (transacao) {
+            transacao->Commit();
+            transacao.reset();
+        }
+    };
+    auto cancelaEdicao = [m, a] {
+        if (a->Active() && (a->State() == dsInsert || a->State() == dsEdit))
+            a->Cancel();
+        if (m->Active() && (m->State() == dsInsert || m->State() == dsEdit))
+            m->Cancel();
+    };
+    auto desfaz = [&] {
+        cancelaEdicao();
+        transacao.reset(); // rolls back what the current reduction wrote
+        if (a->Active())
+            a->CancelUpdates();
+        if (m->Active())
+            m->CancelUpdates();
+    };
     try {
         Dados_60M(0);
         Dados_60A(0);
         // The connected printer is asked once; every line is compared with its answer.
         const QString serialECF = Trim(DmAcBr->ACBrECF1->NumSerie());
 
-        // What is stored of the printer, read once: the reductions by CRZ and the last
-        // operation counter of its latest reduction.
+        // What is stored of a printer, read once: its reductions by CRZ and the last
+        // operation counter of its latest reduction (the highest ID).
         struct TEstado {
             QSet<int> crz;
-            int ultimoID = 0;
             bool algum = false; // any reduction of the printer stored
+            int ultimoID = 0;
             int ultimoCOOFinal = 0;
         };
         QHash<QString, TEstado> estados;
@@ -502,85 +527,97 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
         bool temCabecalho = false; // a C405 of this import is the current header
         bool pulando = false; // the current C405 was stored before: its lines go too
         const QString pipe = QStringLiteral("|");
-        while (!arquivo.atEnd()) {
-            QByteArray bytes = arquivo.readLine();
-            while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-                bytes.chop(1);
-            if (bytes.size() < 5)
-                continue;
-            const QByteArray registro = bytes.mid(1, 4);
-            const bool c400 = registro == "C400";
-            const bool c405 = registro == "C405";
-            const bool c420 = registro == "C420";
-            if (!c400 && !c405 && !c420)
-                continue;
-            const QString linha = FromWin1252(bytes);
-            if (c400) {
-                serialAtual = RetornaCampo(linha, pipe, 5);
-                nossa = Trim(serialAtual) == serialECF;
-                temCabecalho = false;
-                pulando = false;
-                continue;
-            }
-            if (!nossa)
-                continue;
-            if (c405) {
-                const QDate dia
-                    = QDate::fromString(RetornaCampo(linha, pipe, 3), QStringLiteral("ddMMyyyy"));
-                if (!dia.isValid())
-                    throw EConvertError(QStringLiteral("Data inválida: ") + linha);
-                const int cro = StrToInt(RetornaCampo(linha, pipe, 4));
-                const int crz = StrToInt(RetornaCampo(linha, pipe, 5));
-                const int cooFinal = StrToInt(RetornaCampo(linha, pipe, 6));
-                const double grandeTotal = StrToFloat(RetornaCampo(linha, pipe, 7));
-                const double vendaBruta = StrToFloat(RetornaCampo(linha, pipe, 8));
-                TEstado& estado = estadoDe(serialAtual);
-                temCabecalho = false;
-                pulando = estado.crz.contains(crz);
+        try {
+            while (!arquivo.atEnd()) {
+                QByteArray bytes = arquivo.readLine();
+                while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+                    bytes.chop(1);
+                if (bytes.size() < 5)
+                    continue;
+                // Only the three registers are decoded; the rest of the file is passed by.
+                const QByteArray registro = bytes.mid(1, 4);
+                const bool c400 = registro == "C400";
+                const bool c405 = registro == "C405";
+                const bool c420 = registro == "C420";
+                if (!c400 && !c405 && !c420)
+                    continue;
+                const QString linha = FromWin1252(bytes);
+                if (c400) {
+                    encerra();
+                    serialAtual = RetornaCampo(linha, pipe, 5);
+                    nossa = Trim(serialAtual) == serialECF;
+                    temCabecalho = false;
+                    pulando = false;
+                    continue;
+                }
+                if (!nossa)
+                    continue;
+                if (c405) {
+                    const QDate dia = QDate::fromString(
+                        RetornaCampo(linha, pipe, 3), QStringLiteral("ddMMyyyy"));
+                    if (!dia.isValid())
+                        throw EConvertError(QStringLiteral("Data inválida: ") + linha);
+                    const int cro = StrToInt(RetornaCampo(linha, pipe, 4));
+                    const int crz = StrToInt(RetornaCampo(linha, pipe, 5));
+                    const int cooFinal = StrToInt(RetornaCampo(linha, pipe, 6));
+                    const double grandeTotal = StrToFloat(RetornaCampo(linha, pipe, 7));
+                    const double vendaBruta = StrToFloat(RetornaCampo(linha, pipe, 8));
+                    encerra();
+                    TEstado& estado = estadoDe(serialAtual);
+                    temCabecalho = false;
+                    pulando = estado.crz.contains(crz);
+                    if (pulando)
+                        continue;
+                    transacao = std::make_unique<TTransacaoTrabalho>();
+                    m->Append();
+                    Campo(m, "DATA_EMISSAO")->SetAsDateTime(TDateTime::FromDate(dia));
+                    Campo(m, "DATA_MOVIMENTO")->SetAsDateTime(TDateTime::FromDate(dia));
+                    Campo(m, "SERIAECF")->SetAsString(serialAtual);
+                    Campo(m, "CONTADOR_REINICIO")->SetAsInteger(cro);
+                    Campo(m, "CONTADOR_REDUCAO")->SetAsInteger(crz);
+                    Campo(m, "COO_INICIAL")
+                        ->SetAsInteger(estado.algum ? estado.ultimoCOOFinal + 1 : 0);
+                    Campo(m, "COO_FINAL")->SetAsInteger(cooFinal);
+                    Campo(m, "GRANDE_TOTAL")->SetAsFloat(grandeTotal);
+                    Campo(m, "VENDA_BRUTA")->SetAsFloat(vendaBruta);
+                    if (!GravaDados(m)) {
+                        desfaz();
+                        return false;
+                    }
+                    estado.crz.insert(crz);
+                    estado.algum = true;
+                    estado.ultimoID = Campo(m, "ID")->AsInteger();
+                    estado.ultimoCOOFinal = cooFinal;
+                    temCabecalho = true;
+                    continue;
+                }
+                // C420
                 if (pulando)
                     continue;
-                m->Append();
-                Campo(m, "DATA_EMISSAO")->SetAsDateTime(TDateTime::FromDate(dia));
-                Campo(m, "DATA_MOVIMENTO")->SetAsDateTime(TDateTime::FromDate(dia));
-                Campo(m, "SERIAECF")->SetAsString(serialAtual);
-                Campo(m, "CONTADOR_REINICIO")->SetAsInteger(cro);
-                Campo(m, "CONTADOR_REDUCAO")->SetAsInteger(crz);
-                Campo(m, "COO_INICIAL")->SetAsInteger(estado.algum ? estado.ultimoCOOFinal + 1 : 0);
-                Campo(m, "COO_FINAL")->SetAsInteger(cooFinal);
-                Campo(m, "GRANDE_TOTAL")->SetAsFloat(grandeTotal);
-                Campo(m, "VENDA_BRUTA")->SetAsFloat(vendaBruta);
-                if (!GravaDados(m)) {
-                    m->CancelUpdates();
+                if (!temCabecalho) {
+                    encerra();
+                    return false; // a totalizer with no reduction to belong to
+                }
+                const QString codigo = RetornaCampo(linha, pipe, 3);
+                const double valor = StrToFloat(RetornaCampo(linha, pipe, 4));
+                a->Append();
+                Campo(a, "ALIQUOTA_TRIB")->SetAsString(codigo);
+                Campo(a, "TOTALIZADOR")->SetAsFloat(valor);
+                if (!GravaDados(a)) {
+                    desfaz();
                     return false;
                 }
-                estado.crz.insert(crz);
-                estado.algum = true;
-                estado.ultimoID = Campo(m, "ID")->AsInteger();
-                estado.ultimoCOOFinal = cooFinal;
-                temCabecalho = true;
-                continue;
             }
-            // C420
-            if (pulando)
-                continue;
-            if (!temCabecalho)
-                return false; // a totalizer with no reduction to belong to
-            const QString codigo = RetornaCampo(linha, pipe, 3);
-            const double valor = StrToFloat(RetornaCampo(linha, pipe, 4));
-            a->Append();
-            Campo(a, "ALIQUOTA_TRIB")->SetAsString(codigo);
-            Campo(a, "TOTALIZADOR")->SetAsFloat(valor);
-            if (!GravaDados(a)) {
-                a->CancelUpdates();
-                return false;
-            }
+        } catch (const EConvertError&) {
+            // Nothing of the malformed line was written; what came before stays.
+            cancelaEdicao();
+            encerra();
+            return false;
         }
+        encerra();
         return true;
     } catch (const std::exception&) {
-        if (a->Active() && (a->State() == dsInsert || a->State() == dsEdit))
-            a->Cancel();
-        if (m->Active() && (m->State() == dsInsert || m->State() == dsEdit))
-            m->Cancel();
+        desfaz();
         return false;
     }
 }

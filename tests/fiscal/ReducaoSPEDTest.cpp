@@ -80,8 +80,8 @@ TEST_P(ReducaoSPEDTest, ImportsTheConnectedPrintersReductions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, ReducaoSPEDTest,
-    ::testing::Values(
-        "arquivo_ausente", "outra_impressora", "c420_antes_c405", "data_invalida", "ja_gravada"),
+    ::testing::Values("arquivo_ausente", "outra_impressora", "c420_antes_c405", "data_invalida",
+        "valor_invalido", "ja_gravada"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(FiscalFixture, ImportedLinesCarryTheirHeaderAndAreStamped)
@@ -96,6 +96,27 @@ TEST_F(FiscalFixture, ImportedLinesCarryTheirHeaderAndAreStamped)
                   "or a.data_movimento is distinct from m.data_movimento "
                   "or a.md5registro is null or m.md5registro is null or m.sincronizado <> 'N'")),
         QStringList { QStringLiteral("0") });
+}
+
+TEST_F(FiscalFixture, ADayTheDatabaseRefusesLeavesNoneOfItsRows)
+{
+    ObjetoTemporario excecao(Connection(),
+        { QStringLiteral("create exception e_teste_recusa 'linha recusada'"),
+            QStringLiteral("create trigger t_teste_recusa for registro60a before insert as "
+                           "begin if (new.aliquota_trib = 'I1') then exception "
+                           "e_teste_recusa; end") },
+        { QStringLiteral("drop trigger t_teste_recusa"),
+            QStringLiteral("drop exception e_teste_recusa") });
+    EXPECT_FALSE(
+        Dm().GravaDadosReducaoArqSPED(PastaCasos() + QStringLiteral("outra_impressora/efd.txt")));
+    // The day before stays whole; the refused day (46) has neither header nor lines.
+    EXPECT_EQ(Linhas(QStringLiteral("select m.contador_reducao, count(a.id) from registro60m m "
+                                    "left join registro60a a on a.id_reg60m = m.id "
+                                    "group by m.contador_reducao")),
+        QStringList { QStringLiteral("45|2") });
+    EXPECT_EQ(Dm().Cds60M->ChangeCount(), 0);
+    EXPECT_EQ(Dm().Cds60A->ChangeCount(), 0);
+    ASSERT_EQ(m_dialogos.Pedidos.size(), 1u); // the save's own message
 }
 
 TEST_F(FiscalFixture, ImportStopsWhenThePrinterDoesNotAnswer)

@@ -5,6 +5,7 @@
 #include "rtl/Classes.h"
 
 #include <QFile>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -241,6 +242,8 @@ protected:
         QStringList ids;
         for (cds->First(); !cds->Eof(); cds->Next())
             ids << cds->FieldByName(QStringLiteral("ID"))->AsString();
+        // The openers give no order: compare the sets.
+        std::sort(ids.begin(), ids.end());
         return ids;
     }
 };
