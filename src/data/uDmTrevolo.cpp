@@ -273,6 +273,7 @@ void TDmTrevolo::AplicaFormatos()
     AplicaFormatosMesas();
     AplicaFormatosProdutos();
     AplicaFormatosCompras();
+    AplicaFormatosFiscais();
 }
 
 // ---------------------------------------------------------------------------

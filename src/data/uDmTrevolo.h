@@ -521,6 +521,7 @@ private:
     void AplicaFormatosMesas();
     void AplicaFormatosProdutos();
     void AplicaFormatosCompras();
+    void AplicaFormatosFiscais();
 };
 
 // Created at start-up after the connection and auxiliary modules.

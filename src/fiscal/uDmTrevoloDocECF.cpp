@@ -175,6 +175,34 @@ void TDmTrevolo::MontaDocECF()
     Cds60A->BeforePost = [this](TDataSet* ds) { Cds60ABeforePost(ds); };
 }
 
+// Dates, times and money of the Z-reduction data and the cash-register datasets.
+void TDmTrevolo::AplicaFormatosFiscais()
+{
+    auto data = [](TClientDataSet* cds, const char* campo) {
+        TField* f = Campo(cds, campo);
+        f->SetDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+        f->SetEditMask(QStringLiteral("!99/99/0000;1; "));
+    };
+    auto hora = [](TClientDataSet* cds, const char* campo) {
+        TField* f = Campo(cds, campo);
+        f->SetDisplayFormat(QStringLiteral("hh:mm"));
+        f->SetEditMask(QStringLiteral("!90:00;1;"));
+    };
+    for (TClientDataSet* cds : { Cds60M.get(), Cds60A.get() }) {
+        data(cds, "DATA_EMISSAO");
+        data(cds, "DATA_MOVIMENTO");
+        hora(cds, "HORA_EMISSAO");
+    }
+    data(CdsPDV.get(), "DATA_SB");
+    hora(CdsPDV.get(), "HORA_SB");
+    data(CdsRegistroA2.get(), "DATA_MOVIMENTO");
+
+    const QString dinheiro = PAFECF->gMascaraDec;
+    Campo(Cds60M.get(), "VENDA_BRUTA")->SetDisplayFormat(dinheiro);
+    Campo(Cds60M.get(), "GRANDE_TOTAL")->SetDisplayFormat(dinheiro);
+    Campo(Cds60A.get(), "TOTALIZADOR")->SetDisplayFormat(dinheiro);
+}
+
 // ---------------------------------------------------------------------------
 // Openers and look-ups
 // ---------------------------------------------------------------------------

@@ -408,6 +408,35 @@ TEST_F(ReducoesGravadasTest, ProcedureMarksReductionsWithoutFlagAsManual)
         QStringList { QStringLiteral("N") });
 }
 
+TEST_F(FiscalFixture, ReductionDatesAndMoneyTakeTheSharedFormats)
+{
+    // A module made with a settings file, so the money mask is not empty.
+    {
+        QFile ini(ExePath(QStringLiteral("ArqVerifica.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[GERAL]\r\nDECIMAIS=2\r\n");
+    }
+    TDmTrevolo dm;
+    ASSERT_FALSE(dm.PAFECF->gMascaraDec.isEmpty());
+    struct Row {
+        TClientDataSet* cds;
+        const char* campo;
+        QString formato;
+    };
+    const Row rows[] = {
+        { dm.Cds60M.get(), "DATA_MOVIMENTO", QStringLiteral("dd/mm/yyyy") },
+        { dm.Cds60A.get(), "HORA_EMISSAO", QStringLiteral("hh:mm") },
+        { dm.CdsPDV.get(), "DATA_SB", QStringLiteral("dd/mm/yyyy") },
+        { dm.CdsRegistroA2.get(), "DATA_MOVIMENTO", QStringLiteral("dd/mm/yyyy") },
+        { dm.Cds60M.get(), "VENDA_BRUTA", dm.PAFECF->gMascaraDec },
+        { dm.Cds60A.get(), "TOTALIZADOR", dm.PAFECF->gMascaraDec },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.campo);
+        EXPECT_EQ(row.cds->FieldByName(QLatin1String(row.campo))->DisplayFormat(), row.formato);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Printer counters
 // ---------------------------------------------------------------------------
