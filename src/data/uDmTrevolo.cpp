@@ -72,6 +72,22 @@ TDmTrevolo::TDmTrevolo()
     , PELK_COMPONENTE(TSQLQuery, QryControleDoc)
     , PELK_COMPONENTE(TDataSetProvider, DspControleDoc)
     , PELK_COMPONENTE(TClientDataSet, CdsControleDoc)
+    , PELK_COMPONENTE(TSQLQuery, Qry60M)
+    , PELK_COMPONENTE(TDataSetProvider, Dsp60M)
+    , PELK_COMPONENTE(TClientDataSet, Cds60M)
+    , PELK_COMPONENTE(TSQLQuery, Qry60A)
+    , PELK_COMPONENTE(TDataSetProvider, Dsp60A)
+    , PELK_COMPONENTE(TClientDataSet, Cds60A)
+    , PELK_COMPONENTE(TSQLQuery, QryPDV)
+    , PELK_COMPONENTE(TDataSetProvider, DspPDV)
+    , PELK_COMPONENTE(TClientDataSet, CdsPDV)
+    , PELK_COMPONENTE(TClientDataSet, CdsPDVaux)
+    , PELK_COMPONENTE(TSQLQuery, QryConfigECF)
+    , PELK_COMPONENTE(TDataSetProvider, DspConfigECF)
+    , PELK_COMPONENTE(TClientDataSet, CdsConfigECF)
+    , PELK_COMPONENTE(TSQLQuery, QryRegistroA2)
+    , PELK_COMPONENTE(TDataSetProvider, DspRegistroA2)
+    , PELK_COMPONENTE(TClientDataSet, CdsRegistroA2)
     , PELK_COMPONENTE(TSQLQuery, QryMesas)
     , PELK_COMPONENTE(TDataSetProvider, DspMesas)
     , PELK_COMPONENTE(TClientDataSet, CdsMesas)
@@ -100,6 +116,7 @@ TDmTrevolo::TDmTrevolo()
     MontaEmpresa();
     MontaRegistrosGerais();
     MontaDocECF();
+    MontaPDV();
     MontaMesas();
     MontaProdutos();
     MontaCompras();
@@ -256,6 +273,7 @@ void TDmTrevolo::AplicaFormatos()
     AplicaFormatosMesas();
     AplicaFormatosProdutos();
     AplicaFormatosCompras();
+    AplicaFormatosFiscais();
 }
 
 // ---------------------------------------------------------------------------

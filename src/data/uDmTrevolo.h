@@ -84,6 +84,25 @@ public:
     const std::unique_ptr<TSQLQuery> QryControleDoc;
     const std::unique_ptr<TDataSetProvider> DspControleDoc;
     const std::unique_ptr<TClientDataSet> CdsControleDoc;
+    const std::unique_ptr<TSQLQuery> Qry60M;
+    const std::unique_ptr<TDataSetProvider> Dsp60M;
+    const std::unique_ptr<TClientDataSet> Cds60M;
+    const std::unique_ptr<TSQLQuery> Qry60A;
+    const std::unique_ptr<TDataSetProvider> Dsp60A;
+    const std::unique_ptr<TClientDataSet> Cds60A;
+
+    // --- cash registers and their fiscal printers -----------------------------------------
+    // CdsPDVaux is a second client dataset over DspPDV (and so over QryPDV).
+    const std::unique_ptr<TSQLQuery> QryPDV;
+    const std::unique_ptr<TDataSetProvider> DspPDV;
+    const std::unique_ptr<TClientDataSet> CdsPDV;
+    const std::unique_ptr<TClientDataSet> CdsPDVaux;
+    const std::unique_ptr<TSQLQuery> QryConfigECF;
+    const std::unique_ptr<TDataSetProvider> DspConfigECF;
+    const std::unique_ptr<TClientDataSet> CdsConfigECF;
+    const std::unique_ptr<TSQLQuery> QryRegistroA2;
+    const std::unique_ptr<TDataSetProvider> DspRegistroA2;
+    const std::unique_ptr<TClientDataSet> CdsRegistroA2;
 
     // --- restaurant tables ------------------------------------------------------------
     // The registered tables, their openings (only those still open, STATUS 0) and the
@@ -362,11 +381,74 @@ public:
     // --- fiscal-document control and Z-reduction data (fiscal/uDmTrevoloDocECF.cpp) ------
     // The fiscal-document control row with this id (0 opens it empty).
     bool Dados_DocECF(int pID);
+    // The documents dated from pDatai to pDataf (midnight of each day, as the days
+    // are compared), of cash register pCaixa unless it is empty.
+    bool Dados_DocECF(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa);
+    // The Z-reduction header with this id (0 opens it empty).
+    bool Dados_60M(int pID);
+    // pCRZ not 0: the reduction pCRZ of the connected printer (dates and register
+    // ignored); 0: the reductions of the fiscal days pDatai to pDataf, of cash register
+    // pCaixa unless it is empty.
+    bool Dados_60M(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pCRZ);
+    // The reduction pCRZ of the printer pNumSerie.
+    bool Dados_60M(const QString& pNumSerie, int pCRZ);
+    // The totalizer lines of the header pID60m.
+    bool Dados_60A(int pID60m);
+    // Stores the connected printer's last Z reduction: its header and its totalizer
+    // lines, all in one transaction (a reduction stored again gets its lines replaced).
+    // False when anything stopped it; nothing of it is then stored.
+    bool GravaDadosUltimaReducaoZ(bool Automatica);
+    // The highest COO_FINAL of every stored reduction plus one, as text; "1" when none.
+    QString RetornaCOOInicialRegistro();
+    // True when the reduction CRZ (a whole number) of printer NumSerie is stored.
+    bool VerificaReducaoZGravada(const QString& CRZ, const QString& NumSerie);
+    void GravaReducaoZNaoAutomatica();
+    // The latest fiscal day of a non-automatic reduction of this cash register; 0 when
+    // none.
+    TDateTime RetornaDataUltimaRedZ();
+    // Imports the Z reductions of the connected printer from an EFD ICMS/IPI file (its
+    // C400, C405 and C420 lines); reductions already stored are left as they are. True
+    // for a missing file; false when a line stopped it (rows saved before it stay).
+    bool GravaDadosReducaoArqSPED(const QString& pArquivo);
+    void CdsControleDocNewRecord(TDataSet* DataSet);
+    void CdsControleDocBeforePost(TDataSet* DataSet);
+    void Cds60MNewRecord(TDataSet* DataSet);
+    void Cds60MBeforePost(TDataSet* DataSet);
+    void Cds60ANewRecord(TDataSet* DataSet);
+    void Cds60ABeforePost(TDataSet* DataSet);
 
     // --- cash registers (fiscal/uDmTrevoloPDV.cpp) ---------------------------------------
+    // Every cash register / the one numbered pCaixa.
+    bool Dados_PDV();
+    bool Dados_PDV(const QString& pCaixa);
+    // Every cash register, in CdsPDVaux.
+    bool Dados_PDVaux();
     // Flags every cash register as not synchronized (SINCRONIZADO "N"), one save per
     // register; a product was confirmed and the registers must fetch it again.
     void GravaPDVNaoSincronizado();
+    // Copies the printer identity of cash register pCaixa into PAFECF (pLetraMFAds ...
+    // pHoraSP); false, changing nothing, when the register has no row.
+    bool RetornaDadosImpressora(const QString& pCaixa);
+    // The model of printer NumSerie in dados_pdv; PAFECF->pModeloECF when it has none.
+    QString RetornaModeloECF(const QString& NumSerie);
+    // The printer serial of the order with this COO delivered on Data; PAFECF->gSerial
+    // when there is none.
+    QString RetornaSerialECF(int COO, TDateTime Data);
+    bool Dados_ConfigECF();
+    // Writes the printer settings of PAFECF into the first config_pdv row (a new row
+    // when the table is empty).
+    void GravaConfigECFBanco();
+    // Adds (Somar) or subtracts Valor in the A2 total of day DataMov, payment means
+    // Descricao and document type Cod_Tipo.
+    void GravaRegistroA2(
+        TDateTime DataMov, const QString& Descricao, int Cod_Tipo, double Valor, bool Somar);
+    bool Dados_RegistroA2(int pID);
+    // The A2 totals of the days pDatai to pDataf; an error opening them is shown and the
+    // dataset is left as it came.
+    bool Dados_RegistroA2(TDateTime pDatai, TDateTime pDataf);
+    void CdsPDVNewRecord(TDataSet* DataSet);
+    void CdsRegistroA2NewRecord(TDataSet* DataSet);
+    void CdsRegistroA2BeforePost(TDataSet* DataSet);
 
     // --- product helpers (data/uDmTrevoloProdutos.cpp) -----------------------------------
     // The commission bands of product fIDProduto; true when it has any.
@@ -460,6 +542,7 @@ private:
     void MontaEmpresa();
     void MontaRegistrosGerais();
     void MontaDocECF();
+    void MontaPDV();
     void MontaMesas();
     void MontaProdutos();
     void MontaCompras();
@@ -468,6 +551,7 @@ private:
     void AplicaFormatosMesas();
     void AplicaFormatosProdutos();
     void AplicaFormatosCompras();
+    void AplicaFormatosFiscais();
 };
 
 // Created at start-up after the connection and auxiliary modules.

@@ -6,6 +6,7 @@
 #include "db/DBClient.h"
 #include "db/SqlExpr.h"
 #include "fiscal/uDmAcBr.h"
+#include "rtl/Dialogs.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
@@ -469,6 +470,26 @@ void TFuncoesPAF::CapturaDadosECF()
     gDadosECF.Serial = ecf.NumSerie();
     gDadosECF.GT = ecf.GrandeTotal();
     SeparaDataHoraECF(ecf.DataHora(), gDadosECF.Data, gDadosECF.Hora);
+}
+
+void TFuncoesPAF::CapturaContadoresECF(int pTipo)
+{
+    if (pTipo != 0) {
+        gCDC = gCOO = gGNF = gGRG = gCCF = gCRZ = gCRO = 0;
+        return;
+    }
+    try {
+        TACBrECF& ecf = *DmAcBr->ACBrECF1;
+        gCDC = StrToInt(ecf.NumCDC());
+        gCOO = StrToInt(ecf.NumCupom());
+        gGNF = StrToInt(ecf.NumGNF());
+        gGRG = StrToInt(ecf.NumGRG());
+        gCCF = StrToInt(ecf.NumCCF());
+        gCRZ = StrToInt(ecf.NumCRZ());
+        gCRO = StrToInt(ecf.NumCRO());
+    } catch (const std::exception&) {
+        MessageDlg(QStringLiteral("Erro ao comunicar com o ECF!"), TMsgDlgType::mtWarning, mbOK);
+    }
 }
 
 QString TFuncoesPAF::GeraMD5PAFECF()

@@ -84,6 +84,11 @@ public:
     // Serial number, grand total and clock of the printer into gDadosECF. Printer
     // errors reach the caller.
     void CapturaDadosECF();
+    // The printer's counters into gCDC, gCOO, gGNF, gGRG, gCCF, gCRZ and gCRO, read in
+    // that order; pTipo not 0 (NFC-e mode) zeroes them without asking the printer. A
+    // printer error shows "Erro ao comunicar com o ECF!" and leaves the counters not
+    // read yet as they were.
+    void CapturaContadoresECF(int pTipo);
 
     // --- document log -----------------------------------------------------------
     // Writes and signs the program-file list and gives its MD5.

@@ -4,9 +4,12 @@
 
 #include "EcfTestUtil.h"
 #include "ecf/ACBrECF.h"
+#include "rtl/Classes.h"
+#include "rtl/IniFiles.h"
 #include "support/FakeClock.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +29,34 @@ TECFVirtualDados ImpressoraUsada()
     d.GrandeTotal = Currency::FromRaw(1234567890123); // 123.456.789,0123
     d.DataMovimento = EncodeDate(2024, 2, 29);
     d.DiferencaRelogioMs = -90500;
+    d.Aliquotas = {
+        { QStringLiteral("01"), Currency::FromInt(18), QStringLiteral("T"),
+            Currency::FromRaw(12345678) },
+        { QStringLiteral("02"), Currency::FromRaw(25000), QStringLiteral("S"),
+            Currency::FromRaw(1) },
+    };
+    d.ComprovantesNaoFiscais = {
+        { QStringLiteral("01"), QStringLiteral("Sangria"), Currency::FromRaw(500000) },
+        { QStringLiteral("02"), QStringLiteral("Suprimento"), Currency() },
+        { QStringLiteral("03"), QStringLiteral("Recebimento; conta"), Currency::FromRaw(-1) },
+    };
+    d.TotalizadoresNaoTributados = {
+        { QStringLiteral("F1"), Currency::FromRaw(33300) },
+        { QStringLiteral("I1"), Currency() },
+    };
+    TECFVirtualReducaoZ& z = d.UltimaReducaoZ;
+    z.CRZ = 309;
+    z.CRO = 3;
+    z.COO = 1200;
+    z.DataMovimento = EncodeDate(2024, 2, 28);
+    z.DataHoraEmissao = TDateTime::FromDateTime(QDate(2024, 2, 29), QTime(0, 12, 34));
+    z.VendaBruta = Currency::FromRaw(15005000);
+    z.GrandeTotal = Currency::FromRaw(1234567890123);
+    z.TotalDescontosOPNF = Currency::FromRaw(1);
+    z.TotalIsencao = Currency::FromRaw(-20000);
+    z.Aliquotas = { { QStringLiteral("01"), Currency::FromInt(18), QStringLiteral("T"),
+        Currency::FromRaw(3002500) } };
+    z.NaoFiscais = { { QStringLiteral("01"), QStringLiteral("Sangria"), Currency::FromInt(30) } };
     return d;
 }
 
@@ -205,6 +236,176 @@ TEST_F(ECFVirtualTest, TrafficGoesToTheLogBesideTheExecutable)
     EXPECT_EQ(linhas[0], QByteArray("01/03/2024 10:00:00 - Ativar\r"));
     EXPECT_EQ(linhas[1], QByteArray("01/03/2024 10:00:00 - DataHora\r"));
     EXPECT_EQ(linhas[2], QByteArray("01/03/2024 10:00:00 - Desativar\r"));
+}
+
+TEST_F(ECFVirtualTest, AStateFileWithoutTotalsLoadsAsAPrinterThatTookNothing)
+{
+    const QString arquivo = exe.Path(QStringLiteral("ECFVirtual.ini"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[ECFVirtual]\r\nNumSerie=ANTIGA\r\nEstado=2\r\nCOO=7\r\nCCF=1\r\nGNF=0\r\n"
+            "GRG=0\r\nCDC=0\r\nCRZ=2\r\nCRO=1\r\nGrandeTotal=10.5\r\nDataMovimento=\r\n"
+            "DiferencaRelogioMs=0\r\n");
+    f.close();
+
+    TECFVirtual antiga(arquivo);
+    TECFVirtualDados esperado;
+    esperado.NumSerie = QStringLiteral("ANTIGA");
+    esperado.COO = 7;
+    esperado.CCF = 1;
+    esperado.CRZ = 2;
+    esperado.CRO = 1;
+    esperado.GrandeTotal = Currency::FromRaw(105000);
+    EXPECT_EQ(antiga.Dados(), esperado);
+    EXPECT_TRUE(antiga.TextoUltimaReducaoZ().isEmpty());
+}
+
+TEST_F(ECFVirtualTest, CountersComeAsZeroFilledTexts)
+{
+    AtivaVirtual();
+    ecf.ECFVirtual()->SetDados(ImpressoraUsada());
+    EXPECT_EQ(ecf.NumCupom(), QStringLiteral("001234"));
+    EXPECT_EQ(ecf.NumCCF(), QStringLiteral("000987"));
+    EXPECT_EQ(ecf.NumGNF(), QStringLiteral("000045"));
+    EXPECT_EQ(ecf.NumGRG(), QStringLiteral("000012"));
+    EXPECT_EQ(ecf.NumCDC(), QStringLiteral("0007"));
+    EXPECT_EQ(ecf.NumCRZ(), QStringLiteral("0310"));
+    EXPECT_EQ(ecf.NumCRO(), QStringLiteral("003"));
+}
+
+TEST_F(ECFVirtualTest, TotalsListsFollowThePrinterInItsOrder)
+{
+    AtivaVirtual();
+    // A new printer knows its two standard voucher kinds and no rate.
+    EXPECT_TRUE(ecf.Aliquotas().isEmpty());
+    ASSERT_EQ(ecf.ComprovantesNaoFiscais().size(), 2);
+    EXPECT_EQ(ecf.ComprovantesNaoFiscais()[0].Indice, QStringLiteral("01"));
+    EXPECT_EQ(ecf.ComprovantesNaoFiscais()[0].Descricao, QStringLiteral("Sangria"));
+    EXPECT_EQ(ecf.ComprovantesNaoFiscais()[1].Descricao, QStringLiteral("Suprimento"));
+
+    ecf.ECFVirtual()->SetDados(ImpressoraUsada());
+    // The lists read before stay until read again.
+    EXPECT_TRUE(ecf.Aliquotas().isEmpty());
+    ecf.LerTotaisAliquota();
+    ecf.LerTotaisComprovanteNaoFiscal();
+    ecf.LerTotaisTotalizadoresNaoTributados();
+
+    const QList<TACBrECFAliquota>& aliquotas = ecf.Aliquotas();
+    ASSERT_EQ(aliquotas.size(), 2);
+    EXPECT_EQ(aliquotas[0].Indice, QStringLiteral("01"));
+    EXPECT_EQ(aliquotas[0].Aliquota, 18.0);
+    EXPECT_EQ(aliquotas[0].Tipo, QStringLiteral("T"));
+    EXPECT_EQ(aliquotas[0].Total, 1234.5678);
+    EXPECT_EQ(aliquotas[1].Aliquota, 2.5);
+    EXPECT_EQ(aliquotas[1].Tipo, QStringLiteral("S"));
+    EXPECT_EQ(aliquotas[1].Total, 0.0001);
+    ASSERT_EQ(ecf.ComprovantesNaoFiscais().size(), 3);
+    EXPECT_EQ(ecf.ComprovantesNaoFiscais()[0].Total, 50.0);
+    EXPECT_EQ(ecf.ComprovantesNaoFiscais()[2].Descricao, QStringLiteral("Recebimento; conta"));
+    ASSERT_EQ(ecf.TotalizadoresNaoTributados().size(), 2);
+    EXPECT_EQ(ecf.TotalizadoresNaoTributados()[0].Indice, QStringLiteral("F1"));
+    EXPECT_EQ(ecf.TotalizadoresNaoTributados()[0].Total, 3.33);
+
+    // Switched off and on, the component asks the printer again.
+    ecf.Desativar();
+    AtivaVirtual();
+    ecf.ECFVirtual()->LimpaChamadas();
+    EXPECT_EQ(ecf.Aliquotas().size(), 2);
+    EXPECT_EQ(ecf.ECFVirtual()->Chamadas(), QStringList { QStringLiteral("LerTotaisAliquota") });
+}
+
+TEST_F(ECFVirtualTest, LastReductionTextIsReadInTheRegionalSettings)
+{
+    struct Row {
+        const char* name;
+        QChar decimal;
+        const char* vendaBruta;
+        const char* emissao;
+    };
+    const Row rows[] = {
+        { "brazilian", u',', "1500,50", "29/02/2024 00:12:34" },
+        { "point_decimal", u'.', "1500.50", "29/02/2024 00:12:34" },
+    };
+    AtivaVirtual();
+    ecf.ECFVirtual()->SetDados(ImpressoraUsada());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TFormatSettings regional = TFormatSettings::PtBR();
+        regional.DecimalSeparator = row.decimal;
+        ScopedRegionalSettings guarda(regional);
+
+        TStringList linhas;
+        linhas.SetText(ecf.DadosUltimaReducaoZ());
+        TMemIniFile ini;
+        ini.SetStrings(linhas);
+        const QString ecfSec = QStringLiteral("ECF");
+        EXPECT_EQ(
+            ini.ReadString(ecfSec, QStringLiteral("NumCRZ"), QString()), QStringLiteral("0309"));
+        EXPECT_EQ(
+            ini.ReadString(ecfSec, QStringLiteral("NumCRO"), QString()), QStringLiteral("003"));
+        EXPECT_EQ(
+            ini.ReadString(ecfSec, QStringLiteral("NumCOO"), QString()), QStringLiteral("001200"));
+        EXPECT_EQ(ini.ReadString(ecfSec, QStringLiteral("DataHoraEmissao"), QString()),
+            QLatin1String(row.emissao));
+        EXPECT_EQ(
+            ini.ReadDateTime(ecfSec, QStringLiteral("DataHoraEmissao"), TDateTime()).ToQDateTime(),
+            QDateTime(QDate(2024, 2, 29), QTime(0, 12, 34)));
+        EXPECT_EQ(ini.ReadDateTime(ecfSec, QStringLiteral("DataMovimento"), TDateTime()).ToQDate(),
+            QDate(2024, 2, 28));
+        EXPECT_EQ(ini.ReadString(
+                      QStringLiteral("Totalizadores"), QStringLiteral("VendaBruta"), QString()),
+            QLatin1String(row.vendaBruta));
+        EXPECT_EQ(ini.ReadFloat(QStringLiteral("Totalizadores"), QStringLiteral("GrandeTotal"), 0),
+            123456789.0123);
+        EXPECT_EQ(
+            ini.ReadFloat(QStringLiteral("Totalizadores"), QStringLiteral("TotalDescontosOPNF"), 0),
+            0.0001);
+        EXPECT_EQ(
+            ini.ReadFloat(QStringLiteral("OutrasICMS"), QStringLiteral("TotalIsencao"), 0), -2.0);
+        EXPECT_EQ(ini.ReadFloat(QStringLiteral("Aliquotas"), QStringLiteral("01T1800"), 0), 300.25);
+        EXPECT_EQ(
+            ini.ReadFloat(QStringLiteral("NaoFiscais"), QStringLiteral("01_Sangria"), 0), 30.0);
+    }
+
+    // A printer that never reduced has nothing to tell.
+    ecf.ECFVirtual()->SetDados(TECFVirtualDados());
+    EXPECT_TRUE(ecf.DadosUltimaReducaoZ().isEmpty());
+}
+
+TEST_F(ECFVirtualTest, EveryReadOutIsLoggedAndCanFail)
+{
+    struct Row {
+        const char* comando;
+        std::function<void(TACBrECF&)> chama;
+    };
+    const Row rows[] = {
+        { "NumCupom", [](TACBrECF& e) { e.NumCupom(); } },
+        { "NumCCF", [](TACBrECF& e) { e.NumCCF(); } },
+        { "NumGNF", [](TACBrECF& e) { e.NumGNF(); } },
+        { "NumGRG", [](TACBrECF& e) { e.NumGRG(); } },
+        { "NumCDC", [](TACBrECF& e) { e.NumCDC(); } },
+        { "NumCRZ", [](TACBrECF& e) { e.NumCRZ(); } },
+        { "NumCRO", [](TACBrECF& e) { e.NumCRO(); } },
+        { "DadosUltimaReducaoZ", [](TACBrECF& e) { e.DadosUltimaReducaoZ(); } },
+        { "LerTotaisAliquota", [](TACBrECF& e) { e.LerTotaisAliquota(); } },
+        { "LerTotaisComprovanteNaoFiscal", [](TACBrECF& e) { e.LerTotaisComprovanteNaoFiscal(); } },
+        { "LerTotaisTotalizadoresNaoTributados",
+            [](TACBrECF& e) { e.LerTotaisTotalizadoresNaoTributados(); } },
+    };
+    ecf.SetArqLOG(QStringLiteral("acbrlog.txt"));
+    AtivaVirtual();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.comando);
+        const QString comando = QLatin1String(row.comando);
+        ecf.ECFVirtual()->LimpaChamadas();
+        ecf.ECFVirtual()->InjetaFalha(comando, TECFVirtualFalha::SemResposta);
+        EXPECT_THROW(row.chama(ecf), EACBrECFSemResposta);
+        EXPECT_NO_THROW(row.chama(ecf));
+        EXPECT_EQ(ecf.ECFVirtual()->Chamadas(), QStringList({ comando, comando }));
+    }
+    QFile log(exe.Path(QStringLiteral("acbrlog.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("LerTotaisTotalizadoresNaoTributados\r\n"));
 }
 
 } // namespace

@@ -224,4 +224,64 @@ TEST_F(IniFileTest, FailedWriteRaises)
         EIniFileException);
 }
 
+TEST_F(IniFileTest, TextInMemoryReadsLikeTheFile)
+{
+    const QByteArray texto = "; comment\r\n[ECF]\r\n NumCRZ = 0045 \r\nVazio=\r\n"
+                             "Aspas=\"a b\"\r\n[Totalizadores]\r\nVendaBruta=1500,50\r\n"
+                             "[ecf]\r\nNumCRZ=9999\r\nOutra=1\r\n";
+    WriteBytes(texto);
+    const TIniFile arquivo(Path());
+    TStringList linhas;
+    linhas.SetText(QString::fromLatin1(texto));
+    TMemIniFile memoria;
+    memoria.SetStrings(linhas);
+
+    const std::pair<const char*, const char*> chaves[] = {
+        { "ECF", "NumCRZ" },
+        { "ecf", "numcrz" },
+        { "ECF", "Vazio" },
+        { "ECF", "Aspas" },
+        { "ECF", "Outra" },
+        { "ECF", "Falta" },
+        { "Totalizadores", "VendaBruta" },
+        { "Nenhuma", "NumCRZ" },
+    };
+    for (const auto& [secao, chave] : chaves) {
+        SCOPED_TRACE(std::string(secao) + "/" + chave);
+        const QString s = QLatin1String(secao);
+        const QString c = QLatin1String(chave);
+        EXPECT_EQ(memoria.ReadString(s, c, QStringLiteral("?")),
+            arquivo.ReadString(s, c, QStringLiteral("?")));
+        EXPECT_EQ(memoria.ReadInteger(s, c, -7), arquivo.ReadInteger(s, c, -7));
+        EXPECT_EQ(memoria.ReadFloat(s, c, -7), arquivo.ReadFloat(s, c, -7));
+    }
+    EXPECT_EQ(memoria.ReadInteger(QStringLiteral("ECF"), QStringLiteral("NumCRZ"), 0), 45);
+    EXPECT_EQ(memoria.ReadFloat(QStringLiteral("Totalizadores"), QStringLiteral("VendaBruta"), 0),
+        1500.5);
+}
+
+TEST_F(IniFileTest, DatesInMemoryFollowTheRegionalSettingsOrFallBack)
+{
+    TStringList linhas;
+    linhas.SetText(QStringLiteral("[ECF]\r\nEmissao=02/03/2024 10:11:12\r\nDia=01/03/2024\r\n"
+                                  "Ruim=31/02/2024\r\nTexto=amanha\r\n"));
+    TMemIniFile ini;
+    ini.SetStrings(linhas);
+    const TDateTime padrao(42.5);
+    const QString s = QStringLiteral("ECF");
+    EXPECT_EQ(ini.ReadDateTime(s, QStringLiteral("Emissao"), padrao).ToQDateTime(),
+        QDateTime(QDate(2024, 3, 2), QTime(10, 11, 12)));
+    EXPECT_EQ(ini.ReadDateTime(s, QStringLiteral("Dia"), padrao).ToQDateTime(),
+        QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    for (const char* chave : { "Ruim", "Texto", "Falta" }) {
+        SCOPED_TRACE(chave);
+        EXPECT_EQ(ini.ReadDateTime(s, QLatin1String(chave), padrao).Value(), 42.5);
+    }
+    // SetStrings replaces what was there.
+    linhas.SetText(QStringLiteral("[Outra]\r\nx=1\r\n"));
+    ini.SetStrings(linhas);
+    EXPECT_EQ(
+        ini.ReadString(s, QStringLiteral("Emissao"), QStringLiteral("?")), QStringLiteral("?"));
+}
+
 } // namespace

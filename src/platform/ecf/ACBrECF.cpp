@@ -39,6 +39,10 @@ void TACBrECF::Desativar()
     Registra(QStringLiteral("Desativar"));
     m_ativo = false;
     m_virtual.reset();
+    m_aliquotas.clear();
+    m_comprovantesNaoFiscais.clear();
+    m_totalizadoresNaoTributados.clear();
+    m_aliquotasLidas = m_comprovantesLidos = m_totalizadoresLidos = false;
 }
 
 template <typename F> auto TACBrECF::Comando(const QString& nome, F&& executa)
@@ -92,6 +96,119 @@ double TACBrECF::GrandeTotal()
 {
     return Comando(QStringLiteral("GrandeTotal"),
         [](TECFVirtual& ecf) { return ecf.Dados().GrandeTotal.ToDouble(); });
+}
+
+namespace {
+
+QString Contador(int valor, int digitos)
+{
+    return QStringLiteral("%1").arg(valor, digitos, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString TACBrECF::NumCupom()
+{
+    return Comando(
+        QStringLiteral("NumCupom"), [](TECFVirtual& ecf) { return Contador(ecf.Dados().COO, 6); });
+}
+
+QString TACBrECF::NumCCF()
+{
+    return Comando(
+        QStringLiteral("NumCCF"), [](TECFVirtual& ecf) { return Contador(ecf.Dados().CCF, 6); });
+}
+
+QString TACBrECF::NumGNF()
+{
+    return Comando(
+        QStringLiteral("NumGNF"), [](TECFVirtual& ecf) { return Contador(ecf.Dados().GNF, 6); });
+}
+
+QString TACBrECF::NumGRG()
+{
+    return Comando(
+        QStringLiteral("NumGRG"), [](TECFVirtual& ecf) { return Contador(ecf.Dados().GRG, 6); });
+}
+
+QString TACBrECF::NumCDC()
+{
+    return Comando(
+        QStringLiteral("NumCDC"), [](TECFVirtual& ecf) { return Contador(ecf.Dados().CDC, 4); });
+}
+
+QString TACBrECF::NumCRZ()
+{
+    return Comando(
+        QStringLiteral("NumCRZ"), [](TECFVirtual& ecf) { return Contador(ecf.Dados().CRZ, 4); });
+}
+
+QString TACBrECF::NumCRO()
+{
+    return Comando(
+        QStringLiteral("NumCRO"), [](TECFVirtual& ecf) { return Contador(ecf.Dados().CRO, 3); });
+}
+
+QString TACBrECF::DadosUltimaReducaoZ()
+{
+    return Comando(QStringLiteral("DadosUltimaReducaoZ"),
+        [](TECFVirtual& ecf) { return ecf.TextoUltimaReducaoZ(); });
+}
+
+const QList<TACBrECFAliquota>& TACBrECF::Aliquotas()
+{
+    if (!m_aliquotasLidas)
+        LerTotaisAliquota();
+    return m_aliquotas;
+}
+
+void TACBrECF::LerTotaisAliquota()
+{
+    m_aliquotas = Comando(QStringLiteral("LerTotaisAliquota"), [](TECFVirtual& ecf) {
+        QList<TACBrECFAliquota> lista;
+        for (const TECFVirtualAliquota& a : ecf.Dados().Aliquotas)
+            lista.append({ a.Indice, a.Aliquota.ToDouble(), a.Tipo, a.Total.ToDouble() });
+        return lista;
+    });
+    m_aliquotasLidas = true;
+}
+
+const QList<TACBrECFComprovanteNaoFiscal>& TACBrECF::ComprovantesNaoFiscais()
+{
+    if (!m_comprovantesLidos)
+        LerTotaisComprovanteNaoFiscal();
+    return m_comprovantesNaoFiscais;
+}
+
+void TACBrECF::LerTotaisComprovanteNaoFiscal()
+{
+    m_comprovantesNaoFiscais
+        = Comando(QStringLiteral("LerTotaisComprovanteNaoFiscal"), [](TECFVirtual& ecf) {
+              QList<TACBrECFComprovanteNaoFiscal> lista;
+              for (const TECFVirtualComprovanteNaoFiscal& c : ecf.Dados().ComprovantesNaoFiscais)
+                  lista.append({ c.Indice, c.Descricao, c.Total.ToDouble() });
+              return lista;
+          });
+    m_comprovantesLidos = true;
+}
+
+const QList<TACBrECFTotalizadorNaoTributado>& TACBrECF::TotalizadoresNaoTributados()
+{
+    if (!m_totalizadoresLidos)
+        LerTotaisTotalizadoresNaoTributados();
+    return m_totalizadoresNaoTributados;
+}
+
+void TACBrECF::LerTotaisTotalizadoresNaoTributados()
+{
+    m_totalizadoresNaoTributados
+        = Comando(QStringLiteral("LerTotaisTotalizadoresNaoTributados"), [](TECFVirtual& ecf) {
+              QList<TACBrECFTotalizadorNaoTributado> lista;
+              for (const TECFVirtualTotalizador& t : ecf.Dados().TotalizadoresNaoTributados)
+                  lista.append({ t.Indice, t.Total.ToDouble() });
+              return lista;
+          });
+    m_totalizadoresLidos = true;
 }
 
 void TACBrECF::SetAguardando(bool aguardando)

@@ -4,6 +4,7 @@
 
 #include "rtl/SysUtils.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -78,6 +79,27 @@ struct TACBrECFConfigBarras {
     int Margem = 0;
 };
 
+// A tax rate of the printer with its total since the last Z reduction.
+struct TACBrECFAliquota {
+    QString Indice;
+    double Aliquota = 0; // percent
+    QString Tipo; // "T" ICMS, "S" ISSQN
+    double Total = 0;
+};
+
+// A non-fiscal voucher kind with its total since the last Z reduction.
+struct TACBrECFComprovanteNaoFiscal {
+    QString Indice;
+    QString Descricao;
+    double Total = 0;
+};
+
+// A non-taxed totalizer ("F1", "I1", "N1", ...) with its total.
+struct TACBrECFTotalizadorNaoTributado {
+    QString Indice;
+    double Total = 0;
+};
+
 class TACBrECF {
 public:
     TACBrECF();
@@ -141,6 +163,27 @@ public:
     QString NumSerie();
     double GrandeTotal();
 
+    // Counters as the printer reports them (zero-filled digits).
+    QString NumCupom(); // COO
+    QString NumCCF();
+    QString NumGNF();
+    QString NumGRG();
+    QString NumCDC();
+    QString NumCRZ();
+    QString NumCRO();
+    // The last Z reduction's data as ini text; empty when the printer never reduced.
+    QString DadosUltimaReducaoZ();
+
+    // The printer's tax rates, non-fiscal voucher kinds and non-taxed totalizers, in
+    // the printer's order. Each list is read from the printer the first time it is
+    // asked for; the Ler* operations read it again with the current totals.
+    const QList<TACBrECFAliquota>& Aliquotas();
+    void LerTotaisAliquota();
+    const QList<TACBrECFComprovanteNaoFiscal>& ComprovantesNaoFiscais();
+    void LerTotaisComprovanteNaoFiscal();
+    const QList<TACBrECFTotalizadorNaoTributado>& TotalizadoresNaoTributados();
+    void LerTotaisTotalizadoresNaoTributados();
+
     // The simulated printer while the virtual model is active, else nullptr.
     TECFVirtual* ECFVirtual() const { return m_virtual.get(); }
 
@@ -197,4 +240,11 @@ private:
     bool m_ativo = false;
     bool m_aguardandoResposta = false;
     std::unique_ptr<TECFVirtual> m_virtual;
+    // The lists as last read from the printer (cleared when the component is deactivated).
+    QList<TACBrECFAliquota> m_aliquotas;
+    QList<TACBrECFComprovanteNaoFiscal> m_comprovantesNaoFiscais;
+    QList<TACBrECFTotalizadorNaoTributado> m_totalizadoresNaoTributados;
+    bool m_aliquotasLidas = false;
+    bool m_comprovantesLidos = false;
+    bool m_totalizadoresLidos = false;
 };

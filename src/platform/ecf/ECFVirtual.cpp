@@ -2,6 +2,7 @@
 // state and counters kept in a file beside the executable so a restart keeps them.
 #include "ecf/ECFVirtual.h"
 
+#include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "rtl/Win1252.h"
 
@@ -11,6 +12,12 @@
 namespace {
 
 const QString kSecao = QStringLiteral("ECFVirtual");
+const QString kSecaoAliquotas = QStringLiteral("Aliquotas");
+const QString kSecaoNaoFiscais = QStringLiteral("ComprovantesNaoFiscais");
+const QString kSecaoNaoTributados = QStringLiteral("TotalizadoresNaoTributados");
+const QString kSecaoReducaoZ = QStringLiteral("ReducaoZ");
+const QString kSecaoReducaoZAliquotas = QStringLiteral("ReducaoZAliquotas");
+const QString kSecaoReducaoZNaoFiscais = QStringLiteral("ReducaoZNaoFiscais");
 
 // Money and dates are written the same way whatever the regional settings are, so a
 // change of settings never changes what the printer remembers.
@@ -36,6 +43,28 @@ bool TextoMoeda(const QString& texto, Currency& valor)
         raw = -raw;
     valor = Currency::FromRaw(raw);
     return true;
+}
+
+// Money for the reduction text: exact, in the regional settings the readers parse, at
+// least two decimals ("1234,50", "0,1234").
+QString MoedaRegional(Currency valor)
+{
+    const qint64 raw = valor.Raw();
+    const qint64 abs = raw < 0 ? -raw : raw;
+    QString fracao = QStringLiteral("%1").arg(abs % Currency::kScale, 4, 10, QLatin1Char('0'));
+    while (fracao.size() > 2 && fracao.endsWith(QLatin1Char('0')))
+        fracao.chop(1);
+    return QStringLiteral("%1%2%3%4")
+        .arg(raw < 0 ? QStringLiteral("-") : QString())
+        .arg(abs / Currency::kScale)
+        .arg(FormatSettings.DecimalSeparator)
+        .arg(fracao);
+}
+
+// The four rate digits of a reduction key: 18.00 % gives "1800".
+QString DigitosAliquota(Currency aliquota)
+{
+    return QStringLiteral("%1").arg(aliquota.Raw() / 100, 4, 10, QLatin1Char('0'));
 }
 
 [[noreturn]] void ArquivoInvalido(const QString& arquivo, const QString& chave)
@@ -89,6 +118,48 @@ TDateTime TECFVirtual::DataHora() const
     return Now() + static_cast<double>(m_dados.DiferencaRelogioMs) / 86400000.0;
 }
 
+QString TECFVirtual::TextoUltimaReducaoZ() const
+{
+    const TECFVirtualReducaoZ& z = m_dados.UltimaReducaoZ;
+    if (z.CRZ <= 0)
+        return QString();
+    const QString dataHora = QStringLiteral("dd/mm/yyyy hh:nn:ss");
+    QStringList l;
+    l << QStringLiteral("[ECF]") << QStringLiteral("NumSerie=") + m_dados.NumSerie
+      << QStringLiteral("DataMovimento=") + FormatDateTime(dataHora, z.DataMovimento)
+      << QStringLiteral("DataHoraEmissao=") + FormatDateTime(dataHora, z.DataHoraEmissao)
+      << QStringLiteral("NumCOO=%1").arg(z.COO, 6, 10, QLatin1Char('0'))
+      << QStringLiteral("NumCRZ=%1").arg(z.CRZ, 4, 10, QLatin1Char('0'))
+      << QStringLiteral("NumCRO=%1").arg(z.CRO, 3, 10, QLatin1Char('0')) << QString();
+    auto valor = [&l](const char* chave, Currency v) {
+        l << QLatin1String(chave) + QLatin1Char('=') + MoedaRegional(v);
+    };
+    l << QStringLiteral("[Totalizadores]");
+    valor("VendaBruta", z.VendaBruta);
+    valor("GrandeTotal", z.GrandeTotal);
+    valor("TotalAcrescimos", z.TotalAcrescimos);
+    valor("TotalAcrescimosISSQN", z.TotalAcrescimosISSQN);
+    valor("TotalAcrescimosOPNF", z.TotalAcrescimosOPNF);
+    valor("TotalDescontos", z.TotalDescontos);
+    valor("TotalDescontosISSQN", z.TotalDescontosISSQN);
+    valor("TotalDescontosOPNF", z.TotalDescontosOPNF);
+    valor("TotalCancelamentos", z.TotalCancelamentos);
+    valor("TotalCancelamentosISSQN", z.TotalCancelamentosISSQN);
+    valor("TotalCancelamentosOPNF", z.TotalCancelamentosOPNF);
+    l << QString() << QStringLiteral("[OutrasICMS]");
+    valor("TotalSubstituicaoTributaria", z.TotalSubstituicaoTributaria);
+    valor("TotalNaoTributado", z.TotalNaoTributado);
+    valor("TotalIsencao", z.TotalIsencao);
+    l << QString() << QStringLiteral("[Aliquotas]");
+    for (const TECFVirtualAliquota& a : z.Aliquotas)
+        l << a.Indice + a.Tipo + DigitosAliquota(a.Aliquota) + QLatin1Char('=')
+                + MoedaRegional(a.Total);
+    l << QString() << QStringLiteral("[NaoFiscais]");
+    for (const TECFVirtualComprovanteNaoFiscal& c : z.NaoFiscais)
+        l << c.Indice + QLatin1Char('_') + c.Descricao + QLatin1Char('=') + MoedaRegional(c.Total);
+    return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
 void TECFVirtual::InjetaFalha(const QString& comando, TECFVirtualFalha falha, int vezes)
 {
     if (vezes > 0)
@@ -139,7 +210,112 @@ void TECFVirtual::Carrega()
     d.DiferencaRelogioMs = texto("DiferencaRelogioMs").toLongLong(&ok);
     if (!ok)
         ArquivoInvalido(m_arquivo, QStringLiteral("DiferencaRelogioMs"));
+    CarregaTotais(ini, d);
     m_dados = d;
+}
+
+// The totals and the last reduction; a file written before they were kept has none of
+// these sections and loads as a printer that has taken nothing and never reduced.
+void TECFVirtual::CarregaTotais(const TIniFile& ini, TECFVirtualDados& d) const
+{
+    auto moeda = [&](const QString& secao, const QString& chave, const QString& texto) {
+        Currency valor;
+        if (!TextoMoeda(Trim(texto), valor))
+            ArquivoInvalido(m_arquivo, secao + QLatin1Char('/') + chave);
+        return valor;
+    };
+    // "Indice=Tipo;Aliquota;Total"
+    auto aliquotas = [&](const QString& secao) {
+        std::vector<TECFVirtualAliquota> lista;
+        TStringList chaves;
+        ini.ReadSection(secao, chaves);
+        for (int i = 0; i < chaves.Count(); ++i) {
+            const QStringList partes
+                = ini.ReadString(secao, chaves[i], QString()).split(QLatin1Char(';'));
+            if (partes.size() != 3)
+                ArquivoInvalido(m_arquivo, secao + QLatin1Char('/') + chaves[i]);
+            lista.push_back({ chaves[i], moeda(secao, chaves[i], partes[1]), Trim(partes[0]),
+                moeda(secao, chaves[i], partes[2]) });
+        }
+        return lista;
+    };
+    // "Indice=Total;Descricao" (the description last: it may hold a ';')
+    auto naoFiscais = [&](const QString& secao) {
+        std::vector<TECFVirtualComprovanteNaoFiscal> lista;
+        TStringList chaves;
+        ini.ReadSection(secao, chaves);
+        for (int i = 0; i < chaves.Count(); ++i) {
+            const QString texto = ini.ReadString(secao, chaves[i], QString());
+            const qsizetype sep = texto.indexOf(QLatin1Char(';'));
+            if (sep < 0)
+                ArquivoInvalido(m_arquivo, secao + QLatin1Char('/') + chaves[i]);
+            lista.push_back(
+                { chaves[i], texto.mid(sep + 1), moeda(secao, chaves[i], texto.left(sep)) });
+        }
+        return lista;
+    };
+
+    if (ini.SectionExists(kSecaoAliquotas))
+        d.Aliquotas = aliquotas(kSecaoAliquotas);
+    if (ini.SectionExists(kSecaoNaoFiscais))
+        d.ComprovantesNaoFiscais = naoFiscais(kSecaoNaoFiscais);
+    if (ini.SectionExists(kSecaoNaoTributados)) {
+        TStringList chaves;
+        ini.ReadSection(kSecaoNaoTributados, chaves);
+        for (int i = 0; i < chaves.Count(); ++i)
+            d.TotalizadoresNaoTributados.push_back({ chaves[i],
+                moeda(kSecaoNaoTributados, chaves[i],
+                    ini.ReadString(kSecaoNaoTributados, chaves[i], QString())) });
+    }
+    if (!ini.SectionExists(kSecaoReducaoZ))
+        return;
+
+    TECFVirtualReducaoZ& z = d.UltimaReducaoZ;
+    auto texto = [&](const char* chave) {
+        const QString nome = QString::fromLatin1(chave);
+        if (!ini.ValueExists(kSecaoReducaoZ, nome))
+            ArquivoInvalido(m_arquivo, kSecaoReducaoZ + QLatin1Char('/') + nome);
+        return Trim(ini.ReadString(kSecaoReducaoZ, nome, QString()));
+    };
+    auto inteiro = [&](const char* chave) {
+        bool ok = false;
+        const int valor = texto(chave).toInt(&ok);
+        if (!ok || valor < 0)
+            ArquivoInvalido(m_arquivo, kSecaoReducaoZ + QLatin1Char('/') + QLatin1String(chave));
+        return valor;
+    };
+    // Dates as the day count itself, so they come back exactly as they were.
+    auto data = [&](const char* chave) {
+        bool ok = false;
+        const double valor = texto(chave).toDouble(&ok);
+        if (!ok)
+            ArquivoInvalido(m_arquivo, kSecaoReducaoZ + QLatin1Char('/') + QLatin1String(chave));
+        return TDateTime(valor);
+    };
+    auto valor = [&](const char* chave) {
+        return moeda(kSecaoReducaoZ, QString::fromLatin1(chave), texto(chave));
+    };
+    z.CRZ = inteiro("CRZ");
+    z.CRO = inteiro("CRO");
+    z.COO = inteiro("COO");
+    z.DataMovimento = data("DataMovimento");
+    z.DataHoraEmissao = data("DataHoraEmissao");
+    z.VendaBruta = valor("VendaBruta");
+    z.GrandeTotal = valor("GrandeTotal");
+    z.TotalAcrescimos = valor("TotalAcrescimos");
+    z.TotalAcrescimosISSQN = valor("TotalAcrescimosISSQN");
+    z.TotalAcrescimosOPNF = valor("TotalAcrescimosOPNF");
+    z.TotalDescontos = valor("TotalDescontos");
+    z.TotalDescontosISSQN = valor("TotalDescontosISSQN");
+    z.TotalDescontosOPNF = valor("TotalDescontosOPNF");
+    z.TotalCancelamentos = valor("TotalCancelamentos");
+    z.TotalCancelamentosISSQN = valor("TotalCancelamentosISSQN");
+    z.TotalCancelamentosOPNF = valor("TotalCancelamentosOPNF");
+    z.TotalSubstituicaoTributaria = valor("TotalSubstituicaoTributaria");
+    z.TotalNaoTributado = valor("TotalNaoTributado");
+    z.TotalIsencao = valor("TotalIsencao");
+    z.Aliquotas = aliquotas(kSecaoReducaoZAliquotas);
+    z.NaoFiscais = naoFiscais(kSecaoReducaoZNaoFiscais);
 }
 
 // Written whole to a temporary file and renamed over the old one, so a crash in the
@@ -159,6 +335,51 @@ void TECFVirtual::Salva() const
             + (d.DataMovimento.Value() > 0 ? d.DataMovimento.ToQDate().toString(Qt::ISODate)
                                            : QString())
            << QStringLiteral("DiferencaRelogioMs=%1").arg(d.DiferencaRelogioMs);
+
+    auto aliquotas = [&linhas](const QString& secao, const std::vector<TECFVirtualAliquota>& l) {
+        linhas << QStringLiteral("[%1]").arg(secao);
+        for (const TECFVirtualAliquota& a : l)
+            linhas << a.Indice + QLatin1Char('=') + a.Tipo + QLatin1Char(';')
+                    + MoedaTexto(a.Aliquota) + QLatin1Char(';') + MoedaTexto(a.Total);
+    };
+    auto naoFiscais
+        = [&linhas](const QString& secao, const std::vector<TECFVirtualComprovanteNaoFiscal>& l) {
+              linhas << QStringLiteral("[%1]").arg(secao);
+              for (const TECFVirtualComprovanteNaoFiscal& c : l)
+                  linhas << c.Indice + QLatin1Char('=') + MoedaTexto(c.Total) + QLatin1Char(';')
+                          + c.Descricao;
+          };
+    aliquotas(kSecaoAliquotas, d.Aliquotas);
+    naoFiscais(kSecaoNaoFiscais, d.ComprovantesNaoFiscais);
+    linhas << QStringLiteral("[%1]").arg(kSecaoNaoTributados);
+    for (const TECFVirtualTotalizador& t : d.TotalizadoresNaoTributados)
+        linhas << t.Indice + QLatin1Char('=') + MoedaTexto(t.Total);
+
+    const TECFVirtualReducaoZ& z = d.UltimaReducaoZ;
+    auto valor = [&linhas](const char* chave, Currency v) {
+        linhas << QLatin1String(chave) + QLatin1Char('=') + MoedaTexto(v);
+    };
+    linhas << QStringLiteral("[%1]").arg(kSecaoReducaoZ) << QStringLiteral("CRZ=%1").arg(z.CRZ)
+           << QStringLiteral("CRO=%1").arg(z.CRO) << QStringLiteral("COO=%1").arg(z.COO)
+           << QStringLiteral("DataMovimento=") + QString::number(z.DataMovimento.Value(), 'g', 17)
+           << QStringLiteral("DataHoraEmissao=")
+            + QString::number(z.DataHoraEmissao.Value(), 'g', 17);
+    valor("VendaBruta", z.VendaBruta);
+    valor("GrandeTotal", z.GrandeTotal);
+    valor("TotalAcrescimos", z.TotalAcrescimos);
+    valor("TotalAcrescimosISSQN", z.TotalAcrescimosISSQN);
+    valor("TotalAcrescimosOPNF", z.TotalAcrescimosOPNF);
+    valor("TotalDescontos", z.TotalDescontos);
+    valor("TotalDescontosISSQN", z.TotalDescontosISSQN);
+    valor("TotalDescontosOPNF", z.TotalDescontosOPNF);
+    valor("TotalCancelamentos", z.TotalCancelamentos);
+    valor("TotalCancelamentosISSQN", z.TotalCancelamentosISSQN);
+    valor("TotalCancelamentosOPNF", z.TotalCancelamentosOPNF);
+    valor("TotalSubstituicaoTributaria", z.TotalSubstituicaoTributaria);
+    valor("TotalNaoTributado", z.TotalNaoTributado);
+    valor("TotalIsencao", z.TotalIsencao);
+    aliquotas(kSecaoReducaoZAliquotas, z.Aliquotas);
+    naoFiscais(kSecaoReducaoZNaoFiscais, z.NaoFiscais);
 
     QSaveFile arquivo(m_arquivo);
     if (!arquivo.open(QIODevice::WriteOnly)

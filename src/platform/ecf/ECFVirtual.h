@@ -5,9 +5,69 @@
 #include "ecf/ACBrECF.h"
 #include "rtl/Currency.h"
 
+class TIniFile;
+
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+// One tax rate programmed in the printer and what it took since the last reduction.
+struct TECFVirtualAliquota {
+    QString Indice; // "01", "02", ...
+    Currency Aliquota; // percent (18.00)
+    QString Tipo = QStringLiteral("T"); // "T" ICMS, "S" ISSQN
+    Currency Total;
+
+    friend bool operator==(const TECFVirtualAliquota&, const TECFVirtualAliquota&) = default;
+};
+
+// A non-fiscal voucher kind (sangria, suprimento, ...) and its total.
+struct TECFVirtualComprovanteNaoFiscal {
+    QString Indice;
+    QString Descricao;
+    Currency Total;
+
+    friend bool operator==(
+        const TECFVirtualComprovanteNaoFiscal&, const TECFVirtualComprovanteNaoFiscal&)
+        = default;
+};
+
+// A totalizer of sales that are not taxed ("F1" substitution, "I1" exempt, "N1" not
+// levied, "FS1"... for services) and its total.
+struct TECFVirtualTotalizador {
+    QString Indice;
+    Currency Total;
+
+    friend bool operator==(const TECFVirtualTotalizador&, const TECFVirtualTotalizador&) = default;
+};
+
+// What the printer recorded at its last Z reduction.
+struct TECFVirtualReducaoZ {
+    int CRZ = 0; // 0: the printer has never reduced
+    int CRO = 0;
+    int COO = 0; // the reduction's own operation counter
+    TDateTime DataMovimento; // the fiscal day closed
+    TDateTime DataHoraEmissao;
+    Currency VendaBruta;
+    Currency GrandeTotal;
+    Currency TotalAcrescimos;
+    Currency TotalAcrescimosISSQN;
+    Currency TotalAcrescimosOPNF;
+    Currency TotalDescontos;
+    Currency TotalDescontosISSQN;
+    Currency TotalDescontosOPNF;
+    Currency TotalCancelamentos;
+    Currency TotalCancelamentosISSQN;
+    Currency TotalCancelamentosOPNF;
+    Currency TotalSubstituicaoTributaria;
+    Currency TotalNaoTributado;
+    Currency TotalIsencao;
+    // The day's total of each rate and of each non-fiscal voucher kind.
+    std::vector<TECFVirtualAliquota> Aliquotas;
+    std::vector<TECFVirtualComprovanteNaoFiscal> NaoFiscais;
+
+    friend bool operator==(const TECFVirtualReducaoZ&, const TECFVirtualReducaoZ&) = default;
+};
 
 // Everything the printer keeps between sessions.
 struct TECFVirtualDados {
@@ -25,6 +85,16 @@ struct TECFVirtualDados {
     TDateTime DataMovimento;
     // The printer's clock runs this many milliseconds ahead of the computer's.
     qint64 DiferencaRelogioMs = 0;
+    // Totals since the last reduction: per rate (in the printer's order), per
+    // non-fiscal voucher kind (a new printer has 01 Sangria and 02 Suprimento) and per
+    // non-taxed totalizer.
+    std::vector<TECFVirtualAliquota> Aliquotas;
+    std::vector<TECFVirtualComprovanteNaoFiscal> ComprovantesNaoFiscais {
+        { QStringLiteral("01"), QStringLiteral("Sangria"), Currency() },
+        { QStringLiteral("02"), QStringLiteral("Suprimento"), Currency() },
+    };
+    std::vector<TECFVirtualTotalizador> TotalizadoresNaoTributados;
+    TECFVirtualReducaoZ UltimaReducaoZ;
 
     friend bool operator==(const TECFVirtualDados&, const TECFVirtualDados&) = default;
 };
@@ -56,6 +126,11 @@ public:
     // service menu; tests set a printer up with it).
     void SetDados(const TECFVirtualDados& dados);
     TDateTime DataHora() const;
+    // The last Z reduction as ini text: [ECF], [Totalizadores], [OutrasICMS],
+    // [NaoFiscais] and [Aliquotas] (keys "01T1800": index, type, rate digits), dates
+    // "dd/mm/yyyy hh:nn:ss" and numbers in the current regional settings. Empty when
+    // the printer has never reduced.
+    QString TextoUltimaReducaoZ() const;
 
     // --- tests ------------------------------------------------------------------
     // The next `vezes` calls of `comando` (any command when empty) fail with `falha`.
@@ -67,6 +142,7 @@ public:
 
 private:
     void Carrega();
+    void CarregaTotais(const TIniFile& ini, TECFVirtualDados& dados) const;
     void Salva() const;
 
     struct Falha {

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -105,6 +106,40 @@ QByteArray ReadBytes(const QString& fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The value of `ident` in `section` (quotes removed), the same walk for the file and
+// for ini text held in memory, so both read alike.
+std::optional<QString> FindValue(
+    const QList<Parsed>& lines, const QString& section, const QString& ident)
+{
+    bool inSection = false;
+    bool seenSection = false;
+    for (const Parsed& p : lines) {
+        if (p.kind == Parsed::Section) {
+            if (seenSection && inSection)
+                break; // only the first section of that name counts
+            inSection = SameName(p.name, section);
+            seenSection = seenSection || inSection;
+        } else if (inSection && p.kind == Parsed::Key && SameName(p.name, ident)) {
+            QByteArrayView value = p.value;
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
+                && value.back() == value.front())
+                value = value.sliced(1, value.size() - 2);
+            return Text(value);
+        }
+    }
+    return std::nullopt;
+}
+
+QList<Parsed> ParseLines(const QByteArray& bytes)
+{
+    QList<Parsed> lines;
+    ForEachLine(bytes, [&](QByteArrayView line) {
+        lines.append(ParseLine(line));
+        return true;
+    });
+    return lines;
 }
 
 } // namespace
@@ -203,26 +238,8 @@ void TIniFile::Save(const QList<Line>& lines) const
 QString TIniFile::ReadString(
     const QString& section, const QString& ident, const QString& defaultValue) const
 {
-    QString result = defaultValue;
-    bool inSection = false;
-    bool seenSection = false;
     const auto contents = Read();
-    for (const Parsed& p : contents->lines) {
-        if (p.kind == Parsed::Section) {
-            if (seenSection && inSection)
-                break; // only the first section of that name counts
-            inSection = SameName(p.name, section);
-            seenSection = seenSection || inSection;
-        } else if (inSection && p.kind == Parsed::Key && SameName(p.name, ident)) {
-            QByteArrayView value = p.value;
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
-                && value.back() == value.front())
-                value = value.sliced(1, value.size() - 2);
-            result = Text(value);
-            break;
-        }
-    }
-    return result;
+    return FindValue(contents->lines, section, ident).value_or(defaultValue);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
@@ -380,4 +397,40 @@ void TIniFile::DeleteKey(const QString& section, const QString& ident)
             return;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// TMemIniFile
+// ---------------------------------------------------------------------------
+
+void TMemIniFile::SetStrings(const TStringList& strings)
+{
+    m_texto = ToWin1252(strings.Items().join(u'\n'));
+}
+
+QString TMemIniFile::ReadString(
+    const QString& section, const QString& ident, const QString& defaultValue) const
+{
+    return FindValue(ParseLines(m_texto), section, ident).value_or(defaultValue);
+}
+
+int TMemIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
+{
+    return StrToIntDef(ReadString(section, ident, QString()), defaultValue);
+}
+
+double TMemIniFile::ReadFloat(
+    const QString& section, const QString& ident, double defaultValue) const
+{
+    const QString text = ReadString(section, ident, QString());
+    double value = 0;
+    return !text.isEmpty() && TryStrToFloat(text, value) ? value : defaultValue;
+}
+
+TDateTime TMemIniFile::ReadDateTime(
+    const QString& section, const QString& ident, TDateTime defaultValue) const
+{
+    const QString text = ReadString(section, ident, QString());
+    TDateTime value;
+    return !text.isEmpty() && TryStrToDateTime(text, value) ? value : defaultValue;
 }

@@ -72,3 +72,26 @@ private:
     QString m_fileName;
     mutable std::shared_ptr<const Contents> m_lido; // what Read last found, if it may be reused
 };
+
+// Settings held in memory, read from a text rather than a file (the fiscal printer
+// hands its last Z reduction as ini text). Reads follow TIniFile's rules: names
+// without regard to case, blanks trimmed, quotes removed, the first section of a name.
+class TMemIniFile {
+public:
+    TMemIniFile() = default;
+
+    // Replaces the contents with the lines of `strings`.
+    void SetStrings(const TStringList& strings);
+
+    QString ReadString(
+        const QString& section, const QString& ident, const QString& defaultValue) const;
+    int ReadInteger(const QString& section, const QString& ident, int defaultValue) const;
+    // In the current regional format; missing or malformed gives the default.
+    double ReadFloat(const QString& section, const QString& ident, double defaultValue) const;
+    // Date and time in the current regional format; missing or malformed gives the default.
+    TDateTime ReadDateTime(
+        const QString& section, const QString& ident, TDateTime defaultValue) const;
+
+private:
+    QByteArray m_texto; // the lines in Windows-1252, as a settings file holds them
+};

@@ -1,0 +1,212 @@
+// The cash registers and their printers: the synchronisation flag, the printer identity
+// of a register, the printer settings kept in the database, the look-ups with their
+// fallbacks and the daily A2 totals.
+#include "FiscalFixture.h"
+
+namespace {
+
+class PDVTest : public FiscalFixture {
+protected:
+    void Caixa(const char* caixa, const char* extra = "", const char* valores = "")
+    {
+        Sql(QStringLiteral("insert into dados_pdv (caixa, ativo, sincronizado%1) values "
+                           "('%2', 'T', 'S'%3)")
+                .arg(QLatin1String(extra), QLatin1String(caixa), QLatin1String(valores)));
+    }
+};
+
+TEST_F(PDVTest, NotSynchronizedFlagsEveryRegister)
+{
+    Dm().GravaPDVNaoSincronizado(); // no register: nothing to do
+    EXPECT_EQ(Conta(QStringLiteral("dados_pdv")), 0);
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+
+    for (const char* caixa : { "001", "002", "003" })
+        Caixa(caixa);
+    Dm().GravaPDVNaoSincronizado();
+    EXPECT_EQ(Linhas(QStringLiteral("select caixa, sincronizado, ativo from dados_pdv order by "
+                                    "caixa")),
+        QStringList(
+            { QStringLiteral("001|N|T"), QStringLiteral("002|N|T"), QStringLiteral("003|N|T") }));
+    EXPECT_EQ(Dm().CdsPDV->ChangeCount(), 0);
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+}
+
+TEST_F(PDVTest, NewRegisterStartsActiveAndSynchronized)
+{
+    Dm().Dados_PDV(QStringLiteral("009"));
+    TClientDataSet* cds = Dm().CdsPDV.get();
+    cds->Append();
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("ATIVO"))->AsString(), QStringLiteral("T"));
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("SINCRONIZADO"))->AsString(), QStringLiteral("S"));
+    cds->FieldByName(QStringLiteral("CAIXA"))->SetAsString(QStringLiteral("009"));
+    ASSERT_TRUE(GravaDados(cds));
+    EXPECT_TRUE(Dm().Dados_PDV(QStringLiteral("009")));
+    EXPECT_TRUE(Dm().Dados_PDVaux());
+    EXPECT_EQ(Dm().CdsPDVaux->RecordCount(), 1);
+    EXPECT_TRUE(Dm().Dados_PDV());
+}
+
+TEST_F(PDVTest, PrinterIdentityOfARegister)
+{
+    struct Row {
+        const char* name;
+        const char* dataSB;
+        const char* horaSB;
+        const char* pDataSP;
+        const char* pHoraSP;
+    };
+    const Row rows[] = {
+        { "date_and_time", "'2024-03-01'", "'10:11:12'", "20240301", "101112" },
+        { "time_without_date", "null", "'10:11:12'", "        ", "      " },
+        { "neither", "null", "null", "        ", "      " },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sql(QStringLiteral("delete from dados_pdv"));
+        Caixa("001",
+            ", letra_add, marca_ecf, modelo_ecf, tipo_ecf, serial_ecf, versao_ecf, data_sb, "
+            "hora_sb",
+            QStringLiteral(", 'A', 'MARCA X', 'MODELO Y', 'ECF-IF', 'BE0101', '01.00.01', %1, %2")
+                .arg(QLatin1String(row.dataSB), QLatin1String(row.horaSB))
+                .toLatin1()
+                .constData());
+        ASSERT_TRUE(Dm().RetornaDadosImpressora(QStringLiteral("001")));
+        const TFuncoesPAF& paf = *Dm().PAFECF;
+        EXPECT_EQ(QStringList({ paf.pLetraMFAds, paf.pMarcaECF, paf.pModeloECF, paf.pTipoECF,
+                      paf.pSerial, paf.pVersao }),
+            QStringList({ QStringLiteral("A"), QStringLiteral("MARCA X"),
+                QStringLiteral("MODELO Y"), QStringLiteral("ECF-IF"), QStringLiteral("BE0101"),
+                QStringLiteral("01.00.01") }));
+        EXPECT_EQ(paf.pDataSP, QLatin1String(row.pDataSP));
+        EXPECT_EQ(paf.pHoraSP, QLatin1String(row.pHoraSP));
+    }
+
+    // A register without a row changes nothing.
+    Dm().PAFECF->pMarcaECF = QStringLiteral("ANTES");
+    EXPECT_FALSE(Dm().RetornaDadosImpressora(QStringLiteral("0'2")));
+    EXPECT_EQ(Dm().PAFECF->pMarcaECF, QStringLiteral("ANTES"));
+}
+
+TEST_F(PDVTest, LookUpsFallBackToTheSupportObject)
+{
+    TFuncoesPAF& paf = *Dm().PAFECF;
+    paf.pModeloECF = QStringLiteral("PADRAO");
+    paf.gSerial = QStringLiteral("SERIAL PADRAO");
+    Caixa("001", ", serial_ecf, modelo_ecf", ", 'BE''01', 'MODELO Q'");
+    Caixa("002", ", serial_ecf, modelo_ecf", ", 'BE02', ''");
+
+    struct Row {
+        const char* name;
+        const char* serial;
+        const char* modelo;
+    };
+    const Row rows[] = {
+        { "found_with_a_quote", "BE'01", "MODELO Q" },
+        { "empty_model", "BE02", "PADRAO" },
+        { "no_row", "BE03", "PADRAO" },
+        { "longer_than_the_column", "BE0123456789012345678901234567890", "PADRAO" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Dm().RetornaModeloECF(QLatin1String(row.serial)), QLatin1String(row.modelo));
+    }
+
+    Sql(QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
+                       "idempresa, coo, data_entrega, numserieecf) values "
+                       "(-1, 1, 1, 1, 1, 77, '2024-03-01', 'BE''77')"));
+    Sql(QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
+                       "idempresa, coo, data_entrega, numserieecf) values "
+                       "(-2, 1, 1, 1, 1, 78, '2024-03-01', null)"));
+    EXPECT_EQ(Dm().RetornaSerialECF(77, EncodeDate(2024, 3, 1)), QStringLiteral("BE'77"));
+    EXPECT_EQ(Dm().RetornaSerialECF(77, EncodeDate(2024, 3, 2)), QStringLiteral("SERIAL PADRAO"));
+    EXPECT_EQ(Dm().RetornaSerialECF(78, EncodeDate(2024, 3, 1)), QStringLiteral("SERIAL PADRAO"));
+    Sql(QStringLiteral("delete from pedido where id in (-1, -2)"));
+}
+
+TEST_F(PDVTest, PrinterSettingsGoToTheFirstRowOnly)
+{
+    TFuncoesPAF& paf = *Dm().PAFECF;
+    paf.gSerial = QStringLiteral("BE0101");
+    paf.gPortaECF = QStringLiteral("COM2");
+    paf.gModeloECF = 17;
+    paf.gBaudRateECF = 9600;
+    paf.gDataBitsECF = 8;
+    paf.gParityECF = 2;
+    paf.gStopBitsECF = 1;
+    paf.gHandShakingECF = 3;
+    paf.gHardFlowECF = true;
+    paf.gSoftFlowECF = false;
+    const QString select = QStringLiteral("select * from config_pdv");
+
+    Dm().GravaConfigECFBanco(); // empty table: a new row
+    EXPECT_EQ(Linhas(select), QStringList { QStringLiteral("BE0101|COM2|17|9600|8|2|1|3|1|0") });
+
+    Sql(QStringLiteral("insert into config_pdv (numserie, porta, modelo) values "
+                       "('SEGUNDA', 'COM9', 1)"));
+    const QStringList antes = Linhas(select);
+    ASSERT_EQ(antes.size(), 2);
+    const int primeira = antes[0].startsWith(QStringLiteral("BE0101|")) ? 0 : 1;
+
+    struct Row {
+        const char* name;
+        const char* serial;
+    };
+    const Row rows[] = { { "same_key", "BE0101" }, { "key_changed", "NOVA'SERIE" } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        paf.gSerial = QLatin1String(row.serial);
+        paf.gPortaECF = QStringLiteral("COM3");
+        paf.gSoftFlowECF = true;
+        Dm().GravaConfigECFBanco();
+        const QStringList depois = Linhas(select);
+        ASSERT_EQ(depois.size(), 2);
+        EXPECT_EQ(depois[primeira], paf.gSerial + QStringLiteral("|COM3|17|9600|8|2|1|3|1|1"));
+        EXPECT_EQ(depois[1 - primeira], antes[1 - primeira]);
+    }
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+}
+
+TEST_F(PDVTest, DailyA2TotalsAddUpOnOneRowPerDay)
+{
+    const TDateTime hoje = EncodeDate(2024, 3, 5);
+    Dm().GravaRegistroA2(hoje, QStringLiteral("DINHEIRO"), 3, 10.00, true);
+    Dm().GravaRegistroA2(hoje, QStringLiteral("DINHEIRO"), 3, 4.00, false);
+    EXPECT_EQ(Linhas(QStringLiteral("select data_movimento, descricao, cod_tipo, valor from "
+                                    "paf_registro_a2")),
+        QStringList { QStringLiteral("05/03/2024|DINHEIRO|3|6") });
+
+    // Another day, description or type is another row; a day in the past stays that day.
+    const TDateTime ontem = EncodeDate(2024, 3, 4);
+    Dm().GravaRegistroA2(ontem, QStringLiteral("DINHEIRO"), 3, 0.10, true);
+    Dm().GravaRegistroA2(ontem, QStringLiteral("DINHEIRO"), 3, 0.20, true);
+    Dm().GravaRegistroA2(hoje, QStringLiteral("CARTAO D'OURO"), 3, 1.10, true);
+    Dm().GravaRegistroA2(hoje, QStringLiteral("DINHEIRO"), 2, 7, true);
+    EXPECT_EQ(Linhas(QStringLiteral("select data_movimento, descricao, cod_tipo, valor from "
+                                    "paf_registro_a2 order by data_movimento, descricao, "
+                                    "cod_tipo")),
+        QStringList({ QStringLiteral("04/03/2024|DINHEIRO|3|0,3"),
+            QStringLiteral("05/03/2024|CARTAO D'OURO|3|1,1"),
+            QStringLiteral("05/03/2024|DINHEIRO|2|7"),
+            QStringLiteral("05/03/2024|DINHEIRO|3|6") }));
+
+    // Stamped; the period opener finds the days.
+    EXPECT_TRUE(Dm().Dados_RegistroA2(ontem, ontem));
+    TClientDataSet* cds = Dm().CdsRegistroA2.get();
+    EXPECT_EQ(cds->RecordCount(), 1);
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString(), GeraMD5Registro(cds));
+    EXPECT_TRUE(Dm().Dados_RegistroA2(ontem, hoje));
+    EXPECT_EQ(cds->RecordCount(), 4);
+    EXPECT_FALSE(Dm().Dados_RegistroA2(EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 2)));
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+
+    // A new row in the dataset starts on today.
+    Dm().Dados_RegistroA2(0);
+    cds->Append();
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("DATA_MOVIMENTO"))->AsDateTime().ToQDate(),
+        QDate(2024, 3, 5));
+    EXPECT_GT(cds->FieldByName(QStringLiteral("ID"))->AsInteger(), 0);
+    cds->Cancel();
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// Z reductions imported from an EFD ICMS/IPI file: one folder per case under
+// data/efd/ with the file (efd.txt, absent for a missing file), rows stored before the
+// import (antes.sql, one statement a line) and the result with the rows expected
+// afterwards (esperado.txt), compared field by field.
+#include "FiscalFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString PastaCasos()
+{
+    return qEnvironmentVariable("PELK_SOURCE_DIR") + QStringLiteral("/tests/fiscal/data/efd/");
+}
+
+QStringList LinhasArquivo(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList linhas;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (!linha.trimmed().isEmpty())
+            linhas << QString::fromLatin1(linha.trimmed());
+    return linhas;
+}
+
+class ReducaoSPEDTest : public FiscalFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The stored rows in the layout of esperado.txt, by id.
+    QStringList Gravado()
+    {
+        QStringList linhas;
+        for (const QString& l : Linhas(QStringLiteral(
+                 "select seriaecf, contador_reinicio, contador_reducao, coo_inicial, coo_final, "
+                 "data_movimento, grande_total, venda_bruta from registro60m order by id")))
+            linhas << QStringLiteral("60M|") + l;
+        for (const QString& l : Linhas(QStringLiteral(
+                 "select m.contador_reducao, a.aliquota_trib, a.totalizador from registro60a a "
+                 "join registro60m m on m.id = a.id_reg60m order by a.id")))
+            linhas << QStringLiteral("60A|") + l;
+        return linhas;
+    }
+
+    void ComparaCampos(const QStringList& esperado, const QStringList& obtido)
+    {
+        EXPECT_EQ(obtido.size(), esperado.size()) << obtido.join(QLatin1Char('\n')).toStdString();
+        for (int i = 0; i < std::min(esperado.size(), obtido.size()); ++i) {
+            const QStringList e = esperado[i].split(QLatin1Char('|'));
+            const QStringList o = obtido[i].split(QLatin1Char('|'));
+            ASSERT_EQ(o.size(), e.size()) << "row " << i;
+            for (int c = 0; c < e.size(); ++c)
+                EXPECT_EQ(o[c].toStdString(), e[c].toStdString())
+                    << "row " << i << " field " << c + 1;
+        }
+    }
+};
+
+TEST_P(ReducaoSPEDTest, ImportsTheConnectedPrintersReductions)
+{
+    const QString pasta = PastaCasos() + QLatin1String(GetParam()) + QLatin1Char('/');
+    ASSERT_TRUE(QDir(pasta).exists()) << pasta.toStdString();
+    for (const QString& comando : LinhasArquivo(pasta + QStringLiteral("antes.sql")))
+        Sql(comando);
+    QStringList esperado = LinhasArquivo(pasta + QStringLiteral("esperado.txt"));
+    ASSERT_FALSE(esperado.isEmpty());
+    const bool resultado = esperado.takeFirst() == QStringLiteral("resultado=true");
+
+    EXPECT_EQ(Dm().GravaDadosReducaoArqSPED(pasta + QStringLiteral("efd.txt")), resultado);
+    ComparaCampos(esperado, Gravado());
+    // The printer is asked for its serial once, however long the file.
+    EXPECT_LE(Virtual().Chamadas().count(QStringLiteral("NumSerie")), 1);
+
+    // The same file again stores nothing new.
+    if (resultado) {
+        EXPECT_TRUE(Dm().GravaDadosReducaoArqSPED(pasta + QStringLiteral("efd.txt")));
+        ComparaCampos(esperado, Gravado());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ReducaoSPEDTest,
+    ::testing::Values("arquivo_ausente", "outra_impressora", "c420_antes_c405", "data_invalida",
+        "valor_invalido", "ja_gravada"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_F(FiscalFixture, ImportedLinesCarryTheirHeaderAndAreStamped)
+{
+    const QString pasta = PastaCasos() + QStringLiteral("outra_impressora/");
+    ASSERT_TRUE(Dm().GravaDadosReducaoArqSPED(pasta + QStringLiteral("efd.txt")));
+    EXPECT_EQ(Linhas(QStringLiteral(
+                  "select count(*) from registro60a a join registro60m m on m.id = a.id_reg60m "
+                  "where a.seriaecf is distinct from m.seriaecf "
+                  "or a.contador_reducao is distinct from m.contador_reducao "
+                  "or a.contador_reinicio is distinct from m.contador_reinicio "
+                  "or a.data_movimento is distinct from m.data_movimento "
+                  "or a.md5registro is null or m.md5registro is null or m.sincronizado <> 'N'")),
+        QStringList { QStringLiteral("0") });
+}
+
+TEST_F(FiscalFixture, ADayTheDatabaseRefusesLeavesNoneOfItsRows)
+{
+    ObjetoTemporario excecao(Connection(),
+        { QStringLiteral("create exception e_teste_recusa 'linha recusada'"),
+            QStringLiteral("create trigger t_teste_recusa for registro60a before insert as "
+                           "begin if (new.aliquota_trib = 'I1') then exception "
+                           "e_teste_recusa; end") },
+        { QStringLiteral("drop trigger t_teste_recusa"),
+            QStringLiteral("drop exception e_teste_recusa") });
+    EXPECT_FALSE(
+        Dm().GravaDadosReducaoArqSPED(PastaCasos() + QStringLiteral("outra_impressora/efd.txt")));
+    // The day before stays whole; the refused day (46) has neither header nor lines.
+    EXPECT_EQ(Linhas(QStringLiteral("select m.contador_reducao, count(a.id) from registro60m m "
+                                    "left join registro60a a on a.id_reg60m = m.id "
+                                    "group by m.contador_reducao")),
+        QStringList { QStringLiteral("45|2") });
+    EXPECT_EQ(Dm().Cds60M->ChangeCount(), 0);
+    EXPECT_EQ(Dm().Cds60A->ChangeCount(), 0);
+    ASSERT_EQ(m_dialogos.Pedidos.size(), 1u); // the save's own message
+}
+
+TEST_F(FiscalFixture, ImportStopsWhenThePrinterDoesNotAnswer)
+{
+    Virtual().InjetaFalha(QStringLiteral("NumSerie"), TECFVirtualFalha::SemResposta);
+    EXPECT_FALSE(
+        Dm().GravaDadosReducaoArqSPED(PastaCasos() + QStringLiteral("outra_impressora/efd.txt")));
+    EXPECT_EQ(Conta(QStringLiteral("registro60m")), 0);
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+}
+
+} // namespace

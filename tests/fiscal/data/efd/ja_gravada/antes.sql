@@ -1,0 +1,3 @@
+insert into registro60m (id, seriaecf, contador_reinicio, contador_reducao, coo_inicial, coo_final, data_movimento, grande_total, venda_bruta, caixa, idempresa) values (-2, 'BE0101', 2, 43, 900, 1000, '2024-02-28', 97000, 500, '001', 1)
+insert into registro60m (id, seriaecf, contador_reinicio, contador_reducao, coo_inicial, coo_final, data_movimento, grande_total, venda_bruta, caixa, idempresa) values (-1, 'BE0101', 2, 44, 1001, 1100, '2024-02-29', 98499.49, 1499.49, '001', 1)
+insert into registro60m (id, seriaecf, contador_reinicio, contador_reducao, coo_inicial, coo_final, data_movimento, grande_total, venda_bruta, caixa, idempresa) values (-3, 'OUTRA999', 1, 19, 1, 5000, '2024-02-29', 10, 10, '002', 1)
