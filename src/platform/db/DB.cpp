@@ -823,6 +823,22 @@ void TDataSet::LoadRows(
             f->SetOrigin(def.Origin);
         }
     }
+    // The name each column answers to: a name the select gives twice takes "_1", "_2"
+    // ... after it, as on the platform, so a persistent field can name either column.
+    std::vector<QString> names;
+    if (hasPersistent) {
+        names.reserve(defs.size());
+        for (const TFieldDef& def : defs) {
+            QString name = def.Name;
+            const auto used = [&names](const QString& n) {
+                return std::any_of(names.begin(), names.end(),
+                    [&n](const QString& m) { return m.compare(n, Qt::CaseInsensitive) == 0; });
+            };
+            for (int n = 1; used(name); ++n)
+                name = def.Name + u'_' + QString::number(n);
+            names.push_back(name);
+        }
+    }
     // Column of each field in the incoming rows (-1: calculated, or not delivered).
     std::vector<int> source(m_fields.size(), -1);
     bool identity = m_fields.size() == defs.size();
@@ -836,7 +852,7 @@ void TDataSet::LoadRows(
             source[i] = static_cast<int>(i); // made above, one per column
         } else {
             for (size_t c = 0; c < defs.size(); ++c) {
-                if (defs[c].Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
+                if (names[c].compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
                     source[i] = static_cast<int>(c);
                     break;
                 }
