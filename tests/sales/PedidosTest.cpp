@@ -479,6 +479,12 @@ TEST_F(PedidosTest, LastSaleAndItemDeletion)
     GravaPedido();
     const int ultimo = GravaPedido();
     EXPECT_EQ(DmTrevolo->RetornaUltimaVenda(), ultimo);
+    // The engine answers max(id) from a descending index only.
+    EXPECT_EQ(Numero(QStringLiteral(
+                  "select count(*) from rdb$indices i join rdb$index_segments s on "
+                  "s.rdb$index_name = i.rdb$index_name where i.rdb$relation_name = 'PEDIDO' and "
+                  "i.rdb$index_type = 1 and s.rdb$field_name = 'ID'")),
+        1);
 
     Sql(QStringLiteral("insert into pedido_itens (id, idpedido, idproduto) values (31, %1, 1)")
             .arg(ultimo));
