@@ -873,24 +873,28 @@ void TDataSet::LoadRows(
     }
     m_rows.clear();
     m_rows.reserve(rows.size());
+    // A row that needs mapping is built in a scratch buffer that then trades places with
+    // the incoming row, so each row reuses the storage it came in: a fresh allocation per
+    // row of a wide select costs more than fetching it.
+    std::vector<TFieldValue> scratch;
     for (auto& values : rows) {
         TDataRow row;
         row.Id = NextRowId();
         row.Order = ++m_lastOrder;
-        if (identity) {
-            row.Values = std::move(values);
-        } else {
-            row.Values.resize(m_fields.size());
+        if (!identity) {
+            scratch.assign(m_fields.size(), TFieldValue());
             for (size_t i = 0; i < m_fields.size(); ++i) {
                 if (source[i] < 0)
                     continue;
                 const TField* f = m_fields[i].get();
                 const int scale
                     = (f->DataType() == ftFMTBcd || f->DataType() == ftBCD) ? f->Size() : -1;
-                row.Values[i] = ConvertFieldValue(
+                scratch[i] = ConvertFieldValue(
                     values[source[i]], defs[source[i]].DataType, f->DataType(), scale);
             }
+            values.swap(scratch);
         }
+        row.Values = std::move(values);
         m_rows.push_back(std::move(row));
     }
     rows.clear();
