@@ -153,14 +153,13 @@ TEST_P(ItemRecusaTest, RefusesOrAccepts)
     const int pedido = PedidoAberto();
     NovoItem(caso.quantidade, caso.valor, caso.desconto);
     Item("IDPRODUTO")->SetAsInteger(caso.produto);
-    const int id = Item("ID")->AsInteger();
     ScriptedDialogs dialogos;
     if (!caso.mensagem.isEmpty())
         dialogos.ExpectMessage(caso.mensagem, TMsgDlgType::mtWarning);
     EXPECT_EQ(GravaDados(DmTrevolo->CdsPedidoItens.get()), caso.mensagem.isEmpty());
-    EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido_itens where id = %1").arg(id)),
+    EXPECT_EQ(
+        Numero(QStringLiteral("select count(*) from pedido_itens where idpedido = %1").arg(pedido)),
         caso.mensagem.isEmpty() ? 1 : 0);
-    (void)pedido;
 }
 
 const QString kNegativos = QStringLiteral("Não é permitido valores negativos!!!");
