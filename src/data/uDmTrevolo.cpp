@@ -112,6 +112,24 @@ TDmTrevolo::TDmTrevolo()
     , PELK_COMPONENTE(TSQLQuery, QryOSHoras)
     , PELK_COMPONENTE(TDataSetProvider, DspOSHoras)
     , PELK_COMPONENTE(TClientDataSet, CdsOSHoras)
+    , PELK_COMPONENTE(TSQLQuery, QryPedidos)
+    , PELK_COMPONENTE(TDataSetProvider, DspPedidos)
+    , PELK_COMPONENTE(TClientDataSet, CdsPedidos)
+    , PELK_COMPONENTE(TSQLQuery, QryPedidoItens)
+    , PELK_COMPONENTE(TDataSetProvider, DspPedidoItens)
+    , PELK_COMPONENTE(TClientDataSet, CdsPedidoItens)
+    , PELK_COMPONENTE(TSQLQuery, QryPedidoCompItem)
+    , PELK_COMPONENTE(TDataSetProvider, DspPedidoCompItem)
+    , PELK_COMPONENTE(TClientDataSet, CdsPedidoCompItem)
+    , PELK_COMPONENTE(TSQLQuery, QryPedidoClass)
+    , PELK_COMPONENTE(TDataSetProvider, DspPedidoClass)
+    , PELK_COMPONENTE(TClientDataSet, CdsPedidoClass)
+    , PELK_COMPONENTE(TSQLQuery, QryFormaPag)
+    , PELK_COMPONENTE(TDataSetProvider, DspFormaPag)
+    , PELK_COMPONENTE(TClientDataSet, CdsFormaPag)
+    , PELK_COMPONENTE(TSQLQuery, QryPedidoFP)
+    , PELK_COMPONENTE(TDataSetProvider, DspPedidoFP)
+    , PELK_COMPONENTE(TClientDataSet, CdsPedidoFP)
 {
     MontaEmpresa();
     MontaRegistrosGerais();
@@ -120,6 +138,9 @@ TDmTrevolo::TDmTrevolo()
     MontaMesas();
     MontaProdutos();
     MontaCompras();
+    MontaPedidos();
+    MontaPedidoItens();
+    MontaPagamentos();
 
     // 1. The receipt printer.
     const TIniFile cupom(ExePath(QStringLiteral("cupom.ini")));
@@ -274,6 +295,7 @@ void TDmTrevolo::AplicaFormatos()
     AplicaFormatosProdutos();
     AplicaFormatosCompras();
     AplicaFormatosFiscais();
+    AplicaFormatosPedidos();
 }
 
 // ---------------------------------------------------------------------------

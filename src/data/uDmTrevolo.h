@@ -136,6 +136,27 @@ public:
     const std::unique_ptr<TDataSetProvider> DspOSHoras;
     const std::unique_ptr<TClientDataSet> CdsOSHoras;
 
+    // --- sale orders, their items, payment lines, payment forms, classifications --------
+    const std::unique_ptr<TSQLQuery> QryPedidos;
+    const std::unique_ptr<TDataSetProvider> DspPedidos;
+    const std::unique_ptr<TClientDataSet> CdsPedidos;
+    // Items carry their order's COO and CCF as COO_1 and CCF_1, read only.
+    const std::unique_ptr<TSQLQuery> QryPedidoItens;
+    const std::unique_ptr<TDataSetProvider> DspPedidoItens;
+    const std::unique_ptr<TClientDataSet> CdsPedidoItens;
+    const std::unique_ptr<TSQLQuery> QryPedidoCompItem;
+    const std::unique_ptr<TDataSetProvider> DspPedidoCompItem;
+    const std::unique_ptr<TClientDataSet> CdsPedidoCompItem;
+    const std::unique_ptr<TSQLQuery> QryPedidoClass;
+    const std::unique_ptr<TDataSetProvider> DspPedidoClass;
+    const std::unique_ptr<TClientDataSet> CdsPedidoClass;
+    const std::unique_ptr<TSQLQuery> QryFormaPag;
+    const std::unique_ptr<TDataSetProvider> DspFormaPag;
+    const std::unique_ptr<TClientDataSet> CdsFormaPag;
+    const std::unique_ptr<TSQLQuery> QryPedidoFP;
+    const std::unique_ptr<TDataSetProvider> DspPedidoFP;
+    const std::unique_ptr<TClientDataSet> CdsPedidoFP;
+
     // --- public fields ----------------------------------------------------------------
     // When set, the order before-post handlers only re-stamp MD5REGISTRO.
     bool xAtMD5 = false;
@@ -516,6 +537,72 @@ public:
     void CdsOSHorasNewRecord(TDataSet* DataSet);
     void CdsOSHorasBeforePost(TDataSet* DataSet);
 
+    // --- sale orders (sales/uDmTrevoloPedidos.cpp) ----------------------------------------
+    // A new order: refused in a closed month; numbered from its ID (NUMPED_SEQ "S") or
+    // by the number the user types, which goes on the new row and is saved with it.
+    void CdsPedidosNewRecord(TDataSet* DataSet);
+    // Rules, classification data, tax totals, pre-sale and DAV numbers and the stamp
+    // of an order; while xAtMD5 is set only the stamp.
+    void CdsPedidosBeforePost(TDataSet* DataSet);
+    // Asks an order number until a free one is typed, puts it on the current order and
+    // saves it; false when cancelled or when the save failed.
+    bool InformaNumped();
+    // True when the current order has its required fields; otherwise a warning and a
+    // silent abort of the caller.
+    bool VerificaCampos();
+    // The order with ID fID (pCOO 0) or with COO fID (pCOO 1).
+    bool Dados_Pedido(int fID, int pCOO);
+    // The orders delivered from pDatai to pDataf (days), by number; pTipo 0 keeps only
+    // printed coupons (COO above 0, not NFC-e), and of those only the confirmed ones
+    // when ApenasConfirmados; pCaixa, when not empty, keeps one cash register's.
+    bool Dados_Pedido(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo,
+        bool ApenasConfirmados);
+    // The highest order ID; 0 without orders.
+    int RetornaUltimaVenda();
+    // Deletes the order item IDItem, without asking.
+    void ApagaRegistroItem(int IDItem);
+    void DspPedidosGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+
+    // --- sale order items (sales/uDmTrevoloPedidoItens.cpp) ------------------------------
+    // The items of order fID, each with its order's COO and CCF.
+    bool Dados_PedidoItens(int fID);
+    // The items of the orders Dados_Pedido(pDatai, pDataf, ...) gives, by order number.
+    bool Dados_PedidoItens(TDateTime pDatai, TDateTime pDataf, const QString& pCaixa, int pTipo,
+        bool ApenasConfirmados);
+    void CdsPedidoItensNewRecord(TDataSet* DataSet);
+    // Rules, margin, tax codes and values, price update and stamp of an item. The
+    // product's price changes inside the item's save (GravaDados), so a failed save
+    // leaves it as it was.
+    void CdsPedidoItensBeforePost(TDataSet* DataSet);
+    // The sums of the tax bases and values of the valid (not cancelled) items of order
+    // pID; true and zeros for an order without items.
+    bool RetornaValoresTributarios(double& abase_icms, double& avalor_icms, double& abase_icms_st,
+        double& avalor_icms_st, double& abase_pis, double& avalor_pis, double& abase_cofins,
+        double& avalor_cofins, double& abase_ipi, double& avalor_ipi, double& abase_iss,
+        double& avalor_iss, int pID);
+    // The composition rows of item fIDItemPed of order fIDPed.
+    bool Dados_PedidoCompItem(int fIDPed, int fIDItemPed);
+    void CdsPedidoCompItemNewRecord(TDataSet* DataSet);
+    void DspPedidoItensGetTableName(
+        TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+
+    // --- payment lines, payment forms, classifications (sales/uDmTrevoloPagamentos.cpp) --
+    // Classification fID when not 0; otherwise those of movement family fTipo (every
+    // family when below 0), only the listed ones when Lista; by description.
+    bool Dados_PedidoClassificacao(int fTipo, int fID, bool Lista);
+    void CdsPedidoClassNewRecord(TDataSet* DataSet);
+    // Every payment form, by description.
+    bool Dados_FormaPagto();
+    void CdsFormaPagNewRecord(TDataSet* DataSet);
+    // The payment lines of order fID; with pOrdemConf only the card lines that need a
+    // linked receipt, unconfirmed first.
+    bool Dados_PedidoFP(int fID, bool pOrdemConf);
+    void CdsPedidoFPNewRecord(TDataSet* DataSet);
+    // The current order's fiscal-printer counters and the stamp of a payment line.
+    void CdsPedidoFPBeforePost(TDataSet* DataSet);
+    void DspPedidoClassGetTableName(
+        TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.
     static QString RetornaCampo(const QString& texto, const QString& delimitador, int index);
@@ -546,12 +633,25 @@ private:
     void MontaMesas();
     void MontaProdutos();
     void MontaCompras();
+    void MontaPedidos();
+    void MontaPedidoItens();
+    void MontaPagamentos();
     // Display formats of every area (create step 4).
     void AplicaFormatos();
     void AplicaFormatosMesas();
     void AplicaFormatosProdutos();
     void AplicaFormatosCompras();
     void AplicaFormatosFiscais();
+    void AplicaFormatosPedidos();
+    // The order's number typed by the user: saved at once (gravar) or only put on the
+    // order being inserted, which its inserter saves with everything else.
+    bool PedeNumeroPedido(bool gravar);
+    // The period, type, confirmation and cash-register filter lines shared by the
+    // order and item openers by period, and the values of their parameters.
+    static void FiltraPedidosPeriodo(
+        QStringList& sql, const QString& pCaixa, int pTipo, bool ApenasConfirmados);
+    static void ParametrosPedidosPeriodo(
+        TParams* p, TDateTime pDatai, TDateTime pDataf, const QString& pCaixa);
 };
 
 // Created at start-up after the connection and auxiliary modules.

@@ -302,6 +302,40 @@ TEST_F(ProviderTest, TwoClientDataSetsShareOneProvider)
         QStringLiteral("BEBIDAS"));
 }
 
+TEST_F(ProviderTest, APersistentFieldNamesTheSecondColumnOfARepeatedName)
+{
+    // A join that brings a column name twice: the declared field "ID_1" is the second.
+    Seed(6500);
+    m_connection->ExecuteDirect(QStringLiteral("update itens set id_grupo = 2 where id = 6502"));
+    TSQLQuery qry;
+    qry.SetSQLConnection(m_connection.get());
+    qry.SQL() << QStringLiteral("select i.id, i.descricao, g.id from itens i")
+              << QStringLiteral("left join grupos g on g.id = i.id_grupo")
+              << QStringLiteral("where i.id between 6501 and 6503 order by i.id");
+    TDataSetProvider dsp;
+    dsp.SetDataSet(&qry);
+    dsp.OnGetTableName
+        = [](TDataSetProvider*, TDataSet*, QString& table) { table = QStringLiteral("ITENS"); };
+    TClientDataSet cds;
+    cds.SetProvider(&dsp);
+    TField* id = cds.AddField(QStringLiteral("ID"), ftInteger);
+    id->SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
+    cds.AddField(QStringLiteral("DESCRICAO"), ftString, 50);
+    cds.AddField(QStringLiteral("ID_1"), ftInteger)->SetReadOnly(true);
+    cds.Open();
+    ASSERT_EQ(cds.RecordCount(), 3);
+    cds.Next();
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("ID"))->AsInteger(), 6502);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("ID_1"))->AsInteger(), 2);
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QStringLiteral("JUNTADO"));
+    cds.Post();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(Read(QStringLiteral("select descricao from itens where id = 6502")).toString(),
+        QStringLiteral("JUNTADO"));
+    EXPECT_EQ(Read(QStringLiteral("select count(*) from grupos")).toInt(), 2);
+}
+
 TEST_F(ProviderTest, CommandTextNeedsTheProvidersLeave)
 {
     Seed(7000);

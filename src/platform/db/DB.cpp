@@ -823,6 +823,22 @@ void TDataSet::LoadRows(
             f->SetOrigin(def.Origin);
         }
     }
+    // The name each column answers to: a name the select gives twice takes "_1", "_2"
+    // ... after it, as on the platform, so a persistent field can name either column.
+    std::vector<QString> names;
+    if (hasPersistent) {
+        names.reserve(defs.size());
+        for (const TFieldDef& def : defs) {
+            QString name = def.Name;
+            const auto used = [&names](const QString& n) {
+                return std::any_of(names.begin(), names.end(),
+                    [&n](const QString& m) { return m.compare(n, Qt::CaseInsensitive) == 0; });
+            };
+            for (int n = 1; used(name); ++n)
+                name = def.Name + u'_' + QString::number(n);
+            names.push_back(name);
+        }
+    }
     // Column of each field in the incoming rows (-1: calculated, or not delivered).
     std::vector<int> source(m_fields.size(), -1);
     bool identity = m_fields.size() == defs.size();
@@ -836,7 +852,7 @@ void TDataSet::LoadRows(
             source[i] = static_cast<int>(i); // made above, one per column
         } else {
             for (size_t c = 0; c < defs.size(); ++c) {
-                if (defs[c].Name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
+                if (names[c].compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
                     source[i] = static_cast<int>(c);
                     break;
                 }
@@ -857,24 +873,28 @@ void TDataSet::LoadRows(
     }
     m_rows.clear();
     m_rows.reserve(rows.size());
+    // A row that needs mapping is built in a scratch buffer that then trades places with
+    // the incoming row, so each row reuses the storage it came in: a fresh allocation per
+    // row of a wide select costs more than fetching it.
+    std::vector<TFieldValue> scratch;
     for (auto& values : rows) {
         TDataRow row;
         row.Id = NextRowId();
         row.Order = ++m_lastOrder;
-        if (identity) {
-            row.Values = std::move(values);
-        } else {
-            row.Values.resize(m_fields.size());
+        if (!identity) {
+            scratch.assign(m_fields.size(), TFieldValue());
             for (size_t i = 0; i < m_fields.size(); ++i) {
                 if (source[i] < 0)
                     continue;
                 const TField* f = m_fields[i].get();
                 const int scale
                     = (f->DataType() == ftFMTBcd || f->DataType() == ftBCD) ? f->Size() : -1;
-                row.Values[i] = ConvertFieldValue(
+                scratch[i] = ConvertFieldValue(
                     values[source[i]], defs[source[i]].DataType, f->DataType(), scale);
             }
+            values.swap(scratch);
         }
+        row.Values = std::move(values);
         m_rows.push_back(std::move(row));
     }
     rows.clear();
