@@ -127,8 +127,10 @@ public:
         for (int i = 0; i < 600 && !QFile::exists(config); ++i)
             if (processo.waitForFinished(100))
                 return false;
-        // The timer fires a second after the loop starts; what it shows then waits.
-        return !processo.waitForFinished(4000);
+        // The timer fires a second after the loop starts; what it shows then waits. The
+        // wait is generous because a loaded machine may take seconds to get there, and
+        // nothing outside the program tells when the box is up.
+        return !processo.waitForFinished(8000);
     }
 
     QStringList Linhas(const QString& sql)
