@@ -3,13 +3,12 @@
 #pragma once
 
 #include "dfe/ACBrDFe.h"
+#include "nfe/NFeDocumento.h"
 
 #include <QString>
 #include <functional>
 
 class TACBrMail;
-
-enum class TFormaEmissao { teNormal, teContingencia };
 
 class TACBrNFe : public TACBrDFe {
 public:
@@ -28,6 +27,12 @@ public:
     // Line-break character of alert texts
     QString QuebradeLinha() const { return m_quebradeLinha; }
     void SetQuebradeLinha(const QString& value) { m_quebradeLinha = value; }
+    TModeloDF ModeloDF() const { return m_modeloDF; }
+    void SetModeloDF(TModeloDF value) { m_modeloDF = value; }
+    TVersaoDF VersaoDF() const { return m_versaoDF; }
+    void SetVersaoDF(TVersaoDF value) { m_versaoDF = value; }
+    // The documents being issued
+    TNotasFiscais& NotasFiscais() { return m_notasFiscais; }
     std::function<void()> OnStatusChange;
 
 private:
@@ -38,4 +43,7 @@ private:
     bool m_incluirQRCodeXMLNFCe = true;
     bool m_ajustaAguardaConsultaRet = false;
     QString m_quebradeLinha;
+    TModeloDF m_modeloDF = TModeloDF::moNFe;
+    TVersaoDF m_versaoDF = TVersaoDF::ve310;
+    TNotasFiscais m_notasFiscais;
 };
