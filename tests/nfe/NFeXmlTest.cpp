@@ -3,6 +3,7 @@
 #include "nfe/NFeXml.h"
 
 #include "NFeFixtures.h"
+#include "nfe/ACBrNFe.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,7 +282,8 @@ TEST(FormatarDecimal, PlacesAndRounding)
 
 TEST(NotasFiscais, ClearAddCountFirst)
 {
-    TNotasFiscais notas;
+    TACBrNFe componente;
+    TNotasFiscais& notas = componente.NotasFiscais();
     EXPECT_EQ(notas.Count(), 0);
     TNFe& primeira = notas.Add();
     primeira.ide.nNF = 1;
@@ -293,6 +295,39 @@ TEST(NotasFiscais, ClearAddCountFirst)
     notas.Clear();
     EXPECT_EQ(notas.Count(), 0);
     EXPECT_THROW(notas.Items(0), std::out_of_range);
+}
+
+TEST(NotasFiscais, WritesValidatesAndSavesTheFirstDocument)
+{
+    QTemporaryDir pasta;
+    TACBrNFe componente;
+    componente.SetPathSchemas(QStringLiteral(PELK_SCHEMA_DIR));
+    componente.SetPathSalvar(pasta.filePath(QStringLiteral("xml")));
+    componente.SetFormatoAlerta(QStringLiteral("Campo:%DESCRICAO% - %MSG%"));
+    componente.NotasFiscais().Add() = NFCeFixture();
+    componente.NotasFiscais().GerarNFe();
+    TNFe& nota = componente.NotasFiscais().Items(0);
+    ASSERT_EQ(nota.chave.size(), 44);
+    EXPECT_TRUE(nota.XML.contains("<infCpl>MD-5: ABC|Valor do troco: R$2,78</infCpl>"));
+
+    // Not signed yet: the schema wants the signature, so it does not pass.
+    EXPECT_THROW(componente.NotasFiscais().Validar(), EACBrNFeException);
+    nota.XML = ComAssinaturaDeForma(nota.XML, nota.Id());
+    EXPECT_NO_THROW(componente.NotasFiscais().Validar());
+
+    const QString nome = componente.NotasFiscais().GravarXML();
+    EXPECT_EQ(
+        nome, pasta.filePath(QStringLiteral("xml/") + nota.chave + QStringLiteral("-nfe.xml")));
+    EXPECT_EQ(nota.NomeArq, nome);
+    QFile arquivo(nome);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arquivo.readAll(), nota.XML);
+}
+
+TEST(NotasFiscais, SavingWithoutADocumentRaises)
+{
+    TACBrNFe componente;
+    EXPECT_THROW(componente.NotasFiscais().GravarXML(), EACBrNFeException);
 }
 
 } // namespace

@@ -12,6 +12,8 @@ class TACBrMail;
 
 class TACBrNFe : public TACBrDFe {
 public:
+    TACBrNFe();
+
     TACBrMail* MAIL() const { return m_mail; }
     void SetMAIL(TACBrMail* value) { m_mail = value; }
     TFormaEmissao FormaEmissao() const { return m_formaEmissao; }
@@ -31,6 +33,11 @@ public:
     void SetModeloDF(TModeloDF value) { m_modeloDF = value; }
     TVersaoDF VersaoDF() const { return m_versaoDF; }
     void SetVersaoDF(TVersaoDF value) { m_versaoDF = value; }
+    // NFC-e security code (CSC) and its id
+    QString IdCSC() const { return m_idCSC; }
+    void SetIdCSC(const QString& value) { m_idCSC = value; }
+    QString CSC() const { return m_csc; }
+    void SetCSC(const QString& value) { m_csc = value; }
     // The documents being issued
     TNotasFiscais& NotasFiscais() { return m_notasFiscais; }
     std::function<void()> OnStatusChange;
@@ -45,5 +52,7 @@ private:
     QString m_quebradeLinha;
     TModeloDF m_modeloDF = TModeloDF::moNFe;
     TVersaoDF m_versaoDF = TVersaoDF::ve310;
+    QString m_idCSC;
+    QString m_csc;
     TNotasFiscais m_notasFiscais;
 };

@@ -250,14 +250,26 @@ public:
     QList<TNFePag> pag;
     TNFeInfAdic infAdic;
 
-    // Filled when the document is written: the 44-digit access key and "NFe" + key.
+    // Filled when the document is written: the 44-digit access key and "NFe" + key,
+    // the XML as it stands (written, then signed) and the file it was saved as.
     QString chave;
+    QByteArray XML;
+    QString NomeArq;
     QString Id() const { return chave.isEmpty() ? QString() : QStringLiteral("NFe") + chave; }
 };
+
+class TACBrNFe;
 
 // The documents the component works on; the issuing code clears it and adds one.
 class TNotasFiscais {
 public:
+    explicit TNotasFiscais(TACBrNFe& owner)
+        : m_owner(owner)
+    {
+    }
+    TNotasFiscais(const TNotasFiscais&) = delete;
+    TNotasFiscais& operator=(const TNotasFiscais&) = delete;
+
     void Clear() { m_notas.clear(); }
     TNFe& Add()
     {
@@ -269,7 +281,17 @@ public:
     TNFe& Items(int i) { return *m_notas.at(static_cast<size_t>(i)); }
     const TNFe& Items(int i) const { return *m_notas.at(static_cast<size_t>(i)); }
 
+    // Writes each document's XML by the component's layout version.
+    void GerarNFe();
+    // Checks each document (written first when it has no XML yet) against its
+    // schema; the first document in error raises.
+    void Validar();
+    // Saves the first document as "<key>-nfe.xml" in the save folder and keeps the
+    // name in the document; returns the full path.
+    QString GravarXML();
+
 private:
+    TACBrNFe& m_owner;
     // Pointers, so that a reference handed out by Add stays valid after later adds.
     std::vector<std::unique_ptr<TNFe>> m_notas;
 };
