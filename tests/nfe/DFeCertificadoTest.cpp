@@ -1,6 +1,8 @@
 // The certificate store: a PKCS#12 file of the folder chosen by its serial number.
 #include "dfe/DFeCertificado.h"
 
+#include "CertificadoTeste.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,23 +27,7 @@ protected:
     }
     static void Gerar(const QString& serie, const QString& nome)
     {
-        const QString chave = s_pasta->filePath(nome + QStringLiteral(".key"));
-        const QString cert = s_pasta->filePath(nome + QStringLiteral(".crt"));
-        Executar({ QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), chave,
-            QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("30"),
-            QStringLiteral("-subj"), QStringLiteral("/CN=EMPRESA TESTE"),
-            QStringLiteral("-set_serial"), serie });
-        Executar({ QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-in"), cert,
-            QStringLiteral("-inkey"), chave, QStringLiteral("-out"), s_pasta->filePath(nome),
-            QStringLiteral("-passout"), QStringLiteral("pass:1234") });
-    }
-    static void Executar(const QStringList& argumentos)
-    {
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"), argumentos);
-        ASSERT_TRUE(openssl.waitForFinished(60000)) << openssl.errorString().toStdString();
-        ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+        GerarCertificado(s_pasta->path(), serie, nome);
     }
     static QString Pasta() { return s_pasta->path(); }
 
