@@ -23,10 +23,50 @@ public:
     int AguardarConsultaRet() const { return m_aguardarConsultaRet; }
     void SetAguardarConsultaRet(int value) { m_aguardarConsultaRet = value; }
 
+    // Certificate: serial number (hex, any case, colons ignored) and its password
+    QString NumeroSerie() const { return m_numeroSerie; }
+    void SetNumeroSerie(const QString& value) { m_numeroSerie = value; }
+    QString Senha() const { return m_senha; }
+    void SetSenha(const QString& value) { m_senha = value; }
+    // Files: whether to keep them, where, and where the official schemas are
+    bool SalvarArquivos() const { return m_salvarArquivos; }
+    void SetSalvarArquivos(bool value) { m_salvarArquivos = value; }
+    QString PathSalvar() const { return m_pathSalvar; }
+    void SetPathSalvar(const QString& value) { m_pathSalvar = value; }
+    QString PathSchemas() const { return m_pathSchemas; }
+    void SetPathSchemas(const QString& value) { m_pathSchemas = value; }
+    bool ExibirErroSchema() const { return m_exibirErroSchema; }
+    void SetExibirErroSchema(bool value) { m_exibirErroSchema = value; }
+    // Web services: environment 1 production, 2 homologation
+    int Ambiente() const { return m_ambiente; }
+    void SetAmbiente(int value) { m_ambiente = value; }
+    bool Visualizar() const { return m_visualizar; }
+    void SetVisualizar(bool value) { m_visualizar = value; }
+    QString ProxyHost() const { return m_proxyHost; }
+    void SetProxyHost(const QString& value) { m_proxyHost = value; }
+    QString ProxyPort() const { return m_proxyPort; }
+    void SetProxyPort(const QString& value) { m_proxyPort = value; }
+    QString ProxyUser() const { return m_proxyUser; }
+    void SetProxyUser(const QString& value) { m_proxyUser = value; }
+    QString ProxyPass() const { return m_proxyPass; }
+    void SetProxyPass(const QString& value) { m_proxyPass = value; }
+
 private:
     TSSLLib m_sSLLib = TSSLLib::libNenhuma;
     QString m_uf;
     int m_aguardarConsultaRet = 0;
+    QString m_numeroSerie;
+    QString m_senha;
+    bool m_salvarArquivos = false;
+    QString m_pathSalvar;
+    QString m_pathSchemas;
+    bool m_exibirErroSchema = true;
+    int m_ambiente = 2;
+    bool m_visualizar = false;
+    QString m_proxyHost;
+    QString m_proxyPort;
+    QString m_proxyUser;
+    QString m_proxyPass;
 };
 
 // Print settings of the document printers.

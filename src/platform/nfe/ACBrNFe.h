@@ -3,16 +3,17 @@
 #pragma once
 
 #include "dfe/ACBrDFe.h"
+#include "nfe/NFeDocumento.h"
 
 #include <QString>
 #include <functional>
 
 class TACBrMail;
 
-enum class TFormaEmissao { teNormal, teContingencia };
-
 class TACBrNFe : public TACBrDFe {
 public:
+    TACBrNFe();
+
     TACBrMail* MAIL() const { return m_mail; }
     void SetMAIL(TACBrMail* value) { m_mail = value; }
     TFormaEmissao FormaEmissao() const { return m_formaEmissao; }
@@ -28,6 +29,17 @@ public:
     // Line-break character of alert texts
     QString QuebradeLinha() const { return m_quebradeLinha; }
     void SetQuebradeLinha(const QString& value) { m_quebradeLinha = value; }
+    TModeloDF ModeloDF() const { return m_modeloDF; }
+    void SetModeloDF(TModeloDF value) { m_modeloDF = value; }
+    TVersaoDF VersaoDF() const { return m_versaoDF; }
+    void SetVersaoDF(TVersaoDF value) { m_versaoDF = value; }
+    // NFC-e security code (CSC) and its id
+    QString IdCSC() const { return m_idCSC; }
+    void SetIdCSC(const QString& value) { m_idCSC = value; }
+    QString CSC() const { return m_csc; }
+    void SetCSC(const QString& value) { m_csc = value; }
+    // The documents being issued
+    TNotasFiscais& NotasFiscais() { return m_notasFiscais; }
     std::function<void()> OnStatusChange;
 
 private:
@@ -38,4 +50,9 @@ private:
     bool m_incluirQRCodeXMLNFCe = true;
     bool m_ajustaAguardaConsultaRet = false;
     QString m_quebradeLinha;
+    TModeloDF m_modeloDF = TModeloDF::moNFe;
+    TVersaoDF m_versaoDF = TVersaoDF::ve310;
+    QString m_idCSC;
+    QString m_csc;
+    TNotasFiscais m_notasFiscais;
 };

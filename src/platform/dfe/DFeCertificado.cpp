@@ -1,0 +1,94 @@
+// The A1 certificate that signs the documents and opens the secure connections:
+// a PKCS#12 file of the certificate folder, chosen by its serial number.
+#include "dfe/DFeCertificado.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+#include <memory>
+#include <openssl/asn1.h>
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+QString NormalizarNumeroSerie(const QString& serie)
+{
+    QString hex;
+    for (const QChar c : serie)
+        if (c.isLetterOrNumber())
+            hex += c.toUpper();
+    while (hex.size() > 1 && hex.startsWith(QLatin1Char('0')))
+        hex.remove(0, 1);
+    return hex;
+}
+
+namespace {
+
+struct Leitura {
+    QString serie;
+    QDateTime validade;
+};
+
+// The serial and end of validity of the certificate in a PKCS#12, or false when
+// the file is no PKCS#12 or the password does not open it.
+bool LerPkcs12(const QByteArray& dados, const QString& senha, Leitura& leitura)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(dados.constData());
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
+        d2i_PKCS12(nullptr, &p, dados.size()), &PKCS12_free);
+    if (!p12)
+        return false;
+    EVP_PKEY* chave = nullptr;
+    X509* cert = nullptr;
+    STACK_OF(X509)* cadeia = nullptr;
+    const QByteArray senhaUtf8 = senha.toUtf8();
+    const bool ok = PKCS12_parse(p12.get(), senhaUtf8.constData(), &chave, &cert, &cadeia) == 1;
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> guardaChave(chave, &EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> guardaCert(cert, &X509_free);
+    sk_X509_pop_free(cadeia, X509_free);
+    if (!ok || !cert || !chave)
+        return false;
+    std::unique_ptr<BIGNUM, decltype(&BN_free)> bn(
+        ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr), &BN_free);
+    char* hex = bn ? BN_bn2hex(bn.get()) : nullptr;
+    if (!hex)
+        return false;
+    leitura.serie = NormalizarNumeroSerie(QString::fromLatin1(hex));
+    OPENSSL_free(hex);
+    struct tm fim { };
+    if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &fim) != 1)
+        return false;
+    leitura.validade = QDateTime(QDate(fim.tm_year + 1900, fim.tm_mon + 1, fim.tm_mday),
+        QTime(fim.tm_hour, fim.tm_min, fim.tm_sec), QTimeZone::utc());
+    return true;
+}
+
+} // namespace
+
+TDFeCertificado CarregarCertificado(
+    const QString& pasta, const QString& numeroSerie, const QString& senha, const QDateTime& agora)
+{
+    const QString procurado = NormalizarNumeroSerie(numeroSerie);
+    const QStringList arquivos
+        = QDir(pasta).entryList({ QStringLiteral("*.pfx"), QStringLiteral("*.p12"),
+                                    QStringLiteral("*.PFX"), QStringLiteral("*.P12") },
+            QDir::Files, QDir::Name);
+    for (const QString& nome : arquivos) {
+        QFile arquivo(QDir(pasta).filePath(nome));
+        if (!arquivo.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray dados = arquivo.readAll();
+        Leitura leitura;
+        if (procurado.isEmpty() || !LerPkcs12(dados, senha, leitura) || leitura.serie != procurado)
+            continue;
+        if (agora > leitura.validade)
+            throw EACBrDFeException(
+                QStringLiteral("Certificado com número de série %1 vencido em %2")
+                    .arg(numeroSerie, leitura.validade.toString(QStringLiteral("dd/MM/yyyy"))));
+        return { arquivo.fileName(), dados, leitura.serie, leitura.validade };
+    }
+    throw EACBrDFeException(
+        QStringLiteral("Certificado com número de série %1 não encontrado").arg(numeroSerie));
+}

@@ -1,0 +1,31 @@
+// The A1 certificate that signs the documents and opens the secure connections:
+// a PKCS#12 file of the certificate folder, chosen by its serial number.
+#pragma once
+
+#include "rtl/SysUtils.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// An error of the certificate: none with the serial, expired, unreadable.
+class EACBrDFeException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+struct TDFeCertificado {
+    QString arquivo; // the PKCS#12 file it came from
+    QByteArray pkcs12; // its bytes, to be opened with the same password
+    QString numeroSerie; // upper-case hex, no separators
+    QDateTime validade; // end of validity (UTC)
+};
+
+// A serial as compared: upper-case hex without colons, spaces or leading zeros.
+QString NormalizarNumeroSerie(const QString& serie);
+
+// Looks through the .pfx and .p12 files of `pasta` for the certificate whose
+// serial equals `numeroSerie`, each opened with `senha`. None found, or the one
+// found expired at `agora`, raises EACBrDFeException naming the serial.
+TDFeCertificado CarregarCertificado(
+    const QString& pasta, const QString& numeroSerie, const QString& senha, const QDateTime& agora);

@@ -1,0 +1,79 @@
+// The electronic invoice (NF-e model 55, NFC-e model 65) as the issuing code fills
+// it: one struct per group of the layout, members named after its elements.
+#include "nfe/NFeDocumento.h"
+
+#include "nfe/ACBrNFe.h"
+#include "nfe/NFeValidacao.h"
+#include "nfe/NFeXml.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+int TpEmisCodigo(TFormaEmissao forma)
+{
+    return static_cast<int>(forma) + 1;
+}
+
+bool TpEmisDeCodigo(int codigo, TFormaEmissao& forma)
+{
+    if (codigo < 1 || codigo > 9)
+        return false;
+    forma = static_cast<TFormaEmissao>(codigo - 1);
+    return true;
+}
+
+QString ModeloDFCodigo(TModeloDF modelo)
+{
+    return modelo == TModeloDF::moNFCe ? QStringLiteral("65") : QStringLiteral("55");
+}
+
+QString VersaoDFTexto(TVersaoDF versao)
+{
+    switch (versao) {
+    case TVersaoDF::ve200:
+        return QStringLiteral("2.00");
+    case TVersaoDF::ve300:
+        return QStringLiteral("3.00");
+    case TVersaoDF::ve310:
+        break;
+    }
+    return QStringLiteral("3.10");
+}
+
+void TNotasFiscais::GerarNFe()
+{
+    const QString quebra
+        = m_owner.QuebradeLinha().isEmpty() ? QStringLiteral("|") : m_owner.QuebradeLinha();
+    for (const auto& nota : m_notas)
+        nota->XML = GerarXMLNFe(*nota, m_owner.VersaoDF(), quebra);
+}
+
+void TNotasFiscais::Validar()
+{
+    for (const auto& nota : m_notas) {
+        if (nota->XML.isEmpty())
+            GerarNFe();
+        ValidarXMLNFe(
+            nota->XML, m_owner.VersaoDF(), m_owner.PathSchemas(), m_owner.FormatoAlerta());
+    }
+}
+
+QString TNotasFiscais::GravarXML()
+{
+    if (m_notas.empty())
+        throw EACBrNFeException(QStringLiteral("Nenhuma NF-e carregada"));
+    TNFe& nota = *m_notas.front();
+    if (nota.XML.isEmpty())
+        GerarNFe();
+    const QString pasta = m_owner.PathSalvar().isEmpty() ? ExeDir() : m_owner.PathSalvar();
+    if (!QDir().mkpath(pasta))
+        throw EACBrNFeException(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
+    const QString nome = QDir(pasta).filePath(nota.chave + QStringLiteral("-nfe.xml"));
+    QSaveFile arquivo(nome);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(nota.XML) != nota.XML.size()
+        || !arquivo.commit())
+        throw EACBrNFeException(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                    .arg(QDir::toNativeSeparators(nome), arquivo.errorString()));
+    nota.NomeArq = nome;
+    return nome;
+}
