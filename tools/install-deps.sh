@@ -8,6 +8,7 @@ packages=(
   libcups2-dev cups cups-bsd libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils
+  libxml2-dev libxmlsec1-dev libxmlsec1-openssl xmlsec1
 )
 missing=()
 for p in "${packages[@]}"; do
