@@ -10,6 +10,7 @@
 #include "rtl/SysUtils.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -145,9 +146,25 @@ void TDmTrevolo::GerarXMLEstoque(TDateTime pDatai, TDateTime pDataf, const QStri
     estoque.DataReferenciaFinal = Date();
     estoque.Produtos.Clear();
 
+    // The company's stock rows, read once rather than once per product: a product's
+    // stock is its row's, else its own column's.
+    QHash<int, double> estoqueDia;
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << QStringLiteral("select idproduto, estoque_dia from estoque")
+                << QStringLiteral("where idempresa = :pIDEmpresa order by id");
+        q.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            const int id = q.Fields(0)->AsInteger();
+            if (!estoqueDia.contains(id))
+                estoqueDia.insert(id, q.Fields(1)->AsFloat());
+        }
+    }
+
     DmProdutos->Dados_Produto2(pDatai, pDataf, false);
     TDataSet* p = DmProdutos->CdsProdutos2.get();
-    TDataSet* est = DmProdutos->CdsEstoque.get();
     for (p->First(); !p->Eof(); p->Next()) {
         const int id = p->FieldByName(QStringLiteral("ID"))->AsInteger();
         TACBrBlocoXProduto& item = estoque.Produtos.Add();
@@ -161,9 +178,9 @@ void TDmTrevolo::GerarXMLEstoque(TDateTime pDatai, TDateTime pDataf, const QStri
         item.Aliquota = p->FieldByName(QStringLiteral("ALIQUOTA_ICMS"))->AsFloat();
         item.Unidade = Texto(p, "UNIDADE");
         // A decimal stock (bulk goods) stays decimal: the file takes three places.
-        DmProdutos->Dados_Estoque(id, gIDEmpresa);
-        item.Quantidade = !est->IsEmpty()
-            ? est->FieldByName(QStringLiteral("ESTOQUE_DIA"))->AsFloat()
+        const auto linha = estoqueDia.constFind(id);
+        item.Quantidade = linha != estoqueDia.cend()
+            ? *linha
             : p->FieldByName(QStringLiteral("ESTOQUE"))->AsFloat();
         item.IndicadorArredondamento = false;
     }

@@ -311,6 +311,15 @@ TEST_F(BlocoXTest, StockFileValidatesVerifiesAndKeepsDecimals)
     const QByteArray xml = Le(Saida("estoque.xml"));
     EXPECT_EQ(ErrosDoEsquema(xml), QString());
     EXPECT_TRUE(AssinaturaConfere(xml));
+    // The certificate travels in KeyInfo.
+    QString pem = QString::fromLatin1(Certificado().pem);
+    pem.remove(QStringLiteral("-----BEGIN CERTIFICATE-----"))
+        .remove(QStringLiteral("-----END CERTIFICATE-----"))
+        .remove(QLatin1Char('\n'));
+    QStringList certs = Valores(xml, "//*[local-name()='X509Certificate']");
+    for (QString& c : certs)
+        c.remove(QLatin1Char('\n'));
+    EXPECT_EQ(certs, QStringList { pem });
     EXPECT_EQ(Valores(xml, "//DataReferenciaInicial | //DataReferenciaFinal"),
         QStringList({ QStringLiteral("2024-03-05"), QStringLiteral("2024-03-05") }));
     EXPECT_EQ(Valores(xml, "//Estabelecimento/*"),
