@@ -15,6 +15,7 @@
 #include <span>
 
 class TFuncoesPAF;
+class TACBrBlocoX;
 
 // One class for the whole module; its member functions live in one .cpp per area, in
 // the area's folder (uDmTrevolo.cpp: life cycle and general registers;
@@ -606,6 +607,16 @@ public:
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.
     static QString RetornaCampo(const QString& texto, const QString& delimitador, int index);
+
+    // --- Bloco X files (fiscal/uDmTrevoloBlocoX.cpp) --------------------------------------
+    // The certificate, the establishment and the program of the Bloco X files.
+    void PreencherCabecalho(TACBrBlocoX& AACBrBlocoX);
+    // The signed stock file of every product, referred to today whatever the period.
+    void GerarXMLEstoque(TDateTime pDatai, TDateTime pDataf, const QString& pNomeArq);
+    // The signed file of each Z reduction of cash register gCaixa in the period: one
+    // reduction under pNomeArq, several each under pNomeArq with "_" and its CRZ (6
+    // digits) before the extension; none writes nothing. Errors reach the caller.
+    void GerarXMLReducao(TDateTime pDatai, TDateTime pDataf, const QString& pNomeArq);
 
 private:
     // The dataset pattern: the query on gConexao with its SQL, the provider over it

@@ -2,14 +2,30 @@
 // Bloco X, CT-e) and by their document printers.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Library that signs and opens the secure connections.
 enum class TSSLLib { libNenhuma, libOpenSSL, libCapicom };
 
+// The signing certificate: the PKCS#12 file of the store whose certificate has this
+// serial, opened with the password (8-bit text, never shown or logged).
+struct TDFeCertificados {
+    QString NumeroSerie;
+    QByteArray Senha;
+    // The folder of PKCS#12 files; empty: "Certificados" beside the executable.
+    QString PastaCertificados;
+};
+
+struct TDFeConfiguracoes {
+    TDFeCertificados Certificados;
+};
+
 // Web-service settings of every electronic document component.
 class TACBrDFe {
 public:
+    TDFeConfiguracoes Configuracoes;
+
     TACBrDFe() = default;
     virtual ~TACBrDFe() = default;
     TACBrDFe(const TACBrDFe&) = delete;

@@ -1,0 +1,271 @@
+// The Bloco X files of the shared data module: the stock of every product and the Z
+// reductions with the products sold under each partial totalizer, filled from the
+// database and written and signed by the Bloco X component.
+#include "blocox/ACBrBlocoX.h"
+#include "data/uDmProdutos.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/SysUtils.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+namespace {
+
+QString Texto(TDataSet* ds, const char* campo)
+{
+    return ds->FieldByName(QLatin1String(campo))->AsString();
+}
+
+TACBrBlocoXSituacaoTributaria Situacao(int tributacao)
+{
+    switch (tributacao) {
+    case 0:
+        return stIsento;
+    case 1:
+        return stSubstTributaria;
+    case 3:
+        return stNaoTributado;
+    case 4:
+        return stISSQN;
+    default:
+        return stTributado;
+    }
+}
+
+// A partial totalizer: its name in the file and the tax kind and rate of its products
+// (kind -1: a totalizer without products).
+struct TTotalizador {
+    QString identificacao;
+    int tributacao = -1;
+    double aliquota = 0.0;
+};
+
+// A code of an EFD C420 line (how a reduction imported from an EFD file stores its
+// totalizers) in the form the printer's own lines are stored in; empty for a
+// service-tax totalizer, which has no counterpart there.
+QString CodigoArmazenadoEFD(const QString& codigo)
+{
+    static const QRegularExpression aliquota(QStringLiteral("^\\d{2}T(\\d{4})$"));
+    static const QRegularExpression letra(QStringLiteral("^([FIN])\\d+$"));
+    if (const QRegularExpressionMatch m = aliquota.match(codigo); m.hasMatch())
+        return m.captured(1);
+    if (const QRegularExpressionMatch m = letra.match(codigo); m.hasMatch())
+        return m.captured(1);
+    if (codigo == QLatin1String("DT"))
+        return QStringLiteral("DESC");
+    if (codigo == QLatin1String("Can-T"))
+        return QStringLiteral("CANC");
+    return QString();
+}
+
+bool CodigoServicoEFD(const QString& codigo)
+{
+    static const QRegularExpression servico(
+        QStringLiteral("^(\\d{2}S\\d{4}|[FIN]S\\d+|DS|AS|Can-S)$"));
+    return servico.match(codigo).hasMatch();
+}
+
+TTotalizador Totalizador(const QString& aliquotaTrib, int n)
+{
+    const QString pos = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    const QString espacos(4, QLatin1Char(' '));
+    const QString maiusc = aliquotaTrib.toUpper();
+    if (aliquotaTrib == QLatin1String("N"))
+        return { QLatin1Char('N') + pos + espacos, 3, 0.0 };
+    if (aliquotaTrib == QLatin1String("F"))
+        return { QLatin1Char('F') + pos + espacos, 1, 0.0 };
+    if (aliquotaTrib == QLatin1String("I"))
+        return { QLatin1Char('I') + pos + espacos, 0, 0.0 };
+    if (maiusc == QLatin1String("DESC"))
+        return { QStringLiteral("DT     "), -1, 0.0 };
+    if (maiusc == QLatin1String("ACRE") || maiusc == QLatin1String("AT"))
+        return { QStringLiteral("AT     "), -1, 0.0 };
+    if (maiusc == QLatin1String("CANC"))
+        return { QStringLiteral("Can-T  "), -1, 0.0 };
+    if (maiusc == QLatin1String("OPNF"))
+        return { QStringLiteral("OPNF   "), -1, 0.0 };
+    bool numero = false;
+    const int taxa = aliquotaTrib.trimmed().toInt(&numero);
+    if (numero && taxa >= 0 && taxa <= 9999)
+        return { pos + QLatin1Char('T') + QStringLiteral("%1").arg(taxa, 4, 10, QLatin1Char('0')),
+            2, taxa / 100.0 };
+    // A line imported from an EFD file keeps that file's code.
+    const QString armazenado = CodigoArmazenadoEFD(aliquotaTrib);
+    if (!armazenado.isEmpty())
+        return Totalizador(armazenado, n);
+    if (CodigoServicoEFD(aliquotaTrib))
+        return { aliquotaTrib.leftJustified(7, QLatin1Char(' ')), -1, 0.0 };
+    throw EConvertError(
+        QStringLiteral("'%1' não é um totalizador parcial válido").arg(aliquotaTrib));
+}
+
+// The file of one reduction among several: the CRZ before the extension.
+QString NomeComCRZ(const QString& nome, int crz)
+{
+    const QFileInfo info(nome);
+    const QString sufixo = info.suffix();
+    const QString base = sufixo.isEmpty() ? nome : nome.left(nome.size() - sufixo.size() - 1);
+    QString r = base + QStringLiteral("_%1").arg(crz, 6, 10, QLatin1Char('0'));
+    if (!sufixo.isEmpty())
+        r += QLatin1Char('.') + sufixo;
+    return r;
+}
+
+} // namespace
+
+void TDmTrevolo::PreencherCabecalho(TACBrBlocoX& AACBrBlocoX)
+{
+    AACBrBlocoX.Configuracoes.Certificados.NumeroSerie = sSerial;
+    AACBrBlocoX.Configuracoes.Certificados.Senha = sSenha.toLatin1();
+
+    Dados_Empresa(gIDEmpresa);
+    TDataSet* e = CdsEmpresa.get();
+    AACBrBlocoX.Estabelecimento.Ie = SomenteNumeros(Texto(e, "INSCRICAO_RG"));
+    AACBrBlocoX.Estabelecimento.Cnpj = SomenteNumeros(Texto(e, "CNPJ_CPF"));
+    AACBrBlocoX.Estabelecimento.NomeEmpresarial = Texto(e, "RAZAO_SOCIAL");
+
+    Dados_DadosTecnicos();
+    TDataSet* t = CdsDadosTecnicos.get();
+    AACBrBlocoX.PafECF.Versao = Texto(t, "VERSAO");
+    AACBrBlocoX.PafECF.NumeroCredenciamento = Texto(t, "NR_LAUDO_TECNICO");
+    AACBrBlocoX.PafECF.NomeComercial = Texto(t, "DENOMINACAO");
+    AACBrBlocoX.PafECF.NomeEmpresarialDesenvolvedor = Texto(t, "EMPRESA");
+    AACBrBlocoX.PafECF.CnpjDesenvolvedor = SomenteNumeros(Texto(t, "CNPJ"));
+}
+
+void TDmTrevolo::GerarXMLEstoque(TDateTime pDatai, TDateTime pDataf, const QString& pNomeArq)
+{
+    TACBrBlocoX& blocoX = *DmAcBr->ACBrBlocoX1;
+    PreencherCabecalho(blocoX);
+    TACBrBlocoXEstoque& estoque = blocoX.Estoque;
+    estoque.DataReferenciaInicial = Date();
+    estoque.DataReferenciaFinal = Date();
+    estoque.Produtos.Clear();
+
+    // The company's stock rows, read once rather than once per product: a product's
+    // stock is its row's, else its own column's.
+    QHash<int, double> estoqueDia;
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << QStringLiteral("select idproduto, estoque_dia from estoque")
+                << QStringLiteral("where idempresa = :pIDEmpresa order by id");
+        q.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            const int id = q.Fields(0)->AsInteger();
+            if (!estoqueDia.contains(id))
+                estoqueDia.insert(id, q.Fields(1)->AsFloat());
+        }
+    }
+
+    DmProdutos->Dados_Produto2(pDatai, pDataf, false);
+    TDataSet* p = DmProdutos->CdsProdutos2.get();
+    for (p->First(); !p->Eof(); p->Next()) {
+        const int id = p->FieldByName(QStringLiteral("ID"))->AsInteger();
+        TACBrBlocoXProduto& item = estoque.Produtos.Add();
+        item.Codigo.Tipo = tpcProprio;
+        item.Codigo.Numero = QString::number(id);
+        item.Descricao = Texto(p, "DESCRICAO");
+        item.ValorUnitario = p->FieldByName(QStringLiteral("PRECO_VENDA"))->AsFloat();
+        item.Ippt = Texto(p, "IPPT") == QLatin1String("T") ? ipptTerceiros : ipptProprio;
+        item.SituacaoTributaria
+            = Situacao(p->FieldByName(QStringLiteral("TRIBUTACAO"))->AsInteger());
+        item.Aliquota = p->FieldByName(QStringLiteral("ALIQUOTA_ICMS"))->AsFloat();
+        item.Unidade = Texto(p, "UNIDADE");
+        // A decimal stock (bulk goods) stays decimal: the file takes three places.
+        const auto linha = estoqueDia.constFind(id);
+        item.Quantidade = linha != estoqueDia.cend()
+            ? *linha
+            : p->FieldByName(QStringLiteral("ESTOQUE"))->AsFloat();
+        item.IndicadorArredondamento = false;
+    }
+    estoque.SaveToFile(pNomeArq, true);
+}
+
+void TDmTrevolo::GerarXMLReducao(TDateTime pDatai, TDateTime pDataf, const QString& pNomeArq)
+{
+    TACBrBlocoX& blocoX = *DmAcBr->ACBrBlocoX1;
+    PreencherCabecalho(blocoX);
+    RetornaDadosImpressora(PAFECF->gCaixa);
+    Dados_60M(pDatai, pDataf, PAFECF->gCaixa, 0);
+    TDataSet* m = Cds60M.get();
+    TDataSet* a = Cds60A.get();
+    const int reducoes = m->RecordCount();
+    TACBrBlocoXReducoesZ& z = blocoX.ReducoesZ;
+
+    // The items of the reduction's day on its own printer, of one tax kind and rate;
+    // cancelled coupons and items are no sale.
+    TSQLQuery itens;
+    itens.SetSQLConnection(gConexao);
+    itens.SQL() << QStringLiteral("select i.idproduto,i.descricao,p.unidade,")
+                << QStringLiteral("       coalesce(sum(i.quantidade),0) as quantidade,")
+                << QStringLiteral("       coalesce(sum(i.valor_total),0) as valor")
+                << QStringLiteral("from pedido n")
+                << QStringLiteral("inner join pedido_itens i on i.idpedido = n.id")
+                << QStringLiteral("inner join produtos p on p.id = i.idproduto")
+                << QStringLiteral("where n.data_entrega = :pdataemis")
+                << QStringLiteral("and p.tributacao = :pTributacao")
+                << QStringLiteral("and i.aliq_icms = :pAliquota") << QStringLiteral("and n.coo > 0")
+                << QStringLiteral("and n.cancelado = 'N'")
+                << QStringLiteral("and i.cancelado = 'N'")
+                << QStringLiteral("and n.idempresa = :pIDEmpresa")
+                << QStringLiteral("and n.numserieecf = :pSerie")
+                << QStringLiteral("group by i.idproduto,i.descricao,p.unidade");
+
+    for (m->First(); !m->Eof(); m->Next()) {
+        blocoX.ECF.NumeroFabricacao = PAFECF->pSerial;
+        blocoX.ECF.Tipo = PAFECF->pTipoECF;
+        blocoX.ECF.Marca = PAFECF->pMarcaECF;
+        blocoX.ECF.Modelo = PAFECF->pModeloECF;
+        blocoX.ECF.Versao = PAFECF->pVersao;
+        const TDateTime dia = m->FieldByName(QStringLiteral("DATA_MOVIMENTO"))->AsDateTime();
+        const int crz = m->FieldByName(QStringLiteral("CONTADOR_REDUCAO"))->AsInteger();
+        z.DataReferencia = dia;
+        z.CRZ = crz;
+        z.COO = m->FieldByName(QStringLiteral("COO_FINAL"))->AsInteger();
+        z.CRO = m->FieldByName(QStringLiteral("CONTADOR_REINICIO"))->AsInteger();
+        z.VendaBrutaDiaria = m->FieldByName(QStringLiteral("VENDA_BRUTA"))->AsFloat();
+        z.GT = m->FieldByName(QStringLiteral("GRANDE_TOTAL"))->AsFloat();
+        z.TotalizadoresParciais.Clear();
+        const QString serie = Texto(m, "SERIAECF");
+
+        Dados_60A(m->FieldByName(QStringLiteral("ID"))->AsInteger());
+        int n = 1;
+        for (a->First(); !a->Eof(); a->Next()) {
+            const TTotalizador t = Totalizador(Texto(a, "ALIQUOTA_TRIB"), n);
+            TACBrBlocoXTotalizadorParcial& parcial = z.TotalizadoresParciais.Add();
+            parcial.Identificacao = t.identificacao;
+            parcial.Valor = a->FieldByName(QStringLiteral("TOTALIZADOR"))->AsFloat();
+            ++n;
+            if (t.tributacao < 0)
+                continue;
+            itens.Close();
+            itens.ParamByName(QStringLiteral("pdataemis"))
+                ->SetAsDateTime(TDateTime::FromDate(dia.ToQDate()));
+            itens.ParamByName(QStringLiteral("pTributacao"))->SetAsInteger(t.tributacao);
+            itens.ParamByName(QStringLiteral("pAliquota"))->SetAsFloat(t.aliquota);
+            itens.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+            itens.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+            itens.Open();
+            for (; !itens.Eof(); itens.Next()) {
+                TACBrBlocoXProduto& item = parcial.Produtos.Add();
+                item.Codigo.Tipo = tpcProprio;
+                item.Codigo.Numero = Texto(&itens, "IDPRODUTO");
+                item.Descricao = Texto(&itens, "DESCRICAO");
+                item.Unidade = Texto(&itens, "UNIDADE");
+                const double quantidade
+                    = itens.FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
+                const double valor = itens.FieldByName(QStringLiteral("VALOR"))->AsFloat();
+                item.Quantidade = quantidade;
+                item.ValorUnitario = quantidade != 0.0 ? valor / quantidade : 0.0;
+            }
+            itens.Close();
+        }
+        z.SaveToFile(reducoes > 1 ? NomeComCRZ(pNomeArq, crz) : pNomeArq, true);
+    }
+}
