@@ -450,7 +450,8 @@ void TDmTrevolo::ProcessaRegistro60m(
                 "select pedido.data_pedido,pedido.coo,pedido_itens.num_item,produtos.ean13,"),
             QStringLiteral("pedido_itens.quantidade,pedido_itens.valor,produtos.aliquota_icms,"),
             QStringLiteral("pedido_itens.desconto,produtos.tributacao") }
-        + FiltroItens() + QStringList { QStringLiteral("order by pedido.coo") });
+        + FiltroItens()
+        + QStringList { QStringLiteral("order by pedido.coo,pedido_itens.num_item") });
 
     Dados_60M(pDatai, pDataf, QString(), 0);
     TClientDataSet* m = Cds60M.get();
