@@ -263,17 +263,19 @@ TDateTime Dia(TDateTime data)
 }
 
 // The item lines of one day's confirmed coupons of one cash register (60D, 60I, 60R).
-// The filters keep only rows with an order, an item and a product, so the joins are
-// inner ones: the day's orders lead, instead of every product's every item.
+// The filters keep only rows with an order, an item and a product. The joins are outer
+// ones because the engine keeps their order: the day's orders lead, then their items,
+// then the products, instead of every product's every item.
 QStringList FiltroItens()
 {
     return { QStringLiteral("from pedido"),
-        QStringLiteral("join pedido_itens on pedido.id = pedido_itens.idpedido"),
-        QStringLiteral("join produtos on produtos.id = pedido_itens.idproduto"),
+        QStringLiteral("left outer join pedido_itens on pedido.id = pedido_itens.idpedido"),
+        QStringLiteral("left outer join produtos on produtos.id = pedido_itens.idproduto"),
         QStringLiteral("where pedido.data_pedido = :pData"),
         QStringLiteral("and pedido.cancelado = 'N'"), QStringLiteral("and pedido.confirmada = 'S'"),
         QStringLiteral("and pedido_itens.cancelado = 'N'"),
-        QStringLiteral("and pedido.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")) };
+        QStringLiteral("and pedido.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
+        QStringLiteral("and produtos.id is not null") };
 }
 
 } // namespace
