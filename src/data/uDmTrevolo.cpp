@@ -130,6 +130,9 @@ TDmTrevolo::TDmTrevolo()
     , PELK_COMPONENTE(TSQLQuery, QryPedidoFP)
     , PELK_COMPONENTE(TDataSetProvider, DspPedidoFP)
     , PELK_COMPONENTE(TClientDataSet, CdsPedidoFP)
+    , PELK_COMPONENTE(TSQLQuery, QryReg61)
+    , PELK_COMPONENTE(TDataSetProvider, DspReg61)
+    , PELK_COMPONENTE(TClientDataSet, CdsReg61)
 {
     MontaEmpresa();
     MontaRegistrosGerais();
@@ -141,6 +144,7 @@ TDmTrevolo::TDmTrevolo()
     MontaPedidos();
     MontaPedidoItens();
     MontaPagamentos();
+    MontaSintegra();
 
     // 1. The receipt printer.
     const TIniFile cupom(ExePath(QStringLiteral("cupom.ini")));

@@ -6,6 +6,7 @@
 #include "db/Provider.h"
 #include "db/SqlExpr.h"
 #include "rtl/TDateTime.h"
+#include "rtl/TextFile.h"
 
 #include <QHash>
 #include <QString>
@@ -158,6 +159,11 @@ public:
     const std::unique_ptr<TDataSetProvider> DspPedidoFP;
     const std::unique_ptr<TClientDataSet> CdsPedidoFP;
 
+    // --- consumer sales notes, model 02 (registro61) ---------------------------------------
+    const std::unique_ptr<TSQLQuery> QryReg61;
+    const std::unique_ptr<TDataSetProvider> DspReg61;
+    const std::unique_ptr<TClientDataSet> CdsReg61;
+
     // --- public fields ----------------------------------------------------------------
     // When set, the order before-post handlers only re-stamp MD5REGISTRO.
     bool xAtMD5 = false;
@@ -178,6 +184,9 @@ public:
     double sTotalICMSSaida = 0;
     double sTotalICMSEntrada = 0;
     QString sControleReg;
+    // The text file the Sintegra and PAF-ECF writers append their lines to; the caller
+    // names, opens and closes it.
+    TextFile sArquivo;
 
     // The current company's settings, loaded by CarregaDadosEmpresa after the login;
     // empty or zero until then.
@@ -604,6 +613,31 @@ public:
     void DspPedidoClassGetTableName(
         TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
 
+    // --- Sintegra file (tax/uDmTrevoloSintegra.cpp) ---------------------------------------
+    // Each writer appends its records to sArquivo and counts them in the per-type totals
+    // of DmAuxiliar->CdsRegAuxVP and in sTotalReg (records 10 and 11 are not counted).
+    // The caller loads the company into CdsEmpresa, opens sArquivo, empties the totals,
+    // calls the writers in record-type order with one period, and closes the file.
+    void ProcessaRegistro10(TDateTime pDatai, TDateTime pDataf, const QString& pEstrutura,
+        const QString& pNatureza, const QString& pFinalidade);
+    void ProcessaRegistro11();
+    // The Z reductions of the period (every cash register), each with its totalizers and,
+    // as asked, the items of its day and register (60D, 60I); 60R sums the items of the
+    // written reductions per product and rate over the period.
+    void ProcessaRegistro60m(TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r);
+    void ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf);
+    void ProcessaRegistro61r(TDateTime pDatai, TDateTime pDataf);
+    // Transport documents: this system keeps none, so nothing is written.
+    void ProcessaRegistro70();
+    void ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf);
+    // The totals records, one per counted record type; nothing when none was counted.
+    void ProcessaRegistro90();
+    // The registro61 rows of this cash register dated from pDatai to pDataf (midnight of
+    // each day); true when any came.
+    bool Dados_61(TDateTime pDatai, TDateTime pDataf);
+    void DspReg61GetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+    void CdsReg61NewRecord(TDataSet* DataSet);
+
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.
     static QString RetornaCampo(const QString& texto, const QString& delimitador, int index);
@@ -647,6 +681,9 @@ private:
     void MontaPedidos();
     void MontaPedidoItens();
     void MontaPagamentos();
+    void MontaSintegra();
+    // Adds n records of type pRegistro to the per-type totals and to sTotalReg.
+    void AcumulaTotalRegistro(const QString& pRegistro, int n);
     // Display formats of every area (create step 4).
     void AplicaFormatos();
     void AplicaFormatosMesas();

@@ -1,0 +1,88 @@
+// The platform's text-file output over the file descriptor: unbuffered, so a failed
+// write is seen at the line that caused it.
+#include "rtl/TextFile.h"
+
+#include "rtl/SysUtils.h"
+#include "rtl/Win1252.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString Descricao(int erro)
+{
+    return QString::fromLocal8Bit(std::strerror(erro));
+}
+
+[[noreturn]] void NaoAberto(const TextFile& f)
+{
+    throw EInOutError(QStringLiteral("Arquivo não está aberto: ") + f.Nome());
+}
+
+} // namespace
+
+TextFile::~TextFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void AssignFile(TextFile& f, const QString& nome)
+{
+    if (f.m_fd >= 0)
+        throw EInOutError(QStringLiteral("Arquivo já está aberto: ") + f.m_nome);
+    f.m_nome = nome;
+}
+
+void Rewrite(TextFile& f)
+{
+    if (f.m_fd >= 0)
+        throw EInOutError(QStringLiteral("Arquivo já está aberto: ") + f.m_nome);
+    const QByteArray caminho = QFile::encodeName(f.m_nome);
+    const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int erro = errno;
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2")
+                              .arg(f.m_nome, Descricao(erro)));
+    }
+    f.m_fd = fd;
+}
+
+void Writeln(TextFile& f, const QString& linha)
+{
+    if (f.m_fd < 0)
+        NaoAberto(f);
+    QByteArray bytes = ToWin1252(linha);
+    bytes.append("\r\n", 2);
+    const char* p = bytes.constData();
+    qsizetype resta = bytes.size();
+    while (resta > 0) {
+        const ssize_t n = ::write(f.m_fd, p, size_t(resta));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int erro = errno;
+            throw EInOutError(
+                QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(f.m_nome, Descricao(erro)));
+        }
+        p += n;
+        resta -= n;
+    }
+}
+
+void CloseFile(TextFile& f)
+{
+    if (f.m_fd < 0)
+        NaoAberto(f);
+    const int fd = f.m_fd;
+    f.m_fd = -1;
+    if (::close(fd) != 0) {
+        const int erro = errno;
+        throw EInOutError(
+            QStringLiteral("Erro ao fechar o arquivo %1: %2").arg(f.m_nome, Descricao(erro)));
+    }
+}

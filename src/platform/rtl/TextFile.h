@@ -1,0 +1,38 @@
+// The platform's text-file output: a file named with AssignFile, created with Rewrite,
+// written line by line with Writeln in Windows-1252 with CR LF, and closed with CloseFile.
+#pragma once
+
+#include <QString>
+
+// Every write goes straight to the file and is checked: a failed write or a write to a
+// file that is not open raises EInOutError, and the lines written before it stay. The
+// destructor closes a file left open, without raising.
+class TextFile {
+public:
+    TextFile() = default;
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    bool Aberto() const { return m_fd >= 0; }
+    const QString& Nome() const { return m_nome; }
+
+private:
+    friend void AssignFile(TextFile& f, const QString& nome);
+    friend void Rewrite(TextFile& f);
+    friend void Writeln(TextFile& f, const QString& linha);
+    friend void CloseFile(TextFile& f);
+
+    QString m_nome;
+    int m_fd = -1;
+};
+
+// Names the file; EInOutError when it is open.
+void AssignFile(TextFile& f, const QString& nome);
+// Creates the file (an existing one is emptied) and opens it for writing; EInOutError
+// when it cannot be created or is already open.
+void Rewrite(TextFile& f);
+// Writes the line and CR LF; characters the code page lacks become "?".
+void Writeln(TextFile& f, const QString& linha);
+// Closes the file; EInOutError when it is not open or the close fails.
+void CloseFile(TextFile& f);

@@ -1,0 +1,817 @@
+// The Sintegra file as the shared data module writes it itself: records of 126
+// characters appended to sArquivo, one record type per writer, counted per type for the
+// totals record 90; and the model-02 sales notes (registro61) they partly come from.
+#include "data/uDmAuxiliar.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uAliquotaTrib.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/SysUtils.h"
+#include "tax/uRegistroFixo.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+namespace {
+
+using T = TTipoCampo;
+constexpr int kTamanhoRegistro = 126;
+
+constexpr TCampoFixo kRegistro10[] = {
+    { "TIPO", 1, 2, T::Codigo },
+    { "CNPJ", 3, 14, T::Digitos },
+    { "INSCRICAO_ESTADUAL", 17, 14, T::Texto },
+    { "RAZAO_SOCIAL", 31, 35, T::Texto },
+    { "MUNICIPIO", 66, 30, T::Texto },
+    { "UF", 96, 2, T::Texto },
+    { "FAX", 98, 10, T::Digitos },
+    { "DATA_INICIAL", 108, 8, T::Data },
+    { "DATA_FINAL", 116, 8, T::Data },
+    { "ESTRUTURA", 124, 1, T::Texto },
+    { "NATUREZA", 125, 1, T::Texto },
+    { "FINALIDADE", 126, 1, T::Texto },
+};
+
+constexpr TCampoFixo kRegistro11[] = {
+    { "TIPO", 1, 2, T::Codigo },
+    { "LOGRADOURO", 3, 34, T::Texto },
+    { "NUMERO", 37, 5, T::Digitos },
+    { "COMPLEMENTO", 42, 22, T::Texto },
+    { "BAIRRO", 64, 15, T::Texto },
+    { "CEP", 79, 8, T::Digitos },
+    { "CONTATO", 87, 28, T::Texto },
+    { "TELEFONE", 115, 12, T::Digitos },
+};
+
+constexpr TCampoFixo kRegistro60M[] = {
+    { "TIPO", 1, 3, T::Codigo },
+    { "DATA_EMISSAO", 4, 8, T::Data },
+    { "NUMERO_SERIE", 12, 20, T::Texto },
+    { "CAIXA", 32, 3, T::Texto },
+    { "MODELO", 35, 2, T::Codigo },
+    { "COO_INICIAL", 37, 6, T::Inteiro },
+    { "COO_FINAL", 43, 6, T::Inteiro },
+    { "CONTADOR_REDUCAO", 49, 6, T::Inteiro },
+    { "CONTADOR_REINICIO", 55, 3, T::Inteiro },
+    { "VENDA_BRUTA", 58, 16, T::Valor },
+    { "GRANDE_TOTAL", 74, 16, T::Valor },
+    { "BRANCOS", 90, 37, T::Brancos },
+};
+
+constexpr TCampoFixo kRegistro60A[] = {
+    { "TIPO", 1, 3, T::Codigo },
+    { "DATA_EMISSAO", 4, 8, T::Data },
+    { "NUMERO_SERIE", 12, 20, T::Texto },
+    { "ALIQUOTA_TRIB", 32, 4, T::Texto },
+    { "TOTALIZADOR", 36, 12, T::Valor },
+    { "BRANCOS", 48, 79, T::Brancos },
+};
+
+constexpr TCampoFixo kRegistro60D[] = {
+    { "TIPO", 1, 3, T::Codigo },
+    { "DATA_EMISSAO", 4, 8, T::Data },
+    { "NUMERO_SERIE", 12, 20, T::Texto },
+    { "CODIGO_PRODUTO", 32, 14, T::Texto },
+    { "QUANTIDADE", 46, 13, T::Quantidade },
+    { "VALOR", 59, 16, T::Valor },
+    { "BASE_ICMS", 75, 16, T::Valor },
+    { "SITUACAO_TRIBUTARIA", 91, 4, T::Codigo },
+    { "VALOR_ICMS", 95, 13, T::Valor },
+    { "BRANCOS", 108, 19, T::Brancos },
+};
+
+constexpr TCampoFixo kRegistro60I[] = {
+    { "TIPO", 1, 3, T::Codigo },
+    { "DATA_EMISSAO", 4, 8, T::Data },
+    { "NUMERO_SERIE", 12, 20, T::Texto },
+    { "MODELO", 32, 2, T::Codigo },
+    { "COO", 34, 6, T::Inteiro },
+    { "NUM_ITEM", 40, 3, T::Inteiro },
+    { "CODIGO_PRODUTO", 43, 14, T::Texto },
+    { "QUANTIDADE", 57, 13, T::Quantidade },
+    { "VALOR_UNITARIO", 70, 13, T::Valor },
+    { "BASE_ICMS", 83, 12, T::Valor },
+    { "SITUACAO_TRIBUTARIA", 95, 4, T::Codigo },
+    { "VALOR_ICMS", 99, 12, T::Valor },
+    { "BRANCOS", 111, 16, T::Brancos },
+};
+
+constexpr TCampoFixo kRegistro60R[] = {
+    { "TIPO", 1, 3, T::Codigo },
+    { "MES_ANO", 4, 6, T::Mes },
+    { "CODIGO_PRODUTO", 10, 14, T::Texto },
+    { "QUANTIDADE", 24, 13, T::Quantidade },
+    { "VALOR", 37, 16, T::Valor },
+    { "BASE_ICMS", 53, 16, T::Valor },
+    { "SITUACAO_TRIBUTARIA", 69, 4, T::Codigo },
+    { "BRANCOS", 73, 54, T::Brancos },
+};
+
+constexpr TCampoFixo kRegistro61[] = {
+    { "TIPO", 1, 2, T::Codigo },
+    { "BRANCOS_1", 3, 14, T::Brancos },
+    { "BRANCOS_2", 17, 14, T::Brancos },
+    { "DATA_EMISSAO", 31, 8, T::Data },
+    { "MODELO", 39, 2, T::Codigo },
+    { "SERIE", 41, 3, T::Codigo },
+    { "SUBSERIE", 44, 2, T::Brancos },
+    { "NUMERO_INICIAL", 46, 6, T::ZeroFill },
+    { "NUMERO_FINAL", 52, 6, T::ZeroFill },
+    { "VALOR_TOTAL", 58, 13, T::Valor },
+    { "BASE_ICMS", 71, 13, T::Valor },
+    { "VALOR_ICMS", 84, 12, T::Valor },
+    { "ISENTA_NAO_TRIBUTADA", 96, 13, T::Valor },
+    { "OUTRAS", 109, 13, T::Valor },
+    { "ALIQUOTA", 122, 4, T::Valor },
+    { "BRANCOS_3", 126, 1, T::Brancos },
+};
+
+constexpr TCampoFixo kRegistro61R[] = {
+    { "TIPO", 1, 3, T::Codigo },
+    { "MES_ANO", 4, 6, T::Mes },
+    { "CODIGO_PRODUTO", 10, 14, T::Texto },
+    { "QUANTIDADE", 24, 13, T::Quantidade },
+    { "VALOR", 37, 16, T::Valor },
+    { "BASE_ICMS", 53, 16, T::Valor },
+    { "ALIQUOTA", 69, 4, T::Valor },
+    { "BRANCOS", 73, 54, T::Brancos },
+};
+
+constexpr TCampoFixo kRegistro75[] = {
+    { "TIPO", 1, 2, T::Codigo },
+    { "DATA_INICIAL", 3, 8, T::Data },
+    { "DATA_FINAL", 11, 8, T::Data },
+    { "CODIGO_PRODUTO", 19, 14, T::Texto },
+    { "CODIGO_NCM", 33, 8, T::Texto },
+    { "DESCRICAO", 41, 53, T::Texto },
+    { "UNIDADE", 94, 6, T::Texto },
+    { "ALIQUOTA_IPI", 100, 5, T::Valor },
+    { "ALIQUOTA_ICMS", 105, 4, T::Valor },
+    { "REDUCAO_BASE", 109, 5, T::Valor },
+    { "BASE_ICMS_ST", 114, 13, T::Valor },
+};
+
+// Record 90 on every line but the last, and on the last one.
+constexpr TCampoFixo kRegistro90[] = {
+    { "TIPO", 1, 2, T::Codigo },
+    { "CNPJ", 3, 14, T::Digitos },
+    { "INSCRICAO_ESTADUAL", 17, 14, T::Texto },
+    { "TIPO_TOTALIZADO", 31, 2, T::Texto },
+    { "TOTAL_REGISTROS", 33, 8, T::Inteiro },
+    { "BRANCOS", 41, 85, T::Brancos },
+    { "NUMERO_REGISTROS_90", 126, 1, T::Inteiro },
+};
+constexpr TCampoFixo kRegistro90Ultimo[] = {
+    { "TIPO", 1, 2, T::Codigo },
+    { "CNPJ", 3, 14, T::Digitos },
+    { "INSCRICAO_ESTADUAL", 17, 14, T::Texto },
+    { "TIPO_TOTALIZADO", 31, 2, T::Texto },
+    { "TOTAL_REGISTROS", 33, 8, T::Inteiro },
+    { "TIPO_GERAL", 41, 2, T::Codigo },
+    { "TOTAL_GERAL", 43, 8, T::Inteiro },
+    { "BRANCOS", 51, 75, T::Brancos },
+    { "NUMERO_REGISTROS_90", 126, 1, T::Inteiro },
+};
+
+static_assert(CobreLinha(kRegistro10, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro11, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro60M, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro60A, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro60D, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro60I, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro60R, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro61, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro61R, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro75, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro90, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro90Ultimo, kTamanhoRegistro));
+
+// Tax situation of records 60D, 60I and 60R by the product's TRIBUTACAO; a null code
+// means the product's rate as four digits.
+struct TSituacaoTributaria {
+    int tributacao;
+    const char* codigo;
+};
+constexpr TSituacaoTributaria kSituacoes[] = {
+    { 0, "I   " },
+    { 1, "F   " },
+    { 2, nullptr },
+    { 3, "N   " },
+    { 4, nullptr },
+};
+
+constexpr TCampoFixo kAliquotaSituacao[] = { { "ALIQUOTA_ICMS", 1, 4, T::Valor } };
+
+// A class outside the table has no code: the field stays blank.
+QString SituacaoTributaria(const QString& registro, int tributacao, double aliquota)
+{
+    for (const TSituacaoTributaria& s : kSituacoes) {
+        if (s.tributacao != tributacao)
+            continue;
+        if (s.codigo)
+            return QLatin1String(s.codigo);
+        return TLinhaFixa(registro, kAliquotaSituacao).Valor(aliquota).Linha();
+    }
+    return QStringLiteral("    ");
+}
+
+// Where record 61 puts a note's total, by the product's TRIBUTACAO (no product: 0).
+struct TDivisao61 {
+    int tributacao;
+    bool tributada; // base = total, ICMS from the rate
+    bool isenta; // exempt or not taxed
+    bool outras;
+};
+constexpr TDivisao61 kDivisoes61[] = {
+    { 0, false, true, false },
+    { 1, false, false, true },
+    { 2, true, false, false },
+    { 3, false, true, false },
+    { 4, true, false, false },
+};
+
+const TDivisao61* Divisao61(int tributacao)
+{
+    for (const TDivisao61& d : kDivisoes61)
+        if (d.tributacao == tributacao)
+            return &d;
+    return nullptr;
+}
+
+TField* Campo(TDataSet* ds, const char* nome)
+{
+    return ds->FieldByName(QLatin1String(nome));
+}
+
+// A work query on the main connection, closed and freed when it goes.
+std::unique_ptr<TSQLQuery> Consulta(const QStringList& sql)
+{
+    auto q = std::make_unique<TSQLQuery>();
+    q->SetSQLConnection(gConexao);
+    q->SQL() = sql;
+    return q;
+}
+
+// The day alone: date filters compare with midnight of each day.
+TDateTime Dia(TDateTime data)
+{
+    return TDateTime(std::floor(data.Value()));
+}
+
+// The item lines of one day's confirmed coupons of one cash register (60D, 60I, 60R).
+// The filters keep only rows with an order, an item and a product. The joins are outer
+// ones because the engine keeps their order: the day's orders lead, then their items,
+// then the products, instead of every product's every item.
+QStringList FiltroItens()
+{
+    return { QStringLiteral("from pedido"),
+        QStringLiteral("left outer join pedido_itens on pedido.id = pedido_itens.idpedido"),
+        QStringLiteral("left outer join produtos on produtos.id = pedido_itens.idproduto"),
+        QStringLiteral("where pedido.data_pedido = :pData"),
+        QStringLiteral("and pedido.cancelado = 'N'"), QStringLiteral("and pedido.confirmada = 'S'"),
+        QStringLiteral("and pedido_itens.cancelado = 'N'"),
+        QStringLiteral("and pedido.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
+        QStringLiteral("and produtos.id is not null") };
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The registro61 dataset
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr TColunaCampo kColunas61[] = {
+    { "ID", ftInteger, 0, true },
+    { "DATA_EMISSAO", ftTimeStamp, 0, false },
+    { "NUM_ORDEM", ftString, 10, false },
+    { "SERIE", ftFixedChar, 2, false },
+    { "IDPRODUTO", ftInteger, 0, true },
+    { "DESCRICAO", ftString, 50, false },
+    { "MARCA", ftString, 20, false },
+    { "TIPO", ftString, 20, false },
+    { "MODELO", ftString, 20, false },
+    { "ESPECIE", ftString, 20, false },
+    { "QUANTIDADE", ftFloat, 0, false },
+    { "VALOR", ftFloat, 0, false },
+    { "TOTAL", ftFloat, 0, false },
+    { "CAIXA", ftString, 3, false },
+    { "IDEMPRESA", ftInteger, 0, true },
+    { "ID_CLIENTE", ftInteger, 0, false },
+    { "CST", ftString, 3, false },
+    { "CFOP", ftString, 4, false },
+    { "BASE_ICMS", ftFloat, 0, false },
+    { "ALIQ_ICMS", ftFloat, 0, false },
+    { "VALOR_ICMS", ftFloat, 0, false },
+    { "VALOR_PIS", ftFloat, 0, false },
+    { "VALOR_COFINS", ftFloat, 0, false },
+    { "ID_BICO_PERDA", ftInteger, 0, false },
+};
+
+const QStringList kSqlReg61 { QStringLiteral("select * from registro61"),
+    QStringLiteral("where registro61.data_emissao >= :pdatai"),
+    QStringLiteral("and  registro61.data_emissao <= :pdataf"),
+    QStringLiteral("and registro61.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")) };
+
+} // namespace
+
+void TDmTrevolo::MontaSintegra()
+{
+    LigaTriplo(
+        QryReg61.get(), DspReg61.get(), CdsReg61.get(), QStringLiteral("REGISTRO61"), kSqlReg61);
+    DspReg61->OnGetTableName = [this](TDataSetProvider* dsp, TDataSet* ds, QString& tabela) {
+        DspReg61GetTableName(dsp, ds, tabela);
+    };
+    DeclaraCampos(CdsReg61.get(), kColunas61);
+    CdsReg61->OnNewRecord = [this](TDataSet* ds) { CdsReg61NewRecord(ds); };
+}
+
+bool TDmTrevolo::Dados_61(TDateTime pDatai, TDateTime pDataf)
+{
+    const QString caixa = PAFECF->gCaixa;
+    return Reabre(CdsReg61.get(), QryReg61.get(), kSqlReg61, [&](TParams* p) {
+        p->ParamByName(QStringLiteral("pdatai"))->SetAsDateTime(Dia(pDatai));
+        p->ParamByName(QStringLiteral("pdataf"))->SetAsDateTime(Dia(pDataf));
+        p->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
+    });
+}
+
+void TDmTrevolo::DspReg61GetTableName(TDataSetProvider*, TDataSet*, QString& TableName)
+{
+    TableName = QStringLiteral("REGISTRO61");
+}
+
+void TDmTrevolo::CdsReg61NewRecord(TDataSet* DataSet)
+{
+    Campo(DataSet, "ID")->SetAsInteger(RetornaProximoID(QStringLiteral("REGISTRO61")));
+    Campo(DataSet, "IDEMPRESA")->SetAsInteger(gIDEmpresa);
+    Campo(DataSet, "DATA_EMISSAO")->SetAsDateTime(DataAtual());
+    Campo(DataSet, "SERIE")->SetAsString(QStringLiteral("D"));
+    Campo(DataSet, "MODELO")->SetAsString(QStringLiteral("02"));
+    Campo(DataSet, "CAIXA")->SetAsString(PAFECF->gCaixa);
+}
+
+// ---------------------------------------------------------------------------
+// Totals
+// ---------------------------------------------------------------------------
+
+void TDmTrevolo::AcumulaTotalRegistro(const QString& pRegistro, int n)
+{
+    TClientDataSet* totais = DmAuxiliar->CdsRegAuxVP.get();
+    int anterior = 0;
+    if (totais->Locate(QStringLiteral("Registro"), pRegistro)) {
+        totais->Edit();
+        anterior = Campo(totais, "Total")->AsInteger();
+    } else {
+        totais->Append();
+    }
+    Campo(totais, "Registro")->SetAsString(pRegistro);
+    Campo(totais, "Total")->SetAsInteger(anterior + n);
+    totais->Post();
+    sTotalReg += n;
+}
+
+// ---------------------------------------------------------------------------
+// Records 10 and 11: the company
+// ---------------------------------------------------------------------------
+
+void TDmTrevolo::ProcessaRegistro10(TDateTime pDatai, TDateTime pDataf, const QString& pEstrutura,
+    const QString& pNatureza, const QString& pFinalidade)
+{
+    TDataSet* e = CdsEmpresa.get();
+    TLinhaFixa r(QStringLiteral("10"), kRegistro10);
+    r.Codigo(QStringLiteral("10"))
+        .Digitos(Campo(e, "CNPJ_CPF")->AsString())
+        .Texto(Campo(e, "INSCRICAO_RG")->AsString())
+        .Texto(Campo(e, "RAZAO_SOCIAL")->AsString().left(35).trimmed())
+        .Texto(Campo(e, "CIDADE")->AsString())
+        .Texto(Campo(e, "UF")->AsString())
+        .Digitos(Campo(e, "TELEFAX")->AsString())
+        .Data(pDatai)
+        .Data(pDataf)
+        .Texto(pEstrutura)
+        .Texto(pNatureza)
+        .Texto(pFinalidade);
+    Writeln(sArquivo, r.Linha());
+}
+
+void TDmTrevolo::ProcessaRegistro11()
+{
+    TDataSet* e = CdsEmpresa.get();
+    TLinhaFixa r(QStringLiteral("11"), kRegistro11);
+    r.Codigo(QStringLiteral("11"))
+        .Texto(Campo(e, "ENDERECO")->AsString())
+        .Digitos(Campo(e, "NUMERO")->AsString())
+        .Texto(Campo(e, "COMPLEMENTO")->AsString())
+        .Texto(Campo(e, "BAIRRO")->AsString())
+        .Digitos(Campo(e, "CEP")->AsString())
+        .Texto(Campo(e, "CONTATO")->AsString())
+        .Digitos(Campo(e, "TELEFONE")->AsString());
+    Writeln(sArquivo, r.Linha());
+}
+
+// ---------------------------------------------------------------------------
+// Record 60: the fiscal printer's Z reductions and the items of their days
+// ---------------------------------------------------------------------------
+
+void TDmTrevolo::ProcessaRegistro60m(
+    TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r)
+{
+    int linhas = 0;
+    auto grava = [&](const TLinhaFixa& r) {
+        Writeln(sArquivo, r.Linha());
+        ++linhas;
+    };
+
+    // 60R is a monthly summary: the items of every written reduction's day and register,
+    // summed per product and rate, once after the last reduction.
+    struct TSoma60R {
+        double quantidade = 0;
+        double valor = 0;
+    };
+    std::map<std::tuple<QString, double, int>, TSoma60R> resumo;
+    QSet<std::pair<qint64, QString>> diasResumidos;
+
+    const auto qry60d = Consulta(
+        QStringList {
+            QStringLiteral("select produtos.ean13,produtos.aliquota_icms,pedido.data_pedido,"),
+            QStringLiteral("produtos.tributacao,"),
+            QStringLiteral("sum(pedido_itens.quantidade) as quantidade,"),
+            QStringLiteral("sum((pedido_itens.quantidade*pedido_itens.valor) - "
+                           "pedido_itens.desconto) as valor") }
+        + FiltroItens()
+        + QStringList { QStringLiteral(
+            "group by "
+            "produtos.ean13,produtos.aliquota_icms,pedido.data_pedido,produtos.tributacao") });
+    const auto qry60i = Consulta(
+        QStringList {
+            QStringLiteral(
+                "select pedido.data_pedido,pedido.coo,pedido_itens.num_item,produtos.ean13,"),
+            QStringLiteral("pedido_itens.quantidade,pedido_itens.valor,produtos.aliquota_icms,"),
+            QStringLiteral("pedido_itens.desconto,produtos.tributacao") }
+        + FiltroItens()
+        + QStringList { QStringLiteral("order by pedido.coo,pedido_itens.num_item") });
+
+    Dados_60M(pDatai, pDataf, QString(), 0);
+    TClientDataSet* m = Cds60M.get();
+    // The file lists the reductions by day and printer, each with its totalizers in the
+    // order they were stored; the datasets get their own order back afterwards.
+    struct TOrdem {
+        TClientDataSet* cds;
+        QString anterior;
+        TOrdem(TClientDataSet* c, const QString& campos)
+            : cds(c)
+            , anterior(c->IndexFieldNames())
+        {
+            cds->SetIndexFieldNames(campos);
+        }
+        ~TOrdem() { cds->SetIndexFieldNames(anterior); }
+        TOrdem(const TOrdem&) = delete;
+        TOrdem& operator=(const TOrdem&) = delete;
+    };
+    const TOrdem ordem60m(m, QStringLiteral("DATA_MOVIMENTO;SERIAECF;CONTADOR_REDUCAO"));
+    const TOrdem ordem60a(Cds60A.get(), QStringLiteral("ID"));
+    for (m->First(); !m->Eof(); m->Next()) {
+        if (!(Campo(m, "COO_FINAL")->AsInteger() > 0 && Campo(m, "VENDA_BRUTA")->AsFloat() > 0))
+            continue;
+        const TDateTime emissao = Campo(m, "DATA_EMISSAO")->AsDateTime();
+        const QString serial = Campo(m, "SERIAECF")->AsString();
+        const QString caixa = Campo(m, "CAIXA")->AsString();
+        const TDateTime movimento = Campo(m, "DATA_MOVIMENTO")->AsDateTime();
+
+        TLinhaFixa r60m(QStringLiteral("60M"), kRegistro60M);
+        r60m.Codigo(QStringLiteral("60M"))
+            .Data(emissao)
+            .Texto(serial)
+            .Texto(caixa)
+            .Codigo(QStringLiteral("2D"))
+            .Inteiro(Campo(m, "COO_INICIAL")->AsInteger())
+            .Inteiro(Campo(m, "COO_FINAL")->AsInteger())
+            .Inteiro(Campo(m, "CONTADOR_REDUCAO")->AsInteger())
+            .Inteiro(Campo(m, "CONTADOR_REINICIO")->AsInteger())
+            .Valor(Campo(m, "VENDA_BRUTA")->AsFloat())
+            .Valor(Campo(m, "GRANDE_TOTAL")->AsFloat())
+            .Brancos();
+        grava(r60m);
+
+        Dados_60A(Campo(m, "ID")->AsInteger());
+        TClientDataSet* a = Cds60A.get();
+        for (a->First(); !a->Eof(); a->Next()) {
+            const double totalizador = Campo(a, "TOTALIZADOR")->AsFloat();
+            if (!(totalizador > 0))
+                continue;
+            TLinhaFixa r(QStringLiteral("60A"), kRegistro60A);
+            r.Codigo(QStringLiteral("60A"))
+                .Data(emissao)
+                .Texto(serial)
+                .Texto(AliquotaTribArmazenada(Campo(a, "ALIQUOTA_TRIB")->AsString()))
+                .Valor(totalizador)
+                .Brancos();
+            grava(r);
+        }
+
+        const bool resumeDia
+            = p60r && !diasResumidos.contains({ qint64(std::floor(movimento.Value())), caixa });
+        if (p60d || resumeDia) {
+            if (resumeDia)
+                diasResumidos.insert({ qint64(std::floor(movimento.Value())), caixa });
+            qry60d->Close();
+            qry60d->ParamByName(QStringLiteral("pData"))->SetAsDateTime(movimento);
+            qry60d->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
+            qry60d->Open();
+            TField* ean = Campo(qry60d.get(), "EAN13");
+            TField* aliquota = Campo(qry60d.get(), "ALIQUOTA_ICMS");
+            TField* data = Campo(qry60d.get(), "DATA_PEDIDO");
+            TField* tributacao = Campo(qry60d.get(), "TRIBUTACAO");
+            TField* quantidade = Campo(qry60d.get(), "QUANTIDADE");
+            TField* valor = Campo(qry60d.get(), "VALOR");
+            for (; !qry60d->Eof(); qry60d->Next()) {
+                const double aliq = aliquota->AsFloat();
+                const double total = valor->AsFloat();
+                if (p60d) {
+                    TLinhaFixa r(QStringLiteral("60D"), kRegistro60D);
+                    r.Codigo(QStringLiteral("60D"))
+                        .Data(data->AsDateTime())
+                        .Texto(serial)
+                        .Texto(ean->AsString())
+                        .Quantidade(quantidade->AsFloat())
+                        .Valor(total)
+                        .Valor(total)
+                        .Codigo(SituacaoTributaria(
+                            QStringLiteral("60D"), tributacao->AsInteger(), aliq))
+                        .Valor(aliq * total / 100)
+                        .Brancos();
+                    grava(r);
+                }
+                if (resumeDia) {
+                    TSoma60R& s = resumo[{ ean->AsString(), aliq, tributacao->AsInteger() }];
+                    s.quantidade += quantidade->AsFloat();
+                    s.valor += total;
+                }
+            }
+            qry60d->Close();
+        }
+
+        if (p60i) {
+            qry60i->Close();
+            qry60i->ParamByName(QStringLiteral("pData"))->SetAsDateTime(movimento);
+            qry60i->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
+            qry60i->Open();
+            TField* data = Campo(qry60i.get(), "DATA_PEDIDO");
+            TField* coo = Campo(qry60i.get(), "COO");
+            TField* item = Campo(qry60i.get(), "NUM_ITEM");
+            TField* ean = Campo(qry60i.get(), "EAN13");
+            TField* quantidade = Campo(qry60i.get(), "QUANTIDADE");
+            TField* valor = Campo(qry60i.get(), "VALOR");
+            TField* aliquota = Campo(qry60i.get(), "ALIQUOTA_ICMS");
+            TField* desconto = Campo(qry60i.get(), "DESCONTO");
+            TField* tributacao = Campo(qry60i.get(), "TRIBUTACAO");
+            const QString serie = serial.trimmed();
+            for (; !qry60i->Eof(); qry60i->Next()) {
+                const double qtd = quantidade->AsFloat();
+                const double unitario = valor->AsFloat();
+                const double aliq = aliquota->AsFloat();
+                // An item without quantity has no unit value to speak of.
+                const double liquido
+                    = qtd == 0 ? 0.0 : (qtd * unitario - desconto->AsFloat()) / qtd;
+                TLinhaFixa r(QStringLiteral("60I"), kRegistro60I);
+                r.Codigo(QStringLiteral("60I"))
+                    .Data(data->AsDateTime())
+                    .Texto(serie)
+                    .Codigo(QStringLiteral("2D"))
+                    .Inteiro(coo->AsInteger())
+                    .Inteiro(item->AsInteger())
+                    .Texto(ean->AsString())
+                    .Quantidade(qtd)
+                    .Valor(liquido)
+                    .Valor(liquido)
+                    .Codigo(
+                        SituacaoTributaria(QStringLiteral("60I"), tributacao->AsInteger(), aliq))
+                    .Valor(aliq * unitario / 100)
+                    .Brancos();
+                grava(r);
+            }
+            qry60i->Close();
+        }
+    }
+
+    for (const auto& [chave, soma] : resumo) {
+        const auto& [ean, aliq, tributacao] = chave;
+        TLinhaFixa r(QStringLiteral("60R"), kRegistro60R);
+        r.Codigo(QStringLiteral("60R"))
+            .Mes(pDatai)
+            .Texto(ean)
+            .Quantidade(soma.quantidade)
+            .Valor(soma.valor)
+            .Valor(soma.valor)
+            .Codigo(SituacaoTributaria(QStringLiteral("60R"), tributacao, aliq))
+            .Brancos();
+        grava(r);
+    }
+
+    if (linhas > 0)
+        AcumulaTotalRegistro(QStringLiteral("60"), linhas);
+}
+
+// ---------------------------------------------------------------------------
+// Records 61 and 61R: the model-02 sales notes of this cash register
+// ---------------------------------------------------------------------------
+
+void TDmTrevolo::ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf)
+{
+    const auto q = Consulta(
+        { QStringLiteral(
+              "select r.data_emissao,r.modelo, r.serie, r.total,r.aliq_icms,p.tributacao,"),
+            QStringLiteral("r.num_ordem from registro61 as r"),
+            QStringLiteral("left outer join produtos as p on r.idproduto =  p.id"),
+            QStringLiteral("where r.data_emissao between :pDatai and :pDataf"),
+            QStringLiteral("and r.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
+            QStringLiteral("group by r.data_emissao,r.modelo, r.serie,"),
+            QStringLiteral("r.total,r.aliq_icms,p.tributacao,r.num_ordem"),
+            QStringLiteral("order by r.num_ordem") });
+    q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+    q->ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
+    q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    q->Open();
+    TField* emissao = Campo(q.get(), "DATA_EMISSAO");
+    TField* total = Campo(q.get(), "TOTAL");
+    TField* aliquota = Campo(q.get(), "ALIQ_ICMS");
+    TField* tributacao = Campo(q.get(), "TRIBUTACAO");
+
+    // The first and last note numbers of a date, looked up once per date.
+    QHash<double, std::pair<QString, QString>> ordens;
+    int linhas = 0;
+    for (; !q->Eof(); q->Next()) {
+        const TDateTime data = emissao->AsDateTime();
+        auto ordem = ordens.find(data.Value());
+        if (ordem == ordens.end()) {
+            std::pair<QString, QString> par;
+            RetornaOrdemRegistro61(par.first, par.second, data);
+            ordem = ordens.insert(data.Value(), par);
+        }
+        const double valor = total->AsFloat();
+        const double aliq = aliquota->AsFloat();
+        const TDivisao61* d = Divisao61(tributacao->IsNull() ? 0 : tributacao->AsInteger());
+        const bool tributada = d && d->tributada;
+        TLinhaFixa r(QStringLiteral("61"), kRegistro61);
+        r.Codigo(QStringLiteral("61"))
+            .Brancos()
+            .Brancos()
+            .Data(data)
+            .Codigo(QStringLiteral("02"))
+            .Codigo(QStringLiteral("D  "))
+            .Brancos()
+            .ZeroFill(ordem->first)
+            .ZeroFill(ordem->second)
+            .Valor(valor)
+            .Valor(tributada ? valor : 0)
+            .Valor(tributada ? aliq * valor / 100 : 0)
+            .Valor(d && d->isenta ? valor : 0)
+            .Valor(d && d->outras ? valor : 0)
+            .Valor(aliq)
+            .Brancos();
+        Writeln(sArquivo, r.Linha());
+        ++linhas;
+    }
+    q->Close();
+    if (linhas > 0)
+        AcumulaTotalRegistro(QStringLiteral("61"), linhas);
+}
+
+void TDmTrevolo::ProcessaRegistro61r(TDateTime pDatai, TDateTime pDataf)
+{
+    const auto q = Consulta(
+        { QStringLiteral("select produtos.ean13,registro61.descricao,registro61.quantidade,"),
+            QStringLiteral("registro61.valor, registro61.aliq_icms from registro61"),
+            QStringLiteral("left outer join produtos on produtos.id = registro61.idproduto"),
+            QStringLiteral("where registro61.data_emissao between :pDatai and :pDataf"),
+            QStringLiteral("and registro61.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
+            QStringLiteral("order by registro61.num_ordem") });
+    q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+    q->ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
+    q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    q->Open();
+    TField* ean = Campo(q.get(), "EAN13");
+    TField* quantidade = Campo(q.get(), "QUANTIDADE");
+    TField* valor = Campo(q.get(), "VALOR");
+    TField* aliquota = Campo(q.get(), "ALIQ_ICMS");
+    int linhas = 0;
+    for (; !q->Eof(); q->Next()) {
+        TLinhaFixa r(QStringLiteral("61R"), kRegistro61R);
+        r.Codigo(QStringLiteral("61R"))
+            .Mes(pDatai)
+            .Texto(ean->AsString())
+            .Quantidade(quantidade->AsFloat())
+            .Valor(valor->AsFloat())
+            .Valor(valor->AsFloat())
+            .Valor(aliquota->AsFloat())
+            .Brancos();
+        Writeln(sArquivo, r.Linha());
+        ++linhas;
+    }
+    q->Close();
+    if (linhas > 0)
+        AcumulaTotalRegistro(QStringLiteral("61"), linhas);
+}
+
+void TDmTrevolo::ProcessaRegistro70() { }
+
+// ---------------------------------------------------------------------------
+// Record 75: the products sold in the period
+// ---------------------------------------------------------------------------
+
+void TDmTrevolo::ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf)
+{
+    const auto q = Consulta({ QStringLiteral(
+                                  "select produtos.ean13,produtos.descricao,pedido_itens.valor,"),
+        QStringLiteral("pedido_itens.aliq_icms,pedido_itens.aliq_ipi,produtos.unidade,"),
+        QStringLiteral("produtos.codigo_NCM,pedido_itens.reducao_base,"),
+        QStringLiteral("sum(pedido_itens.base_icms_st) as base_icms_st from pedido"),
+        QStringLiteral("left outer join pedido_itens on pedido.id = pedido_itens.idpedido"),
+        QStringLiteral("left outer join produtos on produtos.id = pedido_itens.idproduto"),
+        QStringLiteral("where pedido.data_pedido between :pDatai and :pDataf"),
+        QStringLiteral("and pedido.cancelado = 'N'"), QStringLiteral("and pedido.confirmada = 'S'"),
+        QStringLiteral("and pedido_itens.cancelado = 'N'"),
+        QStringLiteral("group by produtos.ean13,produtos.descricao,pedido_itens.valor,"),
+        QStringLiteral("pedido_itens.aliq_icms,pedido_itens.aliq_ipi,produtos.unidade,"),
+        QStringLiteral("produtos.codigo_NCM,pedido_itens.reducao_base"),
+        QStringLiteral("order by produtos.ean13") });
+    q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+    q->ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
+    q->Open();
+    TField* ean = Campo(q.get(), "EAN13");
+    TField* descricao = Campo(q.get(), "DESCRICAO");
+    TField* aliqIcms = Campo(q.get(), "ALIQ_ICMS");
+    TField* aliqIpi = Campo(q.get(), "ALIQ_IPI");
+    TField* unidade = Campo(q.get(), "UNIDADE");
+    TField* ncm = Campo(q.get(), "CODIGO_NCM");
+    TField* reducao = Campo(q.get(), "REDUCAO_BASE");
+    TField* baseSt = Campo(q.get(), "BASE_ICMS_ST");
+    int linhas = 0;
+    for (; !q->Eof(); q->Next()) {
+        TLinhaFixa r(QStringLiteral("75"), kRegistro75);
+        r.Codigo(QStringLiteral("75"))
+            .Data(pDatai)
+            .Data(pDataf)
+            .Texto(ean->AsString())
+            .Texto(ncm->AsString())
+            .Texto(descricao->AsString())
+            .Texto(unidade->AsString())
+            .Valor(aliqIpi->AsFloat())
+            .Valor(aliqIcms->AsFloat())
+            .Valor(reducao->AsFloat())
+            .Valor(baseSt->AsFloat());
+        Writeln(sArquivo, r.Linha());
+        ++linhas;
+    }
+    q->Close();
+    if (linhas > 0)
+        AcumulaTotalRegistro(QStringLiteral("75"), linhas);
+}
+
+// ---------------------------------------------------------------------------
+// Record 90: the totals
+// ---------------------------------------------------------------------------
+
+void TDmTrevolo::ProcessaRegistro90()
+{
+    TClientDataSet* totais = DmAuxiliar->CdsRegAuxVP.get();
+    TField* registro = Campo(totais, "Registro");
+    TField* total = Campo(totais, "Total");
+    int tipos = 0;
+    // Records 10 and 11 and the last record 90 are always there.
+    qint64 geral = 3;
+    for (totais->First(); !totais->Eof(); totais->Next()) {
+        ++tipos;
+        geral += total->AsInteger();
+    }
+    geral += tipos - 1;
+
+    const QString cnpj = Campo(CdsEmpresa.get(), "CNPJ_CPF")->AsString();
+    const QString ie = Campo(CdsEmpresa.get(), "INSCRICAO_RG")->AsString();
+    int linha = 0;
+    for (totais->First(); !totais->Eof(); totais->Next()) {
+        ++linha;
+        const bool ultima = linha == tipos;
+        TLinhaFixa r(QStringLiteral("90"),
+            ultima ? std::span<const TCampoFixo>(kRegistro90Ultimo)
+                   : std::span<const TCampoFixo>(kRegistro90));
+        r.Codigo(QStringLiteral("90"))
+            .Digitos(cnpj)
+            .Texto(ie)
+            .Texto(registro->AsString())
+            .Inteiro(total->AsInteger());
+        if (ultima)
+            r.Codigo(QStringLiteral("99")).Inteiro(geral).Brancos();
+        else
+            r.Brancos();
+        r.Inteiro(tipos);
+        Writeln(sArquivo, r.Linha());
+        ++sTotalReg;
+    }
+}

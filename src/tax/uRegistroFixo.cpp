@@ -1,0 +1,164 @@
+// Fixed-width record fields: the filling rules of each kind and the checks that keep
+// every field at its width.
+#include "tax/uRegistroFixo.h"
+
+#include "rtl/SysUtils.h"
+#include "rtl/Win1252.h"
+
+#include <stdexcept>
+
+namespace {
+
+bool Controle(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+QString SoDigitos(const QString& texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (QChar c : texto)
+        if (c >= u'0' && c <= u'9')
+            r.append(c);
+    return r;
+}
+
+} // namespace
+
+QString TextoDeCampo(const QString& texto)
+{
+    bool simples = true;
+    for (QChar c : texto) {
+        if (c.unicode() >= 0x7F || Controle(c)) {
+            simples = false;
+            break;
+        }
+    }
+    if (simples)
+        return texto;
+    // Through the code page and back: each character becomes exactly one byte's
+    // character ("?" for one the code page lacks, a surrogate pair included).
+    QString r = FromWin1252(ToWin1252(texto));
+    for (QChar& c : r)
+        if (Controle(c))
+            c = u' ';
+    return r;
+}
+
+TLinhaFixa::TLinhaFixa(const QString& registro, std::span<const TCampoFixo> layout)
+    : m_registro(registro)
+    , m_layout(layout)
+{
+    int largura = 0;
+    for (const TCampoFixo& c : layout)
+        largura += c.largura;
+    m_linha.reserve(largura);
+}
+
+const TCampoFixo& TLinhaFixa::Proximo(TTipoCampo tipo)
+{
+    if (m_indice >= m_layout.size())
+        throw std::logic_error("registro " + m_registro.toStdString() + ": campos demais");
+    const TCampoFixo& campo = m_layout[m_indice];
+    if (campo.tipo != tipo)
+        throw std::logic_error("registro " + m_registro.toStdString() + ", campo " + campo.nome
+            + ": tipo diferente do layout");
+    ++m_indice;
+    return campo;
+}
+
+void TLinhaFixa::Numero(const TCampoFixo& campo, const QString& digitos, const QString& original)
+{
+    if (digitos.size() > campo.largura)
+        throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não cabe em %4 posições.")
+                            .arg(m_registro, QLatin1String(campo.nome), original)
+                            .arg(campo.largura));
+    m_linha += digitos.rightJustified(campo.largura, u'0');
+}
+
+TLinhaFixa& TLinhaFixa::Codigo(const QString& literal)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::Codigo);
+    if (literal.size() != campo.largura)
+        throw std::logic_error("registro " + m_registro.toStdString() + ", campo " + campo.nome
+            + ": código de largura diferente");
+    m_linha += literal;
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Texto(const QString& texto)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::Texto);
+    m_linha += TextoDeCampo(texto).left(campo.largura).leftJustified(campo.largura, u' ');
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Digitos(const QString& texto)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::Digitos);
+    m_linha += SoDigitos(texto).left(campo.largura).rightJustified(campo.largura, u'0');
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Inteiro(qint64 valor)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::Inteiro);
+    const QString texto = QString::number(valor);
+    // A negative counter has no form in these fields: it is reported like one too wide.
+    Numero(campo, valor < 0 ? texto.rightJustified(campo.largura + 1, u'-') : texto, texto);
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::ZeroFill(const QString& texto)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::ZeroFill);
+    m_linha
+        += TextoDeCampo(texto.trimmed()).left(campo.largura).rightJustified(campo.largura, u'0');
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Valor(double valor)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::Valor);
+    const QString texto = FormatFloat(QStringLiteral("0.00"), valor);
+    Numero(campo, SoDigitos(texto), texto);
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Quantidade(double valor)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::Quantidade);
+    const QString texto = FormatFloat(QStringLiteral("0.000"), valor);
+    Numero(campo, SoDigitos(texto), texto);
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Data(TDateTime data)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::Data);
+    m_linha += FormatDateTime(QStringLiteral("yyyymmdd"), data).left(campo.largura);
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Mes(TDateTime data)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::Mes);
+    m_linha += FormatDateTime(QStringLiteral("mmyyyy"), data).left(campo.largura);
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Brancos()
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::Brancos);
+    m_linha += QString(campo.largura, u' ');
+    return *this;
+}
+
+const QString& TLinhaFixa::Linha() const
+{
+    if (m_indice != m_layout.size())
+        throw std::logic_error("registro " + m_registro.toStdString() + ": campos faltando");
+    return m_linha;
+}

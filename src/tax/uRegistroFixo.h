@@ -1,0 +1,78 @@
+// Fixed-width records of the tax and PAF-ECF files: a record is a table of fields
+// (name, position, width, kind) and a line is built by filling them in that order.
+#pragma once
+
+#include "rtl/TDateTime.h"
+
+#include <QString>
+#include <span>
+
+// How a field turns its source into its characters.
+enum class TTipoCampo {
+    Codigo, // a literal of exactly the field's width
+    Texto, // left-aligned, spaces on the right, cut to the width
+    Digitos, // the digits of a text, zeros on the left, cut to the width
+    Inteiro, // a counter, zeros on the left; one that does not fit is an error
+    ZeroFill, // a trimmed text, zeros on the left, cut to the width
+    Valor, // two decimals without separator or sign, zeros on the left
+    Quantidade, // the same with three decimals
+    Data, // YYYYMMDD
+    Mes, // MMYYYY
+    Brancos, // spaces
+};
+
+struct TCampoFixo {
+    const char* nome;
+    int posicao; // from 1
+    int largura;
+    TTipoCampo tipo;
+};
+
+// True when the fields follow one another from position 1 without gap or overlap and
+// end exactly at `tamanho`.
+constexpr bool CobreLinha(std::span<const TCampoFixo> campos, int tamanho)
+{
+    int proxima = 1;
+    for (const TCampoFixo& c : campos) {
+        if (c.posicao != proxima || c.largura <= 0)
+            return false;
+        proxima += c.largura;
+    }
+    return proxima == tamanho + 1;
+}
+
+// A text as it can stand in a fixed-width field of an 8-bit file: one character per
+// byte of Windows-1252, control characters (CR, LF, tab ...) as spaces, characters the
+// code page lacks as "?".
+QString TextoDeCampo(const QString& texto);
+
+// One line of a record: each call fills the next field of the layout and must match its
+// kind. A number that does not fit its field raises Exception naming the record, the
+// field and the value; texts are cut.
+class TLinhaFixa {
+public:
+    TLinhaFixa(const QString& registro, std::span<const TCampoFixo> layout);
+
+    TLinhaFixa& Codigo(const QString& literal);
+    TLinhaFixa& Texto(const QString& texto);
+    TLinhaFixa& Digitos(const QString& texto);
+    TLinhaFixa& Inteiro(qint64 valor);
+    TLinhaFixa& ZeroFill(const QString& texto);
+    TLinhaFixa& Valor(double valor);
+    TLinhaFixa& Quantidade(double valor);
+    TLinhaFixa& Data(TDateTime data);
+    TLinhaFixa& Mes(TDateTime data);
+    TLinhaFixa& Brancos();
+
+    // The whole line; every field must have been filled.
+    const QString& Linha() const;
+
+private:
+    const TCampoFixo& Proximo(TTipoCampo tipo);
+    void Numero(const TCampoFixo& campo, const QString& digitos, const QString& original);
+
+    QString m_registro;
+    std::span<const TCampoFixo> m_layout;
+    std::size_t m_indice = 0;
+    QString m_linha;
+};

@@ -1,0 +1,261 @@
+// The field kinds of the fixed-width records, the text-file output every file writer
+// goes through, and the totalizer codes brought back from EFD files.
+#include "fiscal/uAliquotaTrib.h"
+#include "rtl/SysUtils.h"
+#include "rtl/TextFile.h"
+#include "rtl/Win1252.h"
+#include "tax/uRegistroFixo.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using T = TTipoCampo;
+
+class FormatoPtBR : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_anterior = FormatSettings;
+        FormatSettings = TFormatSettings::PtBR();
+    }
+    void TearDown() override { FormatSettings = m_anterior; }
+
+private:
+    TFormatSettings m_anterior;
+};
+
+// One field of the given width and kind, filled by `preenche`.
+struct CasoCampo {
+    const char* nome;
+    TTipoCampo tipo;
+    int largura;
+    std::function<void(TLinhaFixa&)> preenche;
+    QString esperado;
+};
+
+using CamposFixos = FormatoPtBR;
+
+TEST_F(CamposFixos, EachKindFillsItsWidth)
+{
+    const TDateTime dia = TDateTime::FromDate(QDate(2024, 3, 5));
+    const CasoCampo casos[] = {
+        { "texto_curto", T::Texto, 6, [](TLinhaFixa& l) { l.Texto(QStringLiteral("AB")); },
+            QStringLiteral("AB    ") },
+        { "texto_cortado", T::Texto, 35,
+            [](TLinhaFixa& l) { l.Texto(QString(40, u'X') + QStringLiteral("Y")); },
+            QString(35, u'X') },
+        { "texto_com_quebra", T::Texto, 10,
+            [](TLinhaFixa& l) { l.Texto(QStringLiteral("A\r\nB\tC")); },
+            QStringLiteral("A  B C    ") },
+        { "texto_fora_do_codigo", T::Texto, 5,
+            [](TLinhaFixa& l) {
+                l.Texto(QStringLiteral("a\u4E2D") + QString::fromUcs4(U"\U0001F600", 1)
+                    + QStringLiteral("é"));
+            },
+            QStringLiteral("a??é ") },
+        { "digitos_casa_sn", T::Digitos, 5, [](TLinhaFixa& l) { l.Digitos(QStringLiteral("S/N")); },
+            QStringLiteral("00000") },
+        { "digitos_telefone", T::Digitos, 10,
+            [](TLinhaFixa& l) { l.Digitos(QStringLiteral("(11) 3333-4444")); },
+            QStringLiteral("1133334444") },
+        { "digitos_largos_cortados", T::Digitos, 10,
+            [](TLinhaFixa& l) { l.Digitos(QStringLiteral("(11) 98888-7777")); },
+            QStringLiteral("1198888777") },
+        { "inteiro", T::Inteiro, 6, [](TLinhaFixa& l) { l.Inteiro(123); },
+            QStringLiteral("000123") },
+        { "zero_filled", T::ZeroFill, 6, [](TLinhaFixa& l) { l.ZeroFill(QStringLiteral(" 12A ")); },
+            QStringLiteral("00012A") },
+        { "valor", T::Valor, 16, [](TLinhaFixa& l) { l.Valor(1234.5); },
+            QStringLiteral("0000000000123450") },
+        { "valor_negativo_sem_sinal", T::Valor, 6, [](TLinhaFixa& l) { l.Valor(-7.5); },
+            QStringLiteral("000750") },
+        { "quantidade", T::Quantidade, 13, [](TLinhaFixa& l) { l.Quantidade(1.5); },
+            QStringLiteral("0000000001500") },
+        { "data", T::Data, 8, [&](TLinhaFixa& l) { l.Data(dia); }, QStringLiteral("20240305") },
+        { "mes", T::Mes, 6, [&](TLinhaFixa& l) { l.Mes(dia); }, QStringLiteral("032024") },
+        { "brancos", T::Brancos, 4, [](TLinhaFixa& l) { l.Brancos(); }, QStringLiteral("    ") },
+    };
+    for (const CasoCampo& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TCampoFixo layout[] = { { c.nome, 1, c.largura, c.tipo } };
+        TLinhaFixa linha(QStringLiteral("XX"), layout);
+        c.preenche(linha);
+        EXPECT_EQ(linha.Linha(), c.esperado);
+        EXPECT_EQ(ToWin1252(linha.Linha()).size(), c.largura);
+    }
+}
+
+TEST_F(CamposFixos, NumbersThatDoNotFitNameRecordFieldAndValue)
+{
+    const CasoCampo casos[] = {
+        { "contador", T::Inteiro, 3, [](TLinhaFixa& l) { l.Inteiro(1000); },
+            QStringLiteral("1000") },
+        { "contador_negativo", T::Inteiro, 3, [](TLinhaFixa& l) { l.Inteiro(-1); },
+            QStringLiteral("-1") },
+        { "valor", T::Valor, 4, [](TLinhaFixa& l) { l.Valor(100); }, QStringLiteral("100,00") },
+        { "quantidade", T::Quantidade, 5, [](TLinhaFixa& l) { l.Quantidade(100); },
+            QStringLiteral("100,000") },
+    };
+    for (const CasoCampo& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TCampoFixo layout[] = { { c.nome, 1, c.largura, c.tipo } };
+        TLinhaFixa linha(QStringLiteral("60M"), layout);
+        try {
+            c.preenche(linha);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("60M"))) << e.what();
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.nome))) << e.what();
+            EXPECT_TRUE(e.Message().contains(c.esperado)) << e.what();
+        }
+    }
+}
+
+TEST(LayoutFixo, CoverageNeedsEveryPositionOnce)
+{
+    constexpr TCampoFixo certo[] = { { "A", 1, 2, T::Codigo }, { "B", 3, 4, T::Brancos } };
+    constexpr TCampoFixo lacuna[] = { { "A", 1, 2, T::Codigo }, { "B", 4, 3, T::Brancos } };
+    constexpr TCampoFixo sobra[] = { { "A", 1, 2, T::Codigo }, { "B", 2, 5, T::Brancos } };
+    static_assert(CobreLinha(certo, 6));
+    EXPECT_FALSE(CobreLinha(certo, 7));
+    EXPECT_FALSE(CobreLinha(lacuna, 6));
+    EXPECT_FALSE(CobreLinha(sobra, 6));
+}
+
+TEST(LayoutFixo, FieldsMustComeInTheLayoutsKindAndNumber)
+{
+    constexpr TCampoFixo layout[] = { { "A", 1, 2, T::Codigo }, { "B", 3, 4, T::Texto } };
+    TLinhaFixa incompleta(QStringLiteral("X"), layout);
+    incompleta.Codigo(QStringLiteral("10"));
+    EXPECT_THROW(incompleta.Linha(), std::logic_error);
+    TLinhaFixa trocada(QStringLiteral("X"), layout);
+    EXPECT_THROW(trocada.Texto(QStringLiteral("10")), std::logic_error);
+}
+
+// --- text-file output ------------------------------------------------------------------
+
+QByteArray Conteudo(const QString& arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<sem arquivo>");
+}
+
+TEST(ArquivoTexto, LinesGoOutInWindows1252WithCrLf)
+{
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("saida.txt"));
+    {
+        TextFile f;
+        AssignFile(f, nome);
+        Rewrite(f);
+        Writeln(f, QStringLiteral("AÇÃO"));
+        Writeln(f, QString());
+        CloseFile(f);
+    }
+    EXPECT_EQ(Conteudo(nome), QByteArray("A\xC7\xC3O\r\n\r\n"));
+}
+
+TEST(ArquivoTexto, RewriteEmptiesAnExistingFile)
+{
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("saida.txt"));
+    TextFile f;
+    AssignFile(f, nome);
+    Rewrite(f);
+    Writeln(f, QStringLiteral("primeira"));
+    CloseFile(f);
+    Rewrite(f);
+    Writeln(f, QStringLiteral("segunda"));
+    CloseFile(f);
+    EXPECT_EQ(Conteudo(nome), QByteArray("segunda\r\n"));
+}
+
+TEST(ArquivoTexto, WritingAfterCloseFailsAndKeepsTheLines)
+{
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("saida.txt"));
+    TextFile f;
+    AssignFile(f, nome);
+    Rewrite(f);
+    Writeln(f, QStringLiteral("10"));
+    CloseFile(f);
+    EXPECT_THROW(Writeln(f, QStringLiteral("11")), EInOutError);
+    EXPECT_THROW(CloseFile(f), EInOutError);
+    EXPECT_EQ(Conteudo(nome), QByteArray("10\r\n"));
+}
+
+TEST(ArquivoTexto, WritingToAFullDeviceFails)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    TextFile f;
+    AssignFile(f, QStringLiteral("/dev/full"));
+    Rewrite(f);
+    EXPECT_THROW(Writeln(f, QStringLiteral("10")), EInOutError);
+    CloseFile(f);
+}
+
+TEST(ArquivoTexto, AFileThatCannotBeCreatedFails)
+{
+    QTemporaryDir dir;
+    TextFile f;
+    AssignFile(f, dir.filePath(QStringLiteral("nao/existe/saida.txt")));
+    EXPECT_THROW(Rewrite(f), EInOutError);
+    EXPECT_THROW(Writeln(f, QStringLiteral("10")), EInOutError);
+}
+
+TEST(ArquivoTexto, AnOpenFileIsClosedWithItsObject)
+{
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("saida.txt"));
+    {
+        TextFile f;
+        AssignFile(f, nome);
+        Rewrite(f);
+        Writeln(f, QStringLiteral("90"));
+    }
+    EXPECT_EQ(Conteudo(nome), QByteArray("90\r\n"));
+}
+
+// --- totalizer codes --------------------------------------------------------------------
+
+struct CasoAliquota {
+    const char* nome;
+    const char* codigo;
+    const char* armazenado;
+};
+
+class AliquotaTrib : public ::testing::TestWithParam<CasoAliquota> { };
+
+TEST_P(AliquotaTrib, ComesBackInStoredForm)
+{
+    EXPECT_EQ(AliquotaTribArmazenada(QLatin1String(GetParam().codigo)),
+        QLatin1String(GetParam().armazenado));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codigos, AliquotaTrib,
+    ::testing::Values(CasoAliquota { "efd_aliquota", "01T1800", "1800" },
+        CasoAliquota { "efd_aliquota_dois_digitos", "12T0700", "0700" },
+        CasoAliquota { "efd_substituicao", "F1", "F" }, CasoAliquota { "efd_isento", "I1", "I" },
+        CasoAliquota { "efd_nao_tributado", "N2", "N" },
+        CasoAliquota { "efd_substituicao_iss", "FS1", "F" },
+        CasoAliquota { "efd_isento_iss", "IS1", "I" },
+        CasoAliquota { "efd_nao_tributado_iss", "NS1", "N" },
+        CasoAliquota { "efd_cancelamento", "Can-T", "CANC" },
+        CasoAliquota { "efd_desconto", "DT", "DESC" }, CasoAliquota { "efd_acrescimo", "AT", "AT" },
+        CasoAliquota { "efd_nao_fiscal", "OPNF", "OPNF" },
+        CasoAliquota { "armazenado_aliquota", "1700", "1700" },
+        CasoAliquota { "armazenado_canc", "CANC", "CANC" },
+        CasoAliquota { "armazenado_desc", "DESC", "DESC" },
+        CasoAliquota { "armazenado_f", "F", "F" }, CasoAliquota { "armazenado_i", "I", "I" },
+        CasoAliquota { "armazenado_n", "N", "N" }, CasoAliquota { "desconhecido", "XYZ9", "XYZ9" }),
+    [](const ::testing::TestParamInfo<CasoAliquota>& info) {
+        return std::string(info.param.nome);
+    });
+
+} // namespace
