@@ -5,6 +5,7 @@
 #include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
+#include "fiscal/uAliquotaTrib.h"
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
@@ -44,24 +45,8 @@ struct TTotalizador {
     double aliquota = 0.0;
 };
 
-// A code of an EFD C420 line (how a reduction imported from an EFD file stores its
-// totalizers) in the form the printer's own lines are stored in; empty for a
-// service-tax totalizer, which has no counterpart there.
-QString CodigoArmazenadoEFD(const QString& codigo)
-{
-    static const QRegularExpression aliquota(QStringLiteral("^\\d{2}T(\\d{4})$"));
-    static const QRegularExpression letra(QStringLiteral("^([FIN])\\d+$"));
-    if (const QRegularExpressionMatch m = aliquota.match(codigo); m.hasMatch())
-        return m.captured(1);
-    if (const QRegularExpressionMatch m = letra.match(codigo); m.hasMatch())
-        return m.captured(1);
-    if (codigo == QLatin1String("DT"))
-        return QStringLiteral("DESC");
-    if (codigo == QLatin1String("Can-T"))
-        return QStringLiteral("CANC");
-    return QString();
-}
-
+// A service-tax totalizer of an EFD C420 line (how a reduction imported from an EFD
+// file stores its totalizers): it has no counterpart among the printer's own codes.
 bool CodigoServicoEFD(const QString& codigo)
 {
     static const QRegularExpression servico(
@@ -94,11 +79,10 @@ TTotalizador Totalizador(const QString& aliquotaTrib, int n)
         return { pos + QLatin1Char('T') + QStringLiteral("%1").arg(taxa, 4, 10, QLatin1Char('0')),
             2, taxa / 100.0 };
     // A line imported from an EFD file keeps that file's code.
-    const QString armazenado = CodigoArmazenadoEFD(aliquotaTrib);
-    if (!armazenado.isEmpty())
-        return Totalizador(armazenado, n);
     if (CodigoServicoEFD(aliquotaTrib))
         return { aliquotaTrib.leftJustified(7, QLatin1Char(' ')), -1, 0.0 };
+    if (const QString armazenado = AliquotaTribArmazenada(aliquotaTrib); armazenado != aliquotaTrib)
+        return Totalizador(armazenado, n);
     throw EConvertError(
         QStringLiteral("'%1' não é um totalizador parcial válido").arg(aliquotaTrib));
 }
