@@ -2,6 +2,9 @@
 // the receipt printouts share.
 #pragma once
 
+#include "rtl/TDateTime.h"
+
+#include <QColor>
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
@@ -48,6 +51,17 @@ public:
     virtual void SetCaption(const QString& texto) = 0;
 };
 
+// The wait window the printer checks show while they compare the printer with the
+// database (bound by the user interface; without one nothing is shown).
+class TJanelaEsperaPAF {
+public:
+    virtual ~TJanelaEsperaPAF() = default;
+    virtual void Mostra(const QString& mensagem, int largura, int altura, const QColor& corFonte,
+        const QColor& corPainel)
+        = 0;
+    virtual void Fecha() = 0;
+};
+
 // The PAF-ECF support object: the PAF-ECF settings of the cash register and the
 // fiscal-printer front. One instance, field PAFECF of the shared data module, which
 // creates it, has it read its settings, links its datasets and frees it.
@@ -89,6 +103,38 @@ public:
     // printer error shows "Erro ao comunicar com o ECF!" and leaves the counters not
     // read yet as they were.
     void CapturaContadoresECF(int pTipo);
+
+    // --- printer checks (uFuncoesPAFECFVerifica) ------------------------------------
+    // The check run before a coupon opens: the settings file exists, the printer is the
+    // one stored, its grand total has not moved behind the system's back (else its last
+    // Z reduction must agree with the database's) and, at a fuel station, every nozzle
+    // of the settings exists. False with the reason in Mensagem; the date and hour
+    // messages come with a true result.
+    bool VerificacoesPAFECF(QString& Mensagem);
+    // The last Z reduction stored for the printer `NumSerie` (0, 0, 0 when none).
+    void CapturaDadosUltimaZBanco(int& CRZ, int& CRO, double& VB, const QString& NumSerie);
+    // The last Z reduction as the printer reports it; its text is kept in TempECF.ini.
+    void CapturaDadosUltimaZECF(int& CRZ, int& CRO, double& VB);
+    // True while the fiscal day is open: false when the movement date is behind today or
+    // today with an X reading required. A printer error shows its message and aborts.
+    bool VerificaJornadaFiscal();
+    // Reconnects to the printer; false (and sControleECFAtivo 1) when it does not answer.
+    bool VerificaImpressoraLigada();
+    // True while a document is in progress on the printer.
+    bool VerificaCupomAberto();
+    // False when the last coupon logged today belongs to an order not confirmed.
+    bool VerificaCupomFiscalFechado();
+    bool RetornaDataHoraECF(QString& Mensagem, QString& pData, QString& pHora);
+    // The printer's gross sales of the day; 0 after a shown error.
+    double RetornaVBECF();
+    // Company of the connected printer (sets gCaixa when found), of the cash register.
+    int RetornaIDEmpresa();
+    int RetornaIDEmpresaCaixa();
+    // Credits less debits of the open register `pCaixa` opened on `pData`.
+    double RetornaSaldoCaixa(const QString& pCaixa, TDateTime pData);
+    // Bloco X files waiting in gPathArqMenu: stock ones (Tipo not 0) or reductions.
+    int RetornaQuantArqXML(int Tipo);
+    TJanelaEsperaPAF* JanelaEspera = nullptr;
 
     // --- document log -----------------------------------------------------------
     // Writes and signs the program-file list and gives its MD5.

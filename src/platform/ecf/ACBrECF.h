@@ -150,7 +150,8 @@ public:
     // --- connection -------------------------------------------------------------
     bool Ativo() const { return m_ativo; }
     // Connects to the printer of the model set; only the virtual printer exists here,
-    // any other model raises EACBrECFErro.
+    // any other model raises EACBrECFErro. The printer itself outlives a Desativar: a
+    // printer switched off makes Ativar raise EACBrECFSemResposta.
     void Ativar();
     void Desativar();
 
@@ -162,6 +163,9 @@ public:
     // The printer's serial number and grand total.
     QString NumSerie();
     double GrandeTotal();
+    // Date of the open fiscal day (0 when none is open) and its gross sales.
+    TDateTime DataMovimento();
+    double VendaBruta();
 
     // Counters as the printer reports them (zero-filled digits).
     QString NumCupom(); // COO
@@ -184,7 +188,8 @@ public:
     const QList<TACBrECFTotalizadorNaoTributado>& TotalizadoresNaoTributados();
     void LerTotaisTotalizadoresNaoTributados();
 
-    // The simulated printer while the virtual model is active, else nullptr.
+    // The simulated printer once the virtual model was activated (it stays while the
+    // component is deactivated), else nullptr.
     TECFVirtual* ECFVirtual() const { return m_virtual.get(); }
 
     // --- events -----------------------------------------------------------------

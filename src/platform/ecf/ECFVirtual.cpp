@@ -118,6 +118,21 @@ TDateTime TECFVirtual::DataHora() const
     return Now() + static_cast<double>(m_dados.DiferencaRelogioMs) / 86400000.0;
 }
 
+TACBrECFEstado TECFVirtual::EstadoAtual() const
+{
+    if (m_dados.Estado != TACBrECFEstado::estLivre)
+        return m_dados.Estado;
+    const QDate hoje = DataHora().ToQDate();
+    if (m_dados.DataMovimento.Value() > 0) {
+        if (m_dados.DataMovimento.ToQDate() < hoje)
+            return TACBrECFEstado::estRequerZ;
+        return TACBrECFEstado::estLivre;
+    }
+    if (m_dados.UltimaReducaoZ.CRZ > 0 && m_dados.UltimaReducaoZ.DataHoraEmissao.ToQDate() == hoje)
+        return TACBrECFEstado::estBloqueada;
+    return TACBrECFEstado::estLivre;
+}
+
 QString TECFVirtual::TextoUltimaReducaoZ() const
 {
     const TECFVirtualReducaoZ& z = m_dados.UltimaReducaoZ;
@@ -199,6 +214,10 @@ void TECFVirtual::Carrega()
     d.CRO = inteiro("CRO");
     if (!TextoMoeda(texto("GrandeTotal"), d.GrandeTotal))
         ArquivoInvalido(m_arquivo, QStringLiteral("GrandeTotal"));
+    // Files written before the day's gross sales were kept have none.
+    if (ini.ValueExists(kSecao, QStringLiteral("VendaBruta"))
+        && !TextoMoeda(texto("VendaBruta"), d.VendaBruta))
+        ArquivoInvalido(m_arquivo, QStringLiteral("VendaBruta"));
     const QString movimento = texto("DataMovimento");
     if (!movimento.isEmpty()) {
         const QDate data = QDate::fromString(movimento, Qt::ISODate);
@@ -331,6 +350,7 @@ void TECFVirtual::Salva() const
            << QStringLiteral("CDC=%1").arg(d.CDC) << QStringLiteral("CRZ=%1").arg(d.CRZ)
            << QStringLiteral("CRO=%1").arg(d.CRO)
            << QStringLiteral("GrandeTotal=") + MoedaTexto(d.GrandeTotal)
+           << QStringLiteral("VendaBruta=") + MoedaTexto(d.VendaBruta)
            << QStringLiteral("DataMovimento=")
             + (d.DataMovimento.Value() > 0 ? d.DataMovimento.ToQDate().toString(Qt::ISODate)
                                            : QString())

@@ -81,6 +81,8 @@ struct TECFVirtualDados {
     int CRZ = 0; // Z reductions
     int CRO = 0; // restarts of operation
     Currency GrandeTotal;
+    // Gross sales of the open fiscal day.
+    Currency VendaBruta;
     // Date of the open fiscal day; 0 when no day has been opened.
     TDateTime DataMovimento;
     // The printer's clock runs this many milliseconds ahead of the computer's.
@@ -126,6 +128,14 @@ public:
     // service menu; tests set a printer up with it).
     void SetDados(const TECFVirtualDados& dados);
     TDateTime DataHora() const;
+    // The state as the printer reports it: a free printer whose open day is behind its
+    // clock asks for a Z reduction; one that reduced the day of its clock is blocked
+    // until the date changes.
+    TACBrECFEstado EstadoAtual() const;
+    // The power switch (not kept in the state file): a printer switched off does not
+    // answer the component's activation.
+    bool Ligada() const { return m_ligada; }
+    void SetLigada(bool ligada) { m_ligada = ligada; }
     // The last Z reduction as ini text: [ECF], [Totalizadores], [OutrasICMS],
     // [NaoFiscais] and [Aliquotas] (keys "01T1800": index, type, rate digits), dates
     // "dd/mm/yyyy hh:nn:ss" and numbers in the current regional settings. Empty when
@@ -155,4 +165,5 @@ private:
     TECFVirtualDados m_dados;
     std::vector<Falha> m_falhas;
     QStringList m_chamadas;
+    bool m_ligada = true;
 };
