@@ -136,7 +136,12 @@ public:
     int RetornaQuantArqXML(int Tipo);
     TJanelaEsperaPAF* JanelaEspera = nullptr;
 
-    // --- document log -----------------------------------------------------------
+    // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
+    // Appends a row of kind pSigla to the fiscal-document log, dated by the last
+    // printer event less one second (pTipo 0) or two (pTipo 1); that time is kept in
+    // gHoraECF, so a second document of the same event lands a second earlier, and a
+    // document at midnight falls on the previous day. True when the row was saved.
+    bool GravaDadosDocECF(const QString& pSigla, int pTipo);
     // Writes and signs the program-file list and gives its MD5.
     QString GeraMD5PAFECF();
 

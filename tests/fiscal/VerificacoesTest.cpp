@@ -305,3 +305,85 @@ TEST_F(VerificacoesTest, CountsTheBlocoXFilesWaiting)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Document log
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct CasoDocumento {
+    const char* nome;
+    QTime hora;
+    int tipo;
+    QDate dataLogada;
+    QTime horaLogada;
+};
+
+class DocumentoTest : public VerificacoesTest,
+                      public ::testing::WithParamInterface<CasoDocumento> { };
+
+TEST_P(DocumentoTest, LogsTheDocumentJustBeforeThePrinterEvent)
+{
+    const CasoDocumento& caso = GetParam();
+    gDataECF = EncodeDate(2024, 3, 5);
+    gHoraECF = TDateTime::FromDateTime(QDate(1899, 12, 30), caso.hora);
+    TECFVirtualDados d = Virtual().Dados();
+    d.COO = 41;
+    d.GNF = 7;
+    Virtual().SetDados(d);
+    ASSERT_TRUE(Paf().GravaDadosDocECF(QStringLiteral("CN"), caso.tipo));
+    const QString esperado = QStringLiteral("CN|41|7|%1|%2|%3|%4|%5")
+                                 .arg(caso.dataLogada.day())
+                                 .arg(caso.dataLogada.month())
+                                 .arg(caso.horaLogada.hour())
+                                 .arg(caso.horaLogada.minute())
+                                 .arg(caso.horaLogada.second());
+    EXPECT_EQ(Linhas(QStringLiteral(
+                  "select sigla, coo, gnf, extract(day from data), extract(month from data), "
+                  "extract(hour from hora), extract(minute from hora), "
+                  "cast(extract(second from hora) as integer) from controledocecf")),
+        QStringList(esperado));
+    EXPECT_EQ(gHoraECF.ToQDateTime().time(), caso.horaLogada);
+    EXPECT_EQ(gDataECF.ToQDate(), caso.dataLogada);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, DocumentoTest,
+    ::testing::Values(CasoDocumento { "OneSecondBefore", QTime(10, 0, 0), 0, QDate(2024, 3, 5),
+                          QTime(9, 59, 59) },
+        CasoDocumento {
+            "TwoSecondsBefore", QTime(10, 0, 0), 1, QDate(2024, 3, 5), QTime(9, 59, 58) },
+        CasoDocumento {
+            "OtherKindsAsTheEvent", QTime(10, 0, 0), 5, QDate(2024, 3, 5), QTime(10, 0, 0) },
+        CasoDocumento { "MidnightFallsOnThePreviousDay", QTime(0, 0, 0), 0, QDate(2024, 3, 4),
+            QTime(23, 59, 59) }),
+    [](const ::testing::TestParamInfo<CasoDocumento>& info) {
+        return std::string(info.param.nome);
+    });
+
+TEST_F(VerificacoesTest, TwoDocumentsOfOneEventLandASecondApart)
+{
+    gDataECF = EncodeDate(2024, 3, 5);
+    gHoraECF = TDateTime::FromDateTime(QDate(1899, 12, 30), QTime(10, 0, 0));
+    ASSERT_TRUE(Paf().GravaDadosDocECF(QStringLiteral("RG"), 0));
+    ASSERT_TRUE(Paf().GravaDadosDocECF(QStringLiteral("CN"), 0));
+    EXPECT_EQ(gHoraECF.ToQDateTime().time(), QTime(9, 59, 58));
+    EXPECT_EQ(Conta(QStringLiteral("controledocecf")), 2);
+}
+
+TEST_F(VerificacoesTest, AFailedSaveIsNoLoggedDocument)
+{
+    gDataECF = EncodeDate(2024, 3, 5);
+    gHoraECF = TDateTime::FromDateTime(QDate(1899, 12, 30), QTime(10, 0, 0));
+    // The row the generator gives next is taken already.
+    const int proximo
+        = Linhas(QStringLiteral("select gen_id(controledocecf_id, 0) + 1 from rdb$database"))
+              .value(0)
+              .toInt();
+    Sql(QStringLiteral("insert into controledocecf (id, caixa, idempresa) values (%1, '001', 1)")
+            .arg(proximo));
+    EXPECT_FALSE(Paf().GravaDadosDocECF(QStringLiteral("CN"), 0));
+    EXPECT_EQ(Conta(QStringLiteral("controledocecf")), 1);
+}
+
+} // namespace
