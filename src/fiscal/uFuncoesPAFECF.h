@@ -136,6 +136,23 @@ public:
     int RetornaQuantArqXML(int Tipo);
     TJanelaEsperaPAF* JanelaEspera = nullptr;
 
+    // --- printer operations (uFuncoesPAFECFOperacoes) --------------------------------
+    // Connects to the printer of the settings (operator gCaixa); false after the error
+    // box. Without a model set it asks the application to end, and still tries.
+    bool AbrePortaSerial();
+    void FechaPortaSerial();
+    // Cash withdrawal and supply of pValor (regional decimal text) in cash, logged as
+    // a "CN" document; 0 or less does nothing.
+    void EfetuaSangria(const QString& pValor);
+    void EfetuaSuprimento(const QString& pValor);
+    // Closes the fiscal day.
+    void FecharAbreJornadaFiscal(TDateTime DataHora);
+    // The Z reduction of a pending day; the day of today is refused with a message and
+    // a silent abort.
+    void EmiteReducaoZ();
+    // pTexto without its double quotes.
+    static QString RemoveAspas(const QString& pTexto);
+
     // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
     // Appends a row of kind pSigla to the fiscal-document log, dated by the last
     // printer event less one second (pTipo 0) or two (pTipo 1); that time is kept in

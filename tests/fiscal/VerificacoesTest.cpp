@@ -387,3 +387,110 @@ TEST_F(VerificacoesTest, AFailedSaveIsNoLoggedDocument)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Printer operations
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct CasoSangria {
+    const char* nome;
+    const char* valor;
+    bool falhaImpressora;
+    qint64 totalCentavos; // withdrawn
+    int documentos; // "CN" rows logged
+    const char* mensagem;
+};
+
+class SangriaTest : public VerificacoesTest, public ::testing::WithParamInterface<CasoSangria> { };
+
+TEST_P(SangriaTest, WithdrawsPositiveValuesAndLogsThem)
+{
+    const CasoSangria& caso = GetParam();
+    gDataECF = EncodeDate(2024, 3, 5);
+    gHoraECF = TDateTime::FromDateTime(QDate(1899, 12, 30), QTime(9, 30, 0));
+    if (caso.falhaImpressora)
+        Virtual().InjetaFalha(QStringLiteral("Sangria"), TECFVirtualFalha::SemResposta);
+    const int cooAntes = Virtual().Dados().COO;
+    Paf().EfetuaSangria(QString::fromLatin1(caso.valor));
+    EXPECT_EQ(Virtual().Dados().ComprovantesNaoFiscais[0].Total.Raw() / 100, caso.totalCentavos);
+    EXPECT_EQ(Virtual().Dados().COO - cooAntes, caso.totalCentavos > 0 ? 1 : 0);
+    EXPECT_EQ(Conta(QStringLiteral("controledocecf where sigla = 'CN'")), caso.documentos);
+    EXPECT_EQ(m_dialogos.Textos().join(QLatin1Char('|')), QString::fromUtf8(caso.mensagem));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, SangriaTest,
+    ::testing::Values(CasoSangria { "TenAndAHalf", "10,50", false, 1050, 1, "" },
+        CasoSangria { "Zero", "0", false, 0, 0, "" },
+        CasoSangria { "Negative", "-1", false, 0, 0, "" },
+        CasoSangria { "NotANumber", "abc", false, 0, 0, "Falha de comunicação com ECF!" },
+        CasoSangria { "PrinterFails", "10,50", true, 0, 0, "Falha de comunicação com ECF!" }),
+    [](const ::testing::TestParamInfo<CasoSangria>& info) { return std::string(info.param.nome); });
+
+TEST_F(VerificacoesTest, ASupplyGoesToItsOwnVoucher)
+{
+    Paf().EfetuaSuprimento(QStringLiteral("20,00"));
+    EXPECT_EQ(Virtual().Dados().ComprovantesNaoFiscais[1].Total, Currency::FromDouble(20));
+    EXPECT_EQ(Conta(QStringLiteral("controledocecf where sigla = 'CN'")), 1);
+}
+
+TEST_F(VerificacoesTest, TheZOfTodayIsRefusedFromTheMenu)
+{
+    Virtual().LimpaChamadas();
+    EXPECT_THROW(Paf().EmiteReducaoZ(), EAbort);
+    EXPECT_FALSE(Virtual().Chamadas().contains(QStringLiteral("ReducaoZ")));
+    EXPECT_EQ(m_dialogos.Textos(),
+        QStringList(QStringLiteral(
+            "Para emitir a redução do dia, use a opção para fechar a Jornada Fiscal!")));
+}
+
+TEST_F(VerificacoesTest, APendingDayIsReducedAndThePrinterThenBlocks)
+{
+    TECFVirtualDados d = Virtual().Dados();
+    d.DataMovimento = EncodeDate(2024, 3, 4);
+    d.VendaBruta = Currency::FromDouble(80);
+    d.CRZ = 12;
+    Virtual().SetDados(d);
+    ASSERT_EQ(Ecf().Estado(), TACBrECFEstado::estRequerZ);
+    Paf().EmiteReducaoZ();
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    const TECFVirtualDados& depois = Virtual().Dados();
+    EXPECT_EQ(depois.CRZ, 13);
+    EXPECT_EQ(depois.UltimaReducaoZ.DataMovimento.ToQDate(), QDate(2024, 3, 4));
+    EXPECT_EQ(depois.UltimaReducaoZ.VendaBruta, Currency::FromDouble(80));
+    EXPECT_EQ(depois.VendaBruta, Currency());
+    EXPECT_EQ(Ecf().Estado(), TACBrECFEstado::estBloqueada);
+
+    // A restart keeps what the reduction left.
+    Ecf().Desativar();
+    TECFVirtual reiniciada;
+    EXPECT_EQ(reiniciada.Dados(), depois);
+}
+
+TEST_F(VerificacoesTest, TheDayClosedByZIsReportedOnTheNextDayOnly)
+{
+    Paf().FecharAbreJornadaFiscal(TDateTime());
+    EXPECT_EQ(Virtual().Dados().CRZ, 1);
+    Paf().EfetuaSangria(QStringLiteral("1,00"));
+    EXPECT_EQ(m_dialogos.Textos(), QStringList(QStringLiteral("Falha de comunicação com ECF!")));
+    m_relogio.Set(QDate(2024, 3, 6), QTime(8, 0));
+    Paf().EfetuaSangria(QStringLiteral("1,00"));
+    EXPECT_EQ(Virtual().Dados().DataMovimento.ToQDate(), QDate(2024, 3, 6));
+}
+
+TEST(RemoveAspasTest, DropsEveryDoubleQuote)
+{
+    const struct {
+        const char* texto;
+        const char* esperado;
+    } casos[]
+        = { { "sem aspas", "sem aspas" }, { "\"\"\"", "" }, { "a \"b\" c", "a b c" }, { "", "" } };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.texto);
+        EXPECT_EQ(TFuncoesPAF::RemoveAspas(QString::fromLatin1(caso.texto)),
+            QString::fromLatin1(caso.esperado));
+    }
+}
+
+} // namespace

@@ -112,6 +112,40 @@ double TACBrECF::VendaBruta()
         [](TECFVirtual& ecf) { return ecf.Dados().VendaBruta.ToDouble(); });
 }
 
+void TACBrECF::Sangria(
+    double valor, const QString& obs, const QString& descricao, const QString& formaPagamento)
+{
+    Comando(QStringLiteral("Sangria"), [&](TECFVirtual& ecf) {
+        Registra(QStringLiteral("  %1 %2 %3").arg(descricao, formaPagamento, obs));
+        ecf.NaoFiscal(descricao, Currency::FromDouble(valor));
+        return 0;
+    });
+    if (OnDepoisSangria)
+        OnDepoisSangria();
+}
+
+void TACBrECF::Suprimento(
+    double valor, const QString& obs, const QString& descricao, const QString& formaPagamento)
+{
+    Comando(QStringLiteral("Suprimento"), [&](TECFVirtual& ecf) {
+        Registra(QStringLiteral("  %1 %2 %3").arg(descricao, formaPagamento, obs));
+        ecf.NaoFiscal(descricao, Currency::FromDouble(valor));
+        return 0;
+    });
+    if (OnDepoisSuprimento)
+        OnDepoisSuprimento();
+}
+
+void TACBrECF::ReducaoZ(TDateTime /*dataHora*/)
+{
+    Comando(QStringLiteral("ReducaoZ"), [](TECFVirtual& ecf) {
+        ecf.ReducaoZ();
+        return 0;
+    });
+    if (OnDepoisReducaoZ)
+        OnDepoisReducaoZ();
+}
+
 namespace {
 
 QString Contador(int valor, int digitos)

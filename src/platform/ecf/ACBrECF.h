@@ -178,6 +178,15 @@ public:
     // The last Z reduction's data as ini text; empty when the printer never reduced.
     QString DadosUltimaReducaoZ();
 
+    // Cash withdrawal and supply: a non-fiscal voucher of `valor` under `descricao`
+    // paid by the payment form `formaPagamento`, with `obs` as its note.
+    void Sangria(
+        double valor, const QString& obs, const QString& descricao, const QString& formaPagamento);
+    void Suprimento(
+        double valor, const QString& obs, const QString& descricao, const QString& formaPagamento);
+    // Closes the fiscal day; `dataHora` zero leaves the printer's clock as it is.
+    void ReducaoZ(TDateTime dataHora = TDateTime());
+
     // The printer's tax rates, non-fiscal voucher kinds and non-taxed totalizers, in
     // the printer's order. Each list is read from the printer the first time it is
     // asked for; the Ler* operations read it again with the current totals.

@@ -142,6 +142,15 @@ public:
     // the printer has never reduced.
     QString TextoUltimaReducaoZ() const;
 
+    // --- documents ----------------------------------------------------------------
+    // A cash withdrawal or supply of `valor` under the voucher kind `descricao`
+    // (matched without regard to case): COO and GNF +1. Raises EACBrECFErro when the
+    // printer is not free, the kind is not programmed or the value is not positive.
+    void NaoFiscal(const QString& descricao, Currency valor);
+    // Closes the fiscal day: COO and CRZ +1, the day's totals become the last
+    // reduction and are zeroed. Raises EACBrECFErro while a document is open.
+    void ReducaoZ();
+
     // --- tests ------------------------------------------------------------------
     // The next `vezes` calls of `comando` (any command when empty) fail with `falha`.
     void InjetaFalha(const QString& comando, TECFVirtualFalha falha, int vezes = 1);
@@ -154,6 +163,8 @@ private:
     void Carrega();
     void CarregaTotais(const TIniFile& ini, TECFVirtualDados& dados) const;
     void Salva() const;
+    // A document with no open day opens one on the printer's date.
+    void AbreDia();
 
     struct Falha {
         QString comando;
