@@ -2,6 +2,9 @@
 // the receipt printouts share.
 #pragma once
 
+#include "rtl/TDateTime.h"
+
+#include <QColor>
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
@@ -48,6 +51,17 @@ public:
     virtual void SetCaption(const QString& texto) = 0;
 };
 
+// The wait window the printer checks show while they compare the printer with the
+// database (bound by the user interface; without one nothing is shown).
+class TJanelaEsperaPAF {
+public:
+    virtual ~TJanelaEsperaPAF() = default;
+    virtual void Mostra(const QString& mensagem, int largura, int altura, const QColor& corFonte,
+        const QColor& corPainel)
+        = 0;
+    virtual void Fecha() = 0;
+};
+
 // The PAF-ECF support object: the PAF-ECF settings of the cash register and the
 // fiscal-printer front. One instance, field PAFECF of the shared data module, which
 // creates it, has it read its settings, links its datasets and frees it.
@@ -90,7 +104,61 @@ public:
     // read yet as they were.
     void CapturaContadoresECF(int pTipo);
 
-    // --- document log -----------------------------------------------------------
+    // --- printer checks (uFuncoesPAFECFVerifica) ------------------------------------
+    // The check run before a coupon opens: the settings file exists, the printer is the
+    // one stored, its grand total has not moved behind the system's back (else its last
+    // Z reduction must agree with the database's) and, at a fuel station, every nozzle
+    // of the settings exists. False with the reason in Mensagem; the date and hour
+    // messages come with a true result.
+    bool VerificacoesPAFECF(QString& Mensagem);
+    // The last Z reduction stored for the printer `NumSerie` (0, 0, 0 when none).
+    void CapturaDadosUltimaZBanco(int& CRZ, int& CRO, double& VB, const QString& NumSerie);
+    // The last Z reduction as the printer reports it; its text is kept in TempECF.ini.
+    void CapturaDadosUltimaZECF(int& CRZ, int& CRO, double& VB);
+    // True while the fiscal day is open: false when the movement date is behind today or
+    // today with an X reading required. A printer error shows its message and aborts.
+    bool VerificaJornadaFiscal();
+    // Reconnects to the printer; false (and sControleECFAtivo 1) when it does not answer.
+    bool VerificaImpressoraLigada();
+    // True while a document is in progress on the printer.
+    bool VerificaCupomAberto();
+    // False when the last coupon logged today belongs to an order not confirmed.
+    bool VerificaCupomFiscalFechado();
+    bool RetornaDataHoraECF(QString& Mensagem, QString& pData, QString& pHora);
+    // The printer's gross sales of the day; 0 after a shown error.
+    double RetornaVBECF();
+    // Company of the connected printer (sets gCaixa when found), of the cash register.
+    int RetornaIDEmpresa();
+    int RetornaIDEmpresaCaixa();
+    // Credits less debits of the open register `pCaixa` opened on `pData`.
+    double RetornaSaldoCaixa(const QString& pCaixa, TDateTime pData);
+    // Bloco X files waiting in gPathArqMenu: stock ones (Tipo not 0) or reductions.
+    int RetornaQuantArqXML(int Tipo);
+    TJanelaEsperaPAF* JanelaEspera = nullptr;
+
+    // --- printer operations (uFuncoesPAFECFOperacoes) --------------------------------
+    // Connects to the printer of the settings (operator gCaixa); false after the error
+    // box. Without a model set it asks the application to end, and still tries.
+    bool AbrePortaSerial();
+    void FechaPortaSerial();
+    // Cash withdrawal and supply of pValor (regional decimal text) in cash, logged as
+    // a "CN" document; 0 or less does nothing.
+    void EfetuaSangria(const QString& pValor);
+    void EfetuaSuprimento(const QString& pValor);
+    // Closes the fiscal day.
+    void FecharAbreJornadaFiscal(TDateTime DataHora);
+    // The Z reduction of a pending day; the day of today is refused with a message and
+    // a silent abort.
+    void EmiteReducaoZ();
+    // pTexto without its double quotes.
+    static QString RemoveAspas(const QString& pTexto);
+
+    // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
+    // Appends a row of kind pSigla to the fiscal-document log, dated by the last
+    // printer event less one second (pTipo 0) or two (pTipo 1); that time is kept in
+    // gHoraECF, so a second document of the same event lands a second earlier, and a
+    // document at midnight falls on the previous day. True when the row was saved.
+    bool GravaDadosDocECF(const QString& pSigla, int pTipo);
     // Writes and signs the program-file list and gives its MD5.
     QString GeraMD5PAFECF();
 

@@ -100,7 +100,6 @@ TEST_F(ECFVirtualTest, RestartThroughTheComponentKeepsTheState)
     AtivaVirtual();
     ecf.ECFVirtual()->SetDados(ImpressoraUsada());
     ecf.Desativar();
-    EXPECT_EQ(ecf.ECFVirtual(), nullptr);
 
     // A different regional setting must not change what the printer remembers.
     TFormatSettings outra;

@@ -27,7 +27,10 @@ void TACBrECF::Ativar()
     if (m_modelo != TACBrECFModelo::ecfECFVirtual)
         throw EACBrECFErro(QStringLiteral("Modelo de ECF %1 não suportado nesta instalação")
                                .arg(static_cast<int>(m_modelo)));
-    m_virtual = std::make_unique<TECFVirtual>();
+    if (!m_virtual)
+        m_virtual = std::make_unique<TECFVirtual>();
+    if (!m_virtual->Ligada())
+        throw EACBrECFSemResposta(QStringLiteral("Impressora não responde"));
     m_ativo = true;
     Registra(QStringLiteral("Ativar"));
 }
@@ -38,7 +41,6 @@ void TACBrECF::Desativar()
         return;
     Registra(QStringLiteral("Desativar"));
     m_ativo = false;
-    m_virtual.reset();
     m_aliquotas.clear();
     m_comprovantesNaoFiscais.clear();
     m_totalizadoresNaoTributados.clear();
@@ -78,7 +80,7 @@ TACBrECFEstado TACBrECF::Estado()
 {
     if (!m_ativo)
         return TACBrECFEstado::estNaoInicializada;
-    return Comando(QStringLiteral("Estado"), [](TECFVirtual& ecf) { return ecf.Dados().Estado; });
+    return Comando(QStringLiteral("Estado"), [](TECFVirtual& ecf) { return ecf.EstadoAtual(); });
 }
 
 TDateTime TACBrECF::DataHora()
@@ -96,6 +98,52 @@ double TACBrECF::GrandeTotal()
 {
     return Comando(QStringLiteral("GrandeTotal"),
         [](TECFVirtual& ecf) { return ecf.Dados().GrandeTotal.ToDouble(); });
+}
+
+TDateTime TACBrECF::DataMovimento()
+{
+    return Comando(QStringLiteral("DataMovimento"),
+        [](TECFVirtual& ecf) { return ecf.Dados().DataMovimento; });
+}
+
+double TACBrECF::VendaBruta()
+{
+    return Comando(QStringLiteral("VendaBruta"),
+        [](TECFVirtual& ecf) { return ecf.Dados().VendaBruta.ToDouble(); });
+}
+
+void TACBrECF::Sangria(
+    double valor, const QString& obs, const QString& descricao, const QString& formaPagamento)
+{
+    Comando(QStringLiteral("Sangria"), [&](TECFVirtual& ecf) {
+        Registra(QStringLiteral("  %1 %2 %3").arg(descricao, formaPagamento, obs));
+        ecf.NaoFiscal(descricao, Currency::FromDouble(valor));
+        return 0;
+    });
+    if (OnDepoisSangria)
+        OnDepoisSangria();
+}
+
+void TACBrECF::Suprimento(
+    double valor, const QString& obs, const QString& descricao, const QString& formaPagamento)
+{
+    Comando(QStringLiteral("Suprimento"), [&](TECFVirtual& ecf) {
+        Registra(QStringLiteral("  %1 %2 %3").arg(descricao, formaPagamento, obs));
+        ecf.NaoFiscal(descricao, Currency::FromDouble(valor));
+        return 0;
+    });
+    if (OnDepoisSuprimento)
+        OnDepoisSuprimento();
+}
+
+void TACBrECF::ReducaoZ(TDateTime /*dataHora*/)
+{
+    Comando(QStringLiteral("ReducaoZ"), [](TECFVirtual& ecf) {
+        ecf.ReducaoZ();
+        return 0;
+    });
+    if (OnDepoisReducaoZ)
+        OnDepoisReducaoZ();
 }
 
 namespace {

@@ -150,7 +150,8 @@ public:
     // --- connection -------------------------------------------------------------
     bool Ativo() const { return m_ativo; }
     // Connects to the printer of the model set; only the virtual printer exists here,
-    // any other model raises EACBrECFErro.
+    // any other model raises EACBrECFErro. The printer itself outlives a Desativar: a
+    // printer switched off makes Ativar raise EACBrECFSemResposta.
     void Ativar();
     void Desativar();
 
@@ -162,6 +163,9 @@ public:
     // The printer's serial number and grand total.
     QString NumSerie();
     double GrandeTotal();
+    // Date of the open fiscal day (0 when none is open) and its gross sales.
+    TDateTime DataMovimento();
+    double VendaBruta();
 
     // Counters as the printer reports them (zero-filled digits).
     QString NumCupom(); // COO
@@ -174,6 +178,15 @@ public:
     // The last Z reduction's data as ini text; empty when the printer never reduced.
     QString DadosUltimaReducaoZ();
 
+    // Cash withdrawal and supply: a non-fiscal voucher of `valor` under `descricao`
+    // paid by the payment form `formaPagamento`, with `obs` as its note.
+    void Sangria(
+        double valor, const QString& obs, const QString& descricao, const QString& formaPagamento);
+    void Suprimento(
+        double valor, const QString& obs, const QString& descricao, const QString& formaPagamento);
+    // Closes the fiscal day; `dataHora` zero leaves the printer's clock as it is.
+    void ReducaoZ(TDateTime dataHora = TDateTime());
+
     // The printer's tax rates, non-fiscal voucher kinds and non-taxed totalizers, in
     // the printer's order. Each list is read from the printer the first time it is
     // asked for; the Ler* operations read it again with the current totals.
@@ -184,7 +197,8 @@ public:
     const QList<TACBrECFTotalizadorNaoTributado>& TotalizadoresNaoTributados();
     void LerTotaisTotalizadoresNaoTributados();
 
-    // The simulated printer while the virtual model is active, else nullptr.
+    // The simulated printer once the virtual model was activated (it stays while the
+    // component is deactivated), else nullptr.
     TECFVirtual* ECFVirtual() const { return m_virtual.get(); }
 
     // --- events -----------------------------------------------------------------

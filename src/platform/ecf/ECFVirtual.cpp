@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
@@ -118,6 +119,79 @@ TDateTime TECFVirtual::DataHora() const
     return Now() + static_cast<double>(m_dados.DiferencaRelogioMs) / 86400000.0;
 }
 
+TACBrECFEstado TECFVirtual::EstadoAtual() const
+{
+    if (m_dados.Estado != TACBrECFEstado::estLivre)
+        return m_dados.Estado;
+    const QDate hoje = DataHora().ToQDate();
+    if (m_dados.DataMovimento.Value() > 0) {
+        if (m_dados.DataMovimento.ToQDate() < hoje)
+            return TACBrECFEstado::estRequerZ;
+        return TACBrECFEstado::estLivre;
+    }
+    if (m_dados.UltimaReducaoZ.CRZ > 0 && m_dados.UltimaReducaoZ.DataHoraEmissao.ToQDate() == hoje)
+        return TACBrECFEstado::estBloqueada;
+    return TACBrECFEstado::estLivre;
+}
+
+void TECFVirtual::AbreDia()
+{
+    if (m_dados.DataMovimento.Value() <= 0)
+        m_dados.DataMovimento = TDateTime::FromDate(DataHora().ToQDate());
+}
+
+void TECFVirtual::NaoFiscal(const QString& descricao, Currency valor)
+{
+    if (EstadoAtual() != TACBrECFEstado::estLivre)
+        throw EACBrECFErro(QStringLiteral("Comando não permitido no estado atual do ECF"));
+    if (valor.Raw() <= 0)
+        throw EACBrECFErro(QStringLiteral("Valor inválido"));
+    auto it = std::find_if(m_dados.ComprovantesNaoFiscais.begin(),
+        m_dados.ComprovantesNaoFiscais.end(), [&descricao](const auto& c) {
+            return c.Descricao.compare(descricao, Qt::CaseInsensitive) == 0;
+        });
+    if (it == m_dados.ComprovantesNaoFiscais.end())
+        throw EACBrECFErro(QStringLiteral("Comprovante não fiscal não programado: ") + descricao);
+    AbreDia();
+    it->Total = it->Total + valor;
+    ++m_dados.COO;
+    ++m_dados.GNF;
+    Salva();
+}
+
+void TECFVirtual::ReducaoZ()
+{
+    const TACBrECFEstado estado = EstadoAtual();
+    if (estado != TACBrECFEstado::estLivre && estado != TACBrECFEstado::estRequerZ
+        && estado != TACBrECFEstado::estRequerX)
+        throw EACBrECFErro(QStringLiteral("Comando não permitido no estado atual do ECF"));
+    AbreDia();
+    TECFVirtualDados& d = m_dados;
+    ++d.COO;
+    ++d.CRZ;
+    TECFVirtualReducaoZ z;
+    z.CRZ = d.CRZ;
+    z.CRO = d.CRO;
+    z.COO = d.COO;
+    z.DataMovimento = d.DataMovimento;
+    z.DataHoraEmissao = DataHora();
+    z.VendaBruta = d.VendaBruta;
+    z.GrandeTotal = d.GrandeTotal;
+    z.Aliquotas = d.Aliquotas;
+    z.NaoFiscais = d.ComprovantesNaoFiscais;
+    d.UltimaReducaoZ = z;
+    for (TECFVirtualAliquota& a : d.Aliquotas)
+        a.Total = Currency();
+    for (TECFVirtualComprovanteNaoFiscal& c : d.ComprovantesNaoFiscais)
+        c.Total = Currency();
+    for (TECFVirtualTotalizador& t : d.TotalizadoresNaoTributados)
+        t.Total = Currency();
+    d.VendaBruta = Currency();
+    d.DataMovimento = TDateTime();
+    d.Estado = TACBrECFEstado::estLivre;
+    Salva();
+}
+
 QString TECFVirtual::TextoUltimaReducaoZ() const
 {
     const TECFVirtualReducaoZ& z = m_dados.UltimaReducaoZ;
@@ -199,6 +273,10 @@ void TECFVirtual::Carrega()
     d.CRO = inteiro("CRO");
     if (!TextoMoeda(texto("GrandeTotal"), d.GrandeTotal))
         ArquivoInvalido(m_arquivo, QStringLiteral("GrandeTotal"));
+    // Files written before the day's gross sales were kept have none.
+    if (ini.ValueExists(kSecao, QStringLiteral("VendaBruta"))
+        && !TextoMoeda(texto("VendaBruta"), d.VendaBruta))
+        ArquivoInvalido(m_arquivo, QStringLiteral("VendaBruta"));
     const QString movimento = texto("DataMovimento");
     if (!movimento.isEmpty()) {
         const QDate data = QDate::fromString(movimento, Qt::ISODate);
@@ -331,6 +409,7 @@ void TECFVirtual::Salva() const
            << QStringLiteral("CDC=%1").arg(d.CDC) << QStringLiteral("CRZ=%1").arg(d.CRZ)
            << QStringLiteral("CRO=%1").arg(d.CRO)
            << QStringLiteral("GrandeTotal=") + MoedaTexto(d.GrandeTotal)
+           << QStringLiteral("VendaBruta=") + MoedaTexto(d.VendaBruta)
            << QStringLiteral("DataMovimento=")
             + (d.DataMovimento.Value() > 0 ? d.DataMovimento.ToQDate().toString(Qt::ISODate)
                                            : QString())

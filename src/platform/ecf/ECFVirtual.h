@@ -81,6 +81,8 @@ struct TECFVirtualDados {
     int CRZ = 0; // Z reductions
     int CRO = 0; // restarts of operation
     Currency GrandeTotal;
+    // Gross sales of the open fiscal day.
+    Currency VendaBruta;
     // Date of the open fiscal day; 0 when no day has been opened.
     TDateTime DataMovimento;
     // The printer's clock runs this many milliseconds ahead of the computer's.
@@ -126,11 +128,28 @@ public:
     // service menu; tests set a printer up with it).
     void SetDados(const TECFVirtualDados& dados);
     TDateTime DataHora() const;
+    // The state as the printer reports it: a free printer whose open day is behind its
+    // clock asks for a Z reduction; one that reduced the day of its clock is blocked
+    // until the date changes.
+    TACBrECFEstado EstadoAtual() const;
+    // The power switch (not kept in the state file): a printer switched off does not
+    // answer the component's activation.
+    bool Ligada() const { return m_ligada; }
+    void SetLigada(bool ligada) { m_ligada = ligada; }
     // The last Z reduction as ini text: [ECF], [Totalizadores], [OutrasICMS],
     // [NaoFiscais] and [Aliquotas] (keys "01T1800": index, type, rate digits), dates
     // "dd/mm/yyyy hh:nn:ss" and numbers in the current regional settings. Empty when
     // the printer has never reduced.
     QString TextoUltimaReducaoZ() const;
+
+    // --- documents ----------------------------------------------------------------
+    // A cash withdrawal or supply of `valor` under the voucher kind `descricao`
+    // (matched without regard to case): COO and GNF +1. Raises EACBrECFErro when the
+    // printer is not free, the kind is not programmed or the value is not positive.
+    void NaoFiscal(const QString& descricao, Currency valor);
+    // Closes the fiscal day: COO and CRZ +1, the day's totals become the last
+    // reduction and are zeroed. Raises EACBrECFErro while a document is open.
+    void ReducaoZ();
 
     // --- tests ------------------------------------------------------------------
     // The next `vezes` calls of `comando` (any command when empty) fail with `falha`.
@@ -144,6 +163,8 @@ private:
     void Carrega();
     void CarregaTotais(const TIniFile& ini, TECFVirtualDados& dados) const;
     void Salva() const;
+    // A document with no open day opens one on the printer's date.
+    void AbreDia();
 
     struct Falha {
         QString comando;
@@ -155,4 +176,5 @@ private:
     TECFVirtualDados m_dados;
     std::vector<Falha> m_falhas;
     QStringList m_chamadas;
+    bool m_ligada = true;
 };
