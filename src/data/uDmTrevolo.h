@@ -438,6 +438,18 @@ public:
     void Cds60ANewRecord(TDataSet* DataSet);
     void Cds60ABeforePost(TDataSet* DataSet);
 
+    // --- record stamps (fiscal/uDmTrevoloMD5.cpp) -----------------------------------------
+    // True when the stored MD5REGISTRO of a row equals the stamp its current values in
+    // the database give. pTipo: 0 order pID; 1 item pID1 of order pID; 2 and 3 product
+    // pID; 4 the technical data; 5 Z-reduction header pID; 6 line pID1 of header pID;
+    // 7 fiscal document pID; 8 payment line pID1 of order pID; 9 fueling pID; 10 A2 row
+    // pID. False when the row is not there or for any other type. Database errors reach
+    // the caller.
+    bool VerificaMD5Registro(int pTipo, int pID, int pID1);
+    // Restamps order IDPedido and each of its items through their datasets (xAtMD5 set
+    // meanwhile, reset on every way out); a failed save has been shown by GravaDados.
+    void AjustarMD5Pedido(int IDPedido);
+
     // --- cash registers (fiscal/uDmTrevoloPDV.cpp) ---------------------------------------
     // Every cash register / the one numbered pCaixa.
     bool Dados_PDV();
