@@ -130,6 +130,12 @@ TDmTrevolo::TDmTrevolo()
     , PELK_COMPONENTE(TSQLQuery, QryPedidoFP)
     , PELK_COMPONENTE(TDataSetProvider, DspPedidoFP)
     , PELK_COMPONENTE(TClientDataSet, CdsPedidoFP)
+    , PELK_COMPONENTE(TSQLQuery, Qrycaixa)
+    , PELK_COMPONENTE(TDataSetProvider, DspCaixa)
+    , PELK_COMPONENTE(TClientDataSet, CdsCaixa)
+    , PELK_COMPONENTE(TSQLQuery, QryCaixaMov)
+    , PELK_COMPONENTE(TDataSetProvider, DspCaixaMov)
+    , PELK_COMPONENTE(TClientDataSet, CdsCaixaMov)
 {
     MontaEmpresa();
     MontaRegistrosGerais();
@@ -141,6 +147,7 @@ TDmTrevolo::TDmTrevolo()
     MontaPedidos();
     MontaPedidoItens();
     MontaPagamentos();
+    MontaCaixa();
 
     // 1. The receipt printer.
     const TIniFile cupom(ExePath(QStringLiteral("cupom.ini")));

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 
+class Currency;
 class TFuncoesPAF;
 
 // One class for the whole module; its member functions live in one .cpp per area, in
@@ -156,6 +157,14 @@ public:
     const std::unique_ptr<TSQLQuery> QryPedidoFP;
     const std::unique_ptr<TDataSetProvider> DspPedidoFP;
     const std::unique_ptr<TClientDataSet> CdsPedidoFP;
+
+    // --- cash registers and their movements ---------------------------------------------
+    const std::unique_ptr<TSQLQuery> Qrycaixa;
+    const std::unique_ptr<TDataSetProvider> DspCaixa;
+    const std::unique_ptr<TClientDataSet> CdsCaixa;
+    const std::unique_ptr<TSQLQuery> QryCaixaMov;
+    const std::unique_ptr<TDataSetProvider> DspCaixaMov;
+    const std::unique_ptr<TClientDataSet> CdsCaixaMov;
 
     // --- public fields ----------------------------------------------------------------
     // When set, the order before-post handlers only re-stamp MD5REGISTRO.
@@ -615,6 +624,32 @@ public:
     void DspPedidoClassGetTableName(
         TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
 
+    // --- cash registers and movements (sales/uDmTrevoloCaixa.cpp) -------------------------
+    // Every register not closed, of any point of sale and date.
+    void Dados_Caixa_Aberto();
+    // The registers opened on fData, only those not closed when Aberto; true when any.
+    bool Dados_Caixa(TDateTime fData, bool Aberto);
+    // The movements dated fID (a date); true when any.
+    bool Dados_CaixaMov(TDateTime fID);
+    // Writes one movement of today on the current register of CdsCaixa; false, with no
+    // message, when the database refused it (no current register among others).
+    bool Grava_MovCaixa(
+        const QString& fHistorico, const QString& fOrigem, const QString& fDC, Currency fValor);
+    // The opening date and operator's login of this point of sale's open register (the
+    // first the database gives); false, 0 and empty when none is open.
+    bool VerificaCaixaAberto(QString& NomeOperador, TDateTime& DataCaixa);
+    // True when no register at all, of any point of sale, is open.
+    bool VerificaUltimoCaixaAberto();
+    // Closes the first open register opened on DataFechamento (today for 0 or less) with
+    // the balance of that date's movements and the four values informed; nothing when
+    // there is none. A closing that fails is dropped from CdsCaixa.
+    void GravaFechamentoCaixaDiario(
+        TDateTime DataFechamento, double Dinheiro, double Cartao, double Cheque, double Outros);
+    void CdsCaixaNewRecord(TDataSet* DataSet);
+    void CdsCaixaMovNewRecord(TDataSet* DataSet);
+    void DspCaixaGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+    void DspCaixaMovGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.
     static QString RetornaCampo(const QString& texto, const QString& delimitador, int index);
@@ -648,6 +683,7 @@ private:
     void MontaPedidos();
     void MontaPedidoItens();
     void MontaPagamentos();
+    void MontaCaixa();
     // Display formats of every area (create step 4).
     void AplicaFormatos();
     void AplicaFormatosMesas();
