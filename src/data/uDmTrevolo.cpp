@@ -136,6 +136,18 @@ TDmTrevolo::TDmTrevolo()
     , PELK_COMPONENTE(TSQLQuery, QryCaixaMov)
     , PELK_COMPONENTE(TDataSetProvider, DspCaixaMov)
     , PELK_COMPONENTE(TClientDataSet, CdsCaixaMov)
+    , PELK_COMPONENTE(TSQLQuery, QryCentroCusto)
+    , PELK_COMPONENTE(TDataSetProvider, DspCentroCusto)
+    , PELK_COMPONENTE(TClientDataSet, CdsCentroCusto)
+    , PELK_COMPONENTE(TSQLQuery, QryPlanoConta)
+    , PELK_COMPONENTE(TDataSetProvider, DspPlanoConta)
+    , PELK_COMPONENTE(TClientDataSet, CdsPlanoConta)
+    , PELK_COMPONENTE(TSQLQuery, QryPNMaster)
+    , PELK_COMPONENTE(TDataSetProvider, DspPNMaster)
+    , PELK_COMPONENTE(TClientDataSet, CdsPNMaster)
+    , PELK_COMPONENTE(TSQLQuery, QryRecargas)
+    , PELK_COMPONENTE(TDataSetProvider, DspRecargas)
+    , PELK_COMPONENTE(TClientDataSet, CdsRecargas)
 {
     MontaEmpresa();
     MontaRegistrosGerais();
@@ -148,6 +160,7 @@ TDmTrevolo::TDmTrevolo()
     MontaPedidoItens();
     MontaPagamentos();
     MontaCaixa();
+    MontaCadastros();
 
     // 1. The receipt printer.
     const TIniFile cupom(ExePath(QStringLiteral("cupom.ini")));

@@ -166,6 +166,21 @@ public:
     const std::unique_ptr<TDataSetProvider> DspCaixaMov;
     const std::unique_ptr<TClientDataSet> CdsCaixaMov;
 
+    // --- cost centres, chart of accounts, phone recharges ---------------------------------
+    const std::unique_ptr<TSQLQuery> QryCentroCusto;
+    const std::unique_ptr<TDataSetProvider> DspCentroCusto;
+    const std::unique_ptr<TClientDataSet> CdsCentroCusto;
+    const std::unique_ptr<TSQLQuery> QryPlanoConta;
+    const std::unique_ptr<TDataSetProvider> DspPlanoConta;
+    const std::unique_ptr<TClientDataSet> CdsPlanoConta;
+    // The active master accounts, read only.
+    const std::unique_ptr<TSQLQuery> QryPNMaster;
+    const std::unique_ptr<TDataSetProvider> DspPNMaster;
+    const std::unique_ptr<TClientDataSet> CdsPNMaster;
+    const std::unique_ptr<TSQLQuery> QryRecargas;
+    const std::unique_ptr<TDataSetProvider> DspRecargas;
+    const std::unique_ptr<TClientDataSet> CdsRecargas;
+
     // --- public fields ----------------------------------------------------------------
     // When set, the order before-post handlers only re-stamp MD5REGISTRO.
     bool xAtMD5 = false;
@@ -650,6 +665,26 @@ public:
     void DspCaixaGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
     void DspCaixaMovGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
 
+    // --- cost centres, accounts, recharges (sales/uDmTrevoloCadastros.cpp) -----------------
+    // Every cost centre / the one with this id; true when any came.
+    bool Dados_CentroCusto();
+    bool Dados_CentroCusto(int pID);
+    // Every account of the chart / the one with this id.
+    bool Dados_PlanoConta();
+    bool Dados_PlanoConta(int pID);
+    // The active master accounts.
+    bool Dados_PNMaster();
+    // This point of sale's recharges of the date.
+    bool Dados_Recargas(TDateTime pData);
+    // Records the recharge the TEF has just approved (its answer held in PAFECF); a
+    // failure, a missing NSU or network among others, is shown and not raised.
+    void GravaDadosRecarga(const QString& pDDD, const QString& pCelular);
+    void CdsCentroCustoNewRecord(TDataSet* DataSet);
+    void CdsPlanoContaNewRecord(TDataSet* DataSet);
+    void CdsRecargasNewRecord(TDataSet* DataSet);
+    void DspCentroCustoGetTableName(
+        TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.
     static QString RetornaCampo(const QString& texto, const QString& delimitador, int index);
@@ -684,6 +719,7 @@ private:
     void MontaPedidoItens();
     void MontaPagamentos();
     void MontaCaixa();
+    void MontaCadastros();
     // Display formats of every area (create step 4).
     void AplicaFormatos();
     void AplicaFormatosMesas();
