@@ -133,6 +133,24 @@ TDmTrevolo::TDmTrevolo()
     , PELK_COMPONENTE(TSQLQuery, QryReg61)
     , PELK_COMPONENTE(TDataSetProvider, DspReg61)
     , PELK_COMPONENTE(TClientDataSet, CdsReg61)
+    , PELK_COMPONENTE(TSQLQuery, Qrycaixa)
+    , PELK_COMPONENTE(TDataSetProvider, DspCaixa)
+    , PELK_COMPONENTE(TClientDataSet, CdsCaixa)
+    , PELK_COMPONENTE(TSQLQuery, QryCaixaMov)
+    , PELK_COMPONENTE(TDataSetProvider, DspCaixaMov)
+    , PELK_COMPONENTE(TClientDataSet, CdsCaixaMov)
+    , PELK_COMPONENTE(TSQLQuery, QryCentroCusto)
+    , PELK_COMPONENTE(TDataSetProvider, DspCentroCusto)
+    , PELK_COMPONENTE(TClientDataSet, CdsCentroCusto)
+    , PELK_COMPONENTE(TSQLQuery, QryPlanoConta)
+    , PELK_COMPONENTE(TDataSetProvider, DspPlanoConta)
+    , PELK_COMPONENTE(TClientDataSet, CdsPlanoConta)
+    , PELK_COMPONENTE(TSQLQuery, QryPNMaster)
+    , PELK_COMPONENTE(TDataSetProvider, DspPNMaster)
+    , PELK_COMPONENTE(TClientDataSet, CdsPNMaster)
+    , PELK_COMPONENTE(TSQLQuery, QryRecargas)
+    , PELK_COMPONENTE(TDataSetProvider, DspRecargas)
+    , PELK_COMPONENTE(TClientDataSet, CdsRecargas)
 {
     MontaEmpresa();
     MontaRegistrosGerais();
@@ -145,6 +163,8 @@ TDmTrevolo::TDmTrevolo()
     MontaPedidoItens();
     MontaPagamentos();
     MontaSintegra();
+    MontaCaixa();
+    MontaCadastros();
 
     // 1. The receipt printer.
     const TIniFile cupom(ExePath(QStringLiteral("cupom.ini")));

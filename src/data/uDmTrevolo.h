@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 
+class Currency;
 class TFuncoesPAF;
 class TACBrBlocoX;
 
@@ -163,6 +164,28 @@ public:
     const std::unique_ptr<TSQLQuery> QryReg61;
     const std::unique_ptr<TDataSetProvider> DspReg61;
     const std::unique_ptr<TClientDataSet> CdsReg61;
+    // --- cash registers and their movements ---------------------------------------------
+    const std::unique_ptr<TSQLQuery> Qrycaixa;
+    const std::unique_ptr<TDataSetProvider> DspCaixa;
+    const std::unique_ptr<TClientDataSet> CdsCaixa;
+    const std::unique_ptr<TSQLQuery> QryCaixaMov;
+    const std::unique_ptr<TDataSetProvider> DspCaixaMov;
+    const std::unique_ptr<TClientDataSet> CdsCaixaMov;
+
+    // --- cost centres, chart of accounts, phone recharges ---------------------------------
+    const std::unique_ptr<TSQLQuery> QryCentroCusto;
+    const std::unique_ptr<TDataSetProvider> DspCentroCusto;
+    const std::unique_ptr<TClientDataSet> CdsCentroCusto;
+    const std::unique_ptr<TSQLQuery> QryPlanoConta;
+    const std::unique_ptr<TDataSetProvider> DspPlanoConta;
+    const std::unique_ptr<TClientDataSet> CdsPlanoConta;
+    // The active master accounts, read only.
+    const std::unique_ptr<TSQLQuery> QryPNMaster;
+    const std::unique_ptr<TDataSetProvider> DspPNMaster;
+    const std::unique_ptr<TClientDataSet> CdsPNMaster;
+    const std::unique_ptr<TSQLQuery> QryRecargas;
+    const std::unique_ptr<TDataSetProvider> DspRecargas;
+    const std::unique_ptr<TClientDataSet> CdsRecargas;
 
     // --- public fields ----------------------------------------------------------------
     // When set, the order before-post handlers only re-stamp MD5REGISTRO.
@@ -448,6 +471,18 @@ public:
     void Cds60ANewRecord(TDataSet* DataSet);
     void Cds60ABeforePost(TDataSet* DataSet);
 
+    // --- record stamps (fiscal/uDmTrevoloMD5.cpp) -----------------------------------------
+    // True when the stored MD5REGISTRO of a row equals the stamp its current values in
+    // the database give. pTipo: 0 order pID; 1 item pID1 of order pID; 2 and 3 product
+    // pID; 4 the technical data; 5 Z-reduction header pID; 6 line pID1 of header pID;
+    // 7 fiscal document pID; 8 payment line pID1 of order pID; 9 fueling pID; 10 A2 row
+    // pID. False when the row is not there or for any other type. Database errors reach
+    // the caller.
+    bool VerificaMD5Registro(int pTipo, int pID, int pID1);
+    // Restamps order IDPedido and each of its items through their datasets (xAtMD5 set
+    // meanwhile, reset on every way out); a failed save has been shown by GravaDados.
+    void AjustarMD5Pedido(int IDPedido);
+
     // --- cash registers (fiscal/uDmTrevoloPDV.cpp) ---------------------------------------
     // Every cash register / the one numbered pCaixa.
     bool Dados_PDV();
@@ -637,6 +672,51 @@ public:
     bool Dados_61(TDateTime pDatai, TDateTime pDataf);
     void DspReg61GetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
     void CdsReg61NewRecord(TDataSet* DataSet);
+    // --- cash registers and movements (sales/uDmTrevoloCaixa.cpp) -------------------------
+    // Every register not closed, of any point of sale and date.
+    void Dados_Caixa_Aberto();
+    // The registers opened on fData, only those not closed when Aberto; true when any.
+    bool Dados_Caixa(TDateTime fData, bool Aberto);
+    // The movements dated fID (a date); true when any.
+    bool Dados_CaixaMov(TDateTime fID);
+    // Writes one movement of today on the current register of CdsCaixa; false, with no
+    // message, when the database refused it (no current register among others).
+    bool Grava_MovCaixa(
+        const QString& fHistorico, const QString& fOrigem, const QString& fDC, Currency fValor);
+    // The opening date and operator's login of this point of sale's open register (the
+    // first the database gives); false, 0 and empty when none is open.
+    bool VerificaCaixaAberto(QString& NomeOperador, TDateTime& DataCaixa);
+    // True when no register at all, of any point of sale, is open.
+    bool VerificaUltimoCaixaAberto();
+    // Closes the first open register opened on DataFechamento (today for 0 or less) with
+    // the balance of that date's movements and the four values informed; nothing when
+    // there is none. A closing that fails is dropped from CdsCaixa.
+    void GravaFechamentoCaixaDiario(
+        TDateTime DataFechamento, double Dinheiro, double Cartao, double Cheque, double Outros);
+    void CdsCaixaNewRecord(TDataSet* DataSet);
+    void CdsCaixaMovNewRecord(TDataSet* DataSet);
+    void DspCaixaGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+    void DspCaixaMovGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+
+    // --- cost centres, accounts, recharges (sales/uDmTrevoloCadastros.cpp) -----------------
+    // Every cost centre / the one with this id; true when any came.
+    bool Dados_CentroCusto();
+    bool Dados_CentroCusto(int pID);
+    // Every account of the chart / the one with this id.
+    bool Dados_PlanoConta();
+    bool Dados_PlanoConta(int pID);
+    // The active master accounts.
+    bool Dados_PNMaster();
+    // This point of sale's recharges of the date.
+    bool Dados_Recargas(TDateTime pData);
+    // Records the recharge the TEF has just approved (its answer held in PAFECF); a
+    // failure, a missing NSU or network among others, is shown and not raised.
+    void GravaDadosRecarga(const QString& pDDD, const QString& pCelular);
+    void CdsCentroCustoNewRecord(TDataSet* DataSet);
+    void CdsPlanoContaNewRecord(TDataSet* DataSet);
+    void CdsRecargasNewRecord(TDataSet* DataSet);
+    void DspCentroCustoGetTableName(
+        TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
 
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.
@@ -684,6 +764,8 @@ private:
     void MontaSintegra();
     // Adds n records of type pRegistro to the per-type totals and to sTotalReg.
     void AcumulaTotalRegistro(const QString& pRegistro, int n);
+    void MontaCaixa();
+    void MontaCadastros();
     // Display formats of every area (create step 4).
     void AplicaFormatos();
     void AplicaFormatosMesas();

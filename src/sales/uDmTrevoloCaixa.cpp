@@ -1,0 +1,238 @@
+// Cash registers and cash movements of the shared data module: the openings of each
+// point of sale with their movements, the direct posting of a movement, the checks for
+// an open register and the daily closing.
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/Currency.h"
+#include "rtl/Dialogs.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+// Columns of caixa, in table order.
+constexpr TColunaCampo kColunasCaixa[] = {
+    { "ID", ftInteger, 0, true },
+    { "DATA_ABERTURA", ftTimeStamp, 0, false },
+    { "HORA_ABERTURA", ftTimeStamp, 0, false },
+    { "VALOR_ABERTURA", ftFloat, 0, false },
+    { "IDFUNC", ftInteger, 0, true },
+    { "DATA_FECHAMENTO", ftTimeStamp, 0, false },
+    { "HORA_FECHAMENTO", ftTimeStamp, 0, false },
+    { "VALOR_FECHAMENTO", ftFloat, 0, false },
+    { "FECHADO", ftFixedChar, 1, false },
+    { "IDEMPRESA", ftInteger, 0, true },
+    { "CAIXA", ftString, 3, false },
+    { "NUMSERIEFAB", ftString, 20, false },
+    { "IDOPERADOR", ftInteger, 0, true },
+    { "VALOR_DINHEIRO", ftFloat, 0, false },
+    { "VALOR_CARTAO", ftFloat, 0, false },
+    { "VALOR_CHEQUE", ftFloat, 0, false },
+    { "VALOR_OUTROS", ftFloat, 0, false },
+};
+
+// Columns of caixa_mov, in table order.
+constexpr TColunaCampo kColunasCaixaMov[] = {
+    { "ID", ftInteger, 0, true },
+    { "ID_CAIXA", ftInteger, 0, true },
+    { "DATA_MOV", ftTimeStamp, 0, false },
+    { "HISTORICO", ftString, 50, false },
+    { "ORIGEM", ftString, 20, false },
+    { "DC", ftFixedChar, 1, false },
+    { "VALOR", ftFloat, 0, false },
+    { "IDFUNC", ftInteger, 0, true },
+    { "IDPEDIDO", ftInteger, 0, false },
+};
+
+const QString kSelectCaixa = QStringLiteral("select * from caixa");
+const QString kCaixaDaData = QStringLiteral("where caixa.data_abertura = :pData");
+
+TField* Campo(TDataSet* ds, const char* nome)
+{
+    return ds->FieldByName(QLatin1String(nome));
+}
+
+} // namespace
+
+void TDmTrevolo::MontaCaixa()
+{
+    LigaTriplo(Qrycaixa.get(), DspCaixa.get(), CdsCaixa.get(), QStringLiteral("CAIXA"),
+        { kSelectCaixa, kCaixaDaData });
+    DspCaixa->OnGetTableName = [this](TDataSetProvider* sender, TDataSet* ds, QString& nome) {
+        DspCaixaGetTableName(sender, ds, nome);
+    };
+    DeclaraCampos(CdsCaixa.get(), kColunasCaixa);
+    CdsCaixa->Params()->CreateParam(ftDate, QStringLiteral("pData"));
+    CdsCaixa->OnNewRecord = [this](TDataSet* ds) { CdsCaixaNewRecord(ds); };
+
+    LigaTriplo(QryCaixaMov.get(), DspCaixaMov.get(), CdsCaixaMov.get(), QStringLiteral("CAIXA_MOV"),
+        { QStringLiteral("select * from caixa_mov"),
+            QStringLiteral("where caixa_mov.data_mov = :pData") });
+    DspCaixaMov->OnGetTableName = [this](TDataSetProvider* sender, TDataSet* ds, QString& nome) {
+        DspCaixaMovGetTableName(sender, ds, nome);
+    };
+    DeclaraCampos(CdsCaixaMov.get(), kColunasCaixaMov);
+    CdsCaixaMov->Params()->CreateParam(ftDate, QStringLiteral("pData"));
+    CdsCaixaMov->OnNewRecord = [this](TDataSet* ds) { CdsCaixaMovNewRecord(ds); };
+}
+
+void TDmTrevolo::DspCaixaGetTableName(TDataSetProvider*, TDataSet*, QString& TableName)
+{
+    TableName = QStringLiteral("CAIXA");
+}
+
+void TDmTrevolo::DspCaixaMovGetTableName(TDataSetProvider*, TDataSet*, QString& TableName)
+{
+    TableName = QStringLiteral("CAIXA_MOV");
+}
+
+void TDmTrevolo::CdsCaixaNewRecord(TDataSet* DataSet)
+{
+    Campo(DataSet, "ID")->SetAsInteger(RetornaProximoID(QStringLiteral("CAIXA")));
+    Campo(DataSet, "IDEMPRESA")->SetAsInteger(gIDEmpresa);
+    Campo(DataSet, "DATA_ABERTURA")->SetAsDateTime(DataAtual());
+    Campo(DataSet, "HORA_ABERTURA")->SetAsDateTime(HoraAtual());
+    Campo(DataSet, "VALOR_ABERTURA")->SetAsFloat(0);
+    Campo(DataSet, "VALOR_FECHAMENTO")->SetAsFloat(0);
+    Campo(DataSet, "FECHADO")->SetAsString(QStringLiteral("N"));
+}
+
+void TDmTrevolo::CdsCaixaMovNewRecord(TDataSet* DataSet)
+{
+    Campo(DataSet, "ID")->SetAsInteger(RetornaProximoID(QStringLiteral("CAIXA_MOV")));
+    Campo(DataSet, "ID_CAIXA")->SetAsInteger(Campo(CdsCaixa.get(), "ID")->AsInteger());
+    Campo(DataSet, "DATA_MOV")->SetAsDateTime(DataAtual());
+    Campo(DataSet, "VALOR")->SetAsFloat(0);
+    Campo(DataSet, "IDFUNC")->SetAsInteger(Campo(CdsCaixa.get(), "IDFUNC")->AsInteger());
+}
+
+void TDmTrevolo::Dados_Caixa_Aberto()
+{
+    Reabre(CdsCaixa.get(), Qrycaixa.get(),
+        { kSelectCaixa, QStringLiteral("where caixa.fechado = 'N'") });
+}
+
+bool TDmTrevolo::Dados_Caixa(TDateTime fData, bool Aberto)
+{
+    QStringList sql { kSelectCaixa, kCaixaDaData + QLatin1Char(' ') };
+    if (Aberto)
+        sql << QStringLiteral("and caixa.fechado = 'N'");
+    return Reabre(CdsCaixa.get(), Qrycaixa.get(), sql,
+        [fData](TParams* p) { p->ParamByName(QStringLiteral("pData"))->SetAsDate(fData); });
+}
+
+bool TDmTrevolo::Dados_CaixaMov(TDateTime fID)
+{
+    TClientDataSet* cds = CdsCaixaMov.get();
+    cds->Close();
+    cds->Params()->ParamByName(QStringLiteral("pData"))->SetAsDate(fID);
+    cds->Open();
+    return cds->RecordCount() > 0;
+}
+
+bool TDmTrevolo::Grava_MovCaixa(
+    const QString& fHistorico, const QString& fOrigem, const QString& fDC, Currency fValor)
+{
+    // The callers read only the answer: a movement that could not be written is simply
+    // not there, and they say so in their own words.
+    try {
+        TSQLQuery qry;
+        qry.SetSQLConnection(gConexao);
+        qry.SQL() << QStringLiteral("insert into caixa_mov (id, id_caixa, data_mov, historico, "
+                                    "origem, dc, valor, idfunc, idpedido)")
+                  << QStringLiteral("values (gen_id(caixa_mov_id,1), :id_caixa, :data_mov, "
+                                    ":historico, :origem, :dc, :valor, :idfunc, :idpedido)");
+        TDataSet* caixa = CdsCaixa.get();
+        TParam* idCaixa = qry.ParamByName(QStringLiteral("id_caixa"));
+        TParam* idFunc = qry.ParamByName(QStringLiteral("idfunc"));
+        // Without a current register the required columns stay null and the database
+        // refuses the row.
+        if (caixa->Active() && !caixa->IsEmpty()) {
+            idCaixa->SetAsInteger(Campo(caixa, "ID")->AsInteger());
+            idFunc->SetAsInteger(Campo(caixa, "IDFUNC")->AsInteger());
+        } else {
+            idCaixa->Clear();
+            idFunc->Clear();
+        }
+        qry.ParamByName(QStringLiteral("data_mov"))->SetAsDate(DataAtual());
+        qry.ParamByName(QStringLiteral("historico"))->SetAsString(fHistorico);
+        qry.ParamByName(QStringLiteral("origem"))->SetAsString(fOrigem);
+        qry.ParamByName(QStringLiteral("dc"))->SetAsString(fDC);
+        qry.ParamByName(QStringLiteral("valor"))->SetAsFloat(fValor.ToDouble());
+        qry.ParamByName(QStringLiteral("idpedido"))->SetAsInteger(0);
+        qry.ExecSQL();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TDmTrevolo::VerificaCaixaAberto(QString& NomeOperador, TDateTime& DataCaixa)
+{
+    DataCaixa = TDateTime();
+    NomeOperador.clear();
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL() << QStringLiteral("select c.data_abertura,c.idoperador,u.usuario")
+              << QStringLiteral("from caixa c, usuarios u")
+              << QStringLiteral("where c.idoperador = u.id")
+              << QStringLiteral("and c.data_fechamento is null")
+              << QStringLiteral("and c.caixa = ") + ParametroTexto(QStringLiteral("pCaixa"));
+    qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    qry.Open();
+    const bool aberto = !qry.IsEmpty();
+    if (aberto) {
+        DataCaixa = qry.Fields(0)->AsDateTime();
+        NomeOperador = qry.Fields(2)->AsString();
+    }
+    qry.Close();
+    return aberto;
+}
+
+bool TDmTrevolo::VerificaUltimoCaixaAberto()
+{
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL() << QStringLiteral("select count(*) from caixa")
+              << QStringLiteral("where caixa.data_fechamento is null");
+    qry.Open();
+    const bool nenhum = qry.Fields(0)->AsInteger() == 0;
+    qry.Close();
+    return nenhum;
+}
+
+void TDmTrevolo::GravaFechamentoCaixaDiario(
+    TDateTime DataFechamento, double Dinheiro, double Cartao, double Cheque, double Outros)
+{
+    if (DataFechamento.Value() <= 0)
+        DataFechamento = DataAtual();
+    if (!Dados_Caixa(DataFechamento, true))
+        return;
+    TotalizaCaixaDia(DataFechamento);
+
+    TClientDataSet* cds = CdsCaixa.get();
+    bool gravou = false;
+    try {
+        if (cds->State() != dsEdit && cds->State() != dsInsert)
+            cds->Edit();
+        Campo(cds, "DATA_FECHAMENTO")->SetAsDateTime(DataAtual());
+        Campo(cds, "HORA_FECHAMENTO")->SetAsDateTime(HoraAtual());
+        Campo(cds, "VALOR_FECHAMENTO")
+            ->SetAsFloat((gTotalCreditoCaixa - gTotalDebitoCaixa).ToDouble());
+        Campo(cds, "VALOR_DINHEIRO")->SetAsCurrency(Currency::FromDouble(Dinheiro));
+        Campo(cds, "VALOR_CARTAO")->SetAsCurrency(Currency::FromDouble(Cartao));
+        Campo(cds, "VALOR_CHEQUE")->SetAsCurrency(Currency::FromDouble(Cheque));
+        Campo(cds, "VALOR_OUTROS")->SetAsCurrency(Currency::FromDouble(Outros));
+        Campo(cds, "FECHADO")->SetAsString(QStringLiteral("S"));
+        gravou = GravaDados(cds);
+    } catch (const std::exception&) {
+        MessageDlg(QStringLiteral("Erro ao efetuar fechamento!!!"), TMsgDlgType::mtWarning, mbOK);
+    }
+    // A closing that did not go through must not wait in the dataset for whichever
+    // save comes next.
+    if (!gravou) {
+        if (cds->State() == dsEdit || cds->State() == dsInsert)
+            cds->Cancel();
+        cds->CancelUpdates();
+    }
+}
