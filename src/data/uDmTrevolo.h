@@ -603,6 +603,21 @@ public:
     void DspPedidoClassGetTableName(
         TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
 
+    // --- SAT CF-e (sales/uDmTrevoloSAT.cpp) ---
+    // The SAT component's settings from the company settings, its folders created.
+    void AjustaACBrSAT();
+    // The device's network block from the company settings.
+    void ConfiguraRedeSAT();
+    // The receipt printer of the SAT component from the company settings.
+    void PrepararImpressao();
+    // Hands the settings' certificate file to the device when it exists.
+    void ComunicaCertificado();
+    // Fills the SAT component's coupon from order pID; false when there is no such
+    // order or the coupon cannot be filled (the reason is shown).
+    bool GerarSAT(int pID);
+    // Stores the device's key, tax-authority code and session on the order.
+    void Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
+
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.
     static QString RetornaCampo(const QString& texto, const QString& delimitador, int index);
