@@ -87,7 +87,8 @@ void TDmTrevolo::AjustaACBrSAT()
 
     sat.SetPaginaDeCodigo(sSAT_PAG_CODIGO);
     sat.SetEhUTF8(sim(sSAT_UTF8));
-    sat.SetVersaoDadosEnt(StrToFloatDef(sSAT_VERSAO, 0));
+    // The layout version is written "0.07" as often as "0,07": either reads as a number.
+    sat.SetVersaoDadosEnt(Trim(sSAT_VERSAO).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
 
     sat.SetPastaCFeVenda(venda);
     sat.SetPastaCFeCancelamento(canc);
