@@ -663,7 +663,8 @@ public:
     // order or the coupon cannot be filled (the reason is shown).
     bool GerarSAT(int pID);
     // Stores the device's key, tax-authority code and session on the order.
-    void Grava_DadosSAT(int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
+    void Grava_DadosSAT(
+        int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
 
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.
