@@ -717,6 +717,68 @@ public:
     void CdsRecargasNewRecord(TDataSet* DataSet);
     void DspCentroCustoGetTableName(
         TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+    // --- NFS-e settings (sales/uDmTrevoloNFSe.cpp), from "Config_NFSe.ini" ---
+    QString sNFSeCaminho;
+    QString sNFSeCertSenha;
+    QString sNFSeNumSerie;
+    QString sNFSeEmitCNPJ;
+    QString sNFSeEmitIM;
+    QString sNFSeEmitRazao;
+    QString sNFSeEmitFantasia;
+    QString sNFSeEmitFone;
+    QString sNFSeEmitCEP;
+    QString sNFSeEmitLogradouro;
+    QString sNFSeEmitNumero;
+    QString sNFSeEmitComp;
+    QString sNFSeEmitBairro;
+    QString sNFSeEmitCidade;
+    QString sNFSeEmitUF;
+    QString sNFSeCodCidade;
+    QString sNFSeSchemas;
+    QString sNFSeLogoMarca;
+    QString sNFSePrestLogo;
+    bool sNFSeSalvar = true;
+    QString sNFSePathLogs;
+    QString sNFSePrefeitura;
+    QString sNFSeArqINI;
+    int sNFSeTipoAmb = 0;
+    bool sNFSeVisualizar = false;
+    QString sNFSeSenhaWeb;
+    QString sNFSeUserWeb;
+    bool sNFSeSalvarSoap = false;
+    QString sNFSeProxyHost;
+    QString sNFSeProxyPorta;
+    QString sNFSeProxyUser;
+    QString sNFSeProxySenha;
+    QString sNFSeSmtpHost;
+    QString sNFSeSmtpPort;
+    QString sNFSeSmtpUser;
+    QString sNFSeSmtpPass;
+    QString sNFSeEmailAssunto;
+    bool sNFSeEmailSSL = false;
+    bool sNFSeEmailTLS = false;
+    QString sNFSeEmailRemetente;
+    // Loads the fields above from the file beside the executable; without it, warns
+    // and gives every field its default.
+    void LerConfiguracaoNFSe();
+    // Applies the fields to the NFS-e component, its printer and its mail link.
+    void ConfiguraComponenteNFSe();
+
+    // --- SAT CF-e (sales/uDmTrevoloSAT.cpp) ---
+    // The SAT component's settings from the company settings, its folders created.
+    void AjustaACBrSAT();
+    // The device's network block from the company settings.
+    void ConfiguraRedeSAT();
+    // The receipt printer of the SAT component from the company settings.
+    void PrepararImpressao();
+    // Hands the settings' certificate file to the device when it exists.
+    void ComunicaCertificado();
+    // Fills the SAT component's coupon from order pID; false when there is no such
+    // order or the coupon cannot be filled (the reason is shown).
+    bool GerarSAT(int pID);
+    // Stores the device's key, tax-authority code and session on the order.
+    void Grava_DadosSAT(
+        int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
 
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.

@@ -4,7 +4,12 @@
 
 #include "dfe/ACBrDFe.h"
 
-enum class TnfseProvedor { proNenhum };
+#include <QString>
+
+class TACBrMail;
+
+// The provider of a municipality; one the city list does not know is proNenhum.
+enum class TnfseProvedor { proNenhum, proConfigurado };
 
 class TACBrNFSeDANFSeFR : public TACBrDFeReport {
 public:
@@ -22,10 +27,61 @@ private:
     int m_tamanhoFonte = 0;
     bool m_formatarNumeroDocumento = false;
     int m_espessuraBorda = 0;
+
+public:
+    QString Logo;
+    QString PrestLogo;
+    QString Prefeitura;
+    QString PathPDF;
+    int Layout = 0; // 0 standard
 };
 
 class TACBrNFSe : public TACBrDFe {
 public:
+    struct {
+        QString NumeroSerie;
+        bool VerificarValidade = false;
+    } Certificados;
+    struct {
+        bool AdicionarLiteral = false;
+        bool EmissaoPathNFSe = false;
+        bool SepararPorMes = false;
+        bool SepararPorCNPJ = false;
+        QString PathSchemas;
+        QString PathCan;
+        QString PathSalvar;
+        bool Salvar = false;
+    } Arquivos;
+    struct {
+        bool Salvar = false;
+        QString PathIniCidades;
+        QString PathIniProvedor;
+        QString SenhaWeb, UserWeb;
+        struct {
+            QString CNPJ, InscMun, RazSocial, WebUser, WebSenha, WebFraseSecr;
+        } Emitente;
+    } Geral;
+    struct {
+        bool Salvar = false;
+        int Ambiente = 1; // 1 production, 2 homologation
+        bool Visualizar = false;
+        QString ProxyHost, ProxyPort, ProxyUser, ProxyPass;
+    } WebServices;
+
+    // The general folder: empty is the executable's folder, a relative one lies under it.
+    QString PathGeral() const;
+    void SetPathGeral(const QString& value) { m_pathGeral = value; }
+    // Reads the municipality's section (its code) of PathIniCidades + "Cidades.ini":
+    // name, state, provider; a missing file or code leaves proNenhum, without error.
+    void SetConfigMunicipio();
+    QString xMunicipio() const { return m_xMunicipio; }
+    QString xUF() const { return m_xUF; }
+    QString xProvedor() const { return m_xProvedor; }
+    TnfseProvedor Provedor() const { return m_provedor; }
+
+    TACBrMail* MAIL() const { return m_mail; }
+    void SetMAIL(TACBrMail* value) { m_mail = value; }
+
     int CodigoMunicipio() const { return m_codigoMunicipio; }
     void SetCodigoMunicipio(int value) { m_codigoMunicipio = value; }
     bool ConsultaLoteAposEnvio() const { return m_consultaLoteAposEnvio; }
@@ -37,4 +93,8 @@ private:
     int m_codigoMunicipio = 0;
     bool m_consultaLoteAposEnvio = true;
     TACBrNFSeDANFSeFR* m_danfse = nullptr;
+    QString m_pathGeral;
+    QString m_xMunicipio, m_xUF, m_xProvedor;
+    TnfseProvedor m_provedor = TnfseProvedor::proNenhum;
+    TACBrMail* m_mail = nullptr;
 };

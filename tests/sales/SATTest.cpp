@@ -1,0 +1,456 @@
+// The SAT CF-e of the shared data module: the component set from the company settings,
+// the coupon filled from an order, and a sale and its cancellation through the simulated
+// device library.
+#include "SalesFixture.h"
+#include "fiscal/uDmAcBr.h"
+#include "sat/ACBrSAT.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+constexpr int kProduto = 50;
+
+struct Item {
+    const char* cst = "000";
+    const char* cancelado = "N";
+    double valorPis = 0.65;
+    const char* cstPis = "01";
+    double valor = 10;
+};
+
+struct Pagamento {
+    int tipo = 0;
+    double valor = 10;
+    double troco = 0;
+    const char* tipoTef = "";
+};
+
+class SATTest : public SalesFixture {
+protected:
+    void SetUp() override
+    {
+        SalesFixture::SetUp();
+        ASSERT_TRUE(m_estadoSat.isValid());
+        qputenv("SATSIM_DIR", QFile::encodeName(m_estadoSat.path()));
+        Sql(QStringLiteral("delete from dados_tecnicos"));
+        Sql(QStringLiteral("insert into dados_tecnicos (id, cnpj) values (1, '16716114000172')"));
+        Sql(QStringLiteral(
+            "update or insert into empresa (id, razao_social, cnpj_cpf, inscricao_rg, "
+            "insc_munic, crt, crt_issqn, rateio_issqn) values (1, 'RESTAURANTE', "
+            "'14200166000166', '111111111111', '123', 0, 5, 'N') matching (id)"));
+        Sql(QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                           "(%1, 'PRATO', 'UN', '21069090')")
+                .arg(kProduto));
+        m_acbr = std::make_unique<TDmAcBr>();
+        DmAcBr = m_acbr.get();
+        DmAcBr->sCodAtivacao = QStringLiteral("12345678");
+        DmAcBr->sSwHAssinatura = QStringLiteral("ASSINATURA-AC");
+        DmTrevolo->PAFECF->gCaixa = QStringLiteral("001");
+        DmTrevolo->PAFECF->gNomeOperador = QStringLiteral("MARIA");
+        DmTrevolo->PAFECF->gMascaraDec = QStringLiteral("#,##0.00");
+        DmTrevolo->sNOME_DLL_SAT = QStringLiteral(PELK_SATSIM_LIB);
+        DmTrevolo->sSAT_VERSAO = QStringLiteral("0.07");
+        DmTrevolo->sSAT_UTF8 = QStringLiteral("S");
+        DmTrevolo->sAMBIENTE_SAT = 1;
+    }
+
+    void TearDown() override
+    {
+        DmAcBr = nullptr;
+        m_acbr.reset();
+        qunsetenv("SATSIM_DIR");
+        SalesFixture::TearDown();
+    }
+
+    TACBrSAT& Sat() { return *DmAcBr->ACBrSAT1; }
+
+    // A saved order with these items and payment lines; its ID.
+    int Venda(const QList<Item>& itens, const QList<Pagamento>& pagamentos,
+        const QString& cnpjcpf = QString(), int crt = 0)
+    {
+        Sql(QStringLiteral("update empresa set crt = %1 where id = 1").arg(crt));
+        const int id = GravaPedido();
+        Sql(QStringLiteral("update pedido set cnpjcpf = '%1', valor_carga_trib = 1.5 where id = %2")
+                .arg(cnpjcpf)
+                .arg(id));
+        int n = 0;
+        for (const Item& i : itens) {
+            ++n;
+            TSQLQuery q;
+            q.SetSQLConnection(gConexao);
+            q.SQL() << QStringLiteral(
+                "insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, "
+                "desconto, acrescimo, valor_total, cancelado, num_item, cst, cfop, aliq_icms, "
+                "valor_icms, aliq_pis, base_pis, valor_pis, cst_pis, aliq_cofins, base_cofins, "
+                "valor_cofins, cst_cofins) values (:pID, :pPed, :pProd, 'PRATO', 1, :pValor, 0, 0, "
+                ":pValor, :pCanc, :pNum, :pCst, '5102', 18, 1.8, 0.65, :pValor, :pPis, :pCstPis, "
+                "3, :pValor, :pPis, :pCstPis)");
+            q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id * 100 + n);
+            q.ParamByName(QStringLiteral("pPed"))->SetAsInteger(id);
+            q.ParamByName(QStringLiteral("pProd"))->SetAsInteger(kProduto);
+            q.ParamByName(QStringLiteral("pValor"))->SetAsFloat(i.valor);
+            q.ParamByName(QStringLiteral("pCanc"))->SetAsString(QLatin1String(i.cancelado));
+            q.ParamByName(QStringLiteral("pNum"))->SetAsInteger(n);
+            q.ParamByName(QStringLiteral("pCst"))->SetAsString(QLatin1String(i.cst));
+            q.ParamByName(QStringLiteral("pPis"))->SetAsFloat(i.valorPis);
+            q.ParamByName(QStringLiteral("pCstPis"))->SetAsString(QLatin1String(i.cstPis));
+            q.ExecSQL();
+        }
+        for (const Pagamento& p : pagamentos) {
+            ++n;
+            TSQLQuery q;
+            q.SetSQLConnection(gConexao);
+            q.SQL() << QStringLiteral(
+                "insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, "
+                "tipo_documento, tipo_tef) values (:pID, :pPed, 1, :pValor, :pTroco, :pTipo, "
+                ":pTef)");
+            q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id * 100 + n);
+            q.ParamByName(QStringLiteral("pPed"))->SetAsInteger(id);
+            q.ParamByName(QStringLiteral("pValor"))->SetAsFloat(p.valor);
+            q.ParamByName(QStringLiteral("pTroco"))->SetAsFloat(p.troco);
+            q.ParamByName(QStringLiteral("pTipo"))->SetAsInteger(p.tipo);
+            q.ParamByName(QStringLiteral("pTef"))->SetAsString(QLatin1String(p.tipoTef));
+            q.ExecSQL();
+        }
+        DmTrevolo->AjustaACBrSAT();
+        return id;
+    }
+
+    void Falhas(const QJsonObject& falhas)
+    {
+        QFile f(QDir(m_estadoSat.path()).filePath(QStringLiteral("falhas.json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(falhas).toJson());
+    }
+
+    QJsonObject EstadoSat() const
+    {
+        QFile f(QDir(m_estadoSat.path()).filePath(QStringLiteral("satsim.json")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    // Activation and the software house's signature on the simulated device.
+    void PreparaDispositivo()
+    {
+        ASSERT_EQ(Sat()
+                      .AtivarSAT(1, QStringLiteral("14200166000166"), 35)
+                      .section(QLatin1Char('|'), 1, 1),
+            QStringLiteral("04000"));
+        Sat().AssociarAssinatura(QStringLiteral("16716114000172"), "ASSINATURA-AC");
+        ASSERT_EQ(Sat().Resposta().codigoDeRetorno, 13000);
+    }
+
+    static int DigitoModulo11(const QString& numeros)
+    {
+        int soma = 0, peso = 2;
+        for (int i = numeros.size() - 1; i >= 0; --i) {
+            soma += numeros.at(i).digitValue() * peso;
+            peso = peso == 9 ? 2 : peso + 1;
+        }
+        return soma % 11 < 2 ? 0 : 11 - soma % 11;
+    }
+
+    QTemporaryDir m_estadoSat;
+    std::unique_ptr<TDmAcBr> m_acbr;
+};
+
+struct CasoICMS {
+    const char* nome;
+    int crt;
+    const char* cst;
+    bool aceito;
+    int csosn; // Simples Nacional
+    const char* cstEnviado; // normal regime
+};
+
+class SATICMSTest : public SATTest, public ::testing::WithParamInterface<CasoICMS> { };
+
+TEST_P(SATICMSTest, ItemTaxBySituation)
+{
+    const CasoICMS& c = GetParam();
+    DialogosAceitos dialogos;
+    const int id = Venda({ Item { c.cst } }, { Pagamento {} }, QString(), c.crt);
+    ASSERT_EQ(DmTrevolo->GerarSAT(id), c.aceito);
+    if (!c.aceito) {
+        ASSERT_EQ(dialogos.textos.size(), 1);
+        EXPECT_TRUE(dialogos.textos.first().contains(QStringLiteral("AB")))
+            << dialogos.textos.first().toStdString();
+        return;
+    }
+    EXPECT_TRUE(dialogos.textos.isEmpty());
+    ASSERT_EQ(Sat().CFe().Det.size(), 1u);
+    const TACBrSATICMS& icms = Sat().CFe().Det[0].Imposto.ICMS;
+    EXPECT_EQ(icms.orig, 0);
+    if (c.crt == 0)
+        EXPECT_EQ(icms.CSOSN, c.csosn);
+    else
+        EXPECT_EQ(icms.CST, QLatin1String(c.cstEnviado));
+}
+
+INSTANTIATE_TEST_SUITE_P(SAT, SATICMSTest,
+    ::testing::Values(CasoICMS { "simples_00_is_102", 0, "000", true, 102, "" },
+        CasoICMS { "simples_10_is_203", 0, "010", true, 203, "" },
+        CasoICMS { "simples_40_is_103", 0, "040", true, 103, "" },
+        CasoICMS { "simples_41_is_400", 0, "041", true, 400, "" },
+        CasoICMS { "simples_60_is_500", 0, "060", true, 500, "" },
+        CasoICMS { "simples_20_is_900", 0, "020", true, 900, "" },
+        CasoICMS { "simples_90_is_900", 0, "090", true, 900, "" },
+        CasoICMS { "normal_keeps_situation_00", 1, "000", true, 0, "00" },
+        CasoICMS { "normal_keeps_situation_60", 2, "160", true, 0, "60" },
+        CasoICMS { "letters_are_refused", 1, "0AB", false, 0, "" },
+        CasoICMS { "letters_are_refused_in_simples", 0, "0AB", false, 0, "" }),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(SATTest, RecipientDocumentOrUnidentifiedConsumer)
+{
+    struct Caso {
+        const char* nome;
+        const char* cnpjcpf;
+        const char* documento;
+        const char* xNome;
+    };
+    const Caso casos[] = {
+        { "empty", "", "", "CONSUMIDOR NÃO INFORMADO" },
+        { "placeholder_ones", "11111111111", "", "CONSUMIDOR NÃO INFORMADO" },
+        { "blank", "   ", "", "CONSUMIDOR NÃO INFORMADO" },
+        { "a_cpf", "52998224725", "52998224725", "" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int id = Venda({ Item {} }, { Pagamento {} }, QLatin1String(c.cnpjcpf));
+        ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+        EXPECT_EQ(Sat().CFe().Dest.CNPJCPF, QString::fromUtf8(c.documento));
+        EXPECT_EQ(Sat().CFe().Dest.xNome, QString::fromUtf8(c.xNome));
+    }
+}
+
+TEST_F(SATTest, PaymentKindsByDocumentType)
+{
+    struct Caso {
+        const char* nome;
+        int tipo;
+        const char* tef;
+        bool enviado;
+        TACBrSATCodigoMP mp;
+    };
+    const Caso casos[] = {
+        { "cash", 0, "", true, TACBrSATCodigoMP::mpDinheiro },
+        { "cheque", 1, "", true, TACBrSATCodigoMP::mpCheque },
+        { "credit_card", 2, "CREDITO", true, TACBrSATCodigoMP::mpCartaodeCredito },
+        { "debit_card", 2, "DEBITO", true, TACBrSATCodigoMP::mpCartaodeDebito },
+        { "card_without_kind_is_debit", 2, "", true, TACBrSATCodigoMP::mpCartaodeDebito },
+        { "store_credit_3", 3, "", true, TACBrSATCodigoMP::mpCreditoLoja },
+        { "store_credit_4", 4, "", true, TACBrSATCodigoMP::mpCreditoLoja },
+        { "store_credit_5", 5, "", true, TACBrSATCodigoMP::mpCreditoLoja },
+        { "others", 6, "", true, TACBrSATCodigoMP::mpOutros },
+        { "unknown_kind_is_left_out", 9, "", false, TACBrSATCodigoMP::mpOutros },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int id = Venda({ Item {} }, { Pagamento { c.tipo, 12, 0, c.tef } });
+        ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+        ASSERT_EQ(Sat().CFe().Pagto.size(), c.enviado ? 1u : 0u);
+        if (c.enviado) {
+            EXPECT_EQ(Sat().CFe().Pagto[0].cMP, c.mp);
+            EXPECT_DOUBLE_EQ(Sat().CFe().Pagto[0].vMP, 12);
+        }
+    }
+}
+
+TEST_F(SATTest, CashLessChangeAndTheChangeAndOperatorLines)
+{
+    const int id = Venda({ Item {} }, { Pagamento { 0, 20, 10, "" }, Pagamento { 1, 5, 0, "" } });
+    ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+    ASSERT_EQ(Sat().CFe().Pagto.size(), 2u);
+    EXPECT_DOUBLE_EQ(Sat().CFe().Pagto[0].vMP, 10);
+    EXPECT_EQ(Sat().CFe().InfAdic.infCpl,
+        QStringLiteral("Valor do troco: R$10,00\r\nOPERADOR: MARIA - Caixa: 001\r\n"));
+    EXPECT_DOUBLE_EQ(Sat().CFe().Total.vCFeLei12741, 1.5);
+    EXPECT_EQ(Sat().CFe().ide.signAC, QStringLiteral("ASSINATURA-AC"));
+    EXPECT_EQ(Sat().CFe().ide.CNPJ, QStringLiteral("16716114000172"));
+
+    const int semTroco = Venda({ Item {} }, { Pagamento {} });
+    ASSERT_TRUE(DmTrevolo->GerarSAT(semTroco));
+    EXPECT_EQ(Sat().CFe().InfAdic.infCpl, QStringLiteral("OPERADOR: MARIA - Caixa: 001\r\n"));
+}
+
+TEST_F(SATTest, CancelledItemsStayOffAndTheRestAreNumberedFromOne)
+{
+    const int id = Venda({ Item { "000", "S" }, Item { "000", "N", 0.65, "01", 7 },
+                             Item { "000", "S" }, Item { "000", "N", 0, "01", 3 } },
+        { Pagamento {} });
+    ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+    ASSERT_EQ(Sat().CFe().Det.size(), 2u);
+    EXPECT_EQ(Sat().CFe().Det[0].nItem, 1);
+    EXPECT_DOUBLE_EQ(Sat().CFe().Det[0].Prod.vUnCom, 7);
+    EXPECT_EQ(Sat().CFe().Det[1].nItem, 2);
+    EXPECT_DOUBLE_EQ(Sat().CFe().Det[1].Prod.vUnCom, 3);
+    EXPECT_EQ(Sat().CFe().Det[0].Prod.NCM, QStringLiteral("21069090"));
+    EXPECT_EQ(Sat().CFe().Det[0].Prod.uCom, QStringLiteral("UN"));
+    EXPECT_EQ(Sat().CFe().Det[0].Prod.indRegra, TACBrSATRegraCalculo::irTruncamento);
+    // PIS with a value; none at all without one, whatever its CST.
+    EXPECT_EQ(Sat().CFe().Det[0].Imposto.PIS.CST, QStringLiteral("01"));
+    EXPECT_TRUE(Sat().CFe().Det[1].Imposto.PIS.CST.isEmpty());
+    EXPECT_TRUE(Sat().CFe().Det[1].Imposto.COFINS.CST.isEmpty());
+    // The not-taxed group of Simples Nacional stands for the missing PIS.
+    EXPECT_TRUE(Sat().GerarXMLVenda().contains(QStringLiteral("<PISSN><CST>49</CST></PISSN>")));
+}
+
+TEST_F(SATTest, AnUnknownOrderFillsNothing)
+{
+    DmTrevolo->AjustaACBrSAT();
+    EXPECT_FALSE(DmTrevolo->GerarSAT(987654));
+}
+
+TEST_F(SATTest, SettingsTwiceKeepTheEnvironmentAndMakeTheFolders)
+{
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        DmTrevolo->AjustaACBrSAT();
+        EXPECT_EQ(Sat().Ambiente(), TACBrSATAmbiente::taHomologacao);
+        EXPECT_EQ(Sat().RegTributario(), TACBrSATRegTributario::RTSimplesNacional);
+        EXPECT_EQ(Sat().RegTribISSQN(), TACBrSATRegTribISSQN::RTISSMEEPP);
+        EXPECT_EQ(Sat().IndRatISSQN(), TACBrSATIndRatISSQN::irNao);
+        EXPECT_EQ(Sat().NumeroCaixa(), 1);
+        EXPECT_EQ(Sat().emit_CNPJ(), QStringLiteral("14200166000166"));
+        EXPECT_DOUBLE_EQ(Sat().VersaoDadosEnt(), 0.07);
+    }
+    for (const char* pasta : { "SAT/CFeVenda", "SAT/CFeCanc", "SAT/Envio" })
+        EXPECT_TRUE(QDir(ExePath(QLatin1String(pasta))).exists()) << pasta;
+}
+
+TEST_F(SATTest, MissingLibraryIsNamed)
+{
+    Sat().SetNomeDLL(QStringLiteral("/nao/existe/libsat.so"));
+    try {
+        Sat().Inicializar();
+        FAIL() << "no exception";
+    } catch (const EACBrSATErro& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("/nao/existe/libsat.so")));
+    }
+    EXPECT_FALSE(Sat().Inicializado());
+}
+
+TEST_F(SATTest, ASaleThroughTheDeviceIsSavedAndCancelled)
+{
+    DmTrevolo->sSALVAR_CFES = QStringLiteral("S");
+    DmTrevolo->sSALVAR_CEF_CANC = QStringLiteral("S");
+    DmTrevolo->sSALVAR_ENVIO_SAT = QStringLiteral("S");
+    DmTrevolo->sSAT_SEPARAR_CNPJ = QStringLiteral("S");
+    DmTrevolo->sSAT_SEPARAR_MES = QStringLiteral("S");
+    const int id = Venda({ Item {}, Item { "000", "S" } }, { Pagamento { 0, 20, 10, "" } });
+    PreparaDispositivo();
+    ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+    Sat().EnviarDadosVenda();
+    ASSERT_EQ(Sat().Resposta().codigoDeRetorno, 6000) << Sat().Resposta().RetornoStr.toStdString();
+
+    const QString chave = Sat().ChaveRetorno();
+    ASSERT_TRUE(chave.startsWith(QLatin1String("CFe")));
+    const QString digitos = chave.mid(3);
+    ASSERT_EQ(digitos.size(), 44);
+    EXPECT_EQ(digitos.right(1).toInt(), DigitoModulo11(digitos.left(43)));
+    EXPECT_EQ(digitos.mid(6, 14), QStringLiteral("14200166000166"));
+    const QString arquivo = ExePath(QStringLiteral("SAT\\CFeVenda\\")) + digitos.mid(6, 14)
+        + QStringLiteral("/20") + digitos.mid(2, 4) + QStringLiteral("/AD") + digitos
+        + QStringLiteral(".xml");
+    EXPECT_EQ(Sat().ArquivoCFeSalvo(), arquivo);
+    QFile salvo(arquivo);
+    ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+    const QByteArray xml = salvo.readAll();
+    EXPECT_TRUE(xml.contains("<vCFe>10.00</vCFe>")) << xml.constData();
+    EXPECT_TRUE(xml.contains("CONSUMIDOR N\xC3\x83O INFORMADO"));
+    EXPECT_FALSE(QDir(ExePath(QStringLiteral("SAT\\Envio\\"))).isEmpty());
+
+    DmTrevolo->Grava_DadosSAT(
+        id, chave, Sat().Resposta().codigoSEFAZ.toInt(), Sat().Resposta().numeroSessao);
+    EXPECT_EQ(Texto(QStringLiteral("select chave_nfe from pedido where id = %1").arg(id)), chave);
+    EXPECT_EQ(Numero(QStringLiteral("select numerosessao from pedido where id = %1").arg(id)),
+        Sat().Resposta().numeroSessao);
+    EXPECT_EQ(Numero(QStringLiteral("select codigosefaz from pedido where id = %1").arg(id)), 0);
+
+    // A past session's answer is repeated as it was.
+    const int sessaoVenda = Sat().Resposta().numeroSessao;
+    const QString respostaVenda = Sat().Resposta().RetornoStr;
+    EXPECT_EQ(Sat().ConsultarNumeroSessao(sessaoVenda), respostaVenda);
+
+    Sat().CancelarUltimaVenda();
+    ASSERT_EQ(Sat().Resposta().codigoDeRetorno, 7000) << Sat().Resposta().RetornoStr.toStdString();
+    EXPECT_TRUE(QFileInfo(Sat().ArquivoCFeCancSalvo()).fileName().startsWith(QLatin1String("ADC")));
+    QFile canc(Sat().ArquivoCFeCancSalvo());
+    ASSERT_TRUE(canc.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(canc.readAll().contains(("chCanc=\"" + chave + "\"").toUtf8()));
+}
+
+TEST_F(SATTest, ItemsAbovePaymentsAreRefusedWithTheReason)
+{
+    const int id = Venda({ Item {}, Item {} }, { Pagamento { 0, 15, 0, "" } });
+    PreparaDispositivo();
+    ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+    Sat().EnviarDadosVenda();
+    EXPECT_EQ(Sat().Resposta().codigoDeRetorno, 6010);
+    EXPECT_TRUE(Sat().Resposta().mensagemRetorno.contains(QStringLiteral("pagamentos")));
+    EXPECT_TRUE(Sat().ChaveRetorno().isEmpty());
+}
+
+TEST_F(SATTest, AWrongActivationCodeIsRefused)
+{
+    const int id = Venda({ Item {} }, { Pagamento {} });
+    PreparaDispositivo();
+    DmAcBr->sCodAtivacao = QStringLiteral("outro");
+    ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+    Sat().EnviarDadosVenda();
+    EXPECT_EQ(Sat().Resposta().codigoDeRetorno, 6001);
+}
+
+TEST_F(SATTest, CancellingAfterThirtyMinutesIsRefused)
+{
+    const int id = Venda({ Item {} }, { Pagamento {} });
+    PreparaDispositivo();
+    ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+    Sat().EnviarDadosVenda();
+    ASSERT_EQ(Sat().Resposta().codigoDeRetorno, 6000);
+    Falhas(QJsonObject { { QStringLiteral("deslocamento_minutos"), 31 } });
+    Sat().CancelarUltimaVenda();
+    EXPECT_EQ(Sat().Resposta().codigoDeRetorno, 7007);
+    EXPECT_TRUE(Sat().ArquivoCFeCancSalvo().isEmpty());
+}
+
+TEST_F(SATTest, AGarbledAnswerRaises)
+{
+    DmTrevolo->AjustaACBrSAT();
+    PreparaDispositivo();
+    Falhas(QJsonObject { { QStringLiteral("resposta_ilegivel"), true } });
+    EXPECT_THROW(Sat().ConsultarSAT(), EACBrSATErro);
+}
+
+TEST_F(SATTest, TheCertificateFileReachesTheDevice)
+{
+    DmTrevolo->AjustaACBrSAT();
+    // No file named: nothing is loaded or called.
+    DmTrevolo->CdsConfig->Edit();
+    DmTrevolo->CdsConfig->FieldByName(QStringLiteral("NFE_PATH_CERTF"))
+        ->SetAsString(ExePath(QStringLiteral("nao.pem")));
+    DmTrevolo->ComunicaCertificado();
+    EXPECT_FALSE(Sat().Inicializado());
+
+    PreparaDispositivo();
+    const QByteArray conteudo("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    QFile f(ExePath(QStringLiteral("cert.pem")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+    f.close();
+    DmTrevolo->CdsConfig->FieldByName(QStringLiteral("NFE_PATH_CERTF"))->SetAsString(f.fileName());
+    DmTrevolo->ComunicaCertificado();
+    EXPECT_EQ(Sat().Resposta().codigoDeRetorno, 5000);
+    EXPECT_EQ(EstadoSat().value(QStringLiteral("certificado_md5")).toString(),
+        QString::fromLatin1(QCryptographicHash::hash(conteudo, QCryptographicHash::Md5).toHex()));
+    DmTrevolo->CdsConfig->Cancel();
+}
+
+} // namespace
