@@ -779,6 +779,19 @@ public:
     // Stores the device's key, tax-authority code and session on the order.
     void Grava_DadosSAT(
         int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
+    // --- orders imported from text files (sales/uDmTrevoloImportaDAV.cpp) -----------------
+    // Reads a pipe-delimited order file (Windows-1252) into sale orders, each order whole
+    // in its own transaction; the orders of other cash registers and DAV numbers already
+    // imported are passed over. On a line that cannot become a row its order is undone,
+    // the line is named, reading stops and the file is kept. A file read to the end that
+    // created or met an order is deleted. True when an order was created and nothing
+    // went wrong.
+    bool CarregaDadosClientDataSet(const QString& ArquivoTXT);
+    // True when the company gIDEmpresa already has an order with this DAV number.
+    bool VerificaExistenciaDAV(const QString& pNumDAV);
+    // Rewrites "Retorno\<CNPJ>_<NUMDAV>.txt" for the current order: one line for the
+    // sending system. Raises, writing nothing, when NUMDAV cannot be a plain file name.
+    void GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem);
 
     // The index-th field (from 1) of texto split at the one-character delimitador; a
     // text with fewer fields gives its last field.

@@ -18,3 +18,9 @@ FakeClock::~FakeClock()
 {
     SetClock(m_previous);
 }
+
+void FakeClock::Sleep(unsigned long milliseconds)
+{
+    m_sleeps << milliseconds;
+    AdvanceSeconds(milliseconds / 1000.0);
+}

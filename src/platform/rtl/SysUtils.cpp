@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -887,6 +888,11 @@ QString AnsiUpperCase(const QString& text)
 // Clock
 // ---------------------------------------------------------------------------
 
+void IClock::Sleep(unsigned long milliseconds)
+{
+    QThread::msleep(milliseconds);
+}
+
 namespace {
 
 class SystemClock : public IClock {
@@ -919,6 +925,10 @@ TDateTime Date()
 TDateTime Time()
 {
     return TDateTime(gClock->Now().TimePart());
+}
+void Sleep(unsigned long milliseconds)
+{
+    gClock->Sleep(milliseconds);
 }
 
 // ---------------------------------------------------------------------------

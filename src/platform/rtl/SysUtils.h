@@ -167,6 +167,8 @@ class IClock {
 public:
     virtual ~IClock() = default;
     virtual TDateTime Now() const = 0;
+    // Waits that long; the system clock really sleeps.
+    virtual void Sleep(unsigned long milliseconds);
 };
 
 // nullptr puts the system clock back.
@@ -176,6 +178,8 @@ IClock* Clock();
 TDateTime Now();
 TDateTime Date(); // today, no time part
 TDateTime Time(); // time of day, no date part
+// Waits through the clock in use.
+void Sleep(unsigned long milliseconds);
 
 // ---------------------------------------------------------------------------
 // Files and paths

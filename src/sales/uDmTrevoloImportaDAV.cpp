@@ -1,0 +1,447 @@
+// Orders prepared elsewhere (DAVs) read from pipe-delimited text files into sale orders,
+// and the one-line return file written for the sending system.
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/Dialogs.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Win1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <vector>
+
+namespace {
+
+// A line of the file that cannot become a row: its message names the line and the field.
+class ELinhaDAV : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// One record: its line number and its fields (campos[0] is field 1, the empty text
+// before the first "|").
+struct TRegistroDAV {
+    int linha = 0;
+    QStringList campos;
+};
+
+// How a field of a record becomes a column.
+enum class TConversao { Texto, Numero, Inteiro, Data, Hora };
+
+struct TCampoDAV {
+    int campo; // position in the record, from 1
+    const char* coluna;
+    TConversao conversao;
+};
+
+constexpr int kCamposCabecalho = 37;
+constexpr int kCamposItem = 33;
+constexpr int kCamposPagamento = 7;
+
+constexpr TCampoDAV kCabecalho[] = {
+    { 4, "NUMDAV", TConversao::Texto },
+    { 5, "DATA_PEDIDO", TConversao::Data },
+    { 6, "HORA_PEDIDO", TConversao::Hora },
+    { 7, "VALOR", TConversao::Numero },
+    { 8, "DESCONTO", TConversao::Numero },
+    { 9, "ACRESCIMO", TConversao::Numero },
+    { 10, "OUTRAS_DESPESAS", TConversao::Numero },
+    { 11, "VALOR_TOTAL", TConversao::Numero },
+    { 12, "END_ENTREGA", TConversao::Texto },
+    { 13, "NUM_END_ENTREGA", TConversao::Texto },
+    { 14, "COMPL_END_ENTREGA", TConversao::Texto },
+    { 15, "BAIRRO_END_ENTREGA", TConversao::Texto },
+    { 16, "CID_END_ENTREGA", TConversao::Texto },
+    { 17, "UF_END_ENTREGA", TConversao::Texto },
+    { 18, "CEP_END_ENTREGA", TConversao::Texto },
+    { 19, "CLIENTE", TConversao::Texto },
+    { 20, "CNPJCPF", TConversao::Texto },
+    { 21, "INSCEST", TConversao::Texto },
+    { 22, "NATOP", TConversao::Texto },
+    { 23, "BASE_ICMS", TConversao::Numero },
+    { 24, "VALOR_ICMS", TConversao::Numero },
+    { 25, "BASE_ICMS_ST", TConversao::Numero },
+    { 26, "VALOR_ICMS_ST", TConversao::Numero },
+    { 27, "BASE_PIS", TConversao::Numero },
+    { 28, "VALOR_PIS", TConversao::Numero },
+    { 29, "BASE_COFINS", TConversao::Numero },
+    { 30, "VALOR_COFINS", TConversao::Numero },
+    { 31, "BASE_IPI", TConversao::Numero },
+    { 32, "VALOR_IPI", TConversao::Numero },
+    { 34, "VALOR_FRETE", TConversao::Numero },
+    { 35, "VALOR_SEGURO", TConversao::Numero },
+    { 36, "VALOR_OUTROS", TConversao::Numero },
+    { 37, "MODELO", TConversao::Texto },
+};
+
+constexpr TCampoDAV kItem[] = {
+    { 3, "IDPRODUTO", TConversao::Inteiro },
+    { 4, "DESCRICAO", TConversao::Texto },
+    { 5, "QUANTIDADE", TConversao::Numero },
+    { 6, "UNIDADE", TConversao::Texto },
+    { 7, "VALOR", TConversao::Numero },
+    { 8, "DESCONTO", TConversao::Numero },
+    { 9, "ACRESCIMO", TConversao::Numero },
+    { 10, "VALOR_TOTAL", TConversao::Numero },
+    { 11, "EAN13", TConversao::Texto },
+    { 12, "CST", TConversao::Texto },
+    { 13, "CFOP", TConversao::Texto },
+    { 14, "ALIQ_ICMS", TConversao::Numero },
+    { 15, "BASE_ICMS", TConversao::Numero },
+    { 16, "VALOR_ICMS", TConversao::Numero },
+    { 17, "REDUCAO_BASE", TConversao::Numero },
+    { 18, "MVA", TConversao::Numero },
+    { 19, "ALIQ_ICMS_ST", TConversao::Numero },
+    { 20, "BASE_ICMS_ST", TConversao::Numero },
+    { 21, "VALOR_ICMS_ST", TConversao::Numero },
+    { 22, "CST_PIS", TConversao::Texto },
+    { 23, "ALIQ_PIS", TConversao::Numero },
+    { 24, "BASE_PIS", TConversao::Numero },
+    { 25, "VALOR_PIS", TConversao::Numero },
+    { 26, "CST_COFINS", TConversao::Texto },
+    { 27, "ALIQ_COFINS", TConversao::Numero },
+    { 28, "BASE_COFINS", TConversao::Numero },
+    { 29, "VALOR_COFINS", TConversao::Numero },
+    { 30, "CST_IPI", TConversao::Texto },
+    { 31, "ALIQ_IPI", TConversao::Numero },
+    { 32, "BASE_IPI", TConversao::Numero },
+    { 33, "VALOR_IPI", TConversao::Numero },
+};
+
+constexpr TCampoDAV kPagamento[] = {
+    { 3, "VALOR", TConversao::Numero },
+    { 4, "TROCO", TConversao::Numero },
+    { 5, "TIPO_DOCUMENTO", TConversao::Inteiro },
+    { 6, "DESCRICAO", TConversao::Texto },
+    { 7, "VINCULAR", TConversao::Texto },
+};
+
+QString Inicio(int linha)
+{
+    return QStringLiteral("Linha %1 do arquivo de pedidos: ").arg(linha);
+}
+
+[[noreturn]] void CampoInvalido(
+    const TRegistroDAV& r, const TCampoDAV& c, const QString& texto, const QString& motivo)
+{
+    throw ELinhaDAV(Inicio(r.linha)
+        + QStringLiteral("o campo %1 (%2) %3: \"%4\".")
+              .arg(c.campo)
+              .arg(QLatin1String(c.coluna), motivo, texto));
+}
+
+// The file's numbers always have a point for decimals: read as "," whatever the user's
+// regional settings say.
+bool NumeroDoArquivo(QString texto, double& valor)
+{
+    TFormatSettings formato = FormatSettings;
+    formato.DecimalSeparator = u',';
+    formato.ThousandSeparator = u'.';
+    texto.replace(u'.', u',');
+    return TryStrToFloat(texto, valor, formato);
+}
+
+// Sets each column of `campos` on the dataset's current row from the record, refusing
+// anything that does not convert or does not fit.
+void Preenche(TDataSet* ds, const TRegistroDAV& r, std::span<const TCampoDAV> campos)
+{
+    for (const TCampoDAV& c : campos) {
+        const QString& texto = r.campos.at(c.campo - 1);
+        TField* f = ds->FieldByName(QLatin1String(c.coluna));
+        switch (c.conversao) {
+        case TConversao::Texto:
+            if (texto.size() > f->Size())
+                CampoInvalido(r, c, texto, QStringLiteral("passa de %1 caracteres").arg(f->Size()));
+            f->SetAsString(texto);
+            break;
+        case TConversao::Numero: {
+            double valor = 0;
+            if (!NumeroDoArquivo(texto, valor))
+                CampoInvalido(r, c, texto, QStringLiteral("não é um número válido"));
+            f->SetAsFloat(valor);
+            break;
+        }
+        case TConversao::Inteiro: {
+            int valor = 0;
+            if (!TryStrToInt(texto, valor))
+                CampoInvalido(r, c, texto, QStringLiteral("não é um número inteiro válido"));
+            f->SetAsInteger(valor);
+            break;
+        }
+        case TConversao::Data: {
+            TDateTime valor;
+            if (!TryStrToDate(texto, valor))
+                CampoInvalido(r, c, texto, QStringLiteral("não é uma data válida"));
+            f->SetAsDateTime(valor);
+            break;
+        }
+        case TConversao::Hora: {
+            TDateTime valor;
+            if (!TryStrToTime(texto, valor))
+                CampoInvalido(r, c, texto, QStringLiteral("não é uma hora válida"));
+            f->SetAsDateTime(valor);
+            break;
+        }
+        }
+    }
+}
+
+// A record must carry every field its type reads.
+void ExigeCampos(const TRegistroDAV& r, int necessarios)
+{
+    const int tem = int(r.campos.size());
+    if (tem < necessarios)
+        throw ELinhaDAV(Inicio(r.linha)
+            + QStringLiteral("o campo %1 não existe (o registro \"%2\" tem %3 campos e precisa "
+                             "de %4).")
+                  .arg(tem + 1)
+                  .arg(r.campos.at(1).left(1).toUpper())
+                  .arg(tem)
+                  .arg(necessarios));
+}
+
+bool ProdutoExiste(int id)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL() << QStringLiteral("select p.id from produtos p") << QStringLiteral("where p.id = :pID");
+    q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+    q.Open();
+    const bool existe = !q.IsEmpty();
+    q.Close();
+    return existe;
+}
+
+// The blanks that keep a text from splitting the return file's fields or its line.
+QString SemSeparadores(QString texto)
+{
+    for (QChar& c : texto)
+        if (c == u'|' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return texto;
+}
+
+// The DAV number names a file in "Retorno": it must stay a plain name there.
+bool NumDAVServeDeNome(const QString& numDav)
+{
+    const QString limpo = numDav.trimmed();
+    if (limpo.isEmpty() || limpo == QLatin1String(".") || limpo == QLatin1String(".."))
+        return false;
+    for (const QChar c : numDav)
+        if (c == u'/' || c == u'\\' || c == u':' || c < u' ' || c == QChar(0x7F))
+            return false;
+    return true;
+}
+
+// One order (header, items, payments) in one transaction: all of it or nothing.
+bool ImportaPedidoDAV(
+    TDmTrevolo* dm, const TRegistroDAV& cabecalho, const std::vector<TRegistroDAV>& linhas)
+{
+    // What a rolled-back attempt leaves in memory: rows that never reached the database.
+    const auto descarta = [dm] {
+        for (TClientDataSet* cds :
+            { dm->CdsPedidoFP.get(), dm->CdsPedidoItens.get(), dm->CdsPedidos.get() })
+            if (cds->Active())
+                cds->Close();
+    };
+    return ExecutaUnidade(
+        [&] {
+            dm->Dados_Pedido(-1, 0);
+            dm->CdsPedidos->Append(); // the new-order rules: month check, number, defaults
+            Preenche(dm->CdsPedidos.get(), cabecalho, kCabecalho);
+            dm->CdsPedidos->FieldByName(QStringLiteral("DATA_ENTREGA"))->SetAsDateTime(DataAtual());
+            dm->CdsPedidos->FieldByName(QStringLiteral("HORA_ENTREGA"))->SetAsDateTime(HoraAtual());
+            dm->CdsPedidos->FieldByName(QStringLiteral("CONFIRMADA"))
+                ->SetAsString(QStringLiteral("S"));
+            dm->CdsPedidos->FieldByName(QStringLiteral("ENTREGUE"))
+                ->SetAsString(QStringLiteral("S"));
+            dm->CdsPedidos->FieldByName(QStringLiteral("TIPO_FRETE"))->SetAsInteger(1);
+            dm->CdsPedidos->FieldByName(QStringLiteral("CAIXA"))->SetAsString(dm->PAFECF->gCaixa);
+            if (!GravaDados(dm->CdsPedidos.get()))
+                return false;
+            const int id = dm->CdsPedidos->FieldByName(QStringLiteral("ID"))->AsInteger();
+            dm->Dados_PedidoItens(id);
+            dm->Dados_PedidoFP(id, false);
+            bool temItens = false;
+            for (const TRegistroDAV& r : linhas) {
+                if (r.campos.at(1).at(0).toUpper() == u'I') {
+                    dm->CdsPedidoItens->Append();
+                    Preenche(dm->CdsPedidoItens.get(), r, kItem);
+                    const int produto
+                        = dm->CdsPedidoItens->FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger();
+                    if (!ProdutoExiste(produto))
+                        CampoInvalido(r, kItem[0], r.campos.at(2),
+                            QStringLiteral("não é um produto cadastrado"));
+                    if (!GravaDados(dm->CdsPedidoItens.get()))
+                        return false;
+                    temItens = true;
+                } else {
+                    dm->CdsPedidoFP->Append();
+                    Preenche(dm->CdsPedidoFP.get(), r, kPagamento);
+                    dm->CdsPedidoFP->FieldByName(QStringLiteral("ID_FORMAPAG_CUPOM"))
+                        ->SetAsInteger(1);
+                    if (!GravaDados(dm->CdsPedidoFP.get()))
+                        return false;
+                }
+            }
+            // The order's tax totals are summed from its items when it is saved: once,
+            // after the last of them, in the same transaction.
+            if (temItens) {
+                dm->CdsPedidos->Edit();
+                if (!GravaDados(dm->CdsPedidos.get()))
+                    return false;
+            }
+            return true;
+        },
+        descarta);
+}
+
+} // namespace
+
+bool TDmTrevolo::VerificaExistenciaDAV(const QString& pNumDAV)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL() << QStringLiteral("select x.numdav from pedido x")
+            << QStringLiteral("where x.numdav = ") + ParametroTexto(QStringLiteral("pNumDAV"))
+            << QStringLiteral("and x.idempresa = :pIDEmpresa");
+    q.ParamByName(QStringLiteral("pNumDAV"))->SetAsString(pNumDAV);
+    q.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+    q.Open();
+    const bool existe = !q.IsEmpty();
+    q.Close();
+    return existe;
+}
+
+bool TDmTrevolo::CarregaDadosClientDataSet(const QString& ArquivoTXT)
+{
+    if (!FileExists(ArquivoTXT))
+        return false;
+
+    int criados = 0;
+    bool duplicado = false;
+    bool falhou = false;
+    try {
+        QFile arquivo(ArquivoTXT);
+        if (!arquivo.open(QIODevice::ReadOnly))
+            throw EInOutError(
+                QStringLiteral("Não foi possível abrir o arquivo de pedidos: %1").arg(ArquivoTXT));
+
+        // The order being read: its header and the items and payments under it. Only one
+        // order is held at a time; it is written when the next header or the end comes.
+        enum class TEstado { SemPedido, Ignorando, Aceito };
+        TEstado estado = TEstado::SemPedido;
+        TRegistroDAV cabecalho;
+        std::vector<TRegistroDAV> linhas;
+        const auto gravaPedido = [&] {
+            if (estado != TEstado::Aceito)
+                return true;
+            estado = TEstado::SemPedido;
+            if (!ImportaPedidoDAV(this, cabecalho, linhas))
+                return false;
+            ++criados;
+            return true;
+        };
+
+        int numero = 0;
+        while (!arquivo.atEnd()) {
+            QByteArray bruto = arquivo.readLine();
+            ++numero;
+            if (bruto.endsWith('\n'))
+                bruto.chop(1);
+            if (bruto.endsWith('\r'))
+                bruto.chop(1);
+            const QString linha = FromWin1252(bruto);
+            if (linha.size() < 2)
+                continue; // no record type
+            const QChar tipo = linha.at(1).toUpper();
+            if (tipo != u'N' && tipo != u'I' && tipo != u'P')
+                continue;
+
+            TRegistroDAV registro;
+            registro.linha = numero;
+            registro.campos = linha.split(u'|');
+            registro.campos.removeLast(); // the text after the last "|" is no field
+
+            if (tipo == u'N') {
+                if (!gravaPedido()) {
+                    falhou = true;
+                    break;
+                }
+                ExigeCampos(registro, kCamposCabecalho);
+                const QString caixa = CompletaZerosEsquerda(registro.campos.at(2), 3);
+                if (caixa != PAFECF->gCaixa && caixa != QLatin1String("000")) {
+                    estado = TEstado::Ignorando;
+                    continue;
+                }
+                const QString numDav = registro.campos.at(3);
+                if (VerificaExistenciaDAV(numDav)) {
+                    MessageDlg(QStringLiteral("O pedido número: ") + numDav
+                            + QStringLiteral(", já foi importado anteriormente. Verifique!"),
+                        TMsgDlgType::mtWarning, mbOK);
+                    duplicado = true;
+                    estado = TEstado::Ignorando;
+                    continue;
+                }
+                estado = TEstado::Aceito;
+                cabecalho = std::move(registro);
+                linhas.clear();
+                continue;
+            }
+            if (estado != TEstado::Aceito)
+                continue;
+            ExigeCampos(registro, tipo == u'I' ? kCamposItem : kCamposPagamento);
+            linhas.push_back(std::move(registro));
+        }
+        if (!falhou && !gravaPedido())
+            falhou = true;
+    } catch (const EAbort&) {
+        // A rule refused the order and has said why.
+        falhou = true;
+    } catch (const Exception& erro) {
+        MessageDlg(erro.Message(), TMsgDlgType::mtError, mbOK);
+        falhou = true;
+    } catch (const std::exception& erro) {
+        MessageDlg(QString::fromUtf8(erro.what()), TMsgDlgType::mtError, mbOK);
+        falhou = true;
+    }
+    if (falhou)
+        return false; // the file stays for a corrected copy to be read again
+
+    Sleep(1000);
+    if (criados > 0 || duplicado)
+        DeleteFile(ArquivoTXT);
+    return criados > 0;
+}
+
+void TDmTrevolo::GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem)
+{
+    const QString numDav = CdsPedidos->FieldByName(QStringLiteral("NUMDAV"))->AsString();
+    if (!NumDAVServeDeNome(numDav))
+        throw Exception(
+            QStringLiteral("O número do DAV \"%1\" não serve de nome ao arquivo de retorno.")
+                .arg(numDav));
+    const QString cnpj
+        = SomenteNumeros(CdsEmpresa->FieldByName(QStringLiteral("CNPJ_CPF"))->AsString());
+    TField* entrega = CdsPedidos->FieldByName(QStringLiteral("DATA_ENTREGA"));
+    const QString dataEntrega = entrega->IsNull()
+        ? QString()
+        : FormatDateTime(QStringLiteral("dd/mm/yyyy"), entrega->AsDateTime());
+    const QString cliente
+        = SomenteNumeros(CdsPedidos->FieldByName(QStringLiteral("CNPJCPF"))->AsString());
+
+    const QStringList campos { numDav, QStringLiteral("40"), cnpj, dataEntrega, QString(),
+        SemSeparadores(pCodRetorno), SemSeparadores(pMensagem), QString(), QString(), QString(),
+        cliente };
+    const QString linha = campos.join(u'|') + QStringLiteral("|\r\n");
+
+    const QString pasta = ExePath(QStringLiteral("Retorno"));
+    if (!DirectoryExists(pasta) && !ForceDirectories(pasta))
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
+    const QString nome = QDir(pasta).filePath(cnpj + u'_' + numDav + QStringLiteral(".txt"));
+    QFile arquivo(nome);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || arquivo.write(ToWin1252(linha)) < 0 || !arquivo.flush())
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(nome));
+}
