@@ -362,3 +362,43 @@ TEST_F(PerdasTest, SecaoPostoDoArqVerifica)
     DmPosto->GravaArquivoConfigPosto();
     EXPECT_FALSE(le(QStringLiteral("BICO_2")).isEmpty());
 }
+
+TEST_F(PerdasTest, RetornoDeComunicacaoEAfericoes)
+{
+    EXPECT_FALSE(DmPosto->VerificaRetornoComunicacaoBico(false));
+    Sql(QStringLiteral("insert into bico_comunica (id, id_bico, comunicacao, inicio, fim, "
+                       "num_bico, data_movimento, impresso) values (1, 1, 0, '08:00', '09:00', "
+                       "'01', '2026-03-14', 0)"));
+    EXPECT_FALSE(DmPosto->VerificaRetornoComunicacaoBico(false));
+    Sql(QStringLiteral("update bico_comunica set impresso = 1"));
+    EXPECT_TRUE(DmPosto->VerificaRetornoComunicacaoBico(false));
+    m_relogio.Set(QDate(2026, 3, 15), QTime(8, 0));
+    EXPECT_FALSE(DmPosto->VerificaRetornoComunicacaoBico(false));
+
+    InsereAbastecimento(1, "01", 2);
+    InsereAbastecimento(2, "01", 2);
+    InsereAbastecimento(3, "01", 4);
+    InsereAbastecimento(4, "02", 2);
+    EXPECT_EQ(DmPosto->RetornaTotalAfericoesBico(QStringLiteral("01")), 2);
+    EXPECT_EQ(DmPosto->RetornaTotalAfericoesBico(QStringLiteral("03")), 0);
+}
+
+TEST_F(PerdasTest, VendaDeCombustivelResolvePendenciaDoEstoque)
+{
+    const QString bicoGasolina = RetornaBicoDoProduto(kGasolina);
+    ASSERT_FALSE(bicoGasolina.isEmpty());
+    DmPosto->GravaPerdaCombustivel(bicoGasolina, 5);
+    DmPosto->GravaPerdaCombustivel(QStringLiteral("02"), 5);
+    ASSERT_TRUE(DmPosto->VerificaBicoLiberadoEstoque(bicoGasolina));
+    TClientDataSet itens;
+    itens.AddField(QStringLiteral("IDPRODUTO"), ftInteger, 0);
+    itens.CreateDataSet();
+    for (int produto : { 999, kGasolina }) {
+        itens.Append();
+        itens.FieldByName(QStringLiteral("IDPRODUTO"))->SetAsInteger(produto);
+        itens.Post();
+    }
+    DmPosto->VerificaResolvePennciaEstoqueCombustivel(&itens);
+    EXPECT_FALSE(DmPosto->VerificaBicoLiberadoEstoque(bicoGasolina));
+    EXPECT_TRUE(DmPosto->VerificaBicoLiberadoEstoque(QStringLiteral("02")));
+}
