@@ -204,20 +204,22 @@ void TDmPosto::GravaEncerranteBico(const QString& pNumBico, double pEncerrante)
 double TDmPosto::RetornaQuantVendida(TDateTime DataMov, const QString& NumBico)
 {
     // A fueling documented by NF and emitted after the date would meet both sums; the
-    // first one takes only the coupon fuelings.
-    return PrimeiroValor({ QStringLiteral("select coalesce(sum(x.litros),0) as valor"),
-                             QStringLiteral("from abastecimentos x"),
-                             QStringLiteral("where x.num_bico = ") + Bico(),
-                             QStringLiteral("and x.data_emissao > :pData"),
-                             QStringLiteral("and x.status_abastec = 4") },
-               BicoData(NumBico, DataMov))
-        + PrimeiroValor({ QStringLiteral("select coalesce(sum(x.litros),0) as valor"),
-                            QStringLiteral("from abastecimentos x"),
-                            QStringLiteral("where x.num_bico = ") + Bico(),
-                            QStringLiteral("and x.data_abast > :pData"),
-                            QStringLiteral("and x.status_abastec = 3"),
-                            QStringLiteral("and (x.coo_cupom is null or x.coo_cupom = 0)") },
-            BicoData(NumBico, DataMov));
+    // first one takes only the coupon fuelings. Both sums come in one statement; the
+    // status is compared as an expression so that the nozzle's dates choose the rows,
+    // not a status that most of the history shares.
+    return PrimeiroValor(
+        { QStringLiteral("select"),
+            QStringLiteral("(select coalesce(sum(x.litros),0) from abastecimentos x"),
+            QStringLiteral(" where x.num_bico = ") + Bico(),
+            QStringLiteral(" and x.data_emissao > :pData"),
+            QStringLiteral(" and x.status_abastec + 0 = 4)"),
+            QStringLiteral("+ (select coalesce(sum(x.litros),0) from abastecimentos x"),
+            QStringLiteral(" where x.num_bico = ") + Bico(),
+            QStringLiteral(" and x.data_abast > :pData"),
+            QStringLiteral(" and x.status_abastec + 0 = 3"),
+            QStringLiteral(" and (x.coo_cupom is null or x.coo_cupom = 0)) as valor"),
+            QStringLiteral("from rdb$database") },
+        BicoData(NumBico, DataMov));
 }
 
 double TDmPosto::RetornaQuantVendidaPeriodo(
