@@ -156,6 +156,119 @@ public:
     // keeping their emission date and time.
     void RetornaStatusAbastecCupom(int pIDCupom);
 
+    // --- nozzle totalizers and the pump concentrator (uDmPostoEncerrantes.cpp) -----------
+    // Opens the link of config_posto: serial when PORTA_CBC is above 0, else the network
+    // link to IP_CBC; false, without calling the library, unless TIPO_CBC is 1 (no row
+    // is 0). A missing library and any other error are shown and give false.
+    bool ConectaConcentrador();
+    // Closes the link when TIPO_CBC is 1; errors are shown.
+    void DesconectaConcentrador();
+    // The nozzle's totalizer read live: the link is opened, read and closed again. 0
+    // when the link does not open, the concentrator answers "FALHA" or the reply is
+    // not a number that fits.
+    double RetornaEncBicoConcentrador(const QString& NumBico);
+    // 10 to the power of the digits after the first decimal separator of a reply; 0
+    // when that does not fit (ten digits or more).
+    int RetornaCasasDecimais(const QString& Valor);
+    // The totalizer before the first fueling of the date; 0 when none.
+    double RetornaEncerranteIni(TDateTime DataMov, const QString& NumBico);
+    // The highest totalizer of the date; 0 when none.
+    double RetornaEncerranteFim(TDateTime DataMov, const QString& NumBico);
+    // The totalizer of the nozzle's last fueling up to the date, leftover-volume
+    // fuelings left out; 0 when none.
+    double RetornaEncerranteUltZ(TDateTime DataMov, const QString& NumBico);
+    // The highest final totalizer on order items of the nozzle (ID); 0 when none.
+    double RetornaEncerranteBico(int pIDBico);
+    void GravaEncerranteBico(const QString& pNumBico, double pEncerrante);
+    // Litres after the date: coupon fuelings by emission date plus NF fuelings without
+    // a coupon by fueling date; each fueling counted once.
+    double RetornaQuantVendida(TDateTime DataMov, const QString& NumBico);
+    // Litres of the date at or after (TipoMov 1) or at or before HoraBase: coupon
+    // fuelings by emission time plus NF fuelings without a coupon by fueling time.
+    double RetornaQuantVendidaPeriodo(
+        TDateTime DataMov, TDateTime HoraBase, const QString& NumBico, int TipoMov);
+    bool VerificaMovimentoBico(TDateTime DataMov, const QString& NumBico);
+    bool VerificaMovtoBicoAbast(TDateTime DataMov, const QString& NumBico);
+    bool VerificaMovimentoBicoNF(TDateTime DataMov, const QString& NumBico);
+    // IDs by tank and pump, pump number and tank number; 0 when none.
+    int RetornaIDBico(int pIDTanque, int pIDBomba);
+    int retornaIDBomba(int pBomba);
+    int RetornaIDTanque(int pTanque);
+
+    // --- losses, loss of communication and discontinuity (uDmPostoPerdas.cpp) ----------
+    // Every operation here lets database errors reach the caller and shows nothing.
+    // Appends a nozzle loss to the open CdsBicoPerda and saves it (GravaDados).
+    void AdicionaPerdaBico(
+        const QString& NumBico, const QString& Trava, double Volume, double ef, double ea);
+    // Loss IDPerda: its nozzle, final (EF) and previous (EI, column EA) totalizers and
+    // when it was recorded; 0, 0 and now when there is none, and false.
+    bool RetornaDadosBicoPerda(
+        QString& NumBico, double& EF, double& EI, TDateTime& Data, TDateTime& Hora, int IDPerda);
+    // Every loss of the nozzle, older ones included, is resolved.
+    void ResolveDescontinuidade(const QString& NumBico);
+    // The first intervention of the nozzle (ID) on the date: its totalizers and time;
+    // 0, 0 and false when there is none.
+    bool RetornaDadosDescontinuidade(
+        double& EncIn, double& EncOut, TDateTime& HoraQuebra, int pIDBico, TDateTime pDataMov);
+    // Records a tank loss of volume EI for the tank of the nozzle; nothing for a code
+    // no nozzle has.
+    void GravaPerdaCombustivel(const QString& NumBico, double EI);
+    // True when the nozzle has a tank loss not yet resolved.
+    bool VerificaBicoLiberadoEstoque(const QString& NumBico);
+    void ResolvePendenciaEstoqueCombustivel(const QString& NumBico);
+    // Resolves the tank losses of the fuels among the items of fItens (IDPRODUTO).
+    void VerificaResolvePennciaEstoqueCombustivel(TDataSet* fItens);
+    // Opens (Comunica 1) or closes (0) the nozzle's communication loss.
+    void GravaPerdaComunicacaoBico(int Comunica, const QString& NumBico, double EI);
+    // True when a communication loss of the date (today for 0) is open, not printed
+    // unless SemComunicacao; outside a Z reduction only once it has lasted more than
+    // ten minutes.
+    bool VerificaComunicacaoBicos(bool ReducaoZ, bool SemComunicacao, TDateTime pDataMov);
+    // True when printed returns of communication exist for the day of the last Z
+    // reduction (ReducaoZ) or for today.
+    bool VerificaRetornoComunicacaoBico(bool ReducaoZ);
+    bool VerificaRegistroSemComunicacao(const QString& NumBico);
+    bool VerificaPerdaComunicacaoBicos();
+    // True when every active nozzle has lost communication.
+    bool VerificaPerdaComunicacaoGeral();
+    // True when a coupon without fuelings may be printed; else Mensagem says why.
+    bool VerificaPermissaoImprimirCupomLivre(QString& Mensagem);
+    // Sets ATIVO of every nozzle.
+    void AtivaDesativaBicos(const QString& Ativo);
+    // The number of calibration fuelings of the nozzle, all dates.
+    int RetornaTotalAfericoesBico(const QString& pNumBico);
+
+    // --- tank physical stock (uDmPostoEstoque.cpp) --------------------------------------
+    void LimpaEstoqueFisicoAnterior();
+    // Stores the measured stock of tank pID, dated by the database server's clock.
+    void GravaEstoqueFisico(int pID, double pEstoque);
+    // Appends "n, " to Tanques for every tank not measured; true when there is one.
+    bool VerificaInformacaoEstFisico(QString& Tanques);
+    // Records a tank loss for every measured stock that differs from the book stock,
+    // once per nozzle while its loss is unresolved. Tanks not measured are skipped.
+    void ConfrontaEstoqueFisico();
+    // The capacity of the first tank of the product; 0 when none.
+    double RetornaCapacidadeTanque(int pIDProduto);
+
+    // --- interventions, the LMC book and section POSTO (uDmPostoManutencao.cpp) ---------
+    // Records one intervention, VESPEB = EI - EF; false on any error, without a message.
+    bool Gera_Registro_Manutencao_Bomba(double EF, double EI, int pIDBomba, int pIDTanque,
+        int pIDBico, TDateTime pData, TDateTime pHora, const QString& pCNPJ, const QString& pCPF,
+        const QString& pLacreOld, const QString& pLacreNew, const QString& pMotivo,
+        const QString& pMotivo1, const QString& pMotivo2, const QString& pJustificativa,
+        const QString& pJustificativa1, const QString& pJustificativa2, const QString& pMedidas,
+        const QString& pMedidas1, const QString& pMedidas2);
+    // Completes intervention pIDPlaca; false on any error, without a message.
+    bool Grava_Encerrante_Manutencao_Bomba(int pIDPlaca, double pEncerrante, double pVESPEB);
+    // On CdsLivroLMC as the caller opened it: edits the first open book or appends one,
+    // moves its printed page and, with a closing date above 0, closes it.
+    void Grava_RegistroLivroLMC(int pPagina, int pLivro, int pQuantPag, TDateTime pDataAbertura,
+        TDateTime pDataFechamento, int pIDResponsavel, int pIDConferente, int pIDGerente);
+    // True when no LMC page exists yet for the date.
+    bool VerificaPrimeiroItemDataLivro(TDateTime pData);
+    // Writes the tank, pump and nozzle layout into section POSTO of ArqVerifica.ini.
+    void GravaArquivoConfigPosto();
+
 private:
     void ConfiguraFormatosCampos();
     // The query behind CdsAbastecimentos and CdsAbastecimentos1 for an opener's
