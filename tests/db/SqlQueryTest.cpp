@@ -46,13 +46,12 @@ protected:
         m_database = DbTestDatabase();
         m_connection = DatabaseFixture::Connect(m_database);
     }
-    // Rows a test added go, so every test starts from the three rows the database is
-    // made with, whatever ran before it.
+    // A transaction a failed test left open ends here; the rows are put back by
+    // DbTestDatabase when the next test starts.
     void TearDown() override
     {
         if (m_connection->InTransaction())
             m_connection->Rollback();
-        m_connection->ExecuteDirect(QStringLiteral("delete from itens where id > 3"));
     }
     int Count(TSQLConnection* connection, const QString& where)
     {
