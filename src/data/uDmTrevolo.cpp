@@ -139,6 +139,18 @@ TDmTrevolo::TDmTrevolo()
     , PELK_COMPONENTE(TSQLQuery, QryCaixaMov)
     , PELK_COMPONENTE(TDataSetProvider, DspCaixaMov)
     , PELK_COMPONENTE(TClientDataSet, CdsCaixaMov)
+    , PELK_COMPONENTE(TSQLQuery, QryContas)
+    , PELK_COMPONENTE(TDataSetProvider, DspContas)
+    , PELK_COMPONENTE(TClientDataSet, CdsContas)
+    , PELK_COMPONENTE(TSQLQuery, QryContasAux)
+    , PELK_COMPONENTE(TDataSetProvider, DspContasAux)
+    , PELK_COMPONENTE(TClientDataSet, CdsContasAux)
+    , PELK_COMPONENTE(TSQLQuery, QryCheque)
+    , PELK_COMPONENTE(TDataSetProvider, DspCheques)
+    , PELK_COMPONENTE(TClientDataSet, CdsCheques)
+    , PELK_COMPONENTE(TSQLQuery, QryBancos)
+    , PELK_COMPONENTE(TDataSetProvider, DspBancos)
+    , PELK_COMPONENTE(TClientDataSet, CdsBancos)
     , PELK_COMPONENTE(TSQLQuery, QryCentroCusto)
     , PELK_COMPONENTE(TDataSetProvider, DspCentroCusto)
     , PELK_COMPONENTE(TClientDataSet, CdsCentroCusto)
@@ -164,6 +176,7 @@ TDmTrevolo::TDmTrevolo()
     MontaPagamentos();
     MontaSintegra();
     MontaCaixa();
+    MontaContas();
     MontaCadastros();
 
     // 1. The receipt printer.

@@ -172,6 +172,21 @@ public:
     const std::unique_ptr<TDataSetProvider> DspCaixaMov;
     const std::unique_ptr<TClientDataSet> CdsCaixaMov;
 
+    // --- accounts receivable and payable, cheques, bank accounts ----------------------------
+    // CdsContasAux reads the instalments of one order.
+    const std::unique_ptr<TSQLQuery> QryContas;
+    const std::unique_ptr<TDataSetProvider> DspContas;
+    const std::unique_ptr<TClientDataSet> CdsContas;
+    const std::unique_ptr<TSQLQuery> QryContasAux;
+    const std::unique_ptr<TDataSetProvider> DspContasAux;
+    const std::unique_ptr<TClientDataSet> CdsContasAux;
+    const std::unique_ptr<TSQLQuery> QryCheque;
+    const std::unique_ptr<TDataSetProvider> DspCheques;
+    const std::unique_ptr<TClientDataSet> CdsCheques;
+    const std::unique_ptr<TSQLQuery> QryBancos;
+    const std::unique_ptr<TDataSetProvider> DspBancos;
+    const std::unique_ptr<TClientDataSet> CdsBancos;
+
     // --- cost centres, chart of accounts, phone recharges ---------------------------------
     const std::unique_ptr<TSQLQuery> QryCentroCusto;
     const std::unique_ptr<TDataSetProvider> DspCentroCusto;
@@ -698,6 +713,45 @@ public:
     void DspCaixaGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
     void DspCaixaMovGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
 
+    // --- accounts receivable and payable (sales/uDmTrevoloContas.cpp) ---------------------
+    // sTipoConta, sProcessoQui, sRemoveQui and sValorQuitacao steer the handlers below:
+    // the caller sets them before it creates, settles or reverses accounts.
+    // Appends and saves fQuantPagtos instalments of fValor each, due fDataBase plus the
+    // days of fFormaPag's fields ("30/60/90"); false, with no message and nothing left
+    // pending in CdsContas, when anything fails.
+    bool Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContato, int fQuantPagtos,
+        const QString& fFormaPag, const QString& fContato, const QString& fDocContato,
+        TDateTime fDataBase, double fValor);
+    // The account with this id / the accounts of kind fTipo of an order; true when any.
+    bool Dados_Contas(int fID);
+    bool Dados_ContasPedido(int fIDPedido, int fTipo);
+    bool Dados_Cheque(int fID);
+    // Every bank account.
+    bool Dados_Banco();
+    // Settles every account of this boleto number (date and amount; STATUS untouched).
+    void GravaQuitacaoConta(TDateTime pDataBaixa, double pValor, const QString& pNossoNum);
+    // Settles one account on the server's date; an error is shown, not raised.
+    void GravaQuitacaoDocumento(int pIDConta, double pValorPago);
+    // The unpaid remainder pValor of account pIDConta as a new account linked to it;
+    // false, with no message, on any error.
+    bool GravaContaAdicionalPagtoParcial(int pIDConta, double pValor);
+    void GravaNossoNumBanco(int pIDBanco, int pNossoNumero);
+    void GravaContadorRemessa(int pContadorRemessa);
+    void GravaCobrancaImpressa(int pIDCobranca);
+    void GravaCobrancaRemessa(int pIDCobranca);
+    void CdsContasNewRecord(TDataSet* DataSet);
+    void CdsContasBeforePost(TDataSet* DataSet);
+    // The remainder and the cash movement of a settlement, the linked rows and the
+    // reverse movement of a reversal. Raises when any of them cannot be written, so
+    // that the save that ran it rolls back whole.
+    void CdsContasAfterApplyUpdates(TDataSet* DataSet);
+    void CdsChequesNewRecord(TDataSet* DataSet);
+    void CdsBancosNewRecord(TDataSet* DataSet);
+    void DspContasGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+    void DspContasAuxGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+    void DspChequesGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+    void DspBancosGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+
     // --- cost centres, accounts, recharges (sales/uDmTrevoloCadastros.cpp) -----------------
     // Every cost centre / the one with this id; true when any came.
     bool Dados_CentroCusto();
@@ -840,6 +894,9 @@ private:
     // Adds n records of type pRegistro to the per-type totals and to sTotalReg.
     void AcumulaTotalRegistro(const QString& pRegistro, int n);
     void MontaCaixa();
+    void MontaContas();
+    // Deletes the accounts split from pIDConta (the remainders of its partial payments).
+    void ExcluiContasVinculadas(int pIDConta);
     void MontaCadastros();
     // Display formats of every area (create step 4).
     void AplicaFormatos();

@@ -240,6 +240,16 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     });
     connection->AddRollbackAction(this, [this, changes]() { RestoreChanges(changes); });
     m_undoConnection = connection;
+    if (AfterApplyUpdates) {
+        try {
+            AfterApplyUpdates(this);
+        } catch (...) {
+            // This call's level goes with it; a caller's transaction decides the rest.
+            if (connection->TransactionDepth() > 0)
+                connection->Rollback();
+            throw;
+        }
+    }
     connection->Commit();
     return errors;
 }

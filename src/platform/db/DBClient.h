@@ -45,6 +45,10 @@ public:
     int ApplyUpdates(int maxErrors);
     // Drops the change log: rows go back to what the database holds.
     void CancelUpdates();
+    // Runs once ApplyUpdates has written every change, while the transaction it joined
+    // is still the caller's: what the handler writes goes with the save, and an
+    // exception it raises leaves ApplyUpdates, for the caller to roll the whole back.
+    std::function<void(TDataSet*)> AfterApplyUpdates;
 
     // Ascending order by these fields (separated by ';'); empty for the order the
     // rows came in.
