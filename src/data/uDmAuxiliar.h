@@ -6,7 +6,7 @@
 #include "db/Provider.h"
 #include "db/SqlExpr.h"
 #include "rtl/TDateTime.h"
-#include "vidalink/unitVidaLink.h"
+#include "sales/unitVidaLink.h"
 
 #include <QString>
 #include <memory>

@@ -2,6 +2,7 @@
 // the receipt printouts share.
 #include "fiscal/uFuncoesPAFECF.h"
 
+#include "data/uDmAuxiliar.h"
 #include "data/uLibrary.h"
 #include "db/DBClient.h"
 #include "db/SqlExpr.h"
@@ -317,6 +318,14 @@ void TFuncoesPAF::LeArquivoINI()
     gTXTAutomatico = ini.ReadBool(cSecaoGeral, QStringLiteral("TXT_AUTOMATICO"), false);
 
     CarregaBicos(arquivo);
+
+    // The benefit service's folders of this machine, when the settings name them.
+    if (DmAuxiliar) {
+        if (!gVLEnvio.isEmpty())
+            DmAuxiliar->PBMVidaLink1->SetPasta_Envio(gVLEnvio);
+        if (!gVLResposta.isEmpty())
+            DmAuxiliar->PBMVidaLink1->SetPasta_Resposta(gVLResposta);
+    }
 
     gFormatoDec = QStringLiteral("0.") + QString(gDecimais, u'0');
     for (const TMascaraDecimais& mascara : cMascarasDec)

@@ -1,0 +1,413 @@
+// The pharmacy-benefit component: the file exchange with the benefit service's client
+// program (activity test, the medicines an authorisation covers, the sale confirmation).
+#include "sales/unitVidaLink.h"
+
+#include "rtl/Dialogs.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Win1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cmath>
+
+namespace {
+
+const QString kAtividade = QStringLiteral("TesteDeAtividade.txt");
+const QString kConsulta = QStringLiteral("Consulta.txt");
+const QString kVenda = QStringLiteral("Venda.txt");
+const QString kSemResposta = QStringLiteral("Sem resposta do servidor VIDALINK");
+const QChar kQuebra = u'\r';
+
+// One copy for every component, as the service's client program sees one exchange at
+// a time: the sequence and authorisation of the exchange, the last answer's message,
+// whether an answer is still awaited, and the scratch list of the receipt.
+QString sSequencia;
+QString sAutorizacao;
+QString sMensagem;
+bool sAguardando = false;
+QStringList sLista;
+
+// The lines of a text, broken at CR LF, CR or LF; a final break ends the last line.
+QStringList Linhas(const QString& texto)
+{
+    QString t = texto;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    QStringList linhas = t.split(u'\n');
+    if (!linhas.isEmpty() && linhas.constLast().isEmpty())
+        linhas.removeLast();
+    return linhas;
+}
+
+QByteArray Bytes(const QStringList& linhas)
+{
+    QByteArray bytes;
+    for (const QString& linha : linhas)
+        bytes += ToWin1252(linha) + "\r\n";
+    return bytes;
+}
+
+// A Windows folder of the service ("C:\PDV01\ENVIO") from the root of this machine.
+QString PastaLocal(const QString& pasta)
+{
+    QString p = pasta;
+    if (p.size() >= 2 && p.at(1) == u':' && p.at(0).isLetter())
+        p = p.mid(2);
+    p.replace(u'\\', u'/');
+    if (!QDir::isAbsolutePath(p))
+        p = ExeDir() + p;
+    return QDir::cleanPath(p);
+}
+
+} // namespace
+
+TPBMVidaLink::TPBMVidaLink()
+    : m_pastaEnvio(QStringLiteral("C:\\PDV01\\ENVIO"))
+    , m_pastaResposta(QStringLiteral("C:\\PDV01\\RESPOSTA"))
+    , m_solicitacao(std::make_unique<TSolicitacao>())
+{
+}
+
+TPBMVidaLink::~TPBMVidaLink() = default;
+
+QString TPBMVidaLink::AlinhaString(
+    const QString& texto, int tamanho, const QString& numerico, QChar preenche, const QString& lado)
+{
+    const QString l = lado.toUpper();
+    if (l != QStringLiteral("E") && l != QStringLiteral("D")) {
+        ShowMessage(QStringLiteral("Problemas na funcao AlinhaString"));
+        return QString();
+    }
+    QString t = Trim(texto);
+    if (numerico == QStringLiteral("S"))
+        t.remove(u'.').remove(u',');
+    if (t.size() > tamanho)
+        return t.left(tamanho).toUpper();
+    const QString enche = ReplicaString(QString(preenche), tamanho - static_cast<int>(t.size()));
+    return l == QStringLiteral("D") ? enche + t : t + enche;
+}
+
+QString TPBMVidaLink::ReplicaString(const QString& texto, int vezes)
+{
+    return vezes > 0 ? texto.repeated(vezes) : QString();
+}
+
+QString TPBMVidaLink::ExtraiDigitos(const QString& texto)
+{
+    QString digitos;
+    for (const QChar c : texto)
+        if (c >= u'0' && c <= u'9')
+            digitos += c;
+    return digitos;
+}
+
+double TPBMVidaLink::ConverteValor(const QString& texto)
+{
+    qint64 valor = 0;
+    if (!TryStrToInt64(Trim(texto), valor))
+        return 0;
+    return static_cast<double>(valor) / 100.0;
+}
+
+QString TPBMVidaLink::TrocaCaracter(const QString& texto, QChar de, QChar para)
+{
+    return QString(texto).replace(de, para);
+}
+
+QString TPBMVidaLink::Arquivo(const QString& pasta, const QString& nome) const
+{
+    return QDir::toNativeSeparators(PastaLocal(pasta) + u'/' + nome);
+}
+
+QString TPBMVidaLink::ArquivoRetorno(TRetorno tipo) const
+{
+    switch (tipo) {
+    case TRetorno::Atividade:
+        return Arquivo(m_pastaResposta, kAtividade);
+    case TRetorno::Consulta:
+        return Arquivo(m_pastaResposta, kConsulta);
+    case TRetorno::Venda:
+        break;
+    }
+    return Arquivo(m_pastaResposta, kVenda);
+}
+
+bool TPBMVidaLink::GravaArquivo(const QString& nome, const QStringList& linhas, QString& erro) const
+{
+    QFile arquivo(nome);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || arquivo.write(Bytes(linhas)) < 0 || !arquivo.flush()) {
+        erro = arquivo.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TPBMVidaLink::ApagaArquivosRetorno()
+{
+    for (const QString& nome : { kConsulta, kAtividade, kVenda }) {
+        const QString caminho = Arquivo(m_pastaResposta, nome);
+        if (!QFileInfo::exists(caminho))
+            continue;
+        if (!QFile::remove(caminho)) {
+            ShowMessage(QStringLiteral("Problemas ao excluir o arquivo: ") + kQuebra + caminho);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TPBMVidaLink::EnviaTesteAtividade()
+{
+    sSequencia = QStringLiteral("%1").arg(
+        QRandomGenerator::global()->bounded(9999), 4, 10, QLatin1Char('0'));
+    QString erro;
+    if (GravaArquivo(
+            Arquivo(m_pastaEnvio, kAtividade), { sSequencia + QStringLiteral("11") }, erro))
+        return true;
+    ShowMessage(QStringLiteral("Problemas na consulta de atividade do SERVIDOR VIDALINK.") + kQuebra
+        + kQuebra + QStringLiteral("Erro: ") + kQuebra + erro.toUpper() + kQuebra);
+    return false;
+}
+
+bool TPBMVidaLink::EnviaConsulta()
+{
+    QString erro;
+    if (GravaArquivo(Arquivo(m_pastaEnvio, kConsulta),
+            { sSequencia + QStringLiteral("12") + sAutorizacao }, erro))
+        return true;
+    ShowMessage(QStringLiteral("Problemas na geração de consulta aos itens.") + kQuebra + kQuebra
+        + QStringLiteral("Erro: ") + kQuebra + erro.toUpper() + kQuebra);
+    return false;
+}
+
+bool TPBMVidaLink::AbreArquivoRetorno(const QString& nome, QStringList& linhas)
+{
+    if (!FileExists(nome))
+        return false;
+    QFile arquivo(nome);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        ShowMessage(QStringLiteral("Problemas na leitura do arquivo.") + kQuebra + kQuebra
+            + arquivo.errorString().toUpper());
+        return false;
+    }
+    linhas = Linhas(FromWin1252(arquivo.readAll()));
+    return true;
+}
+
+void TPBMVidaLink::FechaArquivoRetorno()
+{
+    // The answer is read whole when it is opened; nothing is left to release, and the
+    // answer stays where the service wrote it until the next exchange cleans the folder.
+}
+
+QString TPBMVidaLink::LeLinhaRetorno(const QStringList& linhas, int indice) const
+{
+    return indice < linhas.size() ? linhas.at(indice) : QString();
+}
+
+bool TPBMVidaLink::LeRetorno(TRetorno tipo)
+{
+    Sleep(1000);
+    QStringList linhas;
+    if (!AbreArquivoRetorno(ArquivoRetorno(tipo), linhas))
+        return false; // not there yet: the caller goes on waiting
+    const QString primeira = LeLinhaRetorno(linhas, 0);
+    const bool venda = tipo == TRetorno::Venda;
+    if (!venda)
+        FechaArquivoRetorno();
+
+    bool aceito = false;
+    if (primeira.left(4) != sSequencia) {
+        sMensagem = QStringLiteral("Numero de seqüência da consulta inválida !");
+        ShowMessage(sMensagem);
+    } else if (primeira.mid(6, 2) != QStringLiteral("OK")) {
+        sMensagem = primeira.mid(8, 40);
+    } else {
+        aceito = true;
+        if (venda)
+            sMensagem = LeLinhaRetorno(linhas, 1);
+    }
+
+    if (venda) {
+        FechaArquivoRetorno();
+        Sleep(500);
+        sLista = linhas;
+        const QString copia = ExePath(QStringLiteral("VDLinkCupom.txt"));
+        const QString copia2 = ExePath(QStringLiteral("VDLinkCupom2.txt"));
+        QString erro;
+        GravaArquivo(copia, sLista, erro);
+        QStringList& comprovante = m_solicitacao->ComprovanteVinculado();
+        if (aceito) {
+            // The receipt's lines come on one line, each ended by "@".
+            sLista = Linhas(TrocaCaracter(LeLinhaRetorno(linhas, 1), u'@', kQuebra));
+            GravaArquivo(copia2, sLista, erro);
+            comprovante.clear();
+            QFile arquivo(copia2);
+            comprovante = arquivo.open(QIODevice::ReadOnly) ? Linhas(FromWin1252(arquivo.readAll()))
+                                                            : sLista;
+            arquivo.close();
+        } else {
+            comprovante = sLista;
+        }
+        DeleteFile(copia);
+        DeleteFile(copia2);
+        Sleep(500);
+    }
+
+    sAguardando = false;
+    return aceito;
+}
+
+bool TPBMVidaLink::AguardaRetorno(TRetorno tipo)
+{
+    sAguardando = true;
+    bool aceito = false;
+    for (int voltas = 0; sAguardando; ++voltas) {
+        if (voltas >= m_tempoEspera) {
+            sAguardando = false;
+            sMensagem = kSemResposta;
+            return false;
+        }
+        aceito = LeRetorno(tipo);
+    }
+    return aceito;
+}
+
+bool TPBMVidaLink::CarregaRetornoConsulta()
+{
+    QStringList linhas;
+    if (!AbreArquivoRetorno(Arquivo(m_pastaResposta, kConsulta), linhas))
+        return false;
+    const QString primeira = LeLinhaRetorno(linhas, 0);
+    if (primeira.left(4) != sSequencia) {
+        ShowMessage(QStringLiteral("Numero de seqüência da consulta inválida !"));
+        return false;
+    }
+    if (primeira.mid(6, 2) != QStringLiteral("OK")) {
+        ShowMessage(primeira.mid(8, 40));
+        return false;
+    }
+
+    TSolicitacao* s = m_solicitacao.get();
+    s->Clear();
+    s->SetSequencia(primeira.mid(0, 4));
+    s->SetId_Funcao(primeira.mid(4, 2));
+    s->SetCod_Rdsposta(primeira.mid(6, 2));
+    s->SetMensagem(primeira.mid(8, 40));
+    s->SetAutorizacao(primeira.mid(48, 12));
+    s->SetNSU_Autorizacao(QString());
+    s->SetCNPJ(primeira.mid(60, 14));
+    s->SetPlano_Convenio(primeira.mid(74, 8));
+    s->SetCod_Conveniado(primeira.mid(82, 30));
+    s->SetNome_Conveniado(primeira.mid(112, 40));
+    s->SetTipo_Autorizacao(primeira.mid(152, 1));
+
+    const auto valor = [](const QString& linha, int inicio, int tamanho) {
+        return Currency::FromDouble(ConverteValor(linha.mid(inicio - 1, tamanho)));
+    };
+    for (int i = 1; i < linhas.size(); ++i) {
+        const QString linha = Trim(linhas.at(i));
+        if (linha.isEmpty())
+            continue;
+        // A quantity that is not a number is an answer this exchange cannot use: it
+        // raises, and nothing of the line is added.
+        const int quantidade = StrToInt(linha.mid(13, 2));
+        TMedicamentos* m = s->Add();
+        m->SetEan(linha.mid(0, 13));
+        m->SetQtd_Autorizada(quantidade);
+        m->SetPreco_Medio(valor(linha, 16, 7));
+        m->SetPreco_Venda(valor(linha, 23, 7));
+        m->SetPreco_AVista(valor(linha, 30, 7));
+        m->SetPreco_AReceber(valor(linha, 37, 7));
+        m->SetValor_Subsidio(valor(linha, 44, 7));
+        m->SetValor_Reembolso(valor(linha, 51, 7));
+        m->SetPercentual_Repos(ConverteValor(linha.mid(57, 5)));
+        m->SetPercentual_VidaLink(ConverteValor(linha.mid(62, 5)));
+    }
+    return true;
+}
+
+bool TPBMVidaLink::VerificaAutorizacao(const QString& nAutorizacao)
+{
+    QString autorizacao = nAutorizacao;
+    if (autorizacao.isEmpty())
+        InputQuery(QStringLiteral("Entre com o número da autorização"), QStringLiteral("NSU"),
+            autorizacao);
+    if (autorizacao.isEmpty()) {
+        ShowMessage(QStringLiteral("Numero da autorização em branco..."));
+        return false;
+    }
+    autorizacao = AlinhaString(autorizacao, 12, QStringLiteral("S"), u'0', QStringLiteral("D"));
+    if (autorizacao.isEmpty() || ExtraiDigitos(autorizacao) != autorizacao) {
+        ShowMessage(QStringLiteral("Número inválido !"));
+        return false;
+    }
+    sAutorizacao = autorizacao;
+
+    if (!ApagaArquivosRetorno()) {
+        ShowMessage(QStringLiteral("Não é possível continuar !"));
+        return false;
+    }
+    if (!EnviaTesteAtividade() || !AguardaRetorno(TRetorno::Atividade)) {
+        ShowMessage(QStringLiteral("Servidor VIDALINK INATIVO !"));
+        return false;
+    }
+
+    if (!ApagaArquivosRetorno()) {
+        ShowMessage(QStringLiteral("Não é possível continuar !"));
+        return false;
+    }
+    Sleep(1000);
+    if (!EnviaConsulta())
+        return false;
+    if (!AguardaRetorno(TRetorno::Consulta)) {
+        ShowMessage(
+            QStringLiteral("Erro no retorno da consulta: ") + kQuebra + kQuebra + sMensagem);
+        return false;
+    }
+    return CarregaRetornoConsulta();
+}
+
+bool TPBMVidaLink::ConfirmaVenda(
+    const QString& nECF, const QString& nCupom, const QString& nAutorizacao)
+{
+    sSequencia = QStringLiteral("0001");
+    const TSolicitacao* s = m_solicitacao.get();
+    if (s->Count() == 0) {
+        ShowMessage(QStringLiteral("Nenhum produto vendido !"));
+        return false;
+    }
+    // The service takes two digits per quantity: one that does not fit would be sent
+    // cut and sell a quantity nobody authorised.
+    QStringList linhas { QStringLiteral("0001") + QStringLiteral("13")
+        + AlinhaString(nECF, 4, QStringLiteral("S"), u'0', QStringLiteral("D"))
+        + AlinhaString(nCupom, 6, QStringLiteral("S"), u'0', QStringLiteral("D")) + nAutorizacao };
+    for (int i = 0; i < s->Count(); ++i) {
+        const TMedicamentos* m = s->Items(i);
+        const double quantidade = std::nearbyint(m->Qtd_Autorizada()); // halves to even
+        if (!(quantidade >= 0 && quantidade <= 99)) {
+            ShowMessage(QStringLiteral("Quantidade inválida para o EAN: ") + m->Ean());
+            return false;
+        }
+        linhas << Trim(m->Ean())
+                + QStringLiteral("%1").arg(static_cast<int>(quantidade), 2, 10, QLatin1Char('0'));
+    }
+
+    if (!ApagaArquivosRetorno()) {
+        ShowMessage(QStringLiteral("Não é possível continuar !"));
+        return false;
+    }
+    QString erro;
+    if (!GravaArquivo(Arquivo(m_pastaEnvio, kVenda), linhas, erro)) {
+        ShowMessage(
+            QStringLiteral("Problemas no retorno da venda !") + kQuebra + kQuebra + erro.toUpper());
+        return false;
+    }
+    if (AguardaRetorno(TRetorno::Venda))
+        return true;
+    ShowMessage(QStringLiteral("Problemas no retorno da venda !") + kQuebra + kQuebra + sMensagem);
+    return false;
+}

@@ -1,0 +1,449 @@
+// The pharmacy-benefit request record and its file exchange: field alignment, the
+// authorisation check and the sale confirmation against the simulated benefit manager,
+// in temporary folders, with a clock whose pauses last a few real milliseconds.
+#include "rtl/SysUtils.h"
+#include "sales/unitVidaLink.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kCR = QStringLiteral("\r");
+
+// Reaches the component's own field helpers.
+class Componente : public TPBMVidaLink {
+public:
+    using TPBMVidaLink::AlinhaString;
+    using TPBMVidaLink::ConverteValor;
+    using TPBMVidaLink::ExtraiDigitos;
+    using TPBMVidaLink::ReplicaString;
+    using TPBMVidaLink::TrocaCaracter;
+};
+
+// Each pause moves the fake time on and gives the simulator a few real milliseconds.
+class RelogioCurto : public FakeClock {
+public:
+    RelogioCurto()
+        : FakeClock(QDate(2026, 3, 14), QTime(10, 0, 0))
+    {
+    }
+    void Sleep(unsigned long milliseconds) override
+    {
+        FakeClock::Sleep(milliseconds);
+        QThread::msleep(15);
+    }
+    unsigned long Total() const
+    {
+        unsigned long total = 0;
+        for (unsigned long s : Sleeps())
+            total += s;
+        return total;
+    }
+};
+
+// Keeps the text of every box, whatever it says (for texts the system words).
+class Mensagens : public IDialogService {
+public:
+    Mensagens()
+        : m_guarda(this)
+    {
+    }
+    int Show(const TDialogRequest& request) override
+    {
+        textos << request.text;
+        return mrOk;
+    }
+    bool Input(const QString&, const QString& prompt, QString&) override
+    {
+        textos << prompt;
+        return false;
+    }
+    QStringList textos;
+
+private:
+    TDialogServiceGuard m_guarda;
+};
+
+QByteArray Le(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class VidaLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (const char* pasta : { "exe", "envio", "resposta", "diario" })
+            ASSERT_TRUE(QDir(m_dir.path()).mkpath(QLatin1String(pasta)));
+        SetExeDir(Pasta("exe"));
+        m_vl.SetPasta_Envio(Pasta("envio"));
+        m_vl.SetPasta_Resposta(Pasta("resposta"));
+        // The default bound: 60 pauses of a second, each a few real milliseconds.
+        m_vl.SetTempo_Espera(60);
+        Cenario("");
+    }
+
+    void TearDown() override
+    {
+        if (m_sim.state() != QProcess::NotRunning) {
+            m_sim.kill();
+            m_sim.waitForFinished(5000);
+        }
+        SetExeDir(QString());
+    }
+
+    QString Pasta(const char* nome) const { return m_dir.path() + u'/' + QLatin1String(nome); }
+
+    void Cenario(const QString& texto)
+    {
+        QFile f(Pasta("cenario.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto.toUtf8());
+    }
+
+    void IniciaSimulador()
+    {
+        m_sim.start(QStringLiteral(PELK_PBMSIM),
+            { Pasta("envio"), Pasta("resposta"), Pasta("cenario.txt"), Pasta("diario") });
+        ASSERT_TRUE(m_sim.waitForStarted(5000));
+        ASSERT_TRUE(m_sim.waitForReadyRead(5000));
+        ASSERT_EQ(m_sim.readLine().trimmed(), QByteArray("pronto"));
+    }
+
+    // The requests the simulator took, in order: "NNN name".
+    QStringList Diario() const
+    {
+        return QString::fromUtf8(Le(Pasta("diario") + QStringLiteral("/diario.txt")))
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QByteArray Pedido(const char* numeroENome) const
+    {
+        return Le(Pasta("diario") + u'/' + QLatin1String(numeroENome));
+    }
+
+    // Two medicines as a consultation would leave them.
+    void DoisMedicamentos(double q1, double q2)
+    {
+        TSolicitacao* s = m_vl.Solicitacao();
+        s->Clear();
+        s->Add()->SetEan(QStringLiteral(" 7891000000011 "));
+        s->Items(0)->SetQtd_Autorizada(q1);
+        s->Add()->SetEan(QStringLiteral("7891000000028"));
+        s->Items(1)->SetQtd_Autorizada(q2);
+    }
+
+    QTemporaryDir m_dir;
+    RelogioCurto m_relogio;
+    Componente m_vl;
+    QProcess m_sim;
+};
+
+TEST(VidaLinkCampos, AlignsFieldsAsTheServiceReadsThem)
+{
+    struct Caso {
+        const char* nome;
+        const char* texto;
+        int tamanho;
+        const char* numerico;
+        char preenche;
+        const char* lado;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        { "right_aligned", "12", 5, "N", '0', "D", "00012" },
+        { "left_aligned", "AB", 4, "N", ' ', "E", "AB  " },
+        { "lower_case_sides", "7", 3, "N", '0', "d", "007" },
+        { "lower_case_left", "7", 3, "N", '*', "e", "7**" },
+        { "numeric_drops_points", "123.456", 12, "S", '0', "D", "000000123456" },
+        { "numeric_drops_commas", "1,5", 4, "S", '0', "D", "0015" },
+        { "not_numeric_keeps_them", "1,5", 4, "N", '0', "D", "01,5" },
+        { "trimmed_first", "  x  ", 3, "N", '-', "E", "x--" },
+        { "too_long_cut_in_capitals", "abcdef", 4, "N", ' ', "E", "ABCD" },
+        { "exact_width_kept", "abcd", 4, "N", ' ', "E", "abcd" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(Componente::AlinhaString(QString::fromUtf8(c.texto), c.tamanho,
+                      QLatin1String(c.numerico), QLatin1Char(c.preenche), QLatin1String(c.lado)),
+            QString::fromUtf8(c.esperado));
+    }
+
+    for (const char* lado : { "x", "" }) {
+        SCOPED_TRACE(lado);
+        ScriptedDialogs dialogos;
+        dialogos.ExpectMessage(QStringLiteral("Problemas na funcao AlinhaString"));
+        EXPECT_EQ(Componente::AlinhaString(
+                      QStringLiteral("12"), 5, QStringLiteral("N"), u'0', QLatin1String(lado)),
+            QString());
+    }
+}
+
+TEST(VidaLinkCampos, ValuesCarryTwoImpliedDecimals)
+{
+    EXPECT_DOUBLE_EQ(Componente::ConverteValor(QStringLiteral("0001250")), 12.50);
+    EXPECT_DOUBLE_EQ(Componente::ConverteValor(QStringLiteral("01500")), 15.00);
+    EXPECT_DOUBLE_EQ(Componente::ConverteValor(QStringLiteral("ABCDEFG")), 0);
+    EXPECT_DOUBLE_EQ(Componente::ConverteValor(QString()), 0);
+    EXPECT_EQ(Componente::ExtraiDigitos(QStringLiteral("0a1-2")), QStringLiteral("012"));
+    EXPECT_EQ(Componente::ReplicaString(QStringLiteral("ab"), 3), QStringLiteral("ababab"));
+    EXPECT_EQ(Componente::ReplicaString(QStringLiteral("ab"), 0), QString());
+    EXPECT_EQ(
+        Componente::TrocaCaracter(QStringLiteral("A@B@"), u'@', u'\r'), QStringLiteral("A\rB\r"));
+}
+
+TEST(VidaLinkSolicitacao, ClearRemovesTheMedicinesButKeepsTheReceipt)
+{
+    TSolicitacao s;
+    s.ComprovanteVinculado() << QStringLiteral("LINHA 1");
+    TMedicamentos* m = s.Add();
+    m->SetEan(QStringLiteral("7891000000011"));
+    EXPECT_EQ(s.Items(0), m);
+    TMedicamentos outro;
+    outro.SetEan(QStringLiteral("7891000000028"));
+    outro.SetPreco_AReceber(Currency::FromDouble(12.5));
+    s.SetItem(0, outro);
+    EXPECT_EQ(s.Items(0)->Ean(), QStringLiteral("7891000000028"));
+    EXPECT_EQ(s.Items(0)->Preco_AReceber(), Currency::FromDouble(12.5));
+    s.Add();
+    EXPECT_EQ(s.Count(), 2);
+    s.Clear();
+    EXPECT_EQ(s.Count(), 0);
+    EXPECT_EQ(s.ComprovanteVinculado(), QStringList { QStringLiteral("LINHA 1") });
+    EXPECT_THROW(s.Items(0), Exception);
+}
+
+TEST_F(VidaLinkTest, AnAuthorisationMustBeGivenAndBeANumber)
+{
+    {
+        ScriptedDialogs dialogos;
+        dialogos.ExpectInput(QStringLiteral("NSU"), QString());
+        dialogos.ExpectMessage(QStringLiteral("Numero da autorização em branco..."));
+        EXPECT_FALSE(m_vl.VerificaAutorizacao(QString()));
+    }
+    {
+        ScriptedDialogs dialogos;
+        dialogos.ExpectMessage(QStringLiteral("Número inválido !"));
+        EXPECT_FALSE(m_vl.VerificaAutorizacao(QStringLiteral("12A")));
+    }
+    // Nothing was asked of the service.
+    EXPECT_TRUE(QDir(Pasta("envio")).isEmpty());
+}
+
+TEST_F(VidaLinkTest, AnAuthorisedConsultationLoadsTheMedicines)
+{
+    Cenario(QStringLiteral("000000123456=autorizado\n"));
+    IniciaSimulador();
+    m_vl.Solicitacao()->SetNSU_Autorizacao(QStringLiteral("antigo"));
+    ScriptedDialogs dialogos;
+    dialogos.ExpectInput(QStringLiteral("NSU"), QStringLiteral("123.456"));
+    ASSERT_TRUE(m_vl.VerificaAutorizacao(QString()));
+
+    // The requests, byte for byte: one sequence for both, the authorisation zero-filled.
+    ASSERT_EQ(Diario(),
+        (QStringList {
+            QStringLiteral("001 TesteDeAtividade.txt"), QStringLiteral("002 Consulta.txt") }));
+    const QByteArray atividade = Pedido("001_TesteDeAtividade.txt");
+    ASSERT_EQ(atividade.size(), 8);
+    const QByteArray seq = atividade.left(4);
+    EXPECT_TRUE(QString::fromLatin1(seq).toInt() >= 0);
+    EXPECT_EQ(atividade, seq + "11\r\n");
+    EXPECT_EQ(Pedido("002_Consulta.txt"), seq + "12000000123456\r\n");
+
+    const TSolicitacao* s = m_vl.Solicitacao();
+    EXPECT_EQ(s->Sequencia(), QString::fromLatin1(seq));
+    EXPECT_EQ(s->Id_Funcao(), QStringLiteral("12"));
+    EXPECT_EQ(s->Cod_Rdsposta(), QStringLiteral("OK"));
+    EXPECT_EQ(s->Mensagem().trimmed(), QStringLiteral("AUTORIZACAO CONFIRMADA"));
+    EXPECT_EQ(s->Autorizacao(), QStringLiteral("000000123456"));
+    EXPECT_EQ(s->NSU_Autorizacao(), QString());
+    EXPECT_EQ(s->CNPJ(), QStringLiteral("12345678000195"));
+    EXPECT_EQ(s->Plano_Convenio(), QStringLiteral("PLANO001"));
+    EXPECT_EQ(s->Cod_Conveniado().trimmed(), QStringLiteral("CONV-000123"));
+    EXPECT_EQ(s->Nome_Conveniado().trimmed(), QStringLiteral("MARIA DA SILVA"));
+    EXPECT_EQ(s->Tipo_Autorizacao(), QStringLiteral("1"));
+    // Three medicine lines and a trailing blank one.
+    ASSERT_EQ(s->Count(), 3);
+    const TMedicamentos* m = s->Items(0);
+    EXPECT_EQ(m->Ean(), QStringLiteral("7891000000011"));
+    EXPECT_EQ(m->Qtd_Autorizada(), 2);
+    EXPECT_EQ(m->Preco_Medio(), Currency::FromDouble(12.50));
+    EXPECT_EQ(m->Preco_Venda(), Currency::FromDouble(11.00));
+    EXPECT_EQ(m->Preco_AVista(), Currency::FromDouble(10.00));
+    EXPECT_EQ(m->Preco_AReceber(), Currency::FromDouble(8.00));
+    EXPECT_EQ(m->Valor_Subsidio(), Currency::FromDouble(4.50));
+    EXPECT_EQ(m->Valor_Reembolso(), Currency::FromDouble(3.00));
+    EXPECT_DOUBLE_EQ(m->Percentual_Repos(), 15.00);
+    EXPECT_DOUBLE_EQ(m->Percentual_VidaLink(), 2.50);
+    EXPECT_EQ(s->Items(1)->Ean(), QStringLiteral("7891000000028"));
+    EXPECT_EQ(s->Items(2)->Qtd_Autorizada(), 3);
+}
+
+struct CasoConsulta {
+    const char* nome;
+    const char* cenario;
+    std::vector<QString> mensagens;
+};
+
+std::ostream& operator<<(std::ostream& os, const CasoConsulta& c)
+{
+    return os << c.nome;
+}
+
+class ConsultaRecusadaTest : public VidaLinkTest,
+                             public ::testing::WithParamInterface<CasoConsulta> { };
+
+TEST_P(ConsultaRecusadaTest, EndsInItsMessageAndFalse)
+{
+    const CasoConsulta& c = GetParam();
+    Cenario(QString::fromUtf8(c.cenario));
+    IniciaSimulador();
+    ScriptedDialogs dialogos;
+    for (const QString& m : c.mensagens)
+        dialogos.ExpectMessage(m);
+    EXPECT_FALSE(m_vl.VerificaAutorizacao(QStringLiteral("123456")));
+    // Every wait is bounded: never more than the setting per answer awaited, plus the
+    // second's pause before the consultation.
+    EXPECT_LE(m_relogio.Total(), 2u * 60u * 1000u + 1000u);
+}
+
+const QString kNegada = QStringLiteral("AUTORIZACAO NEGADA PELO CONVENIO").leftJustified(40);
+const QString kSequencia = QStringLiteral("Numero de seqüência da consulta inválida !");
+
+INSTANTIATE_TEST_SUITE_P(Casos, ConsultaRecusadaTest,
+    ::testing::Values(
+        CasoConsulta { "denied", "000000123456=negado\n",
+            { QStringLiteral("Erro no retorno da consulta: ") + kCR + kCR + kNegada } },
+        CasoConsulta { "wrong_sequence", "000000123456=sequencia\n",
+            { kSequencia,
+                QStringLiteral("Erro no retorno da consulta: ") + kCR + kCR + kSequencia } },
+        CasoConsulta { "service_inactive", "ATIVIDADE=sem_resposta\n",
+            { QStringLiteral("Servidor VIDALINK INATIVO !") } },
+        CasoConsulta { "consultation_unanswered", "000000123456=sem_resposta\n",
+            { QStringLiteral("Erro no retorno da consulta: ") + kCR + kCR
+                + QStringLiteral("Sem resposta do servidor VIDALINK") } },
+        CasoConsulta { "answer_later_than_the_bound", "ATIVIDADE=atrasado:30000\n",
+            { QStringLiteral("Servidor VIDALINK INATIVO !") } }),
+    [](const ::testing::TestParamInfo<CasoConsulta>& info) {
+        return std::string(info.param.nome);
+    });
+
+TEST_F(VidaLinkTest, ALateAnswerWithinTheBoundIsRead)
+{
+    Cenario(QStringLiteral("ATIVIDADE=atrasado:150\n000000123456=atrasado:150\n"));
+    IniciaSimulador();
+    ScriptedDialogs dialogos;
+    EXPECT_TRUE(m_vl.VerificaAutorizacao(QStringLiteral("123456")));
+    EXPECT_EQ(m_vl.Solicitacao()->Count(), 3);
+}
+
+TEST_F(VidaLinkTest, MalformedMedicineLines)
+{
+    Cenario(QStringLiteral("000000123456=letras\n000000000777=qtd_letras\n"));
+    IniciaSimulador();
+    ScriptedDialogs dialogos;
+    ASSERT_TRUE(m_vl.VerificaAutorizacao(QStringLiteral("123456")));
+    ASSERT_EQ(m_vl.Solicitacao()->Count(), 3);
+    EXPECT_EQ(m_vl.Solicitacao()->Items(1)->Preco_Medio(), Currency());
+    EXPECT_EQ(m_vl.Solicitacao()->Items(1)->Preco_Venda(), Currency::FromDouble(21.00));
+    // A quantity that is not a number is not an answer the sale can go on with.
+    EXPECT_THROW(m_vl.VerificaAutorizacao(QStringLiteral("777")), EConvertError);
+}
+
+TEST_F(VidaLinkTest, AReplyThatCannotBeDeletedStopsTheExchange)
+{
+    const QString bloqueio = Pasta("resposta") + QStringLiteral("/Consulta.txt");
+    ASSERT_TRUE(QDir().mkpath(bloqueio + QStringLiteral("/dentro")));
+    ScriptedDialogs dialogos;
+    dialogos.ExpectMessage(QStringLiteral("Problemas ao excluir o arquivo: ") + kCR
+        + QDir::toNativeSeparators(bloqueio));
+    dialogos.ExpectMessage(QStringLiteral("Não é possível continuar !"));
+    EXPECT_FALSE(m_vl.VerificaAutorizacao(QStringLiteral("123456")));
+    EXPECT_TRUE(QDir(Pasta("envio")).isEmpty());
+}
+
+TEST_F(VidaLinkTest, ASaleWithoutMedicinesIsRefused)
+{
+    ScriptedDialogs dialogos;
+    dialogos.ExpectMessage(QStringLiteral("Nenhum produto vendido !"));
+    EXPECT_FALSE(m_vl.ConfirmaVenda(
+        QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("000000123456")));
+}
+
+TEST_F(VidaLinkTest, ASaleSendsEachMedicineAndLoadsTheReceipt)
+{
+    Cenario(QStringLiteral("000000123456=autorizado\n"));
+    IniciaSimulador();
+    DoisMedicamentos(2.5, 3.5);
+    m_vl.Solicitacao()->ComprovanteVinculado() << QStringLiteral("ANTIGO");
+    ScriptedDialogs dialogos;
+    ASSERT_TRUE(m_vl.ConfirmaVenda(
+        QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("000000123456")));
+    EXPECT_EQ(Diario(), QStringList { QStringLiteral("001 Venda.txt") });
+    // Halves go to the even neighbour.
+    EXPECT_EQ(Pedido("001_Venda.txt"),
+        QByteArray("0001130004000006000000123456\r\n"
+                   "789100000001102\r\n"
+                   "789100000002804\r\n"));
+    EXPECT_EQ(m_vl.Solicitacao()->ComprovanteVinculado(),
+        (QStringList {
+            QStringLiteral("COMPROVANTE VIDALINK"), QStringLiteral("AUTORIZAÇÃO 000000123456") }));
+    EXPECT_FALSE(QFile::exists(ExePath(QStringLiteral("VDLinkCupom.txt"))));
+    EXPECT_FALSE(QFile::exists(ExePath(QStringLiteral("VDLinkCupom2.txt"))));
+}
+
+TEST_F(VidaLinkTest, ARefusedSaleKeepsTheWholeAnswer)
+{
+    Cenario(QStringLiteral("000000123456=negado\n"));
+    IniciaSimulador();
+    DoisMedicamentos(1, 1);
+    ScriptedDialogs dialogos;
+    dialogos.ExpectMessage(QStringLiteral("Problemas no retorno da venda !") + kCR + kCR + kNegada);
+    EXPECT_FALSE(m_vl.ConfirmaVenda(
+        QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("000000123456")));
+    const QStringList& comprovante = m_vl.Solicitacao()->ComprovanteVinculado();
+    ASSERT_EQ(comprovante.size(), 2);
+    EXPECT_TRUE(comprovante.at(0).startsWith(QStringLiteral("000113NG")));
+    EXPECT_EQ(comprovante.at(1), QStringLiteral("VENDA NAO CONFIRMADA"));
+}
+
+TEST_F(VidaLinkTest, AQuantityThatDoesNotFitTwoDigitsSendsNothing)
+{
+    for (const double quantidade : { 99.6, -1.0 }) {
+        SCOPED_TRACE(quantidade);
+        DoisMedicamentos(1, quantidade);
+        ScriptedDialogs dialogos;
+        dialogos.ExpectMessage(QStringLiteral("Quantidade inválida para o EAN: 7891000000028"));
+        EXPECT_FALSE(m_vl.ConfirmaVenda(
+            QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("000000123456")));
+        EXPECT_TRUE(QDir(Pasta("envio")).isEmpty());
+    }
+}
+
+TEST(VidaLinkPastas, TheServiceFoldersAreTakenFromTheRoot)
+{
+    // The default folders name a Windows drive: here they are /PDV01/ENVIO and
+    // /PDV01/RESPOSTA, which this machine does not have, so the request cannot be written.
+    if (QFileInfo::exists(QStringLiteral("/PDV01")))
+        GTEST_SKIP() << "/PDV01 exists on this machine";
+    RelogioCurto relogio;
+    TPBMVidaLink vl;
+    Mensagens dialogos;
+    EXPECT_FALSE(vl.VerificaAutorizacao(QStringLiteral("1")));
+    const QStringList& textos = dialogos.textos;
+    ASSERT_EQ(textos.size(), 2);
+    EXPECT_TRUE(textos.at(0).startsWith(
+        QStringLiteral("Problemas na consulta de atividade do SERVIDOR VIDALINK.\r\rErro: \r")));
+    EXPECT_EQ(textos.at(1), QStringLiteral("Servidor VIDALINK INATIVO !"));
+}
+
+} // namespace
