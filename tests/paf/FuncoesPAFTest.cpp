@@ -1,6 +1,7 @@
 // The PAF-ECF support object: its settings file ArqVerifica.ini (defaults, decimals,
 // scrambled values, the fuel section, the CER counter), the printer settings kept in
 // the database and the refresh from the connected printer.
+#include "data/uDmAuxiliar.h"
 #include "data/uLibrary.h"
 #include "db/DBClient.h"
 #include "ecf/ECFVirtual.h"
@@ -444,6 +445,18 @@ TEST_F(FuncoesPAFTest, TheFileIsFoundWhateverTheCaseOfItsName)
     EXPECT_EQ(paf.gDecimais, 4);
     paf.IncrementaContadorCER();
     EXPECT_FALSE(QFile::exists(Arquivo())) << "no second file beside the first";
+}
+
+TEST_F(FuncoesPAFTest, TheBenefitServiceFoldersNamedInTheFileGoToItsComponent)
+{
+    const std::unique_ptr<TDmAuxiliar> auxiliar = std::make_unique<TDmAuxiliar>();
+    DmAuxiliar = auxiliar.get();
+    // A key left empty keeps the component's folder.
+    GravaArquivo("[GERAL]\r\nVIDALINK_ENVIO=D:\\VL\\ENVIO\r\nVIDALINK_RESPOSTA=\r\n");
+    paf.LeArquivoINI();
+    EXPECT_EQ(auxiliar->PBMVidaLink1->Pasta_Envio(), QStringLiteral("D:\\VL\\ENVIO"));
+    EXPECT_EQ(auxiliar->PBMVidaLink1->Pasta_Resposta(), QStringLiteral("C:\\PDV01\\RESPOSTA"));
+    DmAuxiliar = nullptr;
 }
 
 // --- fuel section -------------------------------------------------------------------
