@@ -389,6 +389,44 @@ TEST_F(DmPostoTest, FuelingSavedThroughTheDatasetCarriesAValidStamp)
     EXPECT_EQ(Numero(QStringLiteral("select status_abastec from abastecimentos")), 2);
 }
 
+// The record stamp check of the fiscal files over fuelings (type 9).
+TEST_F(DmPostoTest, TheStampCheckOfAFuelingHoldsOnlyForTheRowAsSaved)
+{
+    DmPosto->Dados_Abastecimentos(0, 0);
+    TClientDataSet* cds = DmPosto->CdsAbastecimentos.get();
+    cds->Append();
+    cds->FieldByName(QStringLiteral("NUM_BICO"))->SetAsString(QStringLiteral("01"));
+    cds->FieldByName(QStringLiteral("LITROS"))->SetAsFloat(10);
+    cds->FieldByName(QStringLiteral("VALOR_TOTAL"))->SetAsFloat(57.9);
+    const int id = cds->FieldByName(QStringLiteral("ID"))->AsInteger();
+    ASSERT_TRUE(GravaDados(cds));
+    const auto altera = [id](const QString& set) {
+        Sql(QStringLiteral("update abastecimentos %1 where id = %2").arg(set).arg(id));
+    };
+    ASSERT_TRUE(DmPosto->Dados_Abastecimentos(0, id));
+    const QString carimbo = cds->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString();
+    ASSERT_EQ(carimbo.size(), 32);
+
+    EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(9, id, 0));
+    EXPECT_FALSE(DmTrevolo->VerificaMD5Registro(9, id + 1000, 0));
+    struct Caso {
+        const char* nome;
+        const char* set;
+    };
+    const Caso casos[] = {
+        { "lower_case_stamp", "set md5registro = lower(md5registro)" },
+        { "empty_stamp", "set md5registro = ''" },
+        { "litres_changed_behind_the_system", "set litros = 11" },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        altera(QLatin1String(c.set));
+        EXPECT_FALSE(DmTrevolo->VerificaMD5Registro(9, id, 0));
+        altera(QStringLiteral("set litros = 10, md5registro = '%1'").arg(carimbo));
+        EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(9, id, 0));
+    }
+}
+
 TEST_F(DmPostoTest, LmcPageIsUpdatedByItsCompositeKey)
 {
     for (int pagina : { 1, 2, 3 })

@@ -116,6 +116,13 @@ TEST_P(TiposCarimboTest, OnlyTheRowAsTheSystemSavedItChecks)
     } else if (caso.tipo == 4) {
         pID = 0;
         linha = tecnicos;
+    } else if (caso.tipo == 2 || caso.tipo == 3) {
+        // The product as the products module saves it.
+        EXPECT_TRUE(DmProdutos->Dados_Produto(kProduto));
+        DmProdutos->CdsProdutos->Edit();
+        Campo(DmProdutos->CdsProdutos.get(), "DESCRICAO")->SetAsString(QStringLiteral("PRODUTO A"));
+        EXPECT_TRUE(GravaDados(DmProdutos->CdsProdutos.get()));
+        pID = linha = kProduto;
     }
     const QString tabela = QLatin1String(caso.tabela);
     const auto atualiza = [&](const QString& set) {
@@ -150,6 +157,8 @@ TEST_P(TiposCarimboTest, OnlyTheRowAsTheSystemSavedItChecks)
 INSTANTIATE_TEST_SUITE_P(Tipos, TiposCarimboTest,
     ::testing::Values(CasoCarimbo { "order", 0, "pedido", "set idcliente = idcliente + 1" },
         CasoCarimbo { "item", 1, "pedido_itens", "set quantidade = quantidade + 1" },
+        CasoCarimbo { "product", 2, "produtos", "set preco_venda = 11" },
+        CasoCarimbo { "product_again", 3, "produtos", "set descricao = 'OUTRO'" },
         CasoCarimbo { "technical_data", 4, "dados_tecnicos", "set versao = '1.1'" },
         CasoCarimbo { "payment_line", 8, "pedido_formapag", "set descricao = 'CHEQUE'" }),
     [](const ::testing::TestParamInfo<CasoCarimbo>& info) { return std::string(info.param.nome); });
