@@ -160,11 +160,13 @@ void Responde(const Pastas& p, const QString& nome, const QString& pedido)
         Grava(p, nome, linhas);
 }
 
-void Processa(const Pastas& p, int& contador)
+void Processa(const Pastas& p, int& contador, pid_t pai)
 {
-    // Ends with the test that started it.
-    if (getppid() == 1)
+    // Ends with the test that started it, even one that died without stopping it.
+    if (getppid() != pai) {
         QCoreApplication::quit();
+        return;
+    }
     for (const QString& nome : { QStringLiteral("TesteDeAtividade.txt"),
              QStringLiteral("Consulta.txt"), QStringLiteral("Venda.txt") }) {
         const QString caminho = p.envio + u'/' + nome;
@@ -202,8 +204,9 @@ int main(int argc, char** argv)
     const Pastas pastas { args.at(1), args.at(2), args.at(3), args.at(4) };
     QDir().mkpath(pastas.diario);
     int contador = 0;
+    const pid_t pai = getppid();
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { Processa(pastas, contador); });
+    QObject::connect(&timer, &QTimer::timeout, [&] { Processa(pastas, contador, pai); });
     timer.start(10);
     // Ready: the test waits for this line before it sends anything.
     fprintf(stdout, "pronto\n");
