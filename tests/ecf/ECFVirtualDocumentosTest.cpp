@@ -8,6 +8,7 @@
 #include "rtl/Win1252.h"
 #include "support/FakeClock.h"
 
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -420,6 +421,19 @@ TEST_F(ECFDocumentosTest, ProgrammingTakesTheNextPosition)
         (TECFVirtualFormaPagamento { QStringLiteral("03"), QStringLiteral("Cheque"), false, {} }));
     // The component reads the rates again.
     EXPECT_EQ(ecf.Aliquotas().size(), 5);
+}
+
+TEST_F(ECFDocumentosTest, ADocumentThatCannotBePrintedLeavesThePrinterAsItWas)
+{
+    ASSERT_TRUE(QDir().mkpath(Virtual().ArquivoFita())); // the tape cannot be written
+    const TECFVirtualDados antes = Dados();
+    EXPECT_THROW(ecf.Sangria(10, QString(), QStringLiteral("Sangria"), QStringLiteral("DINHEIRO")),
+        EACBrECFErro);
+    EXPECT_THROW(ecf.AbreCupom(), EACBrECFErro);
+    EXPECT_THROW(ecf.LeituraX(), EACBrECFErro);
+    EXPECT_THROW(ecf.ReducaoZ(), EACBrECFErro);
+    EXPECT_EQ(Dados(), antes);
+    EXPECT_EQ(TECFVirtual(Virtual().ArquivoEstado()).Dados(), antes);
 }
 
 TEST_F(ECFDocumentosTest, DrawerOpensAndIsClosedByHand)

@@ -333,6 +333,45 @@ TEST_F(CupomPAFTest, TheCustomerIsSentUnlessTheDocumentIsTheAnonymousOne)
     }
 }
 
+TEST_F(CupomPAFTest, SerialSettingsGoToThePortExceptOnTheSweda)
+{
+    struct Row {
+        const char* name;
+        int modelo;
+        bool ajusta;
+        bool ativa;
+    };
+    const Row rows[] = {
+        { "virtual", kVirtual, true, true },
+        { "sweda", static_cast<int>(TACBrECFModelo::ecfSweda), false, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_dialogos.Pedidos.clear();
+        Paf().FechaPortaSerial();
+        Ecf().SetDevice(TACBrECFDevice());
+        Paf().gModeloECF = row.modelo;
+        Paf().gPortaECF = QStringLiteral("COM2");
+        Paf().gBaudRateECF = 115200;
+        Paf().gDataBitsECF = 7;
+        Paf().gParityECF = 2;
+        Paf().gStopBitsECF = 2;
+        Paf().gHandShakingECF = 1;
+        Paf().gHardFlowECF = true;
+        Paf().gSoftFlowECF = true;
+        EXPECT_EQ(Paf().AbrePortaSerial(), row.ativa);
+        EXPECT_EQ(Ecf().Porta(), QStringLiteral("COM2"));
+        EXPECT_EQ(Ecf().Operador(), QStringLiteral("001"));
+        const TACBrECFDevice esperado
+            = row.ajusta ? TACBrECFDevice { 115200, 7, 2, 2, 1, true, true } : TACBrECFDevice();
+        EXPECT_EQ(Ecf().Device(), esperado);
+        // The virtual printer is the only model this installation drives.
+        EXPECT_EQ(m_dialogos.Textos(),
+            row.ativa ? QStringList()
+                      : QStringList(QStringLiteral("Erro ao comunicar com ECF. Verifique o ECF!")));
+    }
+}
+
 // A day on the printer through the support object, as the front end runs it.
 class DiaPAFTest : public FiscalFixture {
 protected:

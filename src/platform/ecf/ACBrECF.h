@@ -79,6 +79,20 @@ struct TACBrECFConfigBarras {
     int Margem = 0;
 };
 
+// The serial settings of the printer's port (parity 0 none .. 4 space, stop bits 0 one,
+// 1 one and a half, 2 two, handshake 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 DTR/DSR).
+struct TACBrECFDevice {
+    int Baud = 9600;
+    int Data = 8;
+    int Parity = 0;
+    int Stop = 0;
+    int HandShake = 0;
+    bool HardFlow = false;
+    bool SoftFlow = false;
+
+    friend bool operator==(const TACBrECFDevice&, const TACBrECFDevice&) = default;
+};
+
 // A tax rate of the printer with its total since the last Z reduction.
 struct TACBrECFAliquota {
     QString Indice;
@@ -113,6 +127,9 @@ public:
     void SetModelo(TACBrECFModelo modelo);
     QString Porta() const { return m_porta; }
     void SetPorta(const QString& porta) { m_porta = porta; }
+    // Kept for the port and written to the traffic log; the virtual printer needs none.
+    const TACBrECFDevice& Device() const { return m_device; }
+    void SetDevice(const TACBrECFDevice& device);
     QString Operador() const { return m_operador; }
     void SetOperador(const QString& operador) { m_operador = operador; }
     bool ReTentar() const { return m_reTentar; }
@@ -292,6 +309,7 @@ private:
     TACBrECFModelo m_modelo = TACBrECFModelo::ecfNenhum;
     QString m_porta;
     QString m_operador;
+    TACBrECFDevice m_device;
     bool m_reTentar = true;
     bool m_descricaoGrande = false;
     bool m_quebraLinhaRodape = true;

@@ -42,6 +42,19 @@ QString Dia(TDateTime data)
 
 } // namespace
 
+void TACBrECF::SetDevice(const TACBrECFDevice& device)
+{
+    m_device = device;
+    Registra(QStringLiteral("Device %1,%2,%3,%4,%5,%6,%7")
+                 .arg(device.Baud)
+                 .arg(device.Data)
+                 .arg(device.Parity)
+                 .arg(device.Stop)
+                 .arg(device.HandShake)
+                 .arg(device.HardFlow ? QStringLiteral("S") : QStringLiteral("N"),
+                     device.SoftFlow ? QStringLiteral("S") : QStringLiteral("N")));
+}
+
 void TACBrECF::AbreGaveta()
 {
     Comando(QStringLiteral("AbreGaveta"), [](TECFVirtual& ecf) {

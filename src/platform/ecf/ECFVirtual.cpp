@@ -170,6 +170,8 @@ void TECFVirtual::NaoFiscal(const QString& descricao, Currency valor)
         });
     if (it == m_dados.ComprovantesNaoFiscais.end())
         throw EACBrECFErro(QStringLiteral("Comprovante não fiscal não programado: ") + descricao);
+    // A voucher that could not be printed or kept leaves the printer as it was.
+    const TECFVirtualDados antes = m_dados;
     AbreDia();
     it->Total = it->Total + valor;
     ++m_dados.COO;
@@ -179,8 +181,13 @@ void TECFVirtual::NaoFiscal(const QString& descricao, Currency valor)
     linhas << it->Indice + QLatin1Char(' ') + it->Descricao.toUpper()
            << LinhaFita(QStringLiteral("VALOR R$"), ValorFita(valor)) << TracoFita(QLatin1Char('='))
            << QString();
-    Imprime(m_dados.COO, QStringLiteral("CN"), agora, linhas);
-    Salva();
+    try {
+        Imprime(m_dados.COO, QStringLiteral("CN"), agora, linhas);
+        Salva();
+    } catch (...) {
+        m_dados = antes;
+        throw;
+    }
 }
 
 void TECFVirtual::ReducaoZ()
@@ -189,6 +196,7 @@ void TECFVirtual::ReducaoZ()
     if (estado != TACBrECFEstado::estLivre && estado != TACBrECFEstado::estRequerZ
         && estado != TACBrECFEstado::estRequerX)
         throw EACBrECFErro(QStringLiteral("Comando não permitido no estado atual do ECF"));
+    const TECFVirtualDados antes = m_dados;
     AbreDia();
     TECFVirtualDados& d = m_dados;
     ++d.COO;
@@ -215,7 +223,12 @@ void TECFVirtual::ReducaoZ()
             z.TotalNaoTributado += t.Total;
     }
     d.UltimaReducaoZ = z;
-    Imprime(d.COO, QStringLiteral("RZ"), z.DataHoraEmissao, TextoReducaoZ());
+    try {
+        Imprime(d.COO, QStringLiteral("RZ"), z.DataHoraEmissao, TextoReducaoZ());
+    } catch (...) {
+        m_dados = antes;
+        throw;
+    }
     for (TECFVirtualAliquota& a : d.Aliquotas)
         a.Total = Currency();
     for (TECFVirtualComprovanteNaoFiscal& c : d.ComprovantesNaoFiscais)
@@ -225,10 +238,17 @@ void TECFVirtual::ReducaoZ()
     for (TECFVirtualFormaPagamento& f : d.FormasPagamento)
         f.Total = Currency();
     d.TotalDescontos = d.TotalAcrescimos = d.TotalCancelamentos = Currency();
+    // A coupon of a reduced day takes neither a cancellation nor a linked receipt.
+    d.UltimoCupom = TECFVirtualUltimoCupom();
     d.VendaBruta = Currency();
     d.DataMovimento = TDateTime();
     d.Estado = TACBrECFEstado::estLivre;
-    Salva();
+    try {
+        Salva();
+    } catch (...) {
+        m_dados = antes;
+        throw;
+    }
 }
 
 QString TECFVirtual::TextoUltimaReducaoZ() const
