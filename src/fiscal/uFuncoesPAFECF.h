@@ -153,6 +153,40 @@ public:
     // pTexto without its double quotes.
     static QString RemoveAspas(const QString& pTexto);
 
+    // --- drawer, readings, coupons and non-fiscal documents (uFuncoesPAFECFCupom) -----
+    // Each returns false (or shows its message) when the printer refuses; with model 13
+    // the coupon steps count as done when the printer shows they took effect.
+    void AbreGavetaDinheiro();
+    // The X reading, printed or written to the file NomeArquivo.
+    void LeituraX(bool Arquivo, const QString& NomeArquivo);
+    // Opens the fiscal day: X reading and, for pValor above 0, the cash supply, logged.
+    void AbreJornadaFiscal(double pValor);
+    // Opens a coupon identified by gClienteCupom unless its CPF is "11111111111".
+    bool AbreCupomFiscal();
+    bool ImprimeItemECF(const QString& pUnid, const QString& pEAN, const QString& pDesc,
+        const QString& pAliq, const QString& pTipo, const QString& tipoDescAcre, double pQuant,
+        double pVal, double pDesconto);
+    bool CancelarItemCupom(const QString& pItem);
+    bool IniciaFechamentoCupom(const QString& pTipo, const QString& pVal);
+    bool RegistraFormaPagtoCupom(const QString& pFormaPag, double pVal);
+    bool TerminaFechamentoCupom(const QString& pMensagem);
+    bool CancelaCupomECF();
+    // pTipoRel 0: linked receipt of coupon pCOO; 1: management report gIndiceGerencial.
+    bool AbreCupomNaoFiscalECF(
+        int pTipoRel, const QString& pFormaPag, const QString& pCOO, double pValor);
+    bool ImprimeLinhaDocNaoFiscalECF(int pTipoRel, const QString& pTexto);
+    bool FechaCupomNaoFiscalECF();
+    void CancelarCupomNaoFiscal();
+    void AdicionarAliquotaECF(const QString& pAliq, int pTipo);
+    void AdicionarFormaPagtoECF(const QString& pFormaPag);
+    // The printer's journal files: mirror, COTEPE 1704 layout (by days when pinterval,
+    // else by COO) and the signed binary file.
+    bool EspelhoMFD(const QString& pArquivo, const QString& pInicio, const QString& pFim,
+        TDateTime pDatai, TDateTime pDataf, bool pinterval);
+    bool ArqAC1704(const QString& pArquivo, const QString& pInicio, const QString& pFim,
+        TDateTime pDatai, TDateTime pDataf, bool pinterval);
+    bool ArquivoMFD(const QString& pArquivo);
+
     // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
     // Appends a row of kind pSigla to the fiscal-document log, dated by the last
     // printer event less one second (pTipo 0) or two (pTipo 1); that time is kept in

@@ -28,6 +28,18 @@ bool TFuncoesPAF::AbrePortaSerial()
         }
         ecf.SetModelo(static_cast<TACBrECFModelo>(gModeloECF));
         ecf.SetPorta(gPortaECF);
+        // The Sweda keeps the serial settings it has.
+        if (gModeloECF != static_cast<int>(TACBrECFModelo::ecfSweda)) {
+            TACBrECFDevice device = ecf.Device();
+            device.Baud = gBaudRateECF;
+            device.Data = gDataBitsECF;
+            device.Parity = gParityECF;
+            device.Stop = gStopBitsECF;
+            device.HandShake = gHandShakingECF;
+            device.HardFlow = gHardFlowECF;
+            device.SoftFlow = gSoftFlowECF;
+            ecf.SetDevice(device);
+        }
         ecf.Ativar();
         return true;
     } catch (const std::exception&) {

@@ -11,6 +11,9 @@ public:
     TACBrEAD(const TACBrEAD&) = delete;
     TACBrEAD& operator=(const TACBrEAD&) = delete;
 
+    // Appends the EAD signature line to the file `arquivo`.
+    void AssinarArquivoComEAD(const QString& arquivo);
+
     // Fills `chave` with the private key in PEM text.
     std::function<void(QString& chave)> OnGetChavePrivada;
 };

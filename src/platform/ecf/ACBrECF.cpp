@@ -2,6 +2,7 @@
 // state, clock, events and errors; the printer behind it is the in-process virtual one.
 #include "ecf/ACBrECF.h"
 
+#include "ecf/ACBrECFComando.h"
 #include "ecf/ECFVirtual.h"
 #include "rtl/Win1252.h"
 
@@ -45,35 +46,6 @@ void TACBrECF::Desativar()
     m_comprovantesNaoFiscais.clear();
     m_totalizadoresNaoTributados.clear();
     m_aliquotasLidas = m_comprovantesLidos = m_totalizadoresLidos = false;
-}
-
-template <typename F> auto TACBrECF::Comando(const QString& nome, F&& executa)
-{
-    if (!m_ativo || !m_virtual)
-        throw EACBrECFNaoInicializado(QStringLiteral("Componente ECF não está ativo"));
-    Registra(nome);
-    const TACBrECFEstado anterior = m_virtual->Dados().Estado;
-    SetAguardando(true);
-    struct FimEspera {
-        TACBrECF* ecf;
-        ~FimEspera() { ecf->SetAguardando(false); }
-    } fimEspera { this };
-    try {
-        m_virtual->Executa(nome);
-        auto resultado = executa(*m_virtual);
-        const TACBrECFEstado atual = m_virtual->Dados().Estado;
-        if (atual != anterior && OnChangeEstado)
-            OnChangeEstado(anterior, atual);
-        return resultado;
-    } catch (const EACBrECFSemPapel& erro) {
-        Registra(QStringLiteral("Erro: ") + erro.Message());
-        if (OnErrorSemPapel)
-            OnErrorSemPapel();
-        throw;
-    } catch (const EACBrECFErro& erro) {
-        Registra(QStringLiteral("Erro: ") + erro.Message());
-        throw;
-    }
 }
 
 TACBrECFEstado TACBrECF::Estado()

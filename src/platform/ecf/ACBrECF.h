@@ -79,6 +79,20 @@ struct TACBrECFConfigBarras {
     int Margem = 0;
 };
 
+// The serial settings of the printer's port (parity 0 none .. 4 space, stop bits 0 one,
+// 1 one and a half, 2 two, handshake 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 DTR/DSR).
+struct TACBrECFDevice {
+    int Baud = 9600;
+    int Data = 8;
+    int Parity = 0;
+    int Stop = 0;
+    int HandShake = 0;
+    bool HardFlow = false;
+    bool SoftFlow = false;
+
+    friend bool operator==(const TACBrECFDevice&, const TACBrECFDevice&) = default;
+};
+
 // A tax rate of the printer with its total since the last Z reduction.
 struct TACBrECFAliquota {
     QString Indice;
@@ -113,6 +127,9 @@ public:
     void SetModelo(TACBrECFModelo modelo);
     QString Porta() const { return m_porta; }
     void SetPorta(const QString& porta) { m_porta = porta; }
+    // Kept for the port and written to the traffic log; the virtual printer needs none.
+    const TACBrECFDevice& Device() const { return m_device; }
+    void SetDevice(const TACBrECFDevice& device);
     QString Operador() const { return m_operador; }
     void SetOperador(const QString& operador) { m_operador = operador; }
     bool ReTentar() const { return m_reTentar; }
@@ -187,6 +204,62 @@ public:
     // Closes the fiscal day; `dataHora` zero leaves the printer's clock as it is.
     void ReducaoZ(TDateTime dataHora = TDateTime());
 
+    // --- documents (ACBrECFDocumentos.cpp) ---------------------------------------
+    // A command the printer's state does not take raises EACBrECFErro.
+    void AbreGaveta();
+    bool GavetaAberta();
+    void AbreCupom(const QString& CPF_CNPJ = QString(), const QString& Nome = QString(),
+        const QString& Endereco = QString());
+    // `AliquotaECF`: a programmed ICMS rate ("18,00") or "FF", "II", "NN";
+    // `TipoDescontoAcrescimo` "%" or "$", `DescontoAcrescimo` "D" or "A".
+    // `CodDepartamento` -1: none (the virtual printer keeps no departments).
+    void VendeItem(const QString& Codigo, const QString& Descricao, const QString& AliquotaECF,
+        double Qtd, double ValorUnitario, double ValorDescontoAcrescimo = 0,
+        const QString& Unidade = QString(),
+        const QString& TipoDescontoAcrescimo = QStringLiteral("%"),
+        const QString& DescontoAcrescimo = QStringLiteral("D"), int CodDepartamento = -1);
+    void CancelaItemVendido(int NumItem);
+    // A negative value is a discount on the subtotal, a positive one a surcharge.
+    void SubtotalizaCupom(double DescontoAcrescimo = 0, const QString& MensagemRodape = QString());
+    void EfetuaPagamento(const QString& CodFormaPagto, double Valor,
+        const QString& Observacao = QString(), bool ImprimeVinculado = false);
+    void FechaCupom(const QString& Observacao = QString());
+    // What the coupon in progress has been paid so far.
+    double TotalPago();
+    // The coupon in progress, or the last one while it is the last document.
+    void CancelaCupom();
+    // A linked receipt of coupon `COO` for `Valor` paid by the form `CodFormaPagto`.
+    void AbreCupomVinculado(const QString& COO, const QString& CodFormaPagto, double Valor);
+    // Index 0 is the printer's general report.
+    void AbreRelatorioGerencial(int Indice = 0);
+    void LinhaCupomVinculado(const QString& Linha);
+    void LinhaRelatorioGerencial(const QString& Linha);
+    void FechaRelatorio();
+    void CancelaNaoFiscal();
+    // The X reading, printed or written to the file `NomeArquivo`.
+    void LeituraX();
+    void LeituraXSerial(const QString& NomeArquivo);
+    // Programs a rate ("T" ICMS, "S" ISSQN) or a payment form; a duplicate raises. The
+    // printer takes the next free position.
+    void ProgramaAliquota(
+        double Aliquota, QChar Tipo = QLatin1Char('T'), const QString& Posicao = QString());
+    void ProgramaFormaPagamento(
+        const QString& Descricao, bool PermiteVinculado = true, const QString& Posicao = QString());
+
+    // --- the printer's journal (MFD) ------------------------------------------------
+    // The printed text of the documents of COO `COOInicial`..`COOFinal`, or of those
+    // opened on the days `DataInicial`..`DataFinal`.
+    void PafMF_MFD_Espelho(int COOInicial, int COOFinal, const QString& NomeArquivo);
+    void PafMF_MFD_Espelho(TDateTime DataInicial, TDateTime DataFinal, const QString& NomeArquivo);
+    // The journal records of the same selections, with a heading and a trailer.
+    void PafMF_MFD_Cotepe1704(int COOInicial, int COOFinal, const QString& NomeArquivo);
+    void PafMF_MFD_Cotepe1704(
+        TDateTime DataInicial, TDateTime DataFinal, const QString& NomeArquivo);
+    // The journal of the days given (both zero: all of it), signed through EAD() when
+    // `Assinar` is set.
+    void PafMF_ArqMFD_Binario(const QString& NomeArquivo, TDateTime DataInicial = TDateTime(),
+        TDateTime DataFinal = TDateTime(), bool Assinar = true);
+
     // The printer's tax rates, non-fiscal voucher kinds and non-taxed totalizers, in
     // the printer's order. Each list is read from the printer the first time it is
     // asked for; the Ler* operations read it again with the current totals.
@@ -236,6 +309,7 @@ private:
     TACBrECFModelo m_modelo = TACBrECFModelo::ecfNenhum;
     QString m_porta;
     QString m_operador;
+    TACBrECFDevice m_device;
     bool m_reTentar = true;
     bool m_descricaoGrande = false;
     bool m_quebraLinhaRodape = true;

@@ -2,6 +2,7 @@
 // state and counters kept in a file beside the executable so a restart keeps them.
 #include "ecf/ECFVirtual.h"
 
+#include "ecf/ECFVirtualFita.h"
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "rtl/Win1252.h"
@@ -94,7 +95,8 @@ void TECFVirtual::Executa(const QString& comando)
 {
     m_chamadas.append(comando);
     for (auto it = m_falhas.begin(); it != m_falhas.end(); ++it) {
-        if (!it->comando.isEmpty() && it->comando != comando)
+        if ((!it->comando.isEmpty() && it->comando != comando)
+            || it->tipo == TECFVirtualFalha::RespostaPerdida)
             continue;
         const TECFVirtualFalha tipo = it->tipo;
         if (--it->vezes <= 0)
@@ -104,7 +106,21 @@ void TECFVirtual::Executa(const QString& comando)
             throw EACBrECFSemResposta(QStringLiteral("Impressora não responde"));
         case TECFVirtualFalha::SemPapel:
             throw EACBrECFSemPapel(QStringLiteral("Impressora sem papel"));
+        case TECFVirtualFalha::RespostaPerdida:
+            break;
         }
+    }
+}
+
+void TECFVirtual::Responde(const QString& comando)
+{
+    for (auto it = m_falhas.begin(); it != m_falhas.end(); ++it) {
+        if ((!it->comando.isEmpty() && it->comando != comando)
+            || it->tipo != TECFVirtualFalha::RespostaPerdida)
+            continue;
+        if (--it->vezes <= 0)
+            m_falhas.erase(it);
+        throw EACBrECFSemResposta(QStringLiteral("Impressora não responde"));
     }
 }
 
@@ -131,6 +147,8 @@ TACBrECFEstado TECFVirtual::EstadoAtual() const
     }
     if (m_dados.UltimaReducaoZ.CRZ > 0 && m_dados.UltimaReducaoZ.DataHoraEmissao.ToQDate() == hoje)
         return TACBrECFEstado::estBloqueada;
+    if (m_dados.AberturaPorLeituraX)
+        return TACBrECFEstado::estRequerX;
     return TACBrECFEstado::estLivre;
 }
 
@@ -152,11 +170,24 @@ void TECFVirtual::NaoFiscal(const QString& descricao, Currency valor)
         });
     if (it == m_dados.ComprovantesNaoFiscais.end())
         throw EACBrECFErro(QStringLiteral("Comprovante não fiscal não programado: ") + descricao);
+    // A voucher that could not be printed or kept leaves the printer as it was.
+    const TECFVirtualDados antes = m_dados;
     AbreDia();
     it->Total = it->Total + valor;
     ++m_dados.COO;
     ++m_dados.GNF;
-    Salva();
+    const TDateTime agora = DataHora();
+    QStringList linhas = Cabecalho(QStringLiteral("COMPROVANTE NAO-FISCAL"), agora);
+    linhas << it->Indice + QLatin1Char(' ') + it->Descricao.toUpper()
+           << LinhaFita(QStringLiteral("VALOR R$"), ValorFita(valor)) << TracoFita(QLatin1Char('='))
+           << QString();
+    try {
+        Imprime(m_dados.COO, QStringLiteral("CN"), agora, linhas);
+        Salva();
+    } catch (...) {
+        m_dados = antes;
+        throw;
+    }
 }
 
 void TECFVirtual::ReducaoZ()
@@ -165,6 +196,7 @@ void TECFVirtual::ReducaoZ()
     if (estado != TACBrECFEstado::estLivre && estado != TACBrECFEstado::estRequerZ
         && estado != TACBrECFEstado::estRequerX)
         throw EACBrECFErro(QStringLiteral("Comando não permitido no estado atual do ECF"));
+    const TECFVirtualDados antes = m_dados;
     AbreDia();
     TECFVirtualDados& d = m_dados;
     ++d.COO;
@@ -179,17 +211,44 @@ void TECFVirtual::ReducaoZ()
     z.GrandeTotal = d.GrandeTotal;
     z.Aliquotas = d.Aliquotas;
     z.NaoFiscais = d.ComprovantesNaoFiscais;
+    z.TotalDescontos = d.TotalDescontos;
+    z.TotalAcrescimos = d.TotalAcrescimos;
+    z.TotalCancelamentos = d.TotalCancelamentos;
+    for (const TECFVirtualTotalizador& t : d.TotalizadoresNaoTributados) {
+        if (t.Indice.startsWith(QLatin1Char('F')))
+            z.TotalSubstituicaoTributaria += t.Total;
+        else if (t.Indice.startsWith(QLatin1Char('I')))
+            z.TotalIsencao += t.Total;
+        else if (t.Indice.startsWith(QLatin1Char('N')))
+            z.TotalNaoTributado += t.Total;
+    }
     d.UltimaReducaoZ = z;
+    try {
+        Imprime(d.COO, QStringLiteral("RZ"), z.DataHoraEmissao, TextoReducaoZ());
+    } catch (...) {
+        m_dados = antes;
+        throw;
+    }
     for (TECFVirtualAliquota& a : d.Aliquotas)
         a.Total = Currency();
     for (TECFVirtualComprovanteNaoFiscal& c : d.ComprovantesNaoFiscais)
         c.Total = Currency();
     for (TECFVirtualTotalizador& t : d.TotalizadoresNaoTributados)
         t.Total = Currency();
+    for (TECFVirtualFormaPagamento& f : d.FormasPagamento)
+        f.Total = Currency();
+    d.TotalDescontos = d.TotalAcrescimos = d.TotalCancelamentos = Currency();
+    // A coupon of a reduced day takes neither a cancellation nor a linked receipt.
+    d.UltimoCupom = TECFVirtualUltimoCupom();
     d.VendaBruta = Currency();
     d.DataMovimento = TDateTime();
     d.Estado = TACBrECFEstado::estLivre;
-    Salva();
+    try {
+        Salva();
+    } catch (...) {
+        m_dados = antes;
+        throw;
+    }
 }
 
 QString TECFVirtual::TextoUltimaReducaoZ() const
@@ -289,6 +348,7 @@ void TECFVirtual::Carrega()
     if (!ok)
         ArquivoInvalido(m_arquivo, QStringLiteral("DiferencaRelogioMs"));
     CarregaTotais(ini, d);
+    CarregaDocumentos(ini, d);
     m_dados = d;
 }
 
@@ -459,6 +519,7 @@ void TECFVirtual::Salva() const
     valor("TotalIsencao", z.TotalIsencao);
     aliquotas(kSecaoReducaoZAliquotas, z.Aliquotas);
     naoFiscais(kSecaoReducaoZNaoFiscais, z.NaoFiscais);
+    SalvaDocumentos(linhas);
 
     QSaveFile arquivo(m_arquivo);
     if (!arquivo.open(QIODevice::WriteOnly)

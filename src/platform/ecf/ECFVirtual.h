@@ -69,6 +69,99 @@ struct TECFVirtualReducaoZ {
     friend bool operator==(const TECFVirtualReducaoZ&, const TECFVirtualReducaoZ&) = default;
 };
 
+// A payment form programmed in the printer and what it took since the last reduction.
+struct TECFVirtualFormaPagamento {
+    QString Indice;
+    QString Descricao;
+    bool PermiteVinculado = true;
+    Currency Total;
+
+    friend bool operator==(const TECFVirtualFormaPagamento&, const TECFVirtualFormaPagamento&)
+        = default;
+};
+
+// A management report kind programmed in the printer and how many were issued.
+struct TECFVirtualRelatorioGerencial {
+    QString Indice;
+    QString Descricao;
+    int Contador = 0;
+
+    friend bool operator==(
+        const TECFVirtualRelatorioGerencial&, const TECFVirtualRelatorioGerencial&)
+        = default;
+};
+
+// An item sold on the coupon in progress. Money and quantities are exact: the gross
+// value is quantity times unit value to the cent.
+struct TECFVirtualItem {
+    int Numero = 0;
+    QString Codigo;
+    QString Descricao;
+    QString Unidade;
+    QString Totalizador; // "01" (a programmed rate) or "F1", "I1", "N1"
+    Currency Quantidade;
+    Currency ValorUnitario;
+    Currency Bruto;
+    Currency Desconto;
+    Currency Acrescimo;
+    bool Cancelado = false;
+
+    Currency Liquido() const { return Bruto - Desconto + Acrescimo; }
+    friend bool operator==(const TECFVirtualItem&, const TECFVirtualItem&) = default;
+};
+
+// A payment of a coupon; `Vinculado` is how much of it linked receipts already used.
+struct TECFVirtualPagamento {
+    QString Indice;
+    Currency Valor;
+    Currency Vinculado;
+
+    friend bool operator==(const TECFVirtualPagamento&, const TECFVirtualPagamento&) = default;
+};
+
+enum class TECFVirtualTipoDocumento : int {
+    Nenhum = 0,
+    Cupom = 1,
+    Vinculado = 2,
+    Gerencial = 3,
+};
+
+// The document being printed: a coupon between AbreCupom and FechaCupom, a linked
+// receipt or a management report until FechaRelatorio.
+struct TECFVirtualDocumento {
+    TECFVirtualTipoDocumento Tipo = TECFVirtualTipoDocumento::Nenhum;
+    int COO = 0;
+    TDateTime DataHora; // when it was opened
+    QString Documento; // the customer's CPF/CNPJ, name and address
+    QString Nome;
+    QString Endereco;
+    std::vector<TECFVirtualItem> Itens;
+    bool Subtotalizado = false;
+    Currency DescontoSubtotal;
+    Currency AcrescimoSubtotal;
+    std::vector<TECFVirtualPagamento> Pagamentos;
+    QString Indice; // the report's index, or the payment form of a linked receipt
+
+    // The items not cancelled, after their own discounts and surcharges.
+    Currency TotalItens() const;
+    // What the customer owes: the items, less the subtotal discount, plus its surcharge.
+    Currency Total() const;
+    Currency TotalPago() const;
+    friend bool operator==(const TECFVirtualDocumento&, const TECFVirtualDocumento&) = default;
+};
+
+// The last coupon closed, for its cancellation and its linked receipts.
+struct TECFVirtualUltimoCupom {
+    int COO = 0; // 0: none since the printer was new
+    bool Cancelado = false;
+    Currency Total;
+    // What it added to each totalizer ("01", "F1", ...), subtotal discounts shared out.
+    std::vector<TECFVirtualTotalizador> Parcelas;
+    std::vector<TECFVirtualPagamento> Pagamentos;
+
+    friend bool operator==(const TECFVirtualUltimoCupom&, const TECFVirtualUltimoCupom&) = default;
+};
+
 // Everything the printer keeps between sessions.
 struct TECFVirtualDados {
     QString NumSerie = QStringLiteral("ECFVIRTUAL000001");
@@ -97,6 +190,24 @@ struct TECFVirtualDados {
     };
     std::vector<TECFVirtualTotalizador> TotalizadoresNaoTributados;
     TECFVirtualReducaoZ UltimaReducaoZ;
+    // Payment forms (a new printer takes cash) and management reports (a new printer
+    // has its general report) programmed in the printer.
+    std::vector<TECFVirtualFormaPagamento> FormasPagamento {
+        { QStringLiteral("01"), QStringLiteral("Dinheiro"), false, Currency() },
+    };
+    std::vector<TECFVirtualRelatorioGerencial> RelatoriosGerenciais {
+        { QStringLiteral("01"), QStringLiteral("Relatorio Geral"), 0 },
+    };
+    // The day's discounts, surcharges and cancellations of sales.
+    Currency TotalDescontos;
+    Currency TotalAcrescimos;
+    Currency TotalCancelamentos;
+    TECFVirtualDocumento Documento;
+    TECFVirtualUltimoCupom UltimoCupom;
+    bool GavetaAberta = false;
+    // Set up to open a fiscal day only by an X reading: with no day open the printer
+    // asks for one (estRequerX) and takes no other document.
+    bool AberturaPorLeituraX = false;
 
     friend bool operator==(const TECFVirtualDados&, const TECFVirtualDados&) = default;
 };
@@ -105,6 +216,9 @@ struct TECFVirtualDados {
 enum class TECFVirtualFalha {
     SemResposta, // the command raises EACBrECFSemResposta
     SemPapel, // the command raises EACBrECFSemPapel (the component fires OnErrorSemPapel)
+    // The printer carries the command out but its answer is lost: EACBrECFSemResposta
+    // after the command took effect.
+    RespostaPerdida,
 };
 
 class TECFVirtual {
@@ -121,6 +235,9 @@ public:
     // Called by the component at the start of each command: logs the call and raises
     // the fault injected for it, if any.
     void Executa(const QString& comando);
+    // Called by the component once the command was carried out: raises a lost answer
+    // injected for it.
+    void Responde(const QString& comando);
 
     // --- printer data -----------------------------------------------------------
     const TECFVirtualDados& Dados() const { return m_dados; }
@@ -151,6 +268,69 @@ public:
     // reduction and are zeroed. Raises EACBrECFErro while a document is open.
     void ReducaoZ();
 
+    // --- coupons (ECFVirtualCupom.cpp) --------------------------------------------
+    // Each command raises EACBrECFErro, changing nothing, when the printer's state does
+    // not take it; what it prints goes to the tape and the journal.
+    // Opens a fiscal coupon (COO and CCF +1); the customer is printed when given.
+    void AbreCupom(const QString& documento, const QString& nome, const QString& endereco);
+    // Sells an item. `aliquota` is a programmed ICMS rate as decimal text in the regional
+    // settings ("18,00", "7", optionally "T" first) or "FF", "II", "NN" (tax
+    // substitution, exempt, not levied); the gross value is quantity times unit value
+    // rounded to the cent; `tipoDescontoAcrescimo` "%" or "$" and `descontoAcrescimo`
+    // "D" (discount) or "A" (surcharge) say what `valorDescontoAcrescimo` is.
+    void VendeItem(const QString& codigo, const QString& descricao, const QString& aliquota,
+        Currency quantidade, Currency valorUnitario, Currency valorDescontoAcrescimo,
+        const QString& unidade, const QString& tipoDescontoAcrescimo,
+        const QString& descontoAcrescimo);
+    void CancelaItemVendido(int numero);
+    // Ends the items: a negative value is a discount on the subtotal, a positive one a
+    // surcharge.
+    void SubtotalizaCupom(Currency descontoAcrescimo, const QString& mensagem);
+    // A payment by the programmed form of index `codigo`.
+    void EfetuaPagamento(const QString& codigo, Currency valor, const QString& observacao);
+    // Closes a coupon paid in full: its values go to the totalizers, the gross sales and
+    // the grand total.
+    void FechaCupom(const QString& observacao);
+    // Cancels the coupon in progress, or the last coupon while it is the last document
+    // (a document of its own: COO +1).
+    void CancelaCupom();
+    void AbreGaveta();
+    // The drawer is closed by hand.
+    void FechaGaveta();
+
+    // --- reports and programming (ECFVirtualRelatorio.cpp) -------------------------
+    // A linked receipt of coupon `coo` for `valor` of its payment by form `codigo`:
+    // COO, GNF and CDC +1.
+    void AbreCupomVinculado(int coo, const QString& codigo, Currency valor);
+    // A management report: index 0 is the general report, else a programmed one. COO,
+    // GNF and GRG +1.
+    void AbreRelatorioGerencial(int indice);
+    // Lines of the open linked receipt or report; line breaks in the text start new
+    // lines, and lines wider than the paper are wrapped.
+    void LinhaCupomVinculado(const QString& linha);
+    void LinhaRelatorioGerencial(const QString& linha);
+    void FechaRelatorio();
+    void CancelaNaoFiscal();
+    // The X reading (COO and GNF +1): printed, or written to `arquivo` when given.
+    void LeituraX(const QString& arquivo = QString());
+    // Programs a rate or a payment form and gives its index; a duplicate is refused.
+    QString ProgramaAliquota(Currency aliquota, const QString& tipo);
+    QString ProgramaFormaPagamento(const QString& descricao, bool permiteVinculado);
+
+    // --- tape and journal --------------------------------------------------------
+    // The printed tape, 48 columns, as a person reads it; and the journal: every line
+    // printed, prefixed by its document's COO, date and time and kind
+    // ("000012|2024-03-05 09:30:00|CF|text"). Both beside the state file, appended.
+    QString ArquivoFita() const;
+    QString ArquivoJornal() const;
+    // The journal lines of the documents of COO `inicio`..`fim`, or of the documents
+    // opened on the days `inicio`..`fim`.
+    QStringList Jornal(int inicio, int fim) const;
+    QStringList Jornal(QDate inicio, QDate fim) const;
+    // The printed text of journal lines.
+    static QStringList TextoJornal(const QStringList& linhas);
+    static constexpr int kColunas = 48;
+
     // --- tests ------------------------------------------------------------------
     // The next `vezes` calls of `comando` (any command when empty) fail with `falha`.
     void InjetaFalha(const QString& comando, TECFVirtualFalha falha, int vezes = 1);
@@ -165,6 +345,16 @@ private:
     void Salva() const;
     // A document with no open day opens one on the printer's date.
     void AbreDia();
+    // Raises unless the printer is in `estado`.
+    void Exige(TACBrECFEstado estado) const;
+    // Appends a document's lines to the tape and the journal.
+    void Imprime(int coo, const QString& tipo, TDateTime quando, const QStringList& linhas) const;
+    // The heading every document starts with.
+    QStringList Cabecalho(const QString& titulo, TDateTime quando) const;
+    QStringList TextoLeituraX() const;
+    QStringList TextoReducaoZ() const;
+    void CarregaDocumentos(const TIniFile& ini, TECFVirtualDados& dados) const;
+    void SalvaDocumentos(QStringList& linhas) const;
 
     struct Falha {
         QString comando;
