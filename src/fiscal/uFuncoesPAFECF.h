@@ -159,7 +159,12 @@ public:
     // gHoraECF, so a second document of the same event lands a second earlier, and a
     // document at midnight falls on the previous day. True when the row was saved.
     bool GravaDadosDocECF(const QString& pSigla, int pTipo);
-    // Writes and signs the program-file list and gives its MD5.
+    // Writes ArqMD5.txt in the executable's folder: the software house (N1, N2), one N3
+    // per executable ("*.exe" and the program itself) and per library ("*.dll", "*.so",
+    // "*.so.*"), each group sorted by name, the count (N9), and signs it through the EAD
+    // component. Gives the MD5 of the signed file. A file that cannot be read ends the
+    // list there (N9 counts what was listed, the list is still signed) and its error
+    // reaches the caller; so does a signing error.
     QString GeraMD5PAFECF();
 
     // --- datasets of the shared data module --------------------------------------
