@@ -153,6 +153,14 @@ public:
     // pTexto without its double quotes.
     static QString RemoveAspas(const QString& pTexto);
 
+    // --- fiscal memory (uFuncoesPAFECFMemoria) ---------------------------------------
+    // The printer's fiscal-memory reading: written to the file pNomeArq when pTipo, else
+    // printed; of the fiscal days pDatai..pDataf when pInterval, else of the reductions
+    // pInicio..pFim (integers as text); simplified when pTipoLeitura. Printer errors and
+    // a range that is not a number reach the caller.
+    void MemoriaFiscal(const QString& pInicio, const QString& pFim, TDateTime pDatai,
+        TDateTime pDataf, bool pTipo, bool pInterval, bool pTipoLeitura, const QString& pNomeArq);
+
     // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
     // Appends a row of kind pSigla to the fiscal-document log, dated by the last
     // printer event less one second (pTipo 0) or two (pTipo 1); that time is kept in

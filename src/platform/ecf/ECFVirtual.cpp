@@ -179,6 +179,13 @@ void TECFVirtual::ReducaoZ()
     z.GrandeTotal = d.GrandeTotal;
     z.Aliquotas = d.Aliquotas;
     z.NaoFiscais = d.ComprovantesNaoFiscais;
+    try {
+        GravaMemoriaFiscal(z);
+    } catch (const EACBrECFErro&) {
+        --d.COO;
+        --d.CRZ;
+        throw;
+    }
     d.UltimaReducaoZ = z;
     for (TECFVirtualAliquota& a : d.Aliquotas)
         a.Total = Currency();
