@@ -153,6 +153,16 @@ public:
     // pTexto without its double quotes.
     static QString RemoveAspas(const QString& pTexto);
 
+    // --- scale (uFuncoesPAFECFBalanca) -------------------------------------------------
+    // Opens the scale with the BALANCA settings (an open scale is closed first and
+    // reopened with them); false, without a message, when it cannot be opened.
+    bool AtivarBalancaCaixa();
+    // One reading with a wait of 2 seconds: the weight in kilograms, or the scale's
+    // negative code of a failed reading. A scale that is not open raises.
+    double CapturarPesoBalanca();
+    // Closes the scale.
+    void FinalizaLeitura();
+
     // --- fiscal memory (uFuncoesPAFECFMemoria) ---------------------------------------
     // The printer's fiscal-memory reading: written to the file pNomeArq when pTipo, else
     // printed; of the fiscal days pDatai..pDataf when pInterval, else of the reductions
