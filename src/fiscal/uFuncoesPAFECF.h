@@ -170,6 +170,9 @@ public:
     // a range that is not a number reach the caller.
     void MemoriaFiscal(const QString& pInicio, const QString& pFim, TDateTime pDatai,
         TDateTime pDataf, bool pTipo, bool pInterval, bool pTipoLeitura, const QString& pNomeArq);
+    // The fiscal memory's binary file pArquivo, signed. False after showing the error's
+    // own message.
+    bool ArquivoMF(const QString& pArquivo);
 
     // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
     // Appends a row of kind pSigla to the fiscal-document log, dated by the last

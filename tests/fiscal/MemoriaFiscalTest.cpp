@@ -1,8 +1,10 @@
 // The PAF-ECF menu's fiscal-memory reading through the support object: each choice of
 // output, selection and kind reaches the printer as that reading, and a range that is
-// not a number reaches the caller without a printer call.
+// not a number reaches the caller without a printer call; the fiscal memory's signed
+// binary file, and its errors shown with their own text.
 #include "FiscalFixture.h"
 #include "rtl/Win1252.h"
+#include "support/ChaveEAD.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -101,6 +103,51 @@ TEST_F(MemoriaFiscalTest, PrinterErrorReachesTheCaller)
                      TDateTime(), false, false, false, QString()),
         EACBrECFSemResposta);
     EXPECT_TRUE(m_dialogos.Pedidos.empty());
+}
+
+TEST_F(MemoriaFiscalTest, ArquivoMFGivesTheFiscalMemorySigned)
+{
+    const QString chave = chave_ead::GeraChavePEM();
+    QFile pem(ExeDir() + QStringLiteral("ChavePrivadaEAD.pem"));
+    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+    pem.write(chave.toLatin1());
+    pem.close();
+    const QString nome = ExeDir() + QStringLiteral("MF.bin");
+
+    EXPECT_TRUE(Paf().ArquivoMF(nome));
+
+    const QByteArray arquivo = Le(nome);
+    const QByteArray memoria = Le(Virtual().ArquivoMemoriaFiscal());
+    ASSERT_EQ(memoria.count('\n'), 3) << "one record per reduction";
+    EXPECT_TRUE(arquivo.startsWith(memoria));
+    EXPECT_TRUE(arquivo.mid(memoria.size()).startsWith("EAD"));
+    EXPECT_TRUE(chave_ead::VerificaEAD(arquivo, chave));
+    EXPECT_EQ(Virtual().Chamadas(), QStringList { QStringLiteral("PafMF_ArqMF_Binario") });
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+}
+
+TEST_F(MemoriaFiscalTest, ArquivoMFShowsTheErrorAndGivesFalse)
+{
+    struct Caso {
+        const char* nome;
+        bool falhaImpressora;
+        QString texto;
+    };
+    const Caso casos[] = {
+        { "printer_silent", true, QStringLiteral("Impressora não responde") },
+        { "no_signing_key", false, QStringLiteral("Chave privada não informada") },
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        m_dialogos.Pedidos.clear();
+        if (caso.falhaImpressora)
+            Virtual().InjetaFalha(
+                QStringLiteral("PafMF_ArqMF_Binario"), TECFVirtualFalha::SemResposta);
+        EXPECT_FALSE(Paf().ArquivoMF(ExeDir() + QStringLiteral("MF.bin")));
+        ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
+        EXPECT_EQ(m_dialogos.Pedidos[0].text, caso.texto);
+        EXPECT_EQ(m_dialogos.Pedidos[0].kind, TDialogRequest::Kind::ShowMessage);
+    }
 }
 
 } // namespace

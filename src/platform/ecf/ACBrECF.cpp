@@ -2,6 +2,7 @@
 // state, clock, events and errors; the printer behind it is the in-process virtual one.
 #include "ecf/ACBrECF.h"
 
+#include "ead/ACBrEAD.h"
 #include "ecf/ECFVirtual.h"
 #include "rtl/Win1252.h"
 
@@ -335,4 +336,29 @@ void TACBrECF::LeituraMemoriaFiscalSerial(
             ecf.LeituraMemoriaFiscal(DataInicial.ToQDate(), DataFinal.ToQDate(), Simplificada));
         return 0;
     });
+}
+
+void TACBrECF::PafMF_ArqMF_Binario(const QString& NomeArquivo, bool Assinar)
+{
+    Comando(QStringLiteral("PafMF_ArqMF_Binario"), [&](TECFVirtual& ecf) {
+        QFile memoria(ecf.ArquivoMemoriaFiscal());
+        QByteArray dados;
+        if (memoria.exists()) {
+            if (!memoria.open(QIODevice::ReadOnly))
+                throw EACBrECFErro(
+                    QStringLiteral("Memória fiscal ilegível: %1").arg(memoria.errorString()));
+            dados = memoria.readAll();
+        }
+        QFile arquivo(NomeArquivo);
+        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || arquivo.write(dados) != dados.size())
+            throw EACBrECFErro(QStringLiteral("Não foi possível gravar %1: %2")
+                                   .arg(NomeArquivo, arquivo.errorString()));
+        return 0;
+    });
+    if (!Assinar)
+        return;
+    if (!m_ead)
+        throw EACBrECFErro(QStringLiteral("Componente EAD não informado"));
+    m_ead->AssinarArquivoComEAD(NomeArquivo);
 }

@@ -196,6 +196,9 @@ public:
         const QString& NomeArquivo, bool Simplificada = false);
     void LeituraMemoriaFiscalSerial(TDateTime DataInicial, TDateTime DataFinal,
         const QString& NomeArquivo, bool Simplificada = false);
+    // The fiscal memory's binary file: the memory's records as the printer keeps them,
+    // signed through EAD() when `Assinar` (no EAD component linked then raises).
+    void PafMF_ArqMF_Binario(const QString& NomeArquivo, bool Assinar = true);
 
     // The printer's tax rates, non-fiscal voucher kinds and non-taxed totalizers, in
     // the printer's order. Each list is read from the printer the first time it is
