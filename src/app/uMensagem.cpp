@@ -115,6 +115,10 @@ void TFormMensagem::CriaJanelaSemBorda(int pTamanhoFonte)
     display->setObjectName(QStringLiteral("display"));
     display->setGeometry(0, 0, largura, altura);
     display->setAlignment(Qt::AlignCenter);
+    // A message wider than the window breaks into lines instead of losing its ends
+    // (the check's text in bold 14 points is wider than its 550 pixels).
+    display->setWordWrap(true);
+    display->setMargin(6);
     display->setFrameShape(QFrame::Panel);
     display->setFrameShadow(QFrame::Raised);
     display->setFont(FonteNegrito(pTamanhoFonte));

@@ -81,6 +81,8 @@ bool TProgramaPelk::CriaModulos()
             return false;
         passo.cria();
         m_criados << QString::fromLatin1(passo.nome);
+        if (QLatin1String(passo.nome) == QLatin1String("DmTrevolo"))
+            DmTrevolo->PAFECF->JanelaEspera = &m_janelaEspera;
     }
     return !Application->Terminated();
 }

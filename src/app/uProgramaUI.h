@@ -2,6 +2,8 @@
 // into their globals in a fixed order, the message loop runs, and all go in reverse.
 #pragma once
 
+#include "app/uJanelaEsperaPAFUI.h"
+
 #include <QStringList>
 
 // The modules and the main window of one run of the program.
@@ -16,7 +18,8 @@ public:
     // Creates, each into its global: DmAcBr, DmConexao, DmAuxiliar, DmTrevolo, DmPosto,
     // FrmMenuRest (the main window), DmClientes, DmProdutos, DmSPED. Stops as soon as
     // a module has asked the application to end (a database that cannot be opened):
-    // no module is created on a closed connection. True when all were created.
+    // no module is created on a closed connection. True when all were created. The
+    // PAF-ECF support object of DmTrevolo gets the wait window of its checks.
     bool CriaModulos();
     // Frees the created ones in reverse order and clears their globals.
     void LiberaModulos();
@@ -25,6 +28,8 @@ public:
 
 private:
     QStringList m_criados;
+    // Outlives the modules: freed after them.
+    TJanelaEsperaPAFUI m_janelaEspera;
 };
 
 // The program once the Qt application and the dialog service exist: initialises the

@@ -500,10 +500,3 @@ void TFuncoesPAF::CapturaContadoresECF(int pTipo)
         MessageDlg(QStringLiteral("Erro ao comunicar com o ECF!"), TMsgDlgType::mtWarning, mbOK);
     }
 }
-
-QString TFuncoesPAF::GeraMD5PAFECF()
-{
-    // The signed program-file list comes with the document log; until then nothing
-    // may store a digest that was never computed.
-    throw Exception(QStringLiteral("Lista de arquivos do PAF-ECF indisponível"));
-}

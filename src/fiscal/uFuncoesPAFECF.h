@@ -186,6 +186,26 @@ public:
     bool ArqAC1704(const QString& pArquivo, const QString& pInicio, const QString& pFim,
         TDateTime pDatai, TDateTime pDataf, bool pinterval);
     bool ArquivoMFD(const QString& pArquivo);
+    // --- scale (uFuncoesPAFECFBalanca) -------------------------------------------------
+    // Opens the scale with the BALANCA settings (an open scale is closed first and
+    // reopened with them); false, without a message, when it cannot be opened.
+    bool AtivarBalancaCaixa();
+    // One reading with a wait of 2 seconds: the weight in kilograms, or the scale's
+    // negative code of a failed reading. A scale that is not open raises.
+    double CapturarPesoBalanca();
+    // Closes the scale.
+    void FinalizaLeitura();
+
+    // --- fiscal memory (uFuncoesPAFECFMemoria) ---------------------------------------
+    // The printer's fiscal-memory reading: written to the file pNomeArq when pTipo, else
+    // printed; of the fiscal days pDatai..pDataf when pInterval, else of the reductions
+    // pInicio..pFim (integers as text); simplified when pTipoLeitura. Printer errors and
+    // a range that is not a number reach the caller.
+    void MemoriaFiscal(const QString& pInicio, const QString& pFim, TDateTime pDatai,
+        TDateTime pDataf, bool pTipo, bool pInterval, bool pTipoLeitura, const QString& pNomeArq);
+    // The fiscal memory's binary file pArquivo, signed. False after showing the error's
+    // own message.
+    bool ArquivoMF(const QString& pArquivo);
 
     // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
     // Appends a row of kind pSigla to the fiscal-document log, dated by the last
@@ -193,7 +213,12 @@ public:
     // gHoraECF, so a second document of the same event lands a second earlier, and a
     // document at midnight falls on the previous day. True when the row was saved.
     bool GravaDadosDocECF(const QString& pSigla, int pTipo);
-    // Writes and signs the program-file list and gives its MD5.
+    // Writes ArqMD5.txt in the executable's folder: the software house (N1, N2), one N3
+    // per executable ("*.exe" and the program itself) and per library ("*.dll", "*.so",
+    // "*.so.*"), each group sorted by name, the count (N9), and signs it through the EAD
+    // component. Gives the MD5 of the signed file. A file that cannot be read ends the
+    // list there (N9 counts what was listed, the list is still signed) and its error
+    // reaches the caller; so does a signing error.
     QString GeraMD5PAFECF();
 
     // --- datasets of the shared data module --------------------------------------

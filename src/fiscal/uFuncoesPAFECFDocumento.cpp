@@ -1,11 +1,20 @@
-// The PAF-ECF support object: the log of the documents the fiscal printer issued.
+// The PAF-ECF support object: the log of the documents the fiscal printer issued and
+// the signed list of the program's files.
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "db/DBClient.h"
+#include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Win1252.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -39,4 +48,109 @@ bool TFuncoesPAF::GravaDadosDocECF(const QString& pSigla, int pTipo)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The signed program-file list ArqMD5.txt
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The regular files of `pasta` whose names match one of `filtros` (without regard to
+// case, as the list was always made), plus `extra` when it names one; sorted by name so
+// the list comes out the same on every file system.
+QStringList ArquivosDaPasta(const QString& pasta, const QStringList& filtros, const QString& extra)
+{
+    QDir dir(pasta);
+    QStringList nomes = dir.entryList(filtros, QDir::Files | QDir::Hidden | QDir::System);
+    if (!extra.isEmpty() && !nomes.contains(extra) && QFileInfo(dir.filePath(extra)).isFile())
+        nomes << extra;
+    std::sort(nomes.begin(), nomes.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseSensitive) < 0; });
+    return nomes;
+}
+
+QString CampoTecnico(TClientDataSet* cds, const char* campo)
+{
+    return cds->FieldByName(QLatin1String(campo))->AsString();
+}
+
+} // namespace
+
+QString TFuncoesPAF::GeraMD5PAFECF()
+{
+    TClientDataSet* tecnico = sCdsDadosTecnico;
+    tecnico->Close();
+    tecnico->Open();
+    tecnico->First();
+    const QString cnpj = CampoTecnico(tecnico, "CNPJ");
+    const QString inscEst = CampoTecnico(tecnico, "INSCEST");
+
+    const QString pasta = ExeDir();
+    ArqTextoMD5 = pasta + QStringLiteral("ArqMD5.txt");
+    if (FileExists(ArqTextoMD5) && !QFile::remove(ArqTextoMD5))
+        throw EInOutError(QStringLiteral("Não foi possível apagar ") + ArqTextoMD5);
+    QFile arquivo(ArqTextoMD5);
+    if (!arquivo.open(QIODevice::WriteOnly))
+        throw EInOutError(QStringLiteral("Não foi possível criar %1: %2")
+                              .arg(ArqTextoMD5, arquivo.errorString()));
+    auto grava = [&arquivo](const QString& linha) {
+        const QByteArray bytes = ToWin1252(linha + QStringLiteral("\r\n"));
+        if (arquivo.write(bytes) != bytes.size())
+            throw EInOutError(QStringLiteral("Não foi possível gravar %1: %2")
+                                  .arg(arquivo.fileName(), arquivo.errorString()));
+    };
+
+    grava(QStringLiteral("N1") + CompletaZerosEsquerda(cnpj, 14) + CompletaEspacos(inscEst, 1, 14)
+        + CompletaEspacos(CampoTecnico(tecnico, "INSCMUN"), 1, 14)
+        + CompletaEspacos(CampoTecnico(tecnico, "EMPRESA"), 1, 50));
+    grava(QStringLiteral("N2") + CompletaEspacos(CampoTecnico(tecnico, "NR_LAUDO_TECNICO"), 1, 10)
+        + CompletaEspacos(CampoTecnico(tecnico, "DENOMINACAO"), 1, 50)
+        + CompletaEspacos(CampoTecnico(tecnico, "VERSAO"), 1, 10));
+
+    // A file that cannot be read still leaves a complete, signed list of what was read
+    // (the N9 count tells how far it got); the error then reaches the caller.
+    std::exception_ptr falha;
+    int quantidade = 0;
+    try {
+        const QString programa
+            = Application ? QFileInfo(Application->ExeName()).fileName() : QString();
+        // Executables: the names that do not fit keep their last 50 characters, upper-cased.
+        const QList<std::pair<QStringList, bool>> grupos {
+            { ArquivosDaPasta(pasta, { QStringLiteral("*.exe") }, programa), true },
+            { ArquivosDaPasta(pasta,
+                  { QStringLiteral("*.dll"), QStringLiteral("*.so"), QStringLiteral("*.so.*") },
+                  QString()),
+                false },
+        };
+        for (const auto& [nomes, executavel] : grupos) {
+            for (const QString& nome : nomes) {
+                QString campo = nome;
+                if (campo.size() > 50) {
+                    campo = campo.right(50);
+                    if (executavel)
+                        campo = campo.toUpper();
+                }
+                grava(QStringLiteral("N3") + CompletaEspacos(campo, 1, 50)
+                    + MD5Arquivo(pasta + nome));
+                ++quantidade;
+            }
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    grava(QStringLiteral("N9") + CompletaZerosEsquerda(cnpj, 14) + CompletaEspacos(inscEst, 1, 14)
+        + CompletaZerosEsquerda(QString::number(quantidade), 6));
+    arquivo.close();
+
+    if (!falha) {
+        DmAcBr->ACBrEAD1->AssinarArquivoComEAD(ArqTextoMD5);
+        return MD5Arquivo(ArqTextoMD5);
+    }
+    try {
+        DmAcBr->ACBrEAD1->AssinarArquivoComEAD(ArqTextoMD5);
+    } catch (const std::exception&) {
+        // The read failure is the one the caller must hear about.
+    }
+    std::rethrow_exception(falha);
 }

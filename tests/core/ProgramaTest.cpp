@@ -9,6 +9,7 @@
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
 #include "fuel/uDmPosto.h"
 #include "rtl/Forms.h"
 #include "rtl/IniFiles.h"
@@ -105,6 +106,8 @@ TEST_F(ProgramaTest, ModulesComeInOrderAndGoInReverse)
     EXPECT_EQ(gConexao, DmConexao->ConexaoDBX.get());
     EXPECT_EQ(FrmMenuRest->windowTitle(), QStringLiteral("VELQUARA 16 - COMANDA ELETRÔNICA"));
     EXPECT_FALSE(Application->Terminated());
+    // The PAF-ECF checks show their wait window on screen.
+    EXPECT_NE(dynamic_cast<TJanelaEsperaPAFUI*>(DmTrevolo->PAFECF->JanelaEspera), nullptr);
     programa.LiberaModulos();
     EXPECT_TRUE(programa.Criados().isEmpty());
 }

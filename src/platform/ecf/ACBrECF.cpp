@@ -3,6 +3,7 @@
 #include "ecf/ACBrECF.h"
 
 #include "ecf/ACBrECFComando.h"
+#include "ead/ACBrEAD.h"
 #include "ecf/ECFVirtual.h"
 #include "rtl/Win1252.h"
 
@@ -252,4 +253,84 @@ void TACBrECF::Registra(const QString& linha) const
     log.write(ToWin1252(
         FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), Now(), TFormatSettings::PtBR())
         + QStringLiteral(" - ") + linha + QStringLiteral("\r\n")));
+}
+
+// --- fiscal memory ----------------------------------------------------------------
+
+namespace {
+
+void GravaLeitura(const QString& nomeArquivo, const QStringList& linhas)
+{
+    QFile arquivo(nomeArquivo);
+    const QByteArray texto
+        = ToWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || arquivo.write(texto) != texto.size())
+        throw EACBrECFErro(QStringLiteral("Não foi possível gravar %1: %2")
+                               .arg(nomeArquivo, arquivo.errorString()));
+}
+
+} // namespace
+
+void TACBrECF::LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada)
+{
+    Comando(QStringLiteral("LeituraMemoriaFiscal"), [&](TECFVirtual& ecf) {
+        ecf.ImprimeLeituraMemoriaFiscal(
+            ecf.LeituraMemoriaFiscal(ReducaoInicial, ReducaoFinal, Simplificada));
+        return 0;
+    });
+}
+
+void TACBrECF::LeituraMemoriaFiscal(TDateTime DataInicial, TDateTime DataFinal, bool Simplificada)
+{
+    Comando(QStringLiteral("LeituraMemoriaFiscal"), [&](TECFVirtual& ecf) {
+        ecf.ImprimeLeituraMemoriaFiscal(
+            ecf.LeituraMemoriaFiscal(DataInicial.ToQDate(), DataFinal.ToQDate(), Simplificada));
+        return 0;
+    });
+}
+
+void TACBrECF::LeituraMemoriaFiscalSerial(
+    int ReducaoInicial, int ReducaoFinal, const QString& NomeArquivo, bool Simplificada)
+{
+    Comando(QStringLiteral("LeituraMemoriaFiscalSerial"), [&](TECFVirtual& ecf) {
+        GravaLeitura(
+            NomeArquivo, ecf.LeituraMemoriaFiscal(ReducaoInicial, ReducaoFinal, Simplificada));
+        return 0;
+    });
+}
+
+void TACBrECF::LeituraMemoriaFiscalSerial(
+    TDateTime DataInicial, TDateTime DataFinal, const QString& NomeArquivo, bool Simplificada)
+{
+    Comando(QStringLiteral("LeituraMemoriaFiscalSerial"), [&](TECFVirtual& ecf) {
+        GravaLeitura(NomeArquivo,
+            ecf.LeituraMemoriaFiscal(DataInicial.ToQDate(), DataFinal.ToQDate(), Simplificada));
+        return 0;
+    });
+}
+
+void TACBrECF::PafMF_ArqMF_Binario(const QString& NomeArquivo, bool Assinar)
+{
+    Comando(QStringLiteral("PafMF_ArqMF_Binario"), [&](TECFVirtual& ecf) {
+        QFile memoria(ecf.ArquivoMemoriaFiscal());
+        QByteArray dados;
+        if (memoria.exists()) {
+            if (!memoria.open(QIODevice::ReadOnly))
+                throw EACBrECFErro(
+                    QStringLiteral("Memória fiscal ilegível: %1").arg(memoria.errorString()));
+            dados = memoria.readAll();
+        }
+        QFile arquivo(NomeArquivo);
+        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || arquivo.write(dados) != dados.size())
+            throw EACBrECFErro(QStringLiteral("Não foi possível gravar %1: %2")
+                                   .arg(NomeArquivo, arquivo.errorString()));
+        return 0;
+    });
+    if (!Assinar)
+        return;
+    if (!m_ead)
+        throw EACBrECFErro(QStringLiteral("Componente EAD não informado"));
+    m_ead->AssinarArquivoComEAD(NomeArquivo);
 }

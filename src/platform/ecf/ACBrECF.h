@@ -203,6 +203,19 @@ public:
         double valor, const QString& obs, const QString& descricao, const QString& formaPagamento);
     // Closes the fiscal day; `dataHora` zero leaves the printer's clock as it is.
     void ReducaoZ(TDateTime dataHora = TDateTime());
+    // The fiscal-memory reading of the reductions CRZ `ReducaoInicial`..`ReducaoFinal`
+    // or of the fiscal days `DataInicial`..`DataFinal` (times ignored): printed, or
+    // written to the file `NomeArquivo` (CR LF lines, Windows ANSI). No counter moves.
+    void LeituraMemoriaFiscal(int ReducaoInicial, int ReducaoFinal, bool Simplificada = false);
+    void LeituraMemoriaFiscal(
+        TDateTime DataInicial, TDateTime DataFinal, bool Simplificada = false);
+    void LeituraMemoriaFiscalSerial(int ReducaoInicial, int ReducaoFinal,
+        const QString& NomeArquivo, bool Simplificada = false);
+    void LeituraMemoriaFiscalSerial(TDateTime DataInicial, TDateTime DataFinal,
+        const QString& NomeArquivo, bool Simplificada = false);
+    // The fiscal memory's binary file: the memory's records as the printer keeps them,
+    // signed through EAD() when `Assinar` (no EAD component linked then raises).
+    void PafMF_ArqMF_Binario(const QString& NomeArquivo, bool Assinar = true);
 
     // --- documents (ACBrECFDocumentos.cpp) ---------------------------------------
     // A command the printer's state does not take raises EACBrECFErro.

@@ -222,6 +222,12 @@ void TECFVirtual::ReducaoZ()
         else if (t.Indice.startsWith(QLatin1Char('N')))
             z.TotalNaoTributado += t.Total;
     }
+    try {
+        GravaMemoriaFiscal(z);
+    } catch (...) {
+        m_dados = antes;
+        throw;
+    }
     d.UltimaReducaoZ = z;
     try {
         Imprime(d.COO, QStringLiteral("RZ"), z.DataHoraEmissao, TextoReducaoZ());

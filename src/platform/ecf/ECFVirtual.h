@@ -330,6 +330,24 @@ public:
     // The printed text of journal lines.
     static QStringList TextoJornal(const QStringList& linhas);
     static constexpr int kColunas = 48;
+    // --- fiscal memory (ECFVirtualMemoria.cpp) ------------------------------------
+    // Every Z reduction ever made, oldest first: "ECFVirtualMF.txt" beside the state
+    // file, one line per reduction, appended and never rewritten (a printer's fiscal
+    // memory cannot be erased). A line that cannot be read raises EACBrECFErro.
+    QString ArquivoMemoriaFiscal() const;
+    std::vector<TECFVirtualReducaoZ> MemoriaFiscal() const;
+    // The fiscal-memory reading (48 columns) of the reductions CRZ
+    // `crzInicial`..`crzFinal`, or of the fiscal days `dataInicial`..`dataFinal`: the
+    // complete reading gives each reduction with its rates, the simplified one a line
+    // per reduction; both end with the totals of the range. A range that ends before
+    // it starts raises EACBrECFErro.
+    QStringList LeituraMemoriaFiscal(int crzInicial, int crzFinal, bool simplificada) const;
+    QStringList LeituraMemoriaFiscal(QDate dataInicial, QDate dataFinal, bool simplificada) const;
+    // Prints a reading on the tape; raises EACBrECFErro while a document is open.
+    void ImprimeLeituraMemoriaFiscal(const QStringList& linhas) const;
+    // Records a reduction in the fiscal memory (the reduction does it before its totals
+    // are zeroed, so a reduction the memory did not take changes nothing on file).
+    void GravaMemoriaFiscal(const TECFVirtualReducaoZ& z) const;
 
     // --- tests ------------------------------------------------------------------
     // The next `vezes` calls of `comando` (any command when empty) fail with `falha`.
