@@ -153,6 +153,14 @@ public:
     // pTexto without its double quotes.
     static QString RemoveAspas(const QString& pTexto);
 
+    // --- management reports (uFuncoesPAFECFRelatorios) -------------------------------
+    // Appends to CdsTotalizador (TOTALIZADOR text 2, ALIQUOTA float) one row per rate
+    // the printer has programmed, in the printer's order, its index in TOTALIZADOR; a
+    // rate programmed twice keeps its first index. With the printer found off
+    // (sControleECFAtivo not 0) the six fixed rows instead. Printer errors reach the
+    // caller.
+    void RetornaIndiceAliquota(TClientDataSet* CdsTotalizador);
+
     // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
     // Appends a row of kind pSigla to the fiscal-document log, dated by the last
     // printer event less one second (pTipo 0) or two (pTipo 1); that time is kept in
