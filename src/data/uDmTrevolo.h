@@ -687,6 +687,51 @@ public:
     bool Dados_61(TDateTime pDatai, TDateTime pDataf);
     void DspReg61GetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
     void CdsReg61NewRecord(TDataSet* DataSet);
+
+    // --- PAF-ECF report file and identified-sales file (fiscal/uDmTrevoloArqPAF.cpp) ------
+    // Writes the PAF-ECF report file of the period (days) to fNomeArquivo: U1, A2, P2,
+    // E2, E3, D2/D3 of DAVs and NFC-e, B2/C2 (fuel profile), S2/S3 (restaurant profile),
+    // R01-R07. The company is the current row of CdsEmpresa. The file is closed on every
+    // way out; an error reaches the caller with the lines written before it in the file.
+    bool RegistrosECF(
+        const QString& fNomeArquivo, TDateTime fDatai, TDateTime fDataf, bool ApenasProdMovto);
+    // Each writer appends its lines to the open sArquivo. A value that does not fit its
+    // field raises, naming the record and the field; texts are cut at their width.
+    void CriaRegistroU1();
+    void CriaRegistroA2(TDateTime pDatai, TDateTime pDataf);
+    // Every product, or with ApenasProdMovto each product of the period's confirmed
+    // orders once, in the order it is first met.
+    void CriaRegistroP2(TDateTime pDatai, TDateTime pDataf, bool ApenasProdMovto);
+    // The products of DmAuxiliar->CdsListaEstoque when it has rows (unknown ones
+    // skipped), else those of P2; the day's stock of the company when it has a row.
+    void CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasProdMovto);
+    // Nothing when the cash register PAFECF->gCaixa has no row.
+    void CriaRegistroE3();
+    void CriaRegistroDAV(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroDAVNFCe(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroB2(TDateTime pDatai, TDateTime pDataf);
+    // A notafiscal_num or nozzle code that is not a number raises.
+    void CriaRegistroC2(TDateTime pDatai, TDateTime pDataf);
+    // The open tables of the period and their items; the printer's serial is read from
+    // the connected printer for a table with a check printed (its error reaches the caller).
+    void CriaRegistroS2(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroR01(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroR02R03(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroR06(TDateTime pDatai, TDateTime pDataf);
+    void CriaRegistroR07(TDateTime pDatai, TDateTime pDataf);
+    // Writes the month's identified-sales file to fNomeArquivo: the company, developer
+    // and program headers, one total per customer document of the month's coupon sales
+    // (only CNPJCPF's, as typed, when it holds a digit) and the trailer. The file is
+    // closed on every way out; false after an error, which has been shown.
+    bool VendasIdentificadas(const QString& fNomeArquivo, const QString& CNPJCPF, int Mes, int Ano);
+    void CriaRegistroZ1();
+    void CriaRegistroZ2();
+    void CriaRegistroZ3();
+    // Counts its lines in TotalReg. A failed read of the sales is shown and gives false;
+    // the lines counted so far stay counted.
+    bool CriaRegistroZ4(int& TotalReg, TDateTime pDatai, TDateTime pDataf, const QString& pCNPJCPF);
+    void CriaRegistroZ9(int TotalReg);
     // --- cash registers and movements (sales/uDmTrevoloCaixa.cpp) -------------------------
     // Every register not closed, of any point of sale and date.
     void Dados_Caixa_Aberto();

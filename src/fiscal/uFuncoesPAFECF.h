@@ -206,6 +206,13 @@ public:
     // The fiscal memory's binary file pArquivo, signed. False after showing the error's
     // own message.
     bool ArquivoMF(const QString& pArquivo);
+    // --- management reports (uFuncoesPAFECFRelatorios) -------------------------------
+    // Appends to CdsTotalizador (TOTALIZADOR text 2, ALIQUOTA float) one row per rate
+    // the printer has programmed, in the printer's order, its index in TOTALIZADOR; a
+    // rate programmed twice keeps its first index. With the printer found off
+    // (sControleECFAtivo not 0) the six fixed rows instead. Printer errors reach the
+    // caller.
+    void RetornaIndiceAliquota(TClientDataSet* CdsTotalizador);
 
     // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
     // Appends a row of kind pSigla to the fiscal-document log, dated by the last

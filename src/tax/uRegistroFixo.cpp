@@ -5,6 +5,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -57,6 +58,13 @@ TLinhaFixa::TLinhaFixa(const QString& registro, std::span<const TCampoFixo> layo
     m_linha.reserve(largura);
 }
 
+const TCampoFixo& TLinhaFixa::Proximo()
+{
+    if (m_indice >= m_layout.size())
+        throw std::logic_error("registro " + m_registro.toStdString() + ": campos demais");
+    return m_layout[m_indice++];
+}
+
 const TCampoFixo& TLinhaFixa::Proximo(TTipoCampo tipo)
 {
     if (m_indice >= m_layout.size())
@@ -92,6 +100,17 @@ TLinhaFixa& TLinhaFixa::Texto(const QString& texto)
 {
     const TCampoFixo& campo = Proximo(TTipoCampo::Texto);
     m_linha += TextoDeCampo(texto).left(campo.largura).leftJustified(campo.largura, u' ');
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Texto(const QString& texto, bool confere)
+{
+    if (confere)
+        return Texto(texto);
+    const TCampoFixo& campo = Proximo(TTipoCampo::Texto);
+    QString marcado = TextoDeCampo(texto).left(campo.largura);
+    marcado += QString(campo.largura - marcado.size(), u'?');
+    m_linha += marcado;
     return *this;
 }
 
@@ -153,6 +172,40 @@ TLinhaFixa& TLinhaFixa::Brancos()
 {
     const TCampoFixo& campo = Proximo(TTipoCampo::Brancos);
     m_linha += QString(campo.largura, u' ');
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Hora(TDateTime hora)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::Hora);
+    m_linha += FormatDateTime(QStringLiteral("hhnnss"), hora).left(campo.largura);
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::InteiroEsquerda(qint64 valor, int digitos)
+{
+    const TCampoFixo& campo = Proximo(TTipoCampo::InteiroEsquerda);
+    const QString texto = QString::number(valor);
+    if (valor < 0 || texto.size() > campo.largura)
+        throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não cabe em %4 posições.")
+                            .arg(m_registro, QLatin1String(campo.nome), texto)
+                            .arg(campo.largura));
+    m_linha += texto.rightJustified(std::min(digitos, campo.largura), u'0')
+                   .leftJustified(campo.largura, u' ');
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Vazio()
+{
+    const TCampoFixo& campo = Proximo();
+    m_linha += QString(campo.largura, u' ');
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::Livre(qint64 valor)
+{
+    Proximo(TTipoCampo::Livre);
+    m_linha += QString::number(valor);
     return *this;
 }
 

@@ -19,6 +19,12 @@ enum class TTipoCampo {
     Data, // YYYYMMDD
     Mes, // MMYYYY
     Brancos, // spaces
+    Hora, // HHMMSS
+    // A counter zero-padded to a few digits and left-aligned in a wider field ("07 ");
+    // one that does not fit the field is an error.
+    InteiroEsquerda,
+    // A counter in as many digits as it has, the one field of no fixed width.
+    Livre,
 };
 
 struct TCampoFixo {
@@ -55,6 +61,9 @@ public:
 
     TLinhaFixa& Codigo(const QString& literal);
     TLinhaFixa& Texto(const QString& texto);
+    // A text whose row failed its stamp check (confere false) is written as its first
+    // characters followed by "?" up to the width, so the reader sees which row changed.
+    TLinhaFixa& Texto(const QString& texto, bool confere);
     TLinhaFixa& Digitos(const QString& texto);
     TLinhaFixa& Inteiro(qint64 valor);
     TLinhaFixa& ZeroFill(const QString& texto);
@@ -63,12 +72,18 @@ public:
     TLinhaFixa& Data(TDateTime data);
     TLinhaFixa& Mes(TDateTime data);
     TLinhaFixa& Brancos();
+    TLinhaFixa& Hora(TDateTime hora);
+    TLinhaFixa& InteiroEsquerda(qint64 valor, int digitos);
+    TLinhaFixa& Livre(qint64 valor);
+    // A field of any kind left empty in this line: spaces.
+    TLinhaFixa& Vazio();
 
     // The whole line; every field must have been filled.
     const QString& Linha() const;
 
 private:
     const TCampoFixo& Proximo(TTipoCampo tipo);
+    const TCampoFixo& Proximo();
     void Numero(const TCampoFixo& campo, const QString& digitos, const QString& original);
 
     QString m_registro;

@@ -79,6 +79,21 @@ TEST_F(CamposFixos, EachKindFillsItsWidth)
         { "data", T::Data, 8, [&](TLinhaFixa& l) { l.Data(dia); }, QStringLiteral("20240305") },
         { "mes", T::Mes, 6, [&](TLinhaFixa& l) { l.Mes(dia); }, QStringLiteral("032024") },
         { "brancos", T::Brancos, 4, [](TLinhaFixa& l) { l.Brancos(); }, QStringLiteral("    ") },
+        { "hora", T::Hora, 6,
+            [&](TLinhaFixa& l) {
+                l.Hora(TDateTime::FromDateTime(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))));
+            },
+            QStringLiteral("070809") },
+        { "inteiro_a_esquerda", T::InteiroEsquerda, 3,
+            [](TLinhaFixa& l) { l.InteiroEsquerda(7, 2); }, QStringLiteral("07 ") },
+        { "texto_conferido", T::Texto, 6,
+            [](TLinhaFixa& l) { l.Texto(QStringLiteral("UN"), true); }, QStringLiteral("UN    ") },
+        { "texto_adulterado", T::Texto, 6,
+            [](TLinhaFixa& l) { l.Texto(QStringLiteral("UN"), false); }, QStringLiteral("UN????") },
+        { "texto_adulterado_longo", T::Texto, 4,
+            [](TLinhaFixa& l) { l.Texto(QStringLiteral("CAIXA"), false); },
+            QStringLiteral("CAIX") },
+        { "vazio_de_uma_data", T::Data, 8, [](TLinhaFixa& l) { l.Vazio(); }, QString(8, u' ') },
     };
     for (const CasoCampo& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -88,6 +103,42 @@ TEST_F(CamposFixos, EachKindFillsItsWidth)
         EXPECT_EQ(linha.Linha(), c.esperado);
         EXPECT_EQ(ToWin1252(linha.Linha()).size(), c.largura);
     }
+}
+
+// The digits of an amount: rounded by the mask, without separator or sign.
+TEST_F(CamposFixos, AmountsKeepTheirDigitsOnly)
+{
+    const struct {
+        const char* nome;
+        double valor;
+        const char* duas;
+        const char* tres;
+    } casos[] = {
+        { "doze_e_meio", 12.5, "000000001250", "000000012500" },
+        { "meio_centavo_acima", 0.125, "000000000013", "000000000125" },
+        // Rounded on its 15 significant digits, as the regional formatting does: 1.005 is
+        // half a cent up there, though its binary value lies just below.
+        { "meio_centavo_em_15_digitos", 1.005, "000000000101", "000000001005" },
+        { "negativo_sem_sinal", -3, "000000000300", "000000003000" },
+    };
+    constexpr TCampoFixo layout[]
+        = { { "VALOR", 1, 12, T::Valor }, { "QUANT", 13, 12, T::Quantidade } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TLinhaFixa linha(QStringLiteral("XX"), layout);
+        linha.Valor(c.valor).Quantidade(c.valor);
+        EXPECT_EQ(linha.Linha().toStdString(), std::string(c.duas) + c.tres);
+    }
+}
+
+// The one field of no fixed width: a counter as it is.
+TEST_F(CamposFixos, AFreeCounterTakesItsOwnDigits)
+{
+    constexpr TCampoFixo layout[]
+        = { { "A", 1, 2, T::Codigo }, { "N", 3, 0, T::Livre }, { "B", 3, 1, T::Codigo } };
+    TLinhaFixa linha(QStringLiteral("XX"), layout);
+    linha.Codigo(QStringLiteral("A2")).Livre(12).Codigo(QStringLiteral("X"));
+    EXPECT_EQ(linha.Linha().toStdString(), "A212X");
 }
 
 TEST_F(CamposFixos, NumbersThatDoNotFitNameRecordFieldAndValue)
@@ -100,6 +151,8 @@ TEST_F(CamposFixos, NumbersThatDoNotFitNameRecordFieldAndValue)
         { "valor", T::Valor, 4, [](TLinhaFixa& l) { l.Valor(100); }, QStringLiteral("100,00") },
         { "quantidade", T::Quantidade, 5, [](TLinhaFixa& l) { l.Quantidade(100); },
             QStringLiteral("100,000") },
+        { "inteiro_a_esquerda", T::InteiroEsquerda, 3,
+            [](TLinhaFixa& l) { l.InteiroEsquerda(1234, 2); }, QStringLiteral("1234") },
     };
     for (const CasoCampo& c : casos) {
         SCOPED_TRACE(c.nome);
