@@ -1,7 +1,18 @@
-// The EFD ICMS/IPI builder: fills the SPED fiscal component register by register
-// from the database for one period.
+// The EFD ICMS/IPI builder: fills the SPED fiscal component of DmAcBr register by
+// register from the database for one period; the component writes the file.
 #pragma once
 
+#include "db/DBClient.h"
+#include "rtl/Progresso.h"
+#include "rtl/TDateTime.h"
+
+#include <QString>
+
+class TSQLQuery;
+
+// A generation, as its caller drives it: the component's period, folder and file
+// name and IniciaGeracao first; then DadosBloco_0 (it empties CdsUFST, fills
+// CdsInventario and sets sControleBlocoG), the other blocks, and DadosBloco_9 last.
 class TSPED_EFD {
 public:
     // CrieInstancia: every field starts zero, empty or false.
@@ -10,4 +21,47 @@ public:
     ~TSPED_EFD();
     TSPED_EFD(const TSPED_EFD&) = delete;
     TSPED_EFD& operator=(const TSPED_EFD&) = delete;
+
+    // True: purchases (suppliers, their units and items, the entry documents) go in.
+    bool sNotasEntrada = false;
+    // ICMS debits and credits of the period, own and ST (block C).
+    double sDebitos = 0;
+    double sCreditos = 0;
+    double sDebitosST = 0;
+    double sCreditosST = 0;
+    // True when block 0 listed at least one asset (0300); read by block G.
+    bool sControleBlocoG = false;
+    // Progress display of the caller; null shows nothing. sLBBlocos and sProgressBar2
+    // are not used by this builder.
+    TLegenda* sLbMensagem = nullptr;
+    TLegenda* sLBBlocos = nullptr;
+    TBarraProgresso* sProgressBar1 = nullptr;
+    TBarraProgresso* sProgressBar2 = nullptr;
+    QString sCNPJEmpresa;
+    QString sUFEmpresa;
+
+    // Block 0: the file's opening, the company and its accountant, participants,
+    // units, items, the inventory (into CdsInventario: cd_produto, unidade,
+    // quantidade, valor, total) when ListaBlocosH, and the assets with their accounts
+    // and cost centres when ListaBlocosG. A setting outside its range raises, naming
+    // it, before any register is made; database and component errors reach the caller.
+    void DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsUFST, TDataSet* CdsEmpresa,
+        TDataSet* CdsContabil, TDateTime Datai, TDateTime Dataf, const QString& CodEmp,
+        bool ListaBlocosG, bool ListaBlocosH, int pCOD_VER, int pPERFIL, int pINDICADOR,
+        int pCOD_FIN, bool pTipoProdBensConsumo, TDateTime pDataInventario);
+
+    // Has the component write what is left and block 9, which names the file.
+    void DadosBloco_9();
+
+private:
+    // The product's stock at the end of pData: the current quantity plus what was
+    // sold after that day less what was bought after it.
+    double RetornaEstoqueNaData(
+        int pProduto, int pEmpresa, double pQuantAtual, TDateTime pData, TSQLQuery& qry);
+    // Appends an inventory row (a negative quantity counts as 0); an error is shown
+    // and the inventory goes on.
+    void AdicionaItemInventario(TClientDataSet* CdsInventario, int pProduto, double pValor,
+        double pQuantidade, const QString& pUnidade);
+
+    void Mensagem(const QString& texto);
 };
