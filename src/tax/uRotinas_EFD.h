@@ -50,6 +50,21 @@ public:
         bool ListaBlocosG, bool ListaBlocosH, int pCOD_VER, int pPERFIL, int pINDICADOR,
         int pCOD_FIN, bool pTipoProdBensConsumo, TDateTime pDataInventario);
 
+    // Block D: declared without data.
+    void DadosBloco_D();
+    // Block E: the ICMS balance of block C's debits and credits (E110, and E116 when
+    // there is ICMS to pay, with CodRec; pTruncado cuts the balance to cents), the
+    // ICMS-ST balance of each state in CdsUFST and, for industry (pINDICADOR 0), the
+    // IPI balance of the period's purchases and sales.
+    void DadosBloco_E(TClientDataSet* CdsUFST, TDateTime Datai, TDateTime Dataf,
+        const QString& CodRec, const QString& CodEmp, bool pTruncado, int pINDICADOR);
+    // Block G: the ICMS credits of the period's asset purchases, when block 0 found
+    // any; each asset's movement with the purchase it came in and that purchase's items.
+    void DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp);
+    // Block H: the inventory of block 0 at Dataf (its total only unless Processar).
+    void DadosBloco_H(
+        TClientDataSet* CdsInventario, bool Processar, TDateTime Datai, TDateTime Dataf);
+
     // Has the component write what is left and block 9, which names the file.
     void DadosBloco_9();
 
@@ -62,6 +77,9 @@ private:
     // and the inventory goes on.
     void AdicionaItemInventario(TClientDataSet* CdsInventario, int pProduto, double pValor,
         double pQuantidade, const QString& pUnidade);
+
+    // The sum of the total field of every row.
+    double TotalizaInventario(TClientDataSet* CdsInventario);
 
     void Mensagem(const QString& texto);
 };

@@ -81,10 +81,12 @@ TBlocoSPED::~TBlocoSPED() = default;
 
 TRegistroSPED* TBlocoSPED::Ultimo(const QString& reg) const
 {
-    for (auto it = m_registros.rbegin(); it != m_registros.rend(); ++it)
-        if ((*it)->REG() == reg)
-            return it->get();
-    return nullptr;
+    return m_ultimos.value(reg, nullptr);
+}
+
+void TBlocoSPED::SemPai(const QString& reg, const QString& pai)
+{
+    throw Exception(QStringLiteral("Registro %1 sem o registro %2 antes dele").arg(reg, pai));
 }
 
 void TBlocoSPED::Toca()
@@ -94,6 +96,7 @@ void TBlocoSPED::Toca()
 
 void TBlocoSPED::Limpa()
 {
+    m_ultimos.clear();
     m_registros.clear();
 }
 
@@ -413,10 +416,10 @@ void TBloco_0::Limpa()
 TACBrSPEDFiscal::TACBrSPEDFiscal()
     : m_bloco0(this)
     , m_blocoC(this, u'C')
-    , m_blocoD(this, u'D')
-    , m_blocoE(this, u'E')
-    , m_blocoG(this, u'G')
-    , m_blocoH(this, u'H')
+    , m_blocoD(this)
+    , m_blocoE(this)
+    , m_blocoG(this)
+    , m_blocoH(this)
     , m_blocoK(this, u'K')
     , m_bloco1(this, u'1')
 {
@@ -439,4 +442,147 @@ std::vector<TBlocoSPED*> TACBrSPEDFiscal::Blocos()
         blocos.push_back(&m_blocoK);
     blocos.push_back(&m_bloco1);
     return blocos;
+}
+
+void TRegistroAbertura::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_MOV);
+}
+
+void TRegistroE100::Campos(TLinhaSPED& l) const
+{
+    l.Data(DT_INI);
+    l.Data(DT_FIN);
+}
+
+void TRegistroE110::Campos(TLinhaSPED& l) const
+{
+    for (const Currency* v :
+        { &VL_TOT_DEBITOS, &VL_AJ_DEBITOS, &VL_TOT_AJ_DEBITOS, &VL_ESTORNOS_CRED, &VL_TOT_CREDITOS,
+            &VL_AJ_CREDITOS, &VL_TOT_AJ_CREDITOS, &VL_ESTORNOS_DEB, &VL_SLD_CREDOR_ANT,
+            &VL_SLD_APURADO, &VL_TOT_DED, &VL_ICMS_RECOLHER, &VL_SLD_CREDOR_TRANSPORTAR, &DEB_ESP })
+        l.Valor(*v);
+}
+
+void TRegistroE116::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_OR);
+    l.Valor(VL_OR);
+    l.Data(DT_VCTO);
+    l.Texto(COD_REC);
+    l.Texto(NUM_PROC);
+    // No process: the field stays empty.
+    static const char* const kIndProc[] = { "", "0", "1", "2", "9" };
+    l.Campos << QLatin1String(kIndProc[IND_PROC]);
+    l.Texto(PROC);
+    l.Texto(TXT_COMPL);
+    l.Texto(MES_REF);
+}
+
+void TRegistroE200::Campos(TLinhaSPED& l) const
+{
+    l.Texto(UF);
+    l.Data(DT_INI);
+    l.Data(DT_FIN);
+}
+
+void TRegistroE210::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_MOV_ST);
+    for (const Currency* v :
+        { &VL_SLD_CRED_ANT_ST, &VL_DEVOL_ST, &VL_RESSARC_ST, &VL_OUT_CRED_ST, &VL_AJ_CREDITOS_ST,
+            &VL_RETENCAO_ST, &VL_OUT_DEB_ST, &VL_AJ_DEBITOS_ST, &VL_SLD_DEV_ANT_ST, &VL_DEDUCOES_ST,
+            &VL_ICMS_RECOL_ST, &VL_SLD_CRED_ST_TRANSPORTAR, &DEB_ESP_ST })
+        l.Valor(*v);
+}
+
+void TRegistroE500::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_APUR);
+    l.Data(DT_INI);
+    l.Data(DT_FIN);
+}
+
+void TRegistroE510::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CFOP);
+    l.Texto(CST_IPI);
+    l.Valor(VL_CONT_IPI);
+    l.Valor(VL_BC_IPI);
+    l.Valor(VL_IPI);
+}
+
+void TRegistroE520::Campos(TLinhaSPED& l) const
+{
+    for (const Currency* v : { &VL_SD_ANT_IPI, &VL_DEB_IPI, &VL_CRED_IPI, &VL_OD_IPI, &VL_OC_IPI,
+             &VL_SC_IPI, &VL_SD_IPI })
+        l.Valor(*v);
+}
+
+void TRegistroG110::Campos(TLinhaSPED& l) const
+{
+    l.Data(DT_INI);
+    l.Data(DT_FIN);
+    for (const Currency* v : { &SALDO_IN_ICMS, &SOM_PARC, &VL_TRIB_EXP, &VL_TOTAL })
+        l.Valor(*v);
+    l.Decimal(IND_PER_SAI, 8);
+    l.Valor(ICMS_APROP);
+    l.Valor(SOM_ICMS_OC);
+}
+
+void TRegistroG125::Campos(TLinhaSPED& l) const
+{
+    static const char* const kTipo[] = { "SI", "IM", "IA", "CI", "MC", "BA", "AT", "PE", "OT" };
+    l.Texto(COD_IND_BEM);
+    l.Data(DT_MOV);
+    l.Campos << QLatin1String(kTipo[TIPO_MOV]);
+    for (const Currency* v :
+        { &VL_IMOB_ICMS_OP, &VL_IMOB_ICMS_ST, &VL_IMOB_ICMS_FRT, &VL_IMOB_ICMS_DIF })
+        l.Valor(*v);
+    l.Inteiro(NUM_PARC);
+    l.Valor(VL_PARC_PASS);
+}
+
+void TRegistroG130::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_EMIT);
+    for (const QString* v : { &COD_PART, &COD_MOD, &SERIE, &NUM_DOC, &CHV_NFE_CTE })
+        l.Texto(*v);
+    l.Data(DT_DOC);
+    l.Texto(NUM_DA);
+}
+
+void TRegistroG140::Campos(TLinhaSPED& l) const
+{
+    l.Texto(NUM_ITEM);
+    l.Texto(COD_ITEM);
+    l.Decimal(QTDE, 5);
+    l.Texto(UNID);
+    for (const Currency* v : { &VL_ICMS_OP_APLICADO, &VL_ICMS_ST_APLICADO, &VL_ICMS_FRT_APLICADO,
+             &VL_ICMS_DIF_APLICADO })
+        l.Valor(*v);
+}
+
+void TRegistroH005::Campos(TLinhaSPED& l) const
+{
+    l.Data(DT_INV);
+    l.Valor(VL_INV);
+    l.Campos << QString::number(int(MOT_INV) + 1).rightJustified(2, u'0');
+}
+
+void TRegistroH010::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_ITEM);
+    l.Texto(UNID);
+    l.Decimal(QTD, 3);
+    l.Decimal(VL_UNIT, 6);
+    l.Valor(VL_ITEM);
+    l.Campos << Enum(IND_PROP);
+    l.Texto(COD_PART);
+    l.Texto(TXT_COMPL);
+    l.Texto(COD_CTA);
+    if (VL_ITEM_IR == Currency())
+        l.Vazio();
+    else
+        l.Valor(VL_ITEM_IR);
 }

@@ -66,7 +66,7 @@ public:
     bool Gravado() const { return m_gravado; }
     // Registers of the top level, in creation order.
     const std::vector<std::unique_ptr<TRegistroSPED>>& Registros() const { return m_registros; }
-    // The last register of that type created at the top level, or null.
+    // The last register of that type made in this block, or null.
     TRegistroSPED* Ultimo(const QString& reg) const;
 
 protected:
@@ -77,18 +77,21 @@ protected:
         auto r = std::make_unique<T>();
         T* p = r.get();
         m_registros.push_back(std::move(r));
+        m_ultimos.insert(p->REG(), p);
         return p;
     }
-    // Adds a register under the last one of type `pai` (created when there is none).
+    // Adds a register under the last one of type P made in this block; raises when
+    // there is none.
     template <class T, class P> T* NovoFilho()
     {
-        Toca();
         auto* pai = static_cast<P*>(Ultimo(QString::fromLatin1(P::kReg)));
         if (!pai)
-            pai = Novo<P>();
+            SemPai(QString::fromLatin1(T::kReg), QString::fromLatin1(P::kReg));
+        Toca();
         auto r = std::make_unique<T>();
         T* p = r.get();
         pai->Filhos.push_back(std::move(r));
+        m_ultimos.insert(p->REG(), p);
         return p;
     }
     // Forgets the registers (after they were written).
@@ -98,11 +101,13 @@ protected:
 private:
     friend class TACBrSPEDBase;
     void Toca();
+    [[noreturn]] static void SemPai(const QString& reg, const QString& pai);
 
     TACBrSPEDBase* m_dono;
     QChar m_letra;
     QStringList m_ordem; // register types in the order the file takes them
     std::vector<std::unique_ptr<TRegistroSPED>> m_registros;
+    QHash<QString, TRegistroSPED*> m_ultimos;
     bool m_gravado = false;
 };
 
@@ -393,6 +398,230 @@ private:
     TListaLocalizavel<TRegistro0200> m_0200;
 };
 
+enum TACBrIndProc { opNenhum, opSefaz, opJusticaFederal, opJusticaEstadual, opOutros };
+enum TACBrIndMovST { mstSemOperacaoST, mstComOperacaoST };
+enum TACBrIndApurIPI { iaMensal, iaDecendial };
+enum TACBrMovimentoBens { mbcSI, mbcIM, mbcIA, mbcCI, mbcMC, mbcBA, mbcAT, mbcPE, mbcOT };
+enum TACBrEmitente { edEmissaoPropria, edTerceiros };
+enum TACBrMotivoInventario {
+    miFinalPeriodo,
+    miMudancaTributacao,
+    miBaixaCadastral,
+    miRegimePagamento,
+    miDeterminacaoFiscos
+};
+enum TACBrPosseItem { piInformante, piInformanteNoTerceiro, piTerceiroNoInformante };
+
+#define PELK_REGISTRO(nome)                                                                        \
+    static constexpr const char* kReg = #nome;                                                     \
+    TRegistro##nome()                                                                              \
+        : TRegistroSPED(kReg)                                                                      \
+    {                                                                                              \
+    }                                                                                              \
+    void Campos(TLinhaSPED& l) const override;
+
+// Opening of a block: whether it holds data.
+class TRegistroAbertura : public TRegistroSPED {
+public:
+    using TRegistroSPED::TRegistroSPED;
+    void Campos(TLinhaSPED& l) const override;
+    TACBrIndMov IND_MOV = imComDados;
+};
+class TRegistroD001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "D001";
+    TRegistroD001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+class TRegistroE001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "E001";
+    TRegistroE001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+class TRegistroG001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "G001";
+    TRegistroG001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+class TRegistroH001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "H001";
+    TRegistroH001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+
+class TRegistroE100 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E100)
+    TDateTime DT_INI, DT_FIN;
+};
+class TRegistroE110 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E110)
+    Currency VL_TOT_DEBITOS, VL_AJ_DEBITOS, VL_TOT_AJ_DEBITOS, VL_ESTORNOS_CRED, VL_TOT_CREDITOS,
+        VL_AJ_CREDITOS, VL_TOT_AJ_CREDITOS, VL_ESTORNOS_DEB, VL_SLD_CREDOR_ANT, VL_SLD_APURADO,
+        VL_TOT_DED, VL_ICMS_RECOLHER, VL_SLD_CREDOR_TRANSPORTAR, DEB_ESP;
+};
+class TRegistroE116 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E116)
+    QString COD_OR;
+    Currency VL_OR;
+    TDateTime DT_VCTO;
+    QString COD_REC, NUM_PROC;
+    TACBrIndProc IND_PROC = opNenhum;
+    QString PROC, TXT_COMPL, MES_REF;
+};
+class TRegistroE200 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E200)
+    QString UF;
+    TDateTime DT_INI, DT_FIN;
+};
+class TRegistroE210 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E210)
+    TACBrIndMovST IND_MOV_ST = mstSemOperacaoST;
+    Currency VL_SLD_CRED_ANT_ST, VL_DEVOL_ST, VL_RESSARC_ST, VL_OUT_CRED_ST, VL_AJ_CREDITOS_ST,
+        VL_RETENCAO_ST, VL_OUT_DEB_ST, VL_AJ_DEBITOS_ST, VL_SLD_DEV_ANT_ST, VL_DEDUCOES_ST,
+        VL_ICMS_RECOL_ST, VL_SLD_CRED_ST_TRANSPORTAR, DEB_ESP_ST;
+};
+class TRegistroE500 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E500)
+    TACBrIndApurIPI IND_APUR = iaMensal;
+    TDateTime DT_INI, DT_FIN;
+};
+class TRegistroE510 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E510)
+    QString CFOP, CST_IPI;
+    Currency VL_CONT_IPI, VL_BC_IPI, VL_IPI;
+};
+class TRegistroE520 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E520)
+    Currency VL_SD_ANT_IPI, VL_DEB_IPI, VL_CRED_IPI, VL_OD_IPI, VL_OC_IPI, VL_SC_IPI, VL_SD_IPI;
+};
+class TRegistroG110 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(G110)
+    TDateTime DT_INI, DT_FIN;
+    QString MODO_CIAP; // not in the layouts this component writes
+    Currency SALDO_IN_ICMS, SOM_PARC, VL_TRIB_EXP, VL_TOTAL;
+    double IND_PER_SAI = 0;
+    Currency ICMS_APROP, SOM_ICMS_OC, SALDO_FN_ICMS;
+};
+class TRegistroG125 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(G125)
+    QString COD_IND_BEM;
+    TDateTime DT_MOV;
+    TACBrMovimentoBens TIPO_MOV = mbcIM;
+    Currency VL_IMOB_ICMS_OP, VL_IMOB_ICMS_ST, VL_IMOB_ICMS_FRT, VL_IMOB_ICMS_DIF;
+    int NUM_PARC = 0;
+    Currency VL_PARC_PASS;
+    Currency VL_PARC_APROP; // not in the layouts this component writes
+};
+class TRegistroG130 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(G130)
+    TACBrEmitente IND_EMIT = edEmissaoPropria;
+    QString COD_PART, COD_MOD, SERIE, NUM_DOC, CHV_NFE_CTE;
+    TDateTime DT_DOC;
+    QString NUM_DA;
+};
+class TRegistroG140 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(G140)
+    QString NUM_ITEM, COD_ITEM;
+    double QTDE = 0;
+    QString UNID;
+    Currency VL_ICMS_OP_APLICADO, VL_ICMS_ST_APLICADO, VL_ICMS_FRT_APLICADO, VL_ICMS_DIF_APLICADO;
+};
+class TRegistroH005 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(H005)
+    TDateTime DT_INV;
+    Currency VL_INV;
+    TACBrMotivoInventario MOT_INV = miFinalPeriodo;
+};
+class TRegistroH010 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(H010)
+    QString COD_ITEM, UNID;
+    double QTD = 0;
+    double VL_UNIT = 0;
+    Currency VL_ITEM;
+    TACBrPosseItem IND_PROP = piInformante;
+    QString COD_PART, TXT_COMPL, COD_CTA;
+    Currency VL_ITEM_IR;
+};
+
+#undef PELK_REGISTRO
+
+class TBloco_D : public TBlocoSPED {
+public:
+    explicit TBloco_D(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'D', { QStringLiteral("D001") })
+    {
+    }
+    TRegistroD001* RegistroD001New() { return Novo<TRegistroD001>(); }
+};
+
+class TBloco_E : public TBlocoSPED {
+public:
+    explicit TBloco_E(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'E',
+            { QStringLiteral("E001"), QStringLiteral("E100"), QStringLiteral("E200"),
+                QStringLiteral("E300"), QStringLiteral("E500") })
+    {
+    }
+    TRegistroE001* RegistroE001New() { return Novo<TRegistroE001>(); }
+    TRegistroE100* RegistroE100New() { return Novo<TRegistroE100>(); }
+    TRegistroE110* RegistroE110New() { return NovoFilho<TRegistroE110, TRegistroE100>(); }
+    TRegistroE116* RegistroE116New() { return NovoFilho<TRegistroE116, TRegistroE110>(); }
+    TRegistroE200* RegistroE200New() { return Novo<TRegistroE200>(); }
+    TRegistroE210* RegistroE210New() { return NovoFilho<TRegistroE210, TRegistroE200>(); }
+    TRegistroE500* RegistroE500New() { return Novo<TRegistroE500>(); }
+    TRegistroE510* RegistroE510New() { return NovoFilho<TRegistroE510, TRegistroE500>(); }
+    TRegistroE520* RegistroE520New() { return NovoFilho<TRegistroE520, TRegistroE500>(); }
+};
+
+class TBloco_G : public TBlocoSPED {
+public:
+    explicit TBloco_G(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'G', { QStringLiteral("G001"), QStringLiteral("G110") })
+    {
+    }
+    TRegistroG001* RegistroG001New() { return Novo<TRegistroG001>(); }
+    TRegistroG110* RegistroG110New() { return Novo<TRegistroG110>(); }
+    TRegistroG125* RegistroG125New() { return NovoFilho<TRegistroG125, TRegistroG110>(); }
+    TRegistroG130* RegistroG130New() { return NovoFilho<TRegistroG130, TRegistroG125>(); }
+    TRegistroG140* RegistroG140New() { return NovoFilho<TRegistroG140, TRegistroG130>(); }
+};
+
+class TBloco_H : public TBlocoSPED {
+public:
+    explicit TBloco_H(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'H', { QStringLiteral("H001"), QStringLiteral("H005") })
+    {
+    }
+    TRegistroH001* RegistroH001New() { return Novo<TRegistroH001>(); }
+    TRegistroH005* RegistroH005New() { return Novo<TRegistroH005>(); }
+    TRegistroH010* RegistroH010New() { return NovoFilho<TRegistroH010, TRegistroH005>(); }
+};
+
 // A block whose registers the builders of later issues add; until then it is
 // written without data.
 class TBlocoSemDados : public TBlocoSPED {
@@ -410,10 +639,10 @@ public:
 
     TBloco_0* Bloco_0() { return &m_bloco0; }
     TBlocoSPED* Bloco_C() { return &m_blocoC; }
-    TBlocoSPED* Bloco_D() { return &m_blocoD; }
-    TBlocoSPED* Bloco_E() { return &m_blocoE; }
-    TBlocoSPED* Bloco_G() { return &m_blocoG; }
-    TBlocoSPED* Bloco_H() { return &m_blocoH; }
+    TBloco_D* Bloco_D() { return &m_blocoD; }
+    TBloco_E* Bloco_E() { return &m_blocoE; }
+    TBloco_G* Bloco_G() { return &m_blocoG; }
+    TBloco_H* Bloco_H() { return &m_blocoH; }
     TBlocoSPED* Bloco_1() { return &m_bloco1; }
 
     // The version the file is written in: the one of the 0000 register created last
@@ -428,10 +657,10 @@ private:
     TACBrVersaoLeiaute m_versao = vlVersao100;
     TBloco_0 m_bloco0;
     TBlocoSemDados m_blocoC;
-    TBlocoSemDados m_blocoD;
-    TBlocoSemDados m_blocoE;
-    TBlocoSemDados m_blocoG;
-    TBlocoSemDados m_blocoH;
+    TBloco_D m_blocoD;
+    TBloco_E m_blocoE;
+    TBloco_G m_blocoG;
+    TBloco_H m_blocoH;
     TBlocoSemDados m_blocoK;
     TBlocoSemDados m_bloco1;
 };

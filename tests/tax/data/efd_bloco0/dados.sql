@@ -1,5 +1,5 @@
 -- Block 0 of March 2024 for company 1: customers of NF-e, NFC-e and CNPJ, a supplier,
--- purchases of goods and of assets, the stock of four products with movements in April.
+-- purchases of goods and of assets (one with an NF-e key, one without), IPI on some items, the stock of four products with movements in April.
 insert into empresa (id, razao_social, cnpj_cpf, uf, inscricao_rg, cod_municipio, insc_munic, cod_suframa, fantasia, cep, endereco, numero, complemento, bairro, telefone, telefax, email, crt) values (1, 'Restaurante Teste Ltda', '11.222.333/0001-81', 'SP', '110.042.490.114', '3550308', '12345', '', ' Sabor Bom ', '01310-100', 'Av Paulista', '1000', 'Loja 2', 'Bela Vista', '11 3333-4444', '', 'fiscal@sabor.com', 1);
 insert into contador (id, contabilidade, cpf_contador, crc_contador, cnpj, cep, endereco, end_num, bairro, fone, email, cod_municipio) values (1, 'Escritorio Contabil', '98765432100', '1SP123456', '44555666000199', '01001-000', 'Rua Direita', '10', 'Centro', '(11) 2222-1111', 'cont@esc.com', '3550308');
 insert into contato (id, nome, cnpj_cpf, insc_rg, codcidade, endereco, num_end, bairro_end, uf_end) values (902, ' Cliente NFe ', '123.456.789-09', 'ISENTO', '3550308', 'Rua A', '1', 'Centro', 'SP');
@@ -13,9 +13,9 @@ insert into produtos (id, descricao, ean13, unidade, aliquota_icms, preco_compra
 insert into produtos (id, descricao, ean13, unidade, aliquota_icms, preco_compra, codigo_ncm, bens_consumo) values (9105, 'PANELA', '', 'PC', 18, 50, '73239300', 'N');
 insert into produtos (id, descricao, ean13, unidade, aliquota_icms, preco_compra, codigo_ncm, bens_consumo, idprodprincipal, prod_finalidade, vidautil_meses) values (9106, 'FORNO', '', 'UN', 18, 9000, '84171000', 'S', 0, 'Assar', 120);
 insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, data_entrega, numero_doc, status_nfe, chave_nfe, cancelado) values (1, 902, 1, 1, 1, '2024-03-10', '2024-03-10', '1', '100', null, 'N');
-insert into pedido_itens (id, idpedido, idproduto, descricao, ean13, quantidade, aliq_icms) values (1, 1, 9101, ' Prato feito ', '7890000000011', 1, 18);
+insert into pedido_itens (id, idpedido, idproduto, descricao, ean13, quantidade, valor, aliq_icms, cfop, cst_ipi, base_ipi, valor_ipi) values (1, 1, 9101, ' Prato feito ', '7890000000011', 1, 10, 18, '5102', '99', 10, 1);
 insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, data_entrega, numero_doc, status_nfe, chave_nfe, cancelado) values (2, 902, 1, 1, 1, '2024-03-11', '2024-03-11', '2', '100', '35240311222333000181550010000000021000000020', 'N');
-insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, aliq_icms) values (2, 2, 9102, 'Carne', 1, 12);
+insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, aliq_icms, cfop, cst_ipi, base_ipi, valor_ipi) values (2, 2, 9102, 'Carne', 1, 30, 12, '5102', '99', 30, 2);
 insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, data_entrega, numero_doc, status_nfe, chave_nfe, cancelado) values (3, 903, 1, 1, 1, '2024-03-12', '2024-03-12', '3', '100', '35240311222333000181650010000000031000000030', 'N');
 insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, data_entrega, numero_doc, status_nfe, chave_nfe, cancelado) values (4, 904, 1, 1, 1, '2024-03-13', '2024-03-13', '4', '100', '35240311222333000181550010000000041000000040', 'N');
 insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, data_entrega, numero_doc, status_nfe, chave_nfe, cancelado) values (5, 902, 1, 1, 1, '2024-04-02', '2024-04-02', null, null, null, 'N');
@@ -24,15 +24,15 @@ insert into pedido_itens (id, idpedido, idproduto, quantidade, cancelado) values
 insert into classificacao (id, descricao, apropriar_icms_ap) values (1, 'Compras', 'N');
 insert into classificacao (id, descricao, apropriar_icms_ap) values (7, 'Ativo', 'S');
 insert into compras (id, nota, idfornecedor, id_classificacao, idempresa, data_compra, status_nfe, cancelado) values (1, '100', 905, 1, 1, '2024-03-05', null, 'N');
-insert into compras_itens (id, idcompra, idproduto, descricao, quantidade, aliq_icms, cancelado) values (1, 1, 9103, 'Guardanapo', 10, 18, 'N');
+insert into compras_itens (id, idcompra, idproduto, descricao, quantidade, valor, aliq_icms, cancelado, cfop, cst_ipi, base_ipi, valor_ipi) values (1, 1, 9103, 'Guardanapo', 10, 4, 18, 'N', '1102', '49', 40, 4);
 insert into compras (id, nota, idfornecedor, id_classificacao, idempresa, data_compra, status_nfe, cancelado) values (2, '101', 905, 1, 1, '2024-04-03', null, 'N');
 insert into compras_itens (id, idcompra, idproduto, quantidade, cancelado) values (2, 2, 9101, 5, 'N');
 insert into compras_itens (id, idcompra, idproduto, quantidade, cancelado) values (3, 2, 9104, 4, 'N');
 insert into centrocusto (id, descricao) values (2, 'Cozinha');
-insert into compras (id, nota, idfornecedor, id_classificacao, idempresa, data_compra, status_nfe, cancelado, idplanoconta, idcentrocusto) values (3, '102', 905, 7, 1, '2024-03-20', '100', 'N', 12, 2);
-insert into compras_itens (id, idcompra, idproduto, descricao, quantidade, aliq_icms, cancelado) values (4, 3, 9106, 'Forno industrial', 1, 18, 'N');
-insert into compras (id, nota, idfornecedor, id_classificacao, idempresa, data_compra, status_nfe, cancelado, idplanoconta, idcentrocusto) values (4, '103', 905, 7, 1, '2024-03-21', '100', 'N', 12, 2);
-insert into compras_itens (id, idcompra, idproduto, descricao, quantidade, aliq_icms, cancelado) values (5, 4, 9106, 'Forno industrial 2', 1, 18, 'N');
+insert into compras (id, nota, idfornecedor, id_classificacao, idempresa, data_compra, status_nfe, cancelado, idplanoconta, idcentrocusto, valor_icms, chave_nfe) values (3, '102', 905, 7, 1, '2024-03-20', '100', 'N', 12, 2, 100, '35240344555666000199550010000001021000001020');
+insert into compras_itens (id, idcompra, idproduto, descricao, quantidade, aliq_icms, cancelado, valor_icms, valor_icms_st) values (4, 3, 9106, 'Forno industrial', 1, 18, 'N', 100, 0);
+insert into compras (id, nota, idfornecedor, id_classificacao, idempresa, data_compra, status_nfe, cancelado, idplanoconta, idcentrocusto, valor_icms) values (4, '103', 905, 7, 1, '2024-03-21', '100', 'N', 12, 2, 80);
+insert into compras_itens (id, idcompra, idproduto, descricao, quantidade, aliq_icms, cancelado, valor_icms, valor_icms_st) values (5, 4, 9106, 'Forno industrial 2', 1, 18, 'N', 80, 5);
 insert into planoconta (id, codigo, descricao, tipo_conta, idcontamaster) values (1, '1', 'Ativo', 'D', 0);
 insert into planoconta (id, codigo, descricao, tipo_conta, idcontamaster) values (2, '1.01', 'Imobilizado', 'C', 1);
 insert into planoconta (id, codigo, descricao, tipo_conta, idcontamaster) values (3, '1.01.001', 'Maquinas', 'X', 2);
