@@ -1,5 +1,5 @@
 // The progress caption and bar of the data modules shown on a label and a progress
-// bar of a window (which own the widgets).
+// bar of a window (which owns the widgets; once they are gone nothing is shown).
 #pragma once
 
 #include "rtl/Progresso.h"
@@ -10,15 +10,8 @@
 
 class TLegendaLabel : public TLegenda {
 public:
-    explicit TLegendaLabel(QLabel* label)
-        : m_label(label)
-    {
-    }
-    void SetCaption(const QString& texto) override
-    {
-        if (m_label)
-            m_label->setText(texto);
-    }
+    explicit TLegendaLabel(QLabel* label);
+    void SetCaption(const QString& texto) override;
 
 private:
     QPointer<QLabel> m_label;
@@ -26,20 +19,9 @@ private:
 
 class TBarraProgressoQt : public TBarraProgresso {
 public:
-    explicit TBarraProgressoQt(QProgressBar* barra)
-        : m_barra(barra)
-    {
-    }
-    void SetMax(int valor) override
-    {
-        if (m_barra)
-            m_barra->setMaximum(valor);
-    }
-    void SetPosition(int valor) override
-    {
-        if (m_barra)
-            m_barra->setValue(valor);
-    }
+    explicit TBarraProgressoQt(QProgressBar* barra);
+    void SetMax(int valor) override;
+    void SetPosition(int valor) override;
 
 private:
     QPointer<QProgressBar> m_barra;
