@@ -1,3 +1,588 @@
-// The SPED file components (EFD ICMS/IPI and EFD-Contribuições): how they write
-// their text files. The SPED builders add the registers.
+// The SPED file components (EFD ICMS/IPI and EFD-Contribuições): the registers the
+// builders fill and how the components write them as the pipe-delimited text file.
 #include "sped/ACBrSPED.h"
+
+#include "rtl/SysUtils.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cmath>
+
+// --- one line ---------------------------------------------------------------------
+
+void TLinhaSPED::Texto(const QString& valor)
+{
+    QString t = valor;
+    for (QChar& c : t)
+        if (c == u'|' || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            c = u' ';
+    Campos << (Aparar ? t.trimmed() : t);
+}
+
+void TLinhaSPED::Inteiro(qint64 valor)
+{
+    Campos << QString::number(valor);
+}
+
+void TLinhaSPED::InteiroOpcional(qint64 valor)
+{
+    Campos << (valor == 0 ? QString() : QString::number(valor));
+}
+
+void TLinhaSPED::Data(TDateTime valor)
+{
+    Campos << (valor.Value() == 0 ? QString()
+                                  : valor.ToQDate().toString(QStringLiteral("ddMMyyyy")));
+}
+
+void TLinhaSPED::Valor(Currency valor, int decimais)
+{
+    // Exact: the ten-thousandths rounded half away from zero to the field's places.
+    qint64 raw = valor.Raw();
+    const bool negativo = raw < 0;
+    if (negativo)
+        raw = -raw;
+    qint64 escala = 1;
+    for (int i = decimais; i < 4; ++i)
+        escala *= 10;
+    qint64 unidades = decimais <= 4 ? (raw + escala / 2) / escala : raw;
+    qint64 divisor = 1;
+    for (int i = 0; i < std::min(decimais, 4); ++i)
+        divisor *= 10;
+    QString t = QString::number(unidades / divisor);
+    if (decimais > 0) {
+        QString fracao
+            = QString::number(unidades % divisor).rightJustified(std::min(decimais, 4), u'0');
+        t += QLatin1Char(',') + fracao.leftJustified(decimais, u'0');
+    }
+    Campos << ((negativo && unidades != 0) ? QLatin1Char('-') + t : t);
+}
+
+void TLinhaSPED::Decimal(double valor, int decimais)
+{
+    Campos << QString::number(valor, 'f', decimais).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+void TLinhaSPED::Vazio()
+{
+    Campos << QString();
+}
+
+// --- blocks -----------------------------------------------------------------------
+
+TBlocoSPED::TBlocoSPED(TACBrSPEDBase* dono, QChar letra, QStringList ordem)
+    : m_dono(dono)
+    , m_letra(letra)
+    , m_ordem(std::move(ordem))
+{
+}
+
+TBlocoSPED::~TBlocoSPED() = default;
+
+TRegistroSPED* TBlocoSPED::Ultimo(const QString& reg) const
+{
+    return m_ultimos.value(reg, nullptr);
+}
+
+void TBlocoSPED::SemPai(const QString& reg, const QString& pai)
+{
+    throw Exception(QStringLiteral("Registro %1 sem o registro %2 antes dele").arg(reg, pai));
+}
+
+void TBlocoSPED::Toca()
+{
+    m_dono->AntesDe(this);
+}
+
+void TBlocoSPED::Limpa()
+{
+    m_ultimos.clear();
+    m_registros.clear();
+}
+
+// --- the writer -------------------------------------------------------------------
+
+TACBrSPEDBase::~TACBrSPEDBase()
+{
+    if (m_saida)
+        m_saida->remove(); // an unfinished file
+}
+
+QString TACBrSPEDBase::Caminho() const
+{
+    return QDir(m_path).filePath(m_arquivo);
+}
+
+void TACBrSPEDBase::IniciaGeracao()
+{
+    if (m_saida)
+        m_saida->remove();
+    m_saida.reset();
+    for (TBlocoSPED* b : Blocos()) {
+        b->Limpa();
+        b->m_gravado = false;
+    }
+    m_contagem.clear();
+    m_indice.clear();
+    m_totalLinhas = 0;
+    auto saida = std::make_unique<QFile>(Caminho() + QStringLiteral(".tmp"));
+    if (!saida->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2")
+                              .arg(saida->fileName(), saida->errorString()));
+    m_saida = std::move(saida);
+}
+
+void TACBrSPEDBase::AntesDe(TBlocoSPED* bloco)
+{
+    if (!m_saida)
+        return; // registers kept until a generation starts
+    if (bloco->m_gravado)
+        throw Exception(QStringLiteral("Bloco %1 já foi gravado").arg(bloco->m_letra));
+    const std::vector<TBlocoSPED*> blocos = Blocos();
+    if (std::find(blocos.begin(), blocos.end(), bloco) == blocos.end())
+        throw Exception(
+            QStringLiteral("Bloco %1 não existe nesta versão do leiaute").arg(bloco->m_letra));
+    for (TBlocoSPED* b : blocos) {
+        if (b == bloco)
+            return;
+        if (!b->m_gravado)
+            Grava(b);
+    }
+}
+
+void TACBrSPEDBase::GravaLinha(const QString& reg, const QStringList& campos)
+{
+    QString linha = QLatin1Char('|') + reg;
+    for (const QString& c : campos)
+        linha += QLatin1Char('|') + c;
+    linha += QStringLiteral("|\r\n");
+    const QByteArray bytes = linha.toLatin1();
+    if (m_saida->write(bytes) != bytes.size())
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2")
+                              .arg(m_saida->fileName(), m_saida->errorString()));
+    ++m_totalLinhas;
+    const auto it = m_indice.constFind(reg);
+    if (it == m_indice.constEnd()) {
+        m_indice.insert(reg, int(m_contagem.size()));
+        m_contagem.append({ reg, 1 });
+    } else
+        ++m_contagem[*it].second;
+}
+
+void TACBrSPEDBase::GravaRegistro(const TRegistroSPED& r, int& linhasBloco)
+{
+    TLinhaSPED linha;
+    linha.Aparar = m_trimString;
+    r.Campos(linha);
+    GravaLinha(r.REG(), linha.Campos);
+    ++linhasBloco;
+    for (const auto& filho : r.Filhos)
+        GravaRegistro(*filho, linhasBloco);
+}
+
+void TACBrSPEDBase::Grava(TBlocoSPED* bloco)
+{
+    const QString letra = bloco->m_letra;
+    const QString abertura = letra + QStringLiteral("001");
+    int linhas = 0;
+
+    // Register types in the block's order; within a type, creation order. The
+    // opening register (x001) comes after 0000 and before the data.
+    std::vector<const TRegistroSPED*> registros;
+    for (const auto& r : bloco->m_registros)
+        registros.push_back(r.get());
+    const QStringList& ordem = bloco->m_ordem;
+    std::stable_sort(registros.begin(), registros.end(),
+        [&ordem](auto* a, auto* b) { return ordem.indexOf(a->REG()) < ordem.indexOf(b->REG()); });
+
+    bool temDados = false;
+    const TRegistroSPED* aberturaCriada = nullptr;
+    for (const TRegistroSPED* r : registros) {
+        if (r->REG() == abertura)
+            aberturaCriada = r;
+        else if (r->REG() != QLatin1String("0000"))
+            temDados = true;
+    }
+    auto gravaAbertura = [&]() {
+        if (aberturaCriada)
+            GravaRegistro(*aberturaCriada, linhas);
+        else {
+            GravaLinha(abertura, { temDados ? QStringLiteral("0") : QStringLiteral("1") });
+            ++linhas;
+        }
+    };
+    if (registros.empty() || registros.front()->REG() != QLatin1String("0000"))
+        gravaAbertura();
+    for (const TRegistroSPED* r : registros) {
+        if (r == aberturaCriada)
+            continue;
+        GravaRegistro(*r, linhas);
+        if (r->REG() == QLatin1String("0000"))
+            gravaAbertura();
+    }
+    GravaLinha(letra + QStringLiteral("990"), { QString::number(linhas + 1) });
+    bloco->m_gravado = true;
+    bloco->Limpa();
+}
+
+void TACBrSPEDBase::WriteBloco_9()
+{
+    if (!m_saida)
+        throw Exception(QStringLiteral("A geração do arquivo não foi iniciada"));
+    for (TBlocoSPED* b : Blocos())
+        if (!b->m_gravado)
+            Grava(b);
+
+    GravaLinha(QStringLiteral("9001"), { QStringLiteral("0") });
+    // One 9900 per register type, including 9900 itself, 9990 and 9999.
+    QList<QPair<QString, int>> tipos = m_contagem;
+    const int n9900 = int(tipos.size()) + 3;
+    tipos.append({ QStringLiteral("9900"), n9900 });
+    tipos.append({ QStringLiteral("9990"), 1 });
+    tipos.append({ QStringLiteral("9999"), 1 });
+    for (const auto& [reg, quantos] : tipos)
+        GravaLinha(QStringLiteral("9900"), { reg, QString::number(quantos) });
+    GravaLinha(QStringLiteral("9990"), { QString::number(1 + n9900 + 2) });
+    GravaLinha(QStringLiteral("9999"), { QString::number(m_totalLinhas + 1) });
+
+    const QString tmp = m_saida->fileName();
+    if (!m_saida->flush())
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1").arg(tmp));
+    m_saida->close();
+    m_saida.reset();
+    QFile::remove(Caminho());
+    if (!QFile::rename(tmp, Caminho()))
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1").arg(Caminho()));
+}
+
+// --- EFD ICMS/IPI -----------------------------------------------------------------
+
+QString CodigoVersao(TACBrVersaoLeiaute versao)
+{
+    return QString::number(int(versao) + 1).rightJustified(3, u'0');
+}
+
+namespace {
+
+QString Enum(int valor)
+{
+    return QString::number(valor);
+}
+
+} // namespace
+
+void TRegistro0000::Campos(TLinhaSPED& l) const
+{
+    l.Campos << CodigoVersao(COD_VER) << Enum(COD_FIN);
+    l.Data(DT_INI);
+    l.Data(DT_FIN);
+    l.Texto(NOME);
+    l.Texto(CNPJ);
+    l.Texto(CPF);
+    l.Texto(UF);
+    l.Texto(IE);
+    l.InteiroOpcional(COD_MUN);
+    l.Texto(IM);
+    l.Texto(SUFRAMA);
+    l.Campos << QString(QLatin1Char("ABC"[IND_PERFIL])) << Enum(IND_ATIV);
+}
+
+void TRegistro0001::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_MOV);
+}
+
+void TRegistro0005::Campos(TLinhaSPED& l) const
+{
+    for (const QString* v :
+        { &FANTASIA, &CEP, &ENDERECO, &NUM, &COMPL, &BAIRRO, &FONE, &FAX, &EMAIL })
+        l.Texto(*v);
+}
+
+void TRegistro0100::Campos(TLinhaSPED& l) const
+{
+    for (const QString* v :
+        { &NOME, &CPF, &CRC, &CNPJ, &CEP, &ENDERECO, &NUM, &COMPL, &BAIRRO, &FONE, &FAX, &EMAIL })
+        l.Texto(*v);
+    l.InteiroOpcional(COD_MUN);
+}
+
+void TRegistro0150::Campos(TLinhaSPED& l) const
+{
+    for (const QString* v : { &COD_PART, &NOME, &COD_PAIS, &CNPJ, &CPF, &IE })
+        l.Texto(*v);
+    l.InteiroOpcional(COD_MUN);
+    for (const QString* v : { &SUFRAMA, &ENDERECO, &NUM, &COMPL, &BAIRRO })
+        l.Texto(*v);
+}
+
+void TRegistro0190::Campos(TLinhaSPED& l) const
+{
+    l.Texto(UNID);
+    l.Texto(DESCR);
+}
+
+void TRegistro0200::Campos(TLinhaSPED& l) const
+{
+    for (const QString* v : { &COD_ITEM, &DESCR_ITEM, &COD_BARRA, &COD_ANT_ITEM, &UNID_INV })
+        l.Texto(*v);
+    l.Campos << QString::number(int(TIPO_ITEM)).rightJustified(2, u'0');
+    for (const QString* v : { &COD_NCM, &EX_IPI, &COD_GEN, &COD_LST })
+        l.Texto(*v);
+    l.Decimal(ALIQ_ICMS, 2);
+}
+
+void TRegistro0300::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_IND_BEM);
+    l.Inteiro(IDENT_MERC);
+    l.Texto(DESCR_ITEM);
+    l.Texto(COD_PRNC);
+    l.Texto(COD_CTA);
+    l.Inteiro(NR_PARC);
+}
+
+void TRegistro0305::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_CCUS);
+    l.Texto(FUNC);
+    l.Inteiro(VIDA_UTIL);
+}
+
+void TRegistro0500::Campos(TLinhaSPED& l) const
+{
+    l.Data(DT_ALT);
+    for (const QString* v : { &COD_NAT_CC, &IND_CTA, &NIVEL, &COD_CTA, &NOME_CTA })
+        l.Texto(*v);
+}
+
+void TRegistro0600::Campos(TLinhaSPED& l) const
+{
+    l.Data(DT_ALT);
+    l.Texto(COD_CCUS);
+    l.Texto(CCUS);
+}
+
+TBloco_0::TBloco_0(TACBrSPEDBase* dono)
+    : TBlocoSPED(dono, u'0',
+        { QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("0005"),
+            QStringLiteral("0015"), QStringLiteral("0100"), QStringLiteral("0150"),
+            QStringLiteral("0190"), QStringLiteral("0200"), QStringLiteral("0300"),
+            QStringLiteral("0400"), QStringLiteral("0450"), QStringLiteral("0460"),
+            QStringLiteral("0500"), QStringLiteral("0600") })
+{
+}
+
+TRegistro0000* TBloco_0::Registro0000New()
+{
+    TRegistro0000* r = Novo<TRegistro0000>();
+    r->DT_INI = Dono()->DT_INI();
+    r->DT_FIN = Dono()->DT_FIN();
+    return r;
+}
+
+TRegistro0150* TBloco_0::Registro0150New(const QString& codPart)
+{
+    TRegistro0150* r = Novo<TRegistro0150>();
+    r->COD_PART = codPart;
+    m_0150.Adiciona(codPart, r);
+    return r;
+}
+
+TRegistro0190* TBloco_0::Registro0190New(const QString& unid)
+{
+    TRegistro0190* r = Novo<TRegistro0190>();
+    r->UNID = unid;
+    m_0190.Adiciona(unid, r);
+    return r;
+}
+
+TRegistro0200* TBloco_0::Registro0200New(const QString& codItem)
+{
+    TRegistro0200* r = Novo<TRegistro0200>();
+    r->COD_ITEM = codItem;
+    m_0200.Adiciona(codItem, r);
+    return r;
+}
+
+void TBloco_0::Limpa()
+{
+    m_0150.Limpa();
+    m_0190.Limpa();
+    m_0200.Limpa();
+    TBlocoSPED::Limpa();
+}
+
+TACBrSPEDFiscal::TACBrSPEDFiscal()
+    : m_bloco0(this)
+    , m_blocoC(this, u'C')
+    , m_blocoD(this)
+    , m_blocoE(this)
+    , m_blocoG(this)
+    , m_blocoH(this)
+    , m_blocoK(this, u'K')
+    , m_bloco1(this, u'1')
+{
+}
+
+TACBrSPEDFiscal::~TACBrSPEDFiscal() = default;
+
+std::vector<TBlocoSPED*> TACBrSPEDFiscal::Blocos()
+{
+    if (!m_bloco0.Gravado())
+        if (const auto* r0000
+            = static_cast<const TRegistro0000*>(m_bloco0.Ultimo(QStringLiteral("0000"))))
+            m_versao = r0000->COD_VER;
+    // Block G (assets) came with version 1.03, block K (production and stock) with 1.09.
+    std::vector<TBlocoSPED*> blocos { &m_bloco0, &m_blocoC, &m_blocoD, &m_blocoE };
+    if (m_versao >= vlVersao103)
+        blocos.push_back(&m_blocoG);
+    blocos.push_back(&m_blocoH);
+    if (m_versao >= vlVersao109)
+        blocos.push_back(&m_blocoK);
+    blocos.push_back(&m_bloco1);
+    return blocos;
+}
+
+void TRegistroAbertura::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_MOV);
+}
+
+void TRegistroE100::Campos(TLinhaSPED& l) const
+{
+    l.Data(DT_INI);
+    l.Data(DT_FIN);
+}
+
+void TRegistroE110::Campos(TLinhaSPED& l) const
+{
+    for (const Currency* v :
+        { &VL_TOT_DEBITOS, &VL_AJ_DEBITOS, &VL_TOT_AJ_DEBITOS, &VL_ESTORNOS_CRED, &VL_TOT_CREDITOS,
+            &VL_AJ_CREDITOS, &VL_TOT_AJ_CREDITOS, &VL_ESTORNOS_DEB, &VL_SLD_CREDOR_ANT,
+            &VL_SLD_APURADO, &VL_TOT_DED, &VL_ICMS_RECOLHER, &VL_SLD_CREDOR_TRANSPORTAR, &DEB_ESP })
+        l.Valor(*v);
+}
+
+void TRegistroE116::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_OR);
+    l.Valor(VL_OR);
+    l.Data(DT_VCTO);
+    l.Texto(COD_REC);
+    l.Texto(NUM_PROC);
+    // No process: the field stays empty.
+    static const char* const kIndProc[] = { "", "0", "1", "2", "9" };
+    l.Campos << QLatin1String(kIndProc[IND_PROC]);
+    l.Texto(PROC);
+    l.Texto(TXT_COMPL);
+    l.Texto(MES_REF);
+}
+
+void TRegistroE200::Campos(TLinhaSPED& l) const
+{
+    l.Texto(UF);
+    l.Data(DT_INI);
+    l.Data(DT_FIN);
+}
+
+void TRegistroE210::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_MOV_ST);
+    for (const Currency* v :
+        { &VL_SLD_CRED_ANT_ST, &VL_DEVOL_ST, &VL_RESSARC_ST, &VL_OUT_CRED_ST, &VL_AJ_CREDITOS_ST,
+            &VL_RETENCAO_ST, &VL_OUT_DEB_ST, &VL_AJ_DEBITOS_ST, &VL_SLD_DEV_ANT_ST, &VL_DEDUCOES_ST,
+            &VL_ICMS_RECOL_ST, &VL_SLD_CRED_ST_TRANSPORTAR, &DEB_ESP_ST })
+        l.Valor(*v);
+}
+
+void TRegistroE500::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_APUR);
+    l.Data(DT_INI);
+    l.Data(DT_FIN);
+}
+
+void TRegistroE510::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CFOP);
+    l.Texto(CST_IPI);
+    l.Valor(VL_CONT_IPI);
+    l.Valor(VL_BC_IPI);
+    l.Valor(VL_IPI);
+}
+
+void TRegistroE520::Campos(TLinhaSPED& l) const
+{
+    for (const Currency* v : { &VL_SD_ANT_IPI, &VL_DEB_IPI, &VL_CRED_IPI, &VL_OD_IPI, &VL_OC_IPI,
+             &VL_SC_IPI, &VL_SD_IPI })
+        l.Valor(*v);
+}
+
+void TRegistroG110::Campos(TLinhaSPED& l) const
+{
+    l.Data(DT_INI);
+    l.Data(DT_FIN);
+    for (const Currency* v : { &SALDO_IN_ICMS, &SOM_PARC, &VL_TRIB_EXP, &VL_TOTAL })
+        l.Valor(*v);
+    l.Decimal(IND_PER_SAI, 8);
+    l.Valor(ICMS_APROP);
+    l.Valor(SOM_ICMS_OC);
+}
+
+void TRegistroG125::Campos(TLinhaSPED& l) const
+{
+    static const char* const kTipo[] = { "SI", "IM", "IA", "CI", "MC", "BA", "AT", "PE", "OT" };
+    l.Texto(COD_IND_BEM);
+    l.Data(DT_MOV);
+    l.Campos << QLatin1String(kTipo[TIPO_MOV]);
+    for (const Currency* v :
+        { &VL_IMOB_ICMS_OP, &VL_IMOB_ICMS_ST, &VL_IMOB_ICMS_FRT, &VL_IMOB_ICMS_DIF })
+        l.Valor(*v);
+    l.Inteiro(NUM_PARC);
+    l.Valor(VL_PARC_PASS);
+}
+
+void TRegistroG130::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_EMIT);
+    for (const QString* v : { &COD_PART, &COD_MOD, &SERIE, &NUM_DOC, &CHV_NFE_CTE })
+        l.Texto(*v);
+    l.Data(DT_DOC);
+    l.Texto(NUM_DA);
+}
+
+void TRegistroG140::Campos(TLinhaSPED& l) const
+{
+    l.Texto(NUM_ITEM);
+    l.Texto(COD_ITEM);
+    l.Decimal(QTDE, 5);
+    l.Texto(UNID);
+    for (const Currency* v : { &VL_ICMS_OP_APLICADO, &VL_ICMS_ST_APLICADO, &VL_ICMS_FRT_APLICADO,
+             &VL_ICMS_DIF_APLICADO })
+        l.Valor(*v);
+}
+
+void TRegistroH005::Campos(TLinhaSPED& l) const
+{
+    l.Data(DT_INV);
+    l.Valor(VL_INV);
+    l.Campos << QString::number(int(MOT_INV) + 1).rightJustified(2, u'0');
+}
+
+void TRegistroH010::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_ITEM);
+    l.Texto(UNID);
+    l.Decimal(QTD, 3);
+    l.Decimal(VL_UNIT, 6);
+    l.Valor(VL_ITEM);
+    l.Campos << Enum(IND_PROP);
+    l.Texto(COD_PART);
+    l.Texto(TXT_COMPL);
+    l.Texto(COD_CTA);
+    if (VL_ITEM_IR == Currency())
+        l.Vazio();
+    else
+        l.Valor(VL_ITEM_IR);
+}

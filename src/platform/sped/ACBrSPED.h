@@ -1,13 +1,124 @@
-// The SPED file components (EFD ICMS/IPI and EFD-Contribuições): how they write
-// their text files. The SPED builders add the registers.
+// The SPED file components (EFD ICMS/IPI and EFD-Contribuições): the registers the
+// builders fill and how the components write them as the pipe-delimited text file.
 #pragma once
 
-#include <QString>
+#include "rtl/Currency.h"
+#include "rtl/TDateTime.h"
 
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// One line of the file being put together: the register's fields in order.
+class TLinhaSPED {
+public:
+    // A text: trimmed when the component trims, "|" and control characters as blanks.
+    void Texto(const QString& valor);
+    void Inteiro(qint64 valor);
+    // Empty for 0: a code that has no value.
+    void InteiroOpcional(qint64 valor);
+    // DDMMYYYY; empty for the zero date.
+    void Data(TDateTime valor);
+    // Decimal comma, `decimais` places, no thousands separator.
+    void Valor(Currency valor, int decimais = 2);
+    void Decimal(double valor, int decimais);
+    void Vazio();
+
+    QStringList Campos;
+    bool Aparar = true;
+};
+
+class TRegistroSPED {
+public:
+    explicit TRegistroSPED(const char* reg)
+        : m_reg(QLatin1String(reg))
+    {
+    }
+    virtual ~TRegistroSPED() = default;
+    TRegistroSPED(const TRegistroSPED&) = delete;
+    TRegistroSPED& operator=(const TRegistroSPED&) = delete;
+
+    const QString& REG() const { return m_reg; }
+    // The fields after REG, in the layout's order.
+    virtual void Campos(TLinhaSPED& linha) const = 0;
+    // Registers of a lower level created under this one, in creation order.
+    std::vector<std::unique_ptr<TRegistroSPED>> Filhos;
+
+private:
+    QString m_reg;
+};
+
+class TACBrSPEDBase;
+
+// A block of the file: its registers until the component writes it.
+class TBlocoSPED {
+public:
+    TBlocoSPED(TACBrSPEDBase* dono, QChar letra, QStringList ordem);
+    virtual ~TBlocoSPED();
+    TBlocoSPED(const TBlocoSPED&) = delete;
+    TBlocoSPED& operator=(const TBlocoSPED&) = delete;
+
+    QChar Letra() const { return m_letra; }
+    bool Gravado() const { return m_gravado; }
+    // Registers of the top level, in creation order.
+    const std::vector<std::unique_ptr<TRegistroSPED>>& Registros() const { return m_registros; }
+    // The last register of that type made in this block, or null.
+    TRegistroSPED* Ultimo(const QString& reg) const;
+
+protected:
+    // Adds a register at the top level (the blocks before it are written first).
+    template <class T> T* Novo()
+    {
+        Toca();
+        auto r = std::make_unique<T>();
+        T* p = r.get();
+        m_registros.push_back(std::move(r));
+        m_ultimos.insert(p->REG(), p);
+        return p;
+    }
+    // Adds a register under the last one of type P made in this block; raises when
+    // there is none.
+    template <class T, class P> T* NovoFilho()
+    {
+        auto* pai = static_cast<P*>(Ultimo(QString::fromLatin1(P::kReg)));
+        if (!pai)
+            SemPai(QString::fromLatin1(T::kReg), QString::fromLatin1(P::kReg));
+        Toca();
+        auto r = std::make_unique<T>();
+        T* p = r.get();
+        pai->Filhos.push_back(std::move(r));
+        m_ultimos.insert(p->REG(), p);
+        return p;
+    }
+    // Forgets the registers (after they were written).
+    virtual void Limpa();
+    TACBrSPEDBase* Dono() const { return m_dono; }
+
+private:
+    friend class TACBrSPEDBase;
+    void Toca();
+    [[noreturn]] static void SemPai(const QString& reg, const QString& pai);
+
+    TACBrSPEDBase* m_dono;
+    QChar m_letra;
+    QStringList m_ordem; // register types in the order the file takes them
+    std::vector<std::unique_ptr<TRegistroSPED>> m_registros;
+    QHash<QString, TRegistroSPED*> m_ultimos;
+    bool m_gravado = false;
+};
+
+// The writer shared by both components. The file grows block by block: a block is
+// written and its registers freed once a later block gets its first register, and
+// the file takes its name only when block 9 is written (until then it is
+// Arquivo + ".tmp"), so a generation that stops half-way leaves no file of that name.
 class TACBrSPEDBase {
 public:
     TACBrSPEDBase() = default;
-    virtual ~TACBrSPEDBase() = default;
+    virtual ~TACBrSPEDBase();
     TACBrSPEDBase(const TACBrSPEDBase&) = delete;
     TACBrSPEDBase& operator=(const TACBrSPEDBase&) = delete;
 
@@ -20,14 +131,544 @@ public:
     // Folder the file is written to
     QString Path() const { return m_path; }
     void SetPath(const QString& value) { m_path = value; }
+    QString Arquivo() const { return m_arquivo; }
+    void SetArquivo(const QString& value) { m_arquivo = value; }
+    TDateTime DT_INI() const { return m_dtIni; }
+    void SetDT_INI(TDateTime value) { m_dtIni = value; }
+    TDateTime DT_FIN() const { return m_dtFin; }
+    void SetDT_FIN(TDateTime value) { m_dtFin = value; }
+
+    // Starts a new file (forgetting any registers and any file not finished);
+    // EInOutError when it cannot be created.
+    void IniciaGeracao();
+    // Writes every block not yet written and block 9, and gives the file its name.
+    void WriteBloco_9();
+
+    // Lines written so far per register type, in the order the types first came.
+    const QList<QPair<QString, int>>& ContagemRegistros() const { return m_contagem; }
+
+protected:
+    // The blocks in the file's order, without block 9.
+    virtual std::vector<TBlocoSPED*> Blocos() = 0;
 
 private:
+    friend class TBlocoSPED;
+    // The blocks before `bloco` are written now.
+    void AntesDe(TBlocoSPED* bloco);
+    void Grava(TBlocoSPED* bloco);
+    void GravaRegistro(const TRegistroSPED& r, int& linhasBloco);
+    void GravaLinha(const QString& reg, const QStringList& campos);
+    QString Caminho() const;
+
     QString m_delimitador;
     bool m_trimString = false;
     QString m_curMascara;
     QString m_path;
+    QString m_arquivo;
+    TDateTime m_dtIni;
+    TDateTime m_dtFin;
+    std::unique_ptr<QFile> m_saida;
+    QList<QPair<QString, int>> m_contagem;
+    QHash<QString, int> m_indice; // position in m_contagem
+    int m_totalLinhas = 0;
 };
 
-class TACBrSPEDFiscal : public TACBrSPEDBase { };
+// --- EFD ICMS/IPI -------------------------------------------------------------------
 
-class TACBrSPEDPisCofins : public TACBrSPEDBase { };
+// Layout versions 1.00 to 1.09 (codes 001 to 010).
+enum TACBrVersaoLeiaute {
+    vlVersao100,
+    vlVersao101,
+    vlVersao102,
+    vlVersao103,
+    vlVersao104,
+    vlVersao105,
+    vlVersao106,
+    vlVersao107,
+    vlVersao108,
+    vlVersao109
+};
+enum TACBrCodFin { raOriginal, raSubstituto };
+enum TACBrPerfil { pfPerfilA, pfPerfilB, pfPerfilC };
+enum TACBrAtividade { atIndustrial, atOutros };
+enum TACBrIndMov { imComDados, imSemDados };
+enum TACBrTipoItem {
+    tiMercadoriaRevenda,
+    tiMateriaPrima,
+    tiEmbalagem,
+    tiProdutoProcesso,
+    tiProdutoAcabado,
+    tiSubproduto,
+    tiProdutoIntermediario,
+    tiMaterialConsumo,
+    tiAtivoImobilizado,
+    tiServicos,
+    tiOutrosInsumos,
+    tiOutras
+};
+
+class TRegistro0000 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0000";
+    TRegistro0000()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    TACBrVersaoLeiaute COD_VER = vlVersao100;
+    TACBrCodFin COD_FIN = raOriginal;
+    TDateTime DT_INI; // the component's period when left at zero
+    TDateTime DT_FIN;
+    QString NOME, CNPJ, CPF, UF, IE;
+    int COD_MUN = 0;
+    QString IM, SUFRAMA;
+    TACBrPerfil IND_PERFIL = pfPerfilA;
+    TACBrAtividade IND_ATIV = atIndustrial;
+};
+
+class TRegistro0001 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0001";
+    TRegistro0001()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    TACBrIndMov IND_MOV = imComDados;
+};
+
+class TRegistro0005 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0005";
+    TRegistro0005()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    QString FANTASIA, CEP, ENDERECO, NUM, COMPL, BAIRRO, FONE, FAX, EMAIL;
+};
+
+class TRegistro0100 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0100";
+    TRegistro0100()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    QString NOME, CPF, CRC, CNPJ, CEP, ENDERECO, NUM, COMPL, BAIRRO, FONE, FAX, EMAIL;
+    int COD_MUN = 0;
+};
+
+class TRegistro0150 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0150";
+    TRegistro0150()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    QString COD_PART, NOME, COD_PAIS, CNPJ, CPF, IE;
+    int COD_MUN = 0;
+    QString SUFRAMA, ENDERECO, NUM, COMPL, BAIRRO;
+};
+
+class TRegistro0190 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0190";
+    TRegistro0190()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    QString UNID, DESCR;
+};
+
+class TRegistro0200 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0200";
+    TRegistro0200()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    QString COD_ITEM, DESCR_ITEM, COD_BARRA, COD_ANT_ITEM, UNID_INV;
+    TACBrTipoItem TIPO_ITEM = tiMercadoriaRevenda;
+    QString COD_NCM, EX_IPI, COD_GEN, COD_LST;
+    double ALIQ_ICMS = 0;
+};
+
+class TRegistro0300 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0300";
+    TRegistro0300()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    QString COD_IND_BEM;
+    int IDENT_MERC = 0;
+    QString DESCR_ITEM, COD_PRNC, COD_CTA;
+    int NR_PARC = 0;
+};
+
+class TRegistro0305 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0305";
+    TRegistro0305()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    QString COD_CCUS, FUNC;
+    int VIDA_UTIL = 0;
+};
+
+class TRegistro0500 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0500";
+    TRegistro0500()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    TDateTime DT_ALT;
+    QString COD_NAT_CC, IND_CTA, NIVEL, COD_CTA, NOME_CTA;
+};
+
+class TRegistro0600 : public TRegistroSPED {
+public:
+    static constexpr const char* kReg = "0600";
+    TRegistro0600()
+        : TRegistroSPED(kReg)
+    {
+    }
+    void Campos(TLinhaSPED& l) const override;
+    TDateTime DT_ALT;
+    QString COD_CCUS, CCUS;
+};
+
+// The registers of one type with a code, found by their code in constant time.
+template <class T> class TListaLocalizavel {
+public:
+    // The register whose code is `codigo`, or null.
+    T* LocalizaRegistro(const QString& codigo) const { return m_indice.value(codigo, nullptr); }
+    int Count() const { return int(m_indice.size()); }
+    void Adiciona(const QString& codigo, T* registro)
+    {
+        if (!m_indice.contains(codigo))
+            m_indice.insert(codigo, registro);
+    }
+    void Limpa() { m_indice.clear(); }
+
+private:
+    QHash<QString, T*> m_indice;
+};
+
+class TACBrSPEDFiscal;
+
+class TBloco_0 : public TBlocoSPED {
+public:
+    explicit TBloco_0(TACBrSPEDBase* dono);
+    // With the component's period.
+    TRegistro0000* Registro0000New();
+    TRegistro0001* Registro0001New() { return Novo<TRegistro0001>(); }
+    TRegistro0005* Registro0005New() { return Novo<TRegistro0005>(); }
+    TRegistro0100* Registro0100New() { return Novo<TRegistro0100>(); }
+    // The code (COD_PART, UNID, COD_ITEM) is taken when the register is created, so
+    // LocalizaRegistro finds it from then on.
+    TRegistro0150* Registro0150New(const QString& codPart);
+    TRegistro0190* Registro0190New(const QString& unid);
+    TRegistro0200* Registro0200New(const QString& codItem);
+    TRegistro0300* Registro0300New() { return Novo<TRegistro0300>(); }
+    TRegistro0305* Registro0305New() { return NovoFilho<TRegistro0305, TRegistro0300>(); }
+    TRegistro0500* Registro0500New() { return Novo<TRegistro0500>(); }
+    TRegistro0600* Registro0600New() { return Novo<TRegistro0600>(); }
+
+    const TListaLocalizavel<TRegistro0150>& Registro0150() const { return m_0150; }
+    const TListaLocalizavel<TRegistro0190>& Registro0190() const { return m_0190; }
+    const TListaLocalizavel<TRegistro0200>& Registro0200() const { return m_0200; }
+
+protected:
+    void Limpa() override;
+
+private:
+    TListaLocalizavel<TRegistro0150> m_0150;
+    TListaLocalizavel<TRegistro0190> m_0190;
+    TListaLocalizavel<TRegistro0200> m_0200;
+};
+
+enum TACBrIndProc { opNenhum, opSefaz, opJusticaFederal, opJusticaEstadual, opOutros };
+enum TACBrIndMovST { mstSemOperacaoST, mstComOperacaoST };
+enum TACBrIndApurIPI { iaMensal, iaDecendial };
+enum TACBrMovimentoBens { mbcSI, mbcIM, mbcIA, mbcCI, mbcMC, mbcBA, mbcAT, mbcPE, mbcOT };
+enum TACBrEmitente { edEmissaoPropria, edTerceiros };
+enum TACBrMotivoInventario {
+    miFinalPeriodo,
+    miMudancaTributacao,
+    miBaixaCadastral,
+    miRegimePagamento,
+    miDeterminacaoFiscos
+};
+enum TACBrPosseItem { piInformante, piInformanteNoTerceiro, piTerceiroNoInformante };
+
+#define PELK_REGISTRO(nome)                                                                        \
+    static constexpr const char* kReg = #nome;                                                     \
+    TRegistro##nome()                                                                              \
+        : TRegistroSPED(kReg)                                                                      \
+    {                                                                                              \
+    }                                                                                              \
+    void Campos(TLinhaSPED& l) const override;
+
+// Opening of a block: whether it holds data.
+class TRegistroAbertura : public TRegistroSPED {
+public:
+    using TRegistroSPED::TRegistroSPED;
+    void Campos(TLinhaSPED& l) const override;
+    TACBrIndMov IND_MOV = imComDados;
+};
+class TRegistroD001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "D001";
+    TRegistroD001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+class TRegistroE001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "E001";
+    TRegistroE001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+class TRegistroG001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "G001";
+    TRegistroG001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+class TRegistroH001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "H001";
+    TRegistroH001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+
+class TRegistroE100 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E100)
+    TDateTime DT_INI, DT_FIN;
+};
+class TRegistroE110 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E110)
+    Currency VL_TOT_DEBITOS, VL_AJ_DEBITOS, VL_TOT_AJ_DEBITOS, VL_ESTORNOS_CRED, VL_TOT_CREDITOS,
+        VL_AJ_CREDITOS, VL_TOT_AJ_CREDITOS, VL_ESTORNOS_DEB, VL_SLD_CREDOR_ANT, VL_SLD_APURADO,
+        VL_TOT_DED, VL_ICMS_RECOLHER, VL_SLD_CREDOR_TRANSPORTAR, DEB_ESP;
+};
+class TRegistroE116 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E116)
+    QString COD_OR;
+    Currency VL_OR;
+    TDateTime DT_VCTO;
+    QString COD_REC, NUM_PROC;
+    TACBrIndProc IND_PROC = opNenhum;
+    QString PROC, TXT_COMPL, MES_REF;
+};
+class TRegistroE200 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E200)
+    QString UF;
+    TDateTime DT_INI, DT_FIN;
+};
+class TRegistroE210 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E210)
+    TACBrIndMovST IND_MOV_ST = mstSemOperacaoST;
+    Currency VL_SLD_CRED_ANT_ST, VL_DEVOL_ST, VL_RESSARC_ST, VL_OUT_CRED_ST, VL_AJ_CREDITOS_ST,
+        VL_RETENCAO_ST, VL_OUT_DEB_ST, VL_AJ_DEBITOS_ST, VL_SLD_DEV_ANT_ST, VL_DEDUCOES_ST,
+        VL_ICMS_RECOL_ST, VL_SLD_CRED_ST_TRANSPORTAR, DEB_ESP_ST;
+};
+class TRegistroE500 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E500)
+    TACBrIndApurIPI IND_APUR = iaMensal;
+    TDateTime DT_INI, DT_FIN;
+};
+class TRegistroE510 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E510)
+    QString CFOP, CST_IPI;
+    Currency VL_CONT_IPI, VL_BC_IPI, VL_IPI;
+};
+class TRegistroE520 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(E520)
+    Currency VL_SD_ANT_IPI, VL_DEB_IPI, VL_CRED_IPI, VL_OD_IPI, VL_OC_IPI, VL_SC_IPI, VL_SD_IPI;
+};
+class TRegistroG110 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(G110)
+    TDateTime DT_INI, DT_FIN;
+    QString MODO_CIAP; // not in the layouts this component writes
+    Currency SALDO_IN_ICMS, SOM_PARC, VL_TRIB_EXP, VL_TOTAL;
+    double IND_PER_SAI = 0;
+    Currency ICMS_APROP, SOM_ICMS_OC, SALDO_FN_ICMS;
+};
+class TRegistroG125 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(G125)
+    QString COD_IND_BEM;
+    TDateTime DT_MOV;
+    TACBrMovimentoBens TIPO_MOV = mbcIM;
+    Currency VL_IMOB_ICMS_OP, VL_IMOB_ICMS_ST, VL_IMOB_ICMS_FRT, VL_IMOB_ICMS_DIF;
+    int NUM_PARC = 0;
+    Currency VL_PARC_PASS;
+    Currency VL_PARC_APROP; // not in the layouts this component writes
+};
+class TRegistroG130 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(G130)
+    TACBrEmitente IND_EMIT = edEmissaoPropria;
+    QString COD_PART, COD_MOD, SERIE, NUM_DOC, CHV_NFE_CTE;
+    TDateTime DT_DOC;
+    QString NUM_DA;
+};
+class TRegistroG140 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(G140)
+    QString NUM_ITEM, COD_ITEM;
+    double QTDE = 0;
+    QString UNID;
+    Currency VL_ICMS_OP_APLICADO, VL_ICMS_ST_APLICADO, VL_ICMS_FRT_APLICADO, VL_ICMS_DIF_APLICADO;
+};
+class TRegistroH005 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(H005)
+    TDateTime DT_INV;
+    Currency VL_INV;
+    TACBrMotivoInventario MOT_INV = miFinalPeriodo;
+};
+class TRegistroH010 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(H010)
+    QString COD_ITEM, UNID;
+    double QTD = 0;
+    double VL_UNIT = 0;
+    Currency VL_ITEM;
+    TACBrPosseItem IND_PROP = piInformante;
+    QString COD_PART, TXT_COMPL, COD_CTA;
+    Currency VL_ITEM_IR;
+};
+
+#undef PELK_REGISTRO
+
+class TBloco_D : public TBlocoSPED {
+public:
+    explicit TBloco_D(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'D', { QStringLiteral("D001") })
+    {
+    }
+    TRegistroD001* RegistroD001New() { return Novo<TRegistroD001>(); }
+};
+
+class TBloco_E : public TBlocoSPED {
+public:
+    explicit TBloco_E(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'E',
+            { QStringLiteral("E001"), QStringLiteral("E100"), QStringLiteral("E200"),
+                QStringLiteral("E300"), QStringLiteral("E500") })
+    {
+    }
+    TRegistroE001* RegistroE001New() { return Novo<TRegistroE001>(); }
+    TRegistroE100* RegistroE100New() { return Novo<TRegistroE100>(); }
+    TRegistroE110* RegistroE110New() { return NovoFilho<TRegistroE110, TRegistroE100>(); }
+    TRegistroE116* RegistroE116New() { return NovoFilho<TRegistroE116, TRegistroE110>(); }
+    TRegistroE200* RegistroE200New() { return Novo<TRegistroE200>(); }
+    TRegistroE210* RegistroE210New() { return NovoFilho<TRegistroE210, TRegistroE200>(); }
+    TRegistroE500* RegistroE500New() { return Novo<TRegistroE500>(); }
+    TRegistroE510* RegistroE510New() { return NovoFilho<TRegistroE510, TRegistroE500>(); }
+    TRegistroE520* RegistroE520New() { return NovoFilho<TRegistroE520, TRegistroE500>(); }
+};
+
+class TBloco_G : public TBlocoSPED {
+public:
+    explicit TBloco_G(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'G', { QStringLiteral("G001"), QStringLiteral("G110") })
+    {
+    }
+    TRegistroG001* RegistroG001New() { return Novo<TRegistroG001>(); }
+    TRegistroG110* RegistroG110New() { return Novo<TRegistroG110>(); }
+    TRegistroG125* RegistroG125New() { return NovoFilho<TRegistroG125, TRegistroG110>(); }
+    TRegistroG130* RegistroG130New() { return NovoFilho<TRegistroG130, TRegistroG125>(); }
+    TRegistroG140* RegistroG140New() { return NovoFilho<TRegistroG140, TRegistroG130>(); }
+};
+
+class TBloco_H : public TBlocoSPED {
+public:
+    explicit TBloco_H(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'H', { QStringLiteral("H001"), QStringLiteral("H005") })
+    {
+    }
+    TRegistroH001* RegistroH001New() { return Novo<TRegistroH001>(); }
+    TRegistroH005* RegistroH005New() { return Novo<TRegistroH005>(); }
+    TRegistroH010* RegistroH010New() { return NovoFilho<TRegistroH010, TRegistroH005>(); }
+};
+
+// A block whose registers the builders of later issues add; until then it is
+// written without data.
+class TBlocoSemDados : public TBlocoSPED {
+public:
+    TBlocoSemDados(TACBrSPEDBase* dono, QChar letra)
+        : TBlocoSPED(dono, letra, {})
+    {
+    }
+};
+
+class TACBrSPEDFiscal : public TACBrSPEDBase {
+public:
+    TACBrSPEDFiscal();
+    ~TACBrSPEDFiscal() override;
+
+    TBloco_0* Bloco_0() { return &m_bloco0; }
+    TBlocoSPED* Bloco_C() { return &m_blocoC; }
+    TBloco_D* Bloco_D() { return &m_blocoD; }
+    TBloco_E* Bloco_E() { return &m_blocoE; }
+    TBloco_G* Bloco_G() { return &m_blocoG; }
+    TBloco_H* Bloco_H() { return &m_blocoH; }
+    TBlocoSPED* Bloco_1() { return &m_bloco1; }
+
+    // The version the file is written in: the one of the 0000 register created last
+    // (vlVersao100 before there is one).
+    TACBrVersaoLeiaute Versao() const { return m_versao; }
+    void SetVersao(TACBrVersaoLeiaute v) { m_versao = v; }
+
+protected:
+    std::vector<TBlocoSPED*> Blocos() override;
+
+private:
+    TACBrVersaoLeiaute m_versao = vlVersao100;
+    TBloco_0 m_bloco0;
+    TBlocoSemDados m_blocoC;
+    TBloco_D m_blocoD;
+    TBloco_E m_blocoE;
+    TBloco_G m_blocoG;
+    TBloco_H m_blocoH;
+    TBlocoSemDados m_blocoK;
+    TBlocoSemDados m_bloco1;
+};
+
+class TACBrSPEDPisCofins : public TACBrSPEDBase {
+protected:
+    std::vector<TBlocoSPED*> Blocos() override { return {}; }
+};
+
+// The layout code of a version ("001" for vlVersao100 ... "010" for vlVersao109).
+QString CodigoVersao(TACBrVersaoLeiaute versao);

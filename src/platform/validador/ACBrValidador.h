@@ -2,9 +2,18 @@
 // document kind and the characters it ignores. The callers add the checks.
 #pragma once
 
+#include "rtl/SysUtils.h"
+
 #include <QString>
 
 enum class TACBrValTipoDocto { docCPF, docCNPJ, docInscEst, docGTIN };
+
+// Raised where the validator cannot do what it was asked (a state registration to
+// format without its state).
+class EACBrValidadorException : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TACBrValidador {
 public:
@@ -18,16 +27,28 @@ public:
     void SetIgnorarChar(const QString& value) { m_ignorarChar = value; }
     QString Documento() const { return m_documento; }
     void SetDocumento(const QString& value) { m_documento = value; }
+    // The state (two letters) a state registration belongs to.
+    QString Complemento() const { return m_complemento; }
+    void SetComplemento(const QString& value) { m_complemento = value; }
 
     // Checks Documento as TipoDocto says, after dropping the IgnorarChar characters;
-    // false sets MsgErro. Only GTIN codes (8, 12, 13 or 14 digits with their check
-    // digit) are checked; the other kinds are left to their callers.
+    // false sets MsgErro. GTIN codes (8, 12, 13 or 14 digits with their check digit)
+    // and state registrations (the format and check digits of the state in
+    // Complemento; "ISENTO" passes for any state) are checked; the other kinds are
+    // left to their callers.
     bool Validar();
     QString MsgErro() const { return m_msgErro; }
+
+    // Documento in the usual written form of its kind: a state registration with the
+    // dots, slashes and hyphens of its state; a text that fits no form comes back as
+    // it is. A state registration without a state in Complemento raises
+    // EACBrValidadorException.
+    QString Formatar() const;
 
 private:
     TACBrValTipoDocto m_tipoDocto = TACBrValTipoDocto::docCPF;
     QString m_ignorarChar;
     QString m_documento;
+    QString m_complemento;
     QString m_msgErro;
 };

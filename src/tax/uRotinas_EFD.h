@@ -1,0 +1,85 @@
+// The EFD ICMS/IPI builder: fills the SPED fiscal component of DmAcBr register by
+// register from the database for one period; the component writes the file.
+#pragma once
+
+#include "db/DBClient.h"
+#include "rtl/Progresso.h"
+#include "rtl/TDateTime.h"
+
+#include <QString>
+
+class TSQLQuery;
+
+// A generation, as its caller drives it: the component's period, folder and file
+// name and IniciaGeracao first; then DadosBloco_0 (it empties CdsUFST, fills
+// CdsInventario and sets sControleBlocoG), the other blocks, and DadosBloco_9 last.
+class TSPED_EFD {
+public:
+    // CrieInstancia: every field starts zero, empty or false.
+    TSPED_EFD();
+    // DestruaInstancia.
+    ~TSPED_EFD();
+    TSPED_EFD(const TSPED_EFD&) = delete;
+    TSPED_EFD& operator=(const TSPED_EFD&) = delete;
+
+    // True: purchases (suppliers, their units and items, the entry documents) go in.
+    bool sNotasEntrada = false;
+    // ICMS debits and credits of the period, own and ST (block C).
+    double sDebitos = 0;
+    double sCreditos = 0;
+    double sDebitosST = 0;
+    double sCreditosST = 0;
+    // True when block 0 listed at least one asset (0300); read by block G.
+    bool sControleBlocoG = false;
+    // Progress display of the caller; null shows nothing. sLBBlocos and sProgressBar2
+    // are not used by this builder.
+    TLegenda* sLbMensagem = nullptr;
+    TLegenda* sLBBlocos = nullptr;
+    TBarraProgresso* sProgressBar1 = nullptr;
+    TBarraProgresso* sProgressBar2 = nullptr;
+    QString sCNPJEmpresa;
+    QString sUFEmpresa;
+
+    // Block 0: the file's opening, the company and its accountant, participants,
+    // units, items, the inventory (into CdsInventario: cd_produto, unidade,
+    // quantidade, valor, total) when ListaBlocosH, and the assets with their accounts
+    // and cost centres when ListaBlocosG. A setting outside its range raises, naming
+    // it, before any register is made; database and component errors reach the caller.
+    void DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsUFST, TDataSet* CdsEmpresa,
+        TDataSet* CdsContabil, TDateTime Datai, TDateTime Dataf, const QString& CodEmp,
+        bool ListaBlocosG, bool ListaBlocosH, int pCOD_VER, int pPERFIL, int pINDICADOR,
+        int pCOD_FIN, bool pTipoProdBensConsumo, TDateTime pDataInventario);
+
+    // Block D: declared without data.
+    void DadosBloco_D();
+    // Block E: the ICMS balance of block C's debits and credits (E110, and E116 when
+    // there is ICMS to pay, with CodRec; pTruncado cuts the balance to cents), the
+    // ICMS-ST balance of each state in CdsUFST and, for industry (pINDICADOR 0), the
+    // IPI balance of the period's purchases and sales.
+    void DadosBloco_E(TClientDataSet* CdsUFST, TDateTime Datai, TDateTime Dataf,
+        const QString& CodRec, const QString& CodEmp, bool pTruncado, int pINDICADOR);
+    // Block G: the ICMS credits of the period's asset purchases, when block 0 found
+    // any; each asset's movement with the purchase it came in and that purchase's items.
+    void DadosBloco_G(TDateTime Datai, TDateTime Dataf, const QString& CodEmp);
+    // Block H: the inventory of block 0 at Dataf (its total only unless Processar).
+    void DadosBloco_H(
+        TClientDataSet* CdsInventario, bool Processar, TDateTime Datai, TDateTime Dataf);
+
+    // Has the component write what is left and block 9, which names the file.
+    void DadosBloco_9();
+
+private:
+    // The product's stock at the end of pData: the current quantity plus what was
+    // sold after that day less what was bought after it.
+    double RetornaEstoqueNaData(
+        int pProduto, int pEmpresa, double pQuantAtual, TDateTime pData, TSQLQuery& qry);
+    // Appends an inventory row (a negative quantity counts as 0); an error is shown
+    // and the inventory goes on.
+    void AdicionaItemInventario(TClientDataSet* CdsInventario, int pProduto, double pValor,
+        double pQuantidade, const QString& pUnidade);
+
+    // The sum of the total field of every row.
+    double TotalizaInventario(TClientDataSet* CdsInventario);
+
+    void Mensagem(const QString& texto);
+};

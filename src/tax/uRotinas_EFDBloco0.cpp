@@ -1,0 +1,534 @@
+// Block 0 of the EFD ICMS/IPI file: the opening, the company and its accountant, the
+// participants, units and items of the period, the inventory and the assets.
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "rtl/Dialogs.h"
+#include "rtl/Forms.h"
+#include "rtl/SysUtils.h"
+#include "tax/uRotinas_EFD.h"
+
+#include <QSet>
+#include <functional>
+
+namespace {
+
+QString Texto(TDataSet* ds, const char* campo)
+{
+    return ds->FieldByName(QLatin1String(campo))->AsString();
+}
+
+QString Aparado(TDataSet* ds, const char* campo)
+{
+    return Texto(ds, campo).trimmed();
+}
+
+// A code kept as text that must be a number: empty is 0, anything else not a number
+// raises (EConvertError).
+int Numero(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    return t.isEmpty() ? 0 : StrToInt(t);
+}
+
+template <class E> E Mapeia(int valor, int ultimo, const char* nome)
+{
+    if (valor < 0 || valor > ultimo)
+        throw Exception(QStringLiteral("Configuração do SPED inválida: %1 = %2")
+                            .arg(QLatin1String(nome))
+                            .arg(valor));
+    return static_cast<E>(valor);
+}
+
+// An NFC-e's 44-digit key holds the model "65" at characters 21-22.
+bool ChaveNFCe(const QString& chave)
+{
+    return chave.mid(20, 2) == QLatin1String("65");
+}
+
+void Periodo(TSQLQuery& qry, TDateTime Datai, TDateTime Dataf, int empresa)
+{
+    qry.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Datai);
+    qry.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dataf);
+    qry.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+}
+
+void Abre(TSQLQuery& qry, const QStringList& sql, TDateTime Datai, TDateTime Dataf, int empresa)
+{
+    qry.Close();
+    qry.SQL() = sql;
+    Periodo(qry, Datai, Dataf, empresa);
+    qry.Open();
+}
+
+// The participant of a row of the customer or supplier query.
+void Participante(TBloco_0* bloco, TSQLQuery& qry, const QString& codigo, bool cortaEndereco)
+{
+    TRegistro0150* r = bloco->Registro0150New(codigo);
+    r->NOME = Aparado(&qry, "nome");
+    r->COD_PAIS = QStringLiteral("01058");
+    const QString doc = SomenteNumeros(Texto(&qry, "cnpj_cpf"));
+    if (doc.size() > 11)
+        r->CNPJ = doc;
+    else
+        r->CPF = doc;
+    const QString ie = Aparado(&qry, "insc_rg");
+    r->IE = ie.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0 ? QString() : ie;
+    r->COD_MUN = Numero(Texto(&qry, "codcidade"));
+    const QString endereco = Aparado(&qry, "endereco");
+    r->ENDERECO = cortaEndereco ? endereco.left(60) : endereco;
+    r->NUM = Aparado(&qry, "num_end");
+    r->BAIRRO = Aparado(&qry, "bairro_end");
+}
+
+void Unidade(TBloco_0* bloco, const QString& unidade)
+{
+    const QString u = unidade.trimmed();
+    if (bloco->Registro0190().LocalizaRegistro(u))
+        return;
+    bloco->Registro0190New(u)->DESCR = QStringLiteral("Descricao ") + u;
+}
+
+struct Item {
+    int produto;
+    QString descricao;
+    QString codBarra;
+    QString unidade;
+    QString ncm;
+    double aliquota;
+};
+
+void Produto(TBloco_0* bloco, const Item& item)
+{
+    const QString codigo = QString::number(item.produto);
+    if (bloco->Registro0200().LocalizaRegistro(codigo))
+        return;
+    TRegistro0200* r = bloco->Registro0200New(codigo);
+    r->DESCR_ITEM = item.descricao;
+    r->COD_BARRA = item.codBarra;
+    r->UNID_INV = item.unidade;
+    r->TIPO_ITEM = tiMercadoriaRevenda;
+    r->COD_NCM = item.ncm.trimmed();
+    r->ALIQ_ICMS = item.aliquota;
+}
+
+// The five sources of units and items, in the order the file lists them.
+enum Fonte { fCompras, fPedidosNFe, fRegistro61, fNotasManuais, fPedidosECF };
+
+// The row tests of the sources that have one.
+bool Aceita(Fonte fonte, TSQLQuery& qry)
+{
+    const QString status = Aparado(&qry, "status_nfe");
+    if (fonte == fCompras)
+        return status == QLatin1String("100") || status.isEmpty();
+    if (fonte == fPedidosNFe) {
+        const QString chave = Aparado(&qry, "chave_nfe");
+        return !ChaveNFCe(chave) && status == QLatin1String("100") && chave.isEmpty();
+    }
+    return true;
+}
+
+// The query of a source: units (only the unit columns and the row-test columns) or
+// items (the item columns too).
+QStringList Fonte_SQL(Fonte fonte, bool itens)
+{
+    switch (fonte) {
+    case fCompras:
+        return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, p.ean13, "
+                                        "i.aliq_icms, p.codigo_ncm, c.status_nfe")
+                       : QStringLiteral("select p.unidade, c.status_nfe"),
+            QStringLiteral("from compras c"),
+            QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
+            QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
+            QStringLiteral("where c.data_compra between :pDatai and :pDataf"),
+            QStringLiteral("and c.cancelado = 'N' and c.nota is not null"),
+            QStringLiteral("and c.idempresa = :pEmpresa"),
+            itens ? QStringLiteral("and i.idproduto > 0") : QStringLiteral("and p.unidade <> ''") };
+    case fPedidosNFe:
+        return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.ean13, "
+                                        "i.aliq_icms, p.codigo_ncm, p2.status_nfe, p2.chave_nfe")
+                       : QStringLiteral("select p.unidade, p2.status_nfe, p2.chave_nfe"),
+            QStringLiteral("from pedido p2"),
+            QStringLiteral("left outer join pedido_itens i on i.idpedido = p2.id"),
+            QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
+            QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
+            QStringLiteral("and p2.cancelado = 'N' and p2.numero_doc is not null"),
+            QStringLiteral("and p2.idempresa = :pEmpresa"),
+            itens ? QStringLiteral("and i.idproduto > 0") : QStringLiteral("and p.unidade <> ''") };
+    case fRegistro61:
+        return { itens ? QStringLiteral("select r.idproduto, p.unidade, p.descricao, p.ean13, "
+                                        "r.aliq_icms, p.codigo_ncm")
+                       : QStringLiteral("select p.unidade"),
+            QStringLiteral("from registro61 r"),
+            QStringLiteral("left outer join produtos p on p.id = r.idproduto"),
+            QStringLiteral("where r.data_emissao between :pDatai and :pDataf"),
+            QStringLiteral("and r.idempresa = :pEmpresa"),
+            itens ? QStringLiteral("and r.id > 0") : QStringLiteral("and p.unidade <> ''") };
+    case fNotasManuais:
+        // A missing number and an empty one are both no document.
+        return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.ean13, "
+                                        "i.aliq_icms, p.codigo_ncm")
+                       : QStringLiteral("select p.unidade"),
+            QStringLiteral("from pedido p2"),
+            QStringLiteral("left outer join pedido_itens i on i.idpedido = p2.id"),
+            QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
+            QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
+            QStringLiteral("and p2.idempresa = :pEmpresa"),
+            QStringLiteral("and (p2.numero_doc is not null and p2.numero_doc <> '')"),
+            QStringLiteral("and p2.modelo = '2D' and p2.notamanual = 'S' and p2.coo > 0"),
+            itens ? QStringLiteral("and i.idproduto > 0") : QStringLiteral("and p.unidade <> ''") };
+    case fPedidosECF:
+        return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.aliq_icms, "
+                                        "p.codigo_ncm")
+                       : QStringLiteral("select distinct p.unidade"),
+            QStringLiteral("from pedido p2"),
+            QStringLiteral("left outer join pedido_itens i on i.idpedido = p2.id"),
+            QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
+            QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
+            QStringLiteral("and p2.cancelado = 'N' and p2.coo > 0"),
+            QStringLiteral("and p2.idempresa = :pEmpresa"),
+            itens ? QStringLiteral("and i.idproduto > 0")
+                  : QStringLiteral("and p.unidade is not null and i.aliq_icms > 0") };
+    }
+    return {};
+}
+
+Item ItemDaFonte(Fonte fonte, TSQLQuery& qry)
+{
+    Item item;
+    item.produto = qry.FieldByName(QStringLiteral("idproduto"))->AsInteger();
+    item.descricao = Aparado(&qry, "descricao");
+    item.codBarra = fonte == fPedidosECF ? QString() : Texto(&qry, "ean13");
+    item.unidade = fonte == fPedidosECF ? Texto(&qry, "unidade") : Aparado(&qry, "unidade");
+    item.ncm = Texto(&qry, "codigo_ncm");
+    item.aliquota = qry.FieldByName(QStringLiteral("aliq_icms"))->AsFloat();
+    return item;
+}
+
+QString Zeros(qint64 valor, int tamanho)
+{
+    return QString::number(valor).rightJustified(tamanho, u'0');
+}
+
+} // namespace
+
+void TSPED_EFD::Mensagem(const QString& texto)
+{
+    if (sLbMensagem)
+        sLbMensagem->SetCaption(texto);
+}
+
+void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsUFST,
+    TDataSet* CdsEmpresa, TDataSet* CdsContabil, TDateTime Datai, TDateTime Dataf,
+    const QString& CodEmp, bool ListaBlocosG, bool ListaBlocosH, int pCOD_VER, int pPERFIL,
+    int pINDICADOR, int pCOD_FIN, bool pTipoProdBensConsumo, TDateTime pDataInventario)
+{
+    // 2 first: a setting the component has no value for stops the file before any
+    // register is made.
+    const auto versao = Mapeia<TACBrVersaoLeiaute>(pCOD_VER, vlVersao109, "COD_VER");
+    const auto perfil = Mapeia<TACBrPerfil>(pPERFIL, pfPerfilC, "PERFIL");
+    const auto atividade = Mapeia<TACBrAtividade>(pINDICADOR, atOutros, "INDICADOR");
+    const auto finalidade = Mapeia<TACBrCodFin>(pCOD_FIN, raSubstituto, "COD_FIN");
+    const int empresa = StrToInt(CodEmp.trimmed());
+
+    // 1.
+    CdsInventario->EmptyDataSet();
+    CdsUFST->EmptyDataSet();
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+
+    TBloco_0* bloco = DmAcBr->ACBrSPEDFiscal1->Bloco_0();
+
+    // 3.
+    TRegistro0000* r0000 = bloco->Registro0000New();
+    r0000->COD_VER = versao;
+    r0000->COD_FIN = finalidade;
+    r0000->NOME = Texto(CdsEmpresa, "RAZAO_SOCIAL");
+    r0000->CNPJ = Texto(CdsEmpresa, "CNPJ_CPF");
+    r0000->CPF.clear();
+    r0000->UF = Texto(CdsEmpresa, "UF");
+    r0000->IE = SomenteNumeros(Texto(CdsEmpresa, "INSCRICAO_RG"));
+    r0000->COD_MUN = Numero(Texto(CdsEmpresa, "COD_MUNICIPIO"));
+    r0000->IM = Texto(CdsEmpresa, "INSC_MUNIC");
+    r0000->SUFRAMA = Texto(CdsEmpresa, "COD_SUFRAMA");
+    r0000->IND_PERFIL = perfil;
+    r0000->IND_ATIV = atividade;
+
+    // 4.
+    bloco->Registro0001New()->IND_MOV = imComDados;
+
+    // 5.
+    TRegistro0005* r0005 = bloco->Registro0005New();
+    r0005->FANTASIA = Aparado(CdsEmpresa, "FANTASIA");
+    r0005->CEP = SomenteNumeros(Aparado(CdsEmpresa, "CEP"));
+    r0005->ENDERECO = Aparado(CdsEmpresa, "ENDERECO");
+    r0005->NUM = Aparado(CdsEmpresa, "NUMERO");
+    r0005->COMPL = Aparado(CdsEmpresa, "COMPLEMENTO");
+    r0005->BAIRRO = Aparado(CdsEmpresa, "BAIRRO");
+    r0005->FONE = SomenteNumeros(Aparado(CdsEmpresa, "TELEFONE"));
+    r0005->FAX = SomenteNumeros(Aparado(CdsEmpresa, "TELEFAX"));
+    r0005->EMAIL = Aparado(CdsEmpresa, "EMAIL");
+
+    // 6.
+    TRegistro0100* r0100 = bloco->Registro0100New();
+    r0100->NOME = Aparado(CdsContabil, "CONTABILIDADE");
+    r0100->CPF = Aparado(CdsContabil, "CPF_CONTADOR");
+    r0100->CRC = Aparado(CdsContabil, "CRC_CONTADOR");
+    r0100->CNPJ = Aparado(CdsContabil, "CNPJ");
+    r0100->CEP = SomenteNumeros(Aparado(CdsContabil, "CEP"));
+    r0100->ENDERECO = Aparado(CdsContabil, "ENDERECO");
+    r0100->NUM = Aparado(CdsContabil, "END_NUM");
+    r0100->COMPL = Aparado(CdsContabil, "END_COMPL");
+    r0100->BAIRRO = Aparado(CdsContabil, "BAIRRO");
+    r0100->FONE = SomenteNumeros(Aparado(CdsContabil, "FONE"));
+    r0100->FAX = SomenteNumeros(Aparado(CdsContabil, "FAX"));
+    r0100->EMAIL = Aparado(CdsContabil, "EMAIL");
+    r0100->COD_MUN = Numero(Aparado(CdsContabil, "COD_MUNICIPIO"));
+
+    // 7. Customers of the period's NF-e sales; NFC-e buyers are not listed.
+    const QString colunas
+        = QStringLiteral("c.id, c.nome, c.cnpj_cpf, c.insc_rg, c.codcidade, c.endereco, c.num_end, "
+                         "c.bairro_end, c.uf_end");
+    Abre(qry,
+        { QStringLiteral("select ") + colunas + QStringLiteral(", p.status_nfe, p.chave_nfe"),
+            QStringLiteral("from pedido p"),
+            QStringLiteral("left outer join contato c on c.id = p.idcliente"),
+            QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
+            QStringLiteral("and p.status_nfe = '100' and p.cancelado = 'N'"),
+            QStringLiteral("and p.idempresa = :pEmpresa and p.numero_doc is not null"),
+            QStringLiteral("group by ") + colunas + QStringLiteral(", p.status_nfe, p.chave_nfe") },
+        Datai, Dataf, empresa);
+    for (; !qry.Eof(); qry.Next()) {
+        if (ChaveNFCe(Texto(&qry, "chave_nfe")))
+            continue;
+        const QString codigo
+            = QStringLiteral("C") + Zeros(qry.FieldByName(QStringLiteral("id"))->AsInteger(), 5);
+        if (!bloco->Registro0150().LocalizaRegistro(codigo))
+            Participante(bloco, qry, codigo, true);
+    }
+
+    // 8. Suppliers.
+    if (sNotasEntrada) {
+        Abre(qry,
+            { QStringLiteral("select ") + colunas + QStringLiteral(", cr.status_nfe"),
+                QStringLiteral("from compras cr"),
+                QStringLiteral("left outer join contato c on c.id = cr.idfornecedor"),
+                QStringLiteral("where cr.data_compra between :pDatai and :pDataf"),
+                QStringLiteral("and (cr.status_nfe = '100' or cr.status_nfe is null)"),
+                QStringLiteral("and cr.cancelado = 'N' and cr.idempresa = :pEmpresa"),
+                QStringLiteral("and cr.nota is not null"),
+                QStringLiteral("group by ") + colunas + QStringLiteral(", cr.status_nfe") },
+            Datai, Dataf, empresa);
+        for (; !qry.Eof(); qry.Next()) {
+            const QString codigo = QStringLiteral("F")
+                + Zeros(qry.FieldByName(QStringLiteral("id"))->AsInteger(), 5);
+            if (!bloco->Registro0150().LocalizaRegistro(codigo))
+                Participante(bloco, qry, codigo, false);
+        }
+    }
+
+    // 9 and 10. Units, then items, of the five sources in order.
+    const Fonte fontes[] = { fCompras, fPedidosNFe, fRegistro61, fNotasManuais, fPedidosECF };
+    for (const bool itens : { false, true }) {
+        for (const Fonte fonte : fontes) {
+            if (fonte == fCompras && !sNotasEntrada)
+                continue;
+            Abre(qry, Fonte_SQL(fonte, itens), Datai, Dataf, empresa);
+            for (; !qry.Eof(); qry.Next()) {
+                if (!Aceita(fonte, qry))
+                    continue;
+                if (itens)
+                    Produto(bloco, ItemDaFonte(fonte, qry));
+                else
+                    Unidade(bloco, Texto(&qry, "unidade"));
+            }
+        }
+    }
+
+    // 11. The inventory at pDataInventario.
+    if (ListaBlocosH) {
+        qry.Close();
+        qry.SQL() = QStringList {
+            QStringLiteral("select p.id, p.unidade, p.descricao, p.codigo_ncm, p.aliquota_icms,"),
+            QStringLiteral("p.preco_compra, p.ean13, e.quantidade"),
+            QStringLiteral("from produtos p, estoque e"),
+            QStringLiteral("where e.idproduto = p.id and e.idempresa = :pEmpresa"),
+            pTipoProdBensConsumo ? QString() : QStringLiteral("and p.bens_consumo = 'N'"),
+            QStringLiteral("order by p.id"),
+        };
+        qry.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        qry.Open();
+        const int total = ContaRegistros(&qry);
+        if (sProgressBar1)
+            sProgressBar1->SetMax(total);
+        Mensagem(QStringLiteral("Processando o inventário"));
+        TSQLQuery estoque;
+        estoque.SetSQLConnection(gConexao);
+        int n = 0;
+        for (qry.First(); !qry.Eof(); qry.Next()) {
+            const int produto = qry.FieldByName(QStringLiteral("id"))->AsInteger();
+            const double naData = RetornaEstoqueNaData(produto, empresa,
+                qry.FieldByName(QStringLiteral("quantidade"))->AsFloat(), pDataInventario, estoque);
+            if (naData > 0) {
+                const QString unidade = Texto(&qry, "unidade");
+                Unidade(bloco, unidade);
+                Produto(bloco,
+                    { produto, Aparado(&qry, "descricao"), Texto(&qry, "ean13"), unidade,
+                        Texto(&qry, "codigo_ncm"),
+                        qry.FieldByName(QStringLiteral("aliquota_icms"))->AsFloat() });
+                AdicionaItemInventario(CdsInventario, produto,
+                    qry.FieldByName(QStringLiteral("preco_compra"))->AsFloat(), naData, unidade);
+            }
+            ++n;
+            Mensagem(QStringLiteral("Processando o inventário:") + Zeros(n, 6) + QLatin1Char('/')
+                + Zeros(total, 6));
+            if (sProgressBar1)
+                sProgressBar1->SetPosition(n);
+            Application->ProcessMessages();
+        }
+    }
+
+    // 12.
+    sControleBlocoG = false;
+
+    // 13. Assets: the period's purchases whose classification appropriates ICMS.
+    if (ListaBlocosG) {
+        const QStringList filtros {
+            QStringLiteral("where c.data_compra between :pDatai and :pDataf"),
+            QStringLiteral("and c.cancelado = 'N' and c.nota is not null"),
+            QStringLiteral("and c.idempresa = :pEmpresa and cl.apropriar_icms_ap = 'S'"),
+        };
+        Abre(qry,
+            QStringList { QStringLiteral("select i.idproduto, i.descricao, p.bens_consumo, "
+                                         "p.prod_componente, p.idprodprincipal, p.prod_finalidade, "
+                                         "p.vidautil_meses, c.idplanoconta, c.idcentrocusto"),
+                QStringLiteral("from compras c"),
+                QStringLiteral("left outer join classificacao cl on cl.id = c.id_classificacao"),
+                QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
+                QStringLiteral("left outer join produtos p on p.id = i.idproduto") }
+                + filtros,
+            Datai, Dataf, empresa);
+        // One 0300 per asset and one 0600 per cost centre: the file takes each code
+        // once, and the first row of a code wins.
+        QSet<QString> bens;
+        for (; !qry.Eof(); qry.Next()) {
+            const QString codigo
+                = QString::number(qry.FieldByName(QStringLiteral("idproduto"))->AsInteger());
+            sControleBlocoG = true;
+            if (bens.contains(codigo))
+                continue;
+            bens.insert(codigo);
+            TRegistro0300* r = bloco->Registro0300New();
+            r->COD_IND_BEM = codigo;
+            r->IDENT_MERC = Aparado(&qry, "bens_consumo") == QLatin1String("S") ? 1 : 0;
+            r->DESCR_ITEM = Texto(&qry, "descricao");
+            r->COD_PRNC
+                = QString::number(qry.FieldByName(QStringLiteral("idprodprincipal"))->AsInteger());
+            r->COD_CTA = Zeros(qry.FieldByName(QStringLiteral("idplanoconta"))->AsInteger(), 6);
+            r->NR_PARC = 1;
+            TRegistro0305* f = bloco->Registro0305New();
+            f->COD_CCUS = Zeros(qry.FieldByName(QStringLiteral("idcentrocusto"))->AsInteger(), 3);
+            f->FUNC = Texto(&qry, "prod_finalidade");
+            f->VIDA_UTIL = qry.FieldByName(QStringLiteral("vidautil_meses"))->AsInteger();
+        }
+
+        // 14.
+        if (sControleBlocoG) {
+            qry.Close();
+            qry.SQL() = QStringList {
+                QStringLiteral("select id, codigo, idcontamaster, descricao, tipo_conta"),
+                QStringLiteral("from planoconta order by id, idcontamaster")
+            };
+            qry.Open();
+            for (; !qry.Eof(); qry.Next()) {
+                TRegistro0500* r = bloco->Registro0500New();
+                r->DT_ALT = Datai;
+                const QString tipo = Aparado(&qry, "tipo_conta");
+                r->COD_NAT_CC = tipo == QLatin1String("C") ? QStringLiteral("01")
+                    : tipo == QLatin1String("D")           ? QStringLiteral("02")
+                                                           : QStringLiteral("09");
+                const int master = qry.FieldByName(QStringLiteral("idcontamaster"))->AsInteger();
+                if (master == 0) {
+                    r->IND_CTA = QStringLiteral("S");
+                    r->NIVEL = QStringLiteral("01");
+                } else if (master == 1) {
+                    r->IND_CTA = QStringLiteral("S");
+                    r->NIVEL = QStringLiteral("02");
+                } else if (master > 1) {
+                    r->IND_CTA = QStringLiteral("A");
+                    r->NIVEL = QStringLiteral("03");
+                }
+                r->COD_CTA = Texto(&qry, "codigo");
+                r->NOME_CTA = Texto(&qry, "descricao");
+            }
+
+            Abre(qry,
+                QStringList { QStringLiteral("select cc.id, cc.descricao"),
+                    QStringLiteral("from compras c"),
+                    QStringLiteral(
+                        "left outer join classificacao cl on cl.id = c.id_classificacao"),
+                    QStringLiteral("left outer join centrocusto cc on cc.id = c.idcentrocusto") }
+                    + filtros,
+                Datai, Dataf, empresa);
+            QSet<QString> centros;
+            for (; !qry.Eof(); qry.Next()) {
+                const QString codigo = Zeros(qry.FieldByName(QStringLiteral("id"))->AsInteger(), 3);
+                if (centros.contains(codigo))
+                    continue;
+                centros.insert(codigo);
+                TRegistro0600* r = bloco->Registro0600New();
+                r->DT_ALT = Datai;
+                r->COD_CCUS = codigo;
+                r->CCUS = Texto(&qry, "descricao");
+            }
+        }
+    }
+}
+
+double TSPED_EFD::RetornaEstoqueNaData(
+    int pProduto, int pEmpresa, double pQuantAtual, TDateTime pData, TSQLQuery& qry)
+{
+    const auto soma = [&](const QStringList& sql) {
+        qry.Close();
+        qry.SQL() = sql;
+        qry.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+        qry.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+        qry.ParamByName(QStringLiteral("pProduto"))->SetAsInteger(pProduto);
+        qry.Open();
+        return qry.Fields(0)->AsFloat();
+    };
+    const double comprado = soma({ QStringLiteral("select sum(i.quantidade) from compras c"),
+        QStringLiteral("join compras_itens i on i.idcompra = c.id"),
+        QStringLiteral("where c.data_compra > :pData and c.cancelado = 'N' and i.cancelado = 'N'"),
+        QStringLiteral("and c.idempresa = :pEmpresa and i.idproduto = :pProduto") });
+    const double vendido = soma({ QStringLiteral("select sum(i.quantidade) from pedido p"),
+        QStringLiteral("join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("where p.data_pedido > :pData and p.cancelado = 'N' and i.cancelado = 'N'"),
+        QStringLiteral("and p.idempresa = :pEmpresa and i.idproduto = :pProduto") });
+    qry.Close();
+    return pQuantAtual + vendido - comprado;
+}
+
+void TSPED_EFD::AdicionaItemInventario(TClientDataSet* CdsInventario, int pProduto, double pValor,
+    double pQuantidade, const QString& pUnidade)
+{
+    try {
+        const double quantidade = pQuantidade < 0 ? 0 : pQuantidade;
+        CdsInventario->Append();
+        CdsInventario->FieldByName(QStringLiteral("cd_produto"))->SetAsInteger(pProduto);
+        CdsInventario->FieldByName(QStringLiteral("unidade"))->SetAsString(pUnidade);
+        CdsInventario->FieldByName(QStringLiteral("quantidade"))->SetAsFloat(quantidade);
+        CdsInventario->FieldByName(QStringLiteral("valor"))->SetAsFloat(pValor);
+        CdsInventario->FieldByName(QStringLiteral("total"))->SetAsFloat(pValor * quantidade);
+        CdsInventario->Post();
+    } catch (const std::exception&) {
+        if (CdsInventario->State() == dsInsert)
+            CdsInventario->Cancel();
+        MessageDlg(
+            QStringLiteral("Erro ao gravar inventário. Verifique!"), TMsgDlgType::mtError, mbOK);
+    }
+}
+
+void TSPED_EFD::DadosBloco_9()
+{
+    DmAcBr->ACBrSPEDFiscal1->WriteBloco_9();
+}
