@@ -243,9 +243,11 @@ void TDmTrevolo::GerarRegistro60A(int Cd_Reg60m)
 
 void TDmTrevolo::GerarRegistro60D(TDateTime DtaEmis)
 {
-    if (!DmAuxiliar->AbreDadosRegistro60D(DtaEmis))
-        return;
+    // The coupons of the current reduction's printer only: on a day with two cash
+    // registers each reduction gets its own.
     const TLinhaFonte m(DmAuxiliar->CdsRegistros.get());
+    if (!DmAuxiliar->AbreDadosRegistro60D(DtaEmis, m.Texto("NUMSERIE")))
+        return;
     ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
         auto* r = new TRegistro60D();
         r->SetEmissao(m.Data("EMISSAO"));
@@ -264,9 +266,11 @@ void TDmTrevolo::GerarRegistro60D(TDateTime DtaEmis)
 
 void TDmTrevolo::GerarRegistro60I(TDateTime DtaEmis)
 {
-    if (!DmAuxiliar->AbreDadosRegistro60I(DtaEmis))
-        return;
+    // The coupons of the current reduction's printer only: on a day with two cash
+    // registers each reduction gets its own.
     const TLinhaFonte m(DmAuxiliar->CdsRegistros.get());
+    if (!DmAuxiliar->AbreDadosRegistro60I(DtaEmis, m.Texto("NUMSERIE")))
+        return;
     ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
         auto* r = new TRegistro60I();
         r->SetEmissao(m.Data("EMISSAO"));

@@ -261,9 +261,15 @@ TEST_F(ComponenteFixture, ItemsOfTheDayCarryTheReductionsDayAndPrinter)
     auto* itens = S().Registros60I();
     ASSERT_GT(itens->Count(), 0);
     bool zero = false;
+    // 1 March had two registers: each reduction gets its own printer's coupons only.
+    const QMap<QString, int> cupomDoDia1 { { QStringLiteral("BE0101"), 11 },
+        { QStringLiteral("BE0202"), 31 } };
     for (int i = 0; i < itens->Count(); ++i) {
         const TRegistro60I* r = itens->Items(i);
         EXPECT_EQ(r->ModeloDoc(), QStringLiteral("2D"));
+        if (r->Emissao() == m_inicio) {
+            EXPECT_EQ(r->Cupom(), cupomDoDia1.value(r->NumSerie())) << r->NumSerie().toStdString();
+        }
         if (r->Cupom() == 11 && r->Item() == 3) {
             // Zero quantity: valued 0, not a division by zero.
             zero = true;
