@@ -108,6 +108,8 @@ CREATE INDEX IDX_SAIPROD_CD_SAIDA ON SAIPROD (CD_SAIDA);
      of the day (VALOR the net unit value, zero for a zero quantity; the ICMS on the net
      value), 60R per month and product of one printer serial number in the period. Their
      procedures take no company: the callers give only the day or the serial number.
+     60D and 60I also take the printer's serial number, so that a day with two cash
+     registers gives each reduction its own coupons; without it they cover the whole day.
    - 61 and 61R from registro61 of the company (model "02" when the row has none): 61
      per day, series and rate, with the first and last note numbers of that day and the
      five values split by the product's TRIBUTACAO as in the own writer; 61R per month,
@@ -448,7 +450,8 @@ BEGIN
 END^
 
 CREATE PROCEDURE PROC_REGISTRO_60D (
-    PDATAEMIS DATE)
+    PDATAEMIS DATE,
+    PNUMSERIE VARCHAR(30) = NULL)
 RETURNS (
     CODIGO        VARCHAR(14),
     QUANTIDADE    DOUBLE PRECISION,
@@ -471,6 +474,8 @@ BEGIN
           JOIN PEDIDO_ITENS I ON I.IDPEDIDO = P.ID
           JOIN PRODUTOS PR ON PR.ID = I.IDPRODUTO
          WHERE P.DATA_PEDIDO >= :PDATAEMIS AND P.DATA_PEDIDO < :PDATAEMIS + 1
+           AND (:PNUMSERIE IS NULL
+                OR COALESCE(NULLIF(TRIM(P.NUMSERIEECF), ''), TRIM(I.NUMSERIEECF)) = TRIM(:PNUMSERIE))
            AND P.COO > 0
            AND P.CANCELADO = 'N'
            AND P.CONFIRMADA = 'S'
@@ -496,7 +501,8 @@ BEGIN
 END^
 
 CREATE PROCEDURE PROC_REGISTRO_60I (
-    PDATAEMIS DATE)
+    PDATAEMIS DATE,
+    PNUMSERIE VARCHAR(30) = NULL)
 RETURNS (
     CUPOM         INTEGER,
     ITEM          INTEGER,
@@ -520,6 +526,8 @@ BEGIN
           JOIN PEDIDO_ITENS I ON I.IDPEDIDO = P.ID
           JOIN PRODUTOS PR ON PR.ID = I.IDPRODUTO
          WHERE P.DATA_PEDIDO >= :PDATAEMIS AND P.DATA_PEDIDO < :PDATAEMIS + 1
+           AND (:PNUMSERIE IS NULL
+                OR COALESCE(NULLIF(TRIM(P.NUMSERIEECF), ''), TRIM(I.NUMSERIEECF)) = TRIM(:PNUMSERIE))
            AND P.COO > 0
            AND P.CANCELADO = 'N'
            AND P.CONFIRMADA = 'S'

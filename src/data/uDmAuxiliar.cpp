@@ -195,24 +195,38 @@ bool TDmAuxiliar::AbreDadosRegistro60A(int Cd_Reg60m)
         [&](TParams* p) { Inteiro(p, "pCdReg60m", Cd_Reg60m); });
 }
 
-bool TDmAuxiliar::AbreDadosRegistro60D(TDateTime DtaEmis)
+bool TDmAuxiliar::AbreDadosRegistro60D(TDateTime DtaEmis, const QString& pNumSerie)
 {
     try {
+        if (pNumSerie.isEmpty())
+            return AbreComando(CdsRegAuxiliar1.get(),
+                QStringLiteral("select * from proc_registro_60d(:pDataEmis)"),
+                [&](TParams* p) { Data(p, "pDataEmis", DtaEmis); });
         return AbreComando(CdsRegAuxiliar1.get(),
-            QStringLiteral("select * from proc_registro_60d(:pDataEmis)"),
-            [&](TParams* p) { Data(p, "pDataEmis", DtaEmis); });
+            QStringLiteral("select * from proc_registro_60d(:pDataEmis, :pNumSerie)"),
+            [&](TParams* p) {
+                Data(p, "pDataEmis", DtaEmis);
+                Texto(p, "pNumSerie", pNumSerie);
+            });
     } catch (const Exception& erro) {
         ShowMessage(erro.Message());
         return false;
     }
 }
 
-bool TDmAuxiliar::AbreDadosRegistro60I(TDateTime DtaEmis)
+bool TDmAuxiliar::AbreDadosRegistro60I(TDateTime DtaEmis, const QString& pNumSerie)
 {
     try {
+        if (pNumSerie.isEmpty())
+            return AbreComando(CdsRegAuxiliar1.get(),
+                QStringLiteral("select * from proc_registro_60i(:pDataEmis)"),
+                [&](TParams* p) { Data(p, "pDataEmis", DtaEmis); });
         return AbreComando(CdsRegAuxiliar1.get(),
-            QStringLiteral("select * from proc_registro_60i(:pDataEmis)"),
-            [&](TParams* p) { Data(p, "pDataEmis", DtaEmis); });
+            QStringLiteral("select * from proc_registro_60i(:pDataEmis, :pNumSerie)"),
+            [&](TParams* p) {
+                Data(p, "pDataEmis", DtaEmis);
+                Texto(p, "pNumSerie", pNumSerie);
+            });
     } catch (const Exception& erro) {
         ShowMessage(erro.Message());
         return false;

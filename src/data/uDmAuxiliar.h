@@ -63,8 +63,9 @@ public:
     bool AbreDadosRegistro60A(int Cd_Reg60m);
     // The next three go into CdsRegAuxiliar1; an error is shown and gives false, so a
     // Sintegra generation goes on without that day's (or printer's) records.
-    bool AbreDadosRegistro60D(TDateTime DtaEmis);
-    bool AbreDadosRegistro60I(TDateTime DtaEmis);
+    // With pNumSerie only the coupons of that printer, else those of every printer.
+    bool AbreDadosRegistro60D(TDateTime DtaEmis, const QString& pNumSerie = QString());
+    bool AbreDadosRegistro60I(TDateTime DtaEmis, const QString& pNumSerie = QString());
     bool AbreDadosRegistro60R(TDateTime pDatai, TDateTime pdataf, const QString& pNumSerie);
 
     // --- PAF-ECF R04/R05 sources over the consumer sales notes, into CdsGeral

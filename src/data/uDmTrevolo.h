@@ -732,6 +732,35 @@ public:
     // the lines counted so far stay counted.
     bool CriaRegistroZ4(int& TotalReg, TDateTime pDatai, TDateTime pDataf, const QString& pCNPJCPF);
     void CriaRegistroZ9(int TotalReg);
+    // --- Sintegra component feeder (tax/uDmTrevoloSintegraComp.cpp) ----------------------
+    // Each feeder opens its source procedure through DmAuxiliar and adds one record per
+    // row to the lists of DmAcBr->ACBrSintegra1, which owns them; 54, 60D and 74 also add
+    // a 75 per row. The caller empties the component, calls GerarRegistro10 first (the 75
+    // records take its period), then the others in record-type order, and has the
+    // component write the file. Database errors pass to the caller, except those of the
+    // 60D, 60I and 60R sources, which are shown and skip those sub-records.
+    void GerarRegistro10(TDateTime pDatai, TDateTime pDataf, const QString& pConvenio,
+        const QString& pNatureza, const QString& pFinalidade);
+    void GerarRegistro11();
+    // A blank source state takes the company's.
+    void GerarRegistro50(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro51(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro53(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro54(TDateTime pDatai, TDateTime pDataf);
+    // Each reduction with its totalisers and, as asked, the items of its day (60D, 60I);
+    // 60R once per printer serial number of the period.
+    void GerarRegistro60M(TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r);
+    // The sub-record feeders, for the current 60M row of DmAuxiliar->CdsRegistros.
+    void GerarRegistro60A(int Cd_Reg60m);
+    void GerarRegistro60D(TDateTime DtaEmis);
+    void GerarRegistro60I(TDateTime DtaEmis);
+    void GerarRegistro60R(TDateTime pDatai, TDateTime pDataf, const QString& NumSerie);
+    void GerarRegistro61(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro61R(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro70(TDateTime pDatai, TDateTime pDataf);
+    void GerarRegistro71(TDateTime pDatai, TDateTime pDataf);
+    // Stock at the inventory date; quantities of zero or less are left out.
+    void GerarRegistro74(TDateTime pDtInvent);
     // --- cash registers and movements (sales/uDmTrevoloCaixa.cpp) -------------------------
     // Every register not closed, of any point of sale and date.
     void Dados_Caixa_Aberto();

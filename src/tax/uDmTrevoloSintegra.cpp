@@ -7,14 +7,20 @@
 #include "fiscal/uAliquotaTrib.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TextFile.h"
+#include "rtl/Win1252.h"
 #include "tax/uRegistroFixo.h"
 
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -262,21 +268,162 @@ TDateTime Dia(TDateTime data)
     return TDateTime(std::floor(data.Value()));
 }
 
-// The item lines of one day's confirmed coupons of one cash register (60D, 60I, 60R).
-// The filters keep only rows with an order, an item and a product. The joins are outer
-// ones because the engine keeps their order: the day's orders lead, then their items,
-// then the products, instead of every product's every item.
-QStringList FiltroItens()
+// The item lines of the period's confirmed coupons of every cash register (60D, 60I,
+// 60R). The filters keep only rows with an order, an item and a product. The joins are
+// outer ones because the engine keeps their order: the period's orders lead, then their
+// items, then the products, instead of every product's every item.
+QStringList FiltroItensPeriodo()
 {
     return { QStringLiteral("from pedido"),
         QStringLiteral("left outer join pedido_itens on pedido.id = pedido_itens.idpedido"),
         QStringLiteral("left outer join produtos on produtos.id = pedido_itens.idproduto"),
-        QStringLiteral("where pedido.data_pedido = :pData"),
+        QStringLiteral("where pedido.data_pedido >= :pDatai"),
+        QStringLiteral("and pedido.data_pedido <= :pDataf"),
         QStringLiteral("and pedido.cancelado = 'N'"), QStringLiteral("and pedido.confirmada = 'S'"),
         QStringLiteral("and pedido_itens.cancelado = 'N'"),
-        QStringLiteral("and pedido.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
+        QStringLiteral("and pedido.caixa is not null"),
         QStringLiteral("and produtos.id is not null") };
 }
+
+struct TTotalizador60A {
+    QString aliquota;
+    double totalizador;
+};
+
+// A day's coupon item of one register (60D, 60I, 60R), with the nulls the sums skip.
+struct TItem60I {
+    TDateTime data;
+    int coo;
+    int item;
+    QString ean;
+    bool eanNulo;
+    double quantidade;
+    bool quantidadeNula;
+    double valor;
+    bool valorNulo;
+    double aliquota;
+    bool aliquotaNula;
+    double desconto;
+    bool descontoNulo;
+    int tributacao;
+    bool tributacaoNula;
+};
+
+// A day's product of one register (60D, 60R): its items summed as the database sums a
+// group, nulls skipped.
+struct TProduto60D {
+    TDateTime data;
+    QString ean;
+    double aliquota;
+    int tributacao;
+    double quantidade = 0;
+    double valor = 0;
+};
+
+// The products in the order the database sorts its groups: product code (Windows-1252
+// bytes, trailing blanks ignored), rate and tax class, nulls first.
+struct TChave60D {
+    bool eanNulo;
+    QByteArray ean;
+    bool aliquotaNula;
+    double aliquota;
+    bool tributacaoNula;
+    int tributacao;
+
+    explicit TChave60D(const TItem60I& i)
+        : eanNulo(i.eanNulo)
+        , ean(ToWin1252(i.ean))
+        , aliquotaNula(i.aliquotaNula)
+        , aliquota(i.aliquotaNula ? 0 : i.aliquota)
+        , tributacaoNula(i.tributacaoNula)
+        , tributacao(i.tributacaoNula ? 0 : i.tributacao)
+    {
+        while (ean.endsWith(' '))
+            ean.chop(1);
+    }
+    bool operator<(const TChave60D& o) const
+    {
+        return std::tuple(!eanNulo, ean, !aliquotaNula, aliquota, !tributacaoNula, tributacao)
+            < std::tuple(
+                !o.eanNulo, o.ean, !o.aliquotaNula, o.aliquota, !o.tributacaoNula, o.tributacao);
+    }
+};
+
+std::vector<TProduto60D> Produtos60D(const std::vector<TItem60I>& itens)
+{
+    std::map<TChave60D, TProduto60D> grupos;
+    for (const TItem60I& i : itens) {
+        auto [g, novo] = grupos.try_emplace(TChave60D(i));
+        TProduto60D& p = g->second;
+        if (novo) {
+            p.data = i.data;
+            p.ean = i.ean;
+            p.aliquota = i.aliquota;
+            p.tributacao = i.tributacao;
+        }
+        if (!i.quantidadeNula)
+            p.quantidade += i.quantidade;
+        if (!i.quantidadeNula && !i.valorNulo && !i.descontoNulo)
+            p.valor += i.quantidade * i.valor - i.desconto;
+    }
+    std::vector<TProduto60D> r;
+    r.reserve(grupos.size());
+    for (auto& [chave, p] : grupos)
+        r.push_back(std::move(p));
+    return r;
+}
+
+// The rows of a period query ordered by order date and cash register, handed out one
+// day at a time: only the current day's rows are kept, per register. Days must be asked
+// in ascending order; rows of days nobody asks for are passed over.
+template <class TLinha> class TItensDoDia {
+public:
+    TItensDoDia(TSQLQuery* q, std::function<TLinha()> le)
+        : m_q(q)
+        , m_data(Campo(q, "DATA_PEDIDO"))
+        , m_caixa(Campo(q, "CAIXA"))
+        , m_le(std::move(le))
+    {
+    }
+
+    // The rows dated exactly `dia` of register `caixa` (trailing blanks ignored, as the
+    // database compares texts).
+    const std::vector<TLinha>& Do(TDateTime dia, const QString& caixa)
+    {
+        if (!m_temDia || dia.Value() != m_dia) {
+            m_porCaixa.clear();
+            m_dia = dia.Value();
+            m_temDia = true;
+            for (; !m_q->Eof(); m_q->Next()) {
+                const double d = m_data->AsDateTime().Value();
+                if (d < m_dia)
+                    continue;
+                if (d > m_dia)
+                    break;
+                m_porCaixa[SemBrancosFinais(m_caixa->AsString())].push_back(m_le());
+            }
+        }
+        const auto i = m_porCaixa.constFind(SemBrancosFinais(caixa));
+        return i == m_porCaixa.cend() ? m_vazio : *i;
+    }
+
+private:
+    static QString SemBrancosFinais(QString texto)
+    {
+        while (texto.endsWith(u' '))
+            texto.chop(1);
+        return texto;
+    }
+
+    TSQLQuery* m_q;
+    TField* m_data;
+    TField* m_caixa;
+    std::function<TLinha()> m_le;
+    bool m_temDia = false;
+    double m_dia = 0;
+    QHash<QString, std::vector<TLinha>> m_porCaixa;
+    const std::vector<TLinha> m_vazio;
+};
 
 } // namespace
 
@@ -422,10 +569,32 @@ void TDmTrevolo::ProcessaRegistro11()
 void TDmTrevolo::ProcessaRegistro60m(
     TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r)
 {
+    // A year of reductions is millions of lines: they go to the file in blocks, each
+    // line with its CR LF. What was laid out before an error still goes out.
+    struct TBloco {
+        TextFile& arquivo;
+        QString texto;
+        void Descarrega()
+        {
+            if (!texto.isEmpty())
+                Write(arquivo, std::exchange(texto, QString()));
+        }
+        ~TBloco()
+        {
+            try {
+                Descarrega();
+            } catch (const std::exception&) {
+                // the error already on its way is the one the caller sees
+            }
+        }
+    } bloco { sArquivo, QString() };
     int linhas = 0;
     auto grava = [&](const TLinhaFixa& r) {
-        Writeln(sArquivo, r.Linha());
+        bloco.texto += r.Linha();
+        bloco.texto += QLatin1String("\r\n");
         ++linhas;
+        if (bloco.texto.size() >= 1 << 16)
+            bloco.Descarrega();
     };
 
     // 60R is a monthly summary: the items of every written reduction's day and register,
@@ -437,30 +606,70 @@ void TDmTrevolo::ProcessaRegistro60m(
     std::map<std::tuple<QString, double, int>, TSoma60R> resumo;
     QSet<std::pair<qint64, QString>> diasResumidos;
 
-    const auto qry60d = Consulta(
-        QStringList {
-            QStringLiteral("select produtos.ean13,produtos.aliquota_icms,pedido.data_pedido,"),
-            QStringLiteral("produtos.tributacao,"),
-            QStringLiteral("sum(pedido_itens.quantidade) as quantidade,"),
-            QStringLiteral("sum((pedido_itens.quantidade*pedido_itens.valor) - "
-                           "pedido_itens.desconto) as valor") }
-        + FiltroItens()
-        + QStringList { QStringLiteral(
-            "group by "
-            "produtos.ean13,produtos.aliquota_icms,pedido.data_pedido,produtos.tributacao") });
-    const auto qry60i = Consulta(
-        QStringList {
-            QStringLiteral(
-                "select pedido.data_pedido,pedido.coo,pedido_itens.num_item,produtos.ean13,"),
-            QStringLiteral("pedido_itens.quantidade,pedido_itens.valor,produtos.aliquota_icms,"),
-            QStringLiteral("pedido_itens.desconto,produtos.tributacao") }
-        + FiltroItens()
-        + QStringList { QStringLiteral("order by pedido.coo,pedido_itens.num_item") });
+    // The period's totalizers and coupon items are read once each, the items ordered by
+    // day and register and handed to the reductions as the walk reaches their day (60D
+    // sums them per product as the database would): a query per reduction costs more
+    // than the rows it brings.
+    const TDateTime inicio = Dia(pDatai);
+    const TDateTime fim = Dia(pDataf);
+    QHash<int, std::vector<TTotalizador60A>> totalizadores;
+    {
+        const auto q = Consulta({ QStringLiteral("select registro60a.id_reg60m,"),
+            QStringLiteral("registro60a.aliquota_trib, registro60a.totalizador"),
+            QStringLiteral("from registro60m"),
+            QStringLiteral("join registro60a on registro60a.id_reg60m = registro60m.id"),
+            QStringLiteral("where registro60m.data_movimento >= :pDatai"),
+            QStringLiteral("and registro60m.data_movimento <= :pDataf"),
+            QStringLiteral("order by registro60a.id_reg60m, registro60a.id") });
+        q->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(inicio);
+        q->ParamByName(QStringLiteral("pDataf"))->SetAsDateTime(fim);
+        q->Open();
+        TField* reducao = Campo(q.get(), "ID_REG60M");
+        TField* aliquota = Campo(q.get(), "ALIQUOTA_TRIB");
+        TField* totalizador = Campo(q.get(), "TOTALIZADOR");
+        for (; !q->Eof(); q->Next())
+            totalizadores[reducao->AsInteger()].push_back(
+                { aliquota->AsString(), totalizador->AsFloat() });
+        q->Close();
+    }
+
+    std::unique_ptr<TSQLQuery> qry60i;
+    std::optional<TItensDoDia<TItem60I>> itensDoDia;
+    if (p60d || p60i || p60r) {
+        qry60i = Consulta(
+            QStringList { QStringLiteral("select pedido.data_pedido,pedido.caixa,pedido.coo,"
+                                         "pedido_itens.num_item,produtos.ean13,"),
+                QStringLiteral(
+                    "pedido_itens.quantidade,pedido_itens.valor,produtos.aliquota_icms,"),
+                QStringLiteral("pedido_itens.desconto,produtos.tributacao") }
+            + FiltroItensPeriodo()
+            + QStringList { QStringLiteral(
+                "order by pedido.data_pedido,pedido.caixa,pedido.coo,pedido_itens.num_item") });
+        qry60i->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(inicio);
+        qry60i->ParamByName(QStringLiteral("pDataf"))->SetAsDateTime(fim);
+        qry60i->Open();
+        TField* data = Campo(qry60i.get(), "DATA_PEDIDO");
+        TField* coo = Campo(qry60i.get(), "COO");
+        TField* item = Campo(qry60i.get(), "NUM_ITEM");
+        TField* ean = Campo(qry60i.get(), "EAN13");
+        TField* quantidade = Campo(qry60i.get(), "QUANTIDADE");
+        TField* valor = Campo(qry60i.get(), "VALOR");
+        TField* aliquota = Campo(qry60i.get(), "ALIQUOTA_ICMS");
+        TField* desconto = Campo(qry60i.get(), "DESCONTO");
+        TField* tributacao = Campo(qry60i.get(), "TRIBUTACAO");
+        itensDoDia.emplace(qry60i.get(), [=] {
+            return TItem60I { data->AsDateTime(), coo->AsInteger(), item->AsInteger(),
+                ean->AsString(), ean->IsNull(), quantidade->AsFloat(), quantidade->IsNull(),
+                valor->AsFloat(), valor->IsNull(), aliquota->AsFloat(), aliquota->IsNull(),
+                desconto->AsFloat(), desconto->IsNull(), tributacao->AsInteger(),
+                tributacao->IsNull() };
+        });
+    }
 
     Dados_60M(pDatai, pDataf, QString(), 0);
     TClientDataSet* m = Cds60M.get();
-    // The file lists the reductions by day and printer, each with its totalizers in the
-    // order they were stored; the datasets get their own order back afterwards.
+    // The file lists the reductions by day and printer; the dataset gets its own order
+    // back afterwards.
     struct TOrdem {
         TClientDataSet* cds;
         QString anterior;
@@ -475,7 +684,6 @@ void TDmTrevolo::ProcessaRegistro60m(
         TOrdem& operator=(const TOrdem&) = delete;
     };
     const TOrdem ordem60m(m, QStringLiteral("DATA_MOVIMENTO;SERIAECF;CONTADOR_REDUCAO"));
-    const TOrdem ordem60a(Cds60A.get(), QStringLiteral("ID"));
     for (m->First(); !m->Eof(); m->Next()) {
         if (!(Campo(m, "COO_FINAL")->AsInteger() > 0 && Campo(m, "VENDA_BRUTA")->AsFloat() > 0))
             continue;
@@ -499,18 +707,15 @@ void TDmTrevolo::ProcessaRegistro60m(
             .Brancos();
         grava(r60m);
 
-        Dados_60A(Campo(m, "ID")->AsInteger());
-        TClientDataSet* a = Cds60A.get();
-        for (a->First(); !a->Eof(); a->Next()) {
-            const double totalizador = Campo(a, "TOTALIZADOR")->AsFloat();
-            if (!(totalizador > 0))
+        for (const TTotalizador60A& a : totalizadores.value(Campo(m, "ID")->AsInteger())) {
+            if (!(a.totalizador > 0))
                 continue;
             TLinhaFixa r(QStringLiteral("60A"), kRegistro60A);
             r.Codigo(QStringLiteral("60A"))
                 .Data(emissao)
                 .Texto(serial)
-                .Texto(AliquotaTribArmazenada(Campo(a, "ALIQUOTA_TRIB")->AsString()))
-                .Valor(totalizador)
+                .Texto(AliquotaTribArmazenada(a.aliquota))
+                .Valor(a.totalizador)
                 .Brancos();
             grava(r);
         }
@@ -520,85 +725,56 @@ void TDmTrevolo::ProcessaRegistro60m(
         if (p60d || resumeDia) {
             if (resumeDia)
                 diasResumidos.insert({ qint64(std::floor(movimento.Value())), caixa });
-            qry60d->Close();
-            qry60d->ParamByName(QStringLiteral("pData"))->SetAsDateTime(movimento);
-            qry60d->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
-            qry60d->Open();
-            TField* ean = Campo(qry60d.get(), "EAN13");
-            TField* aliquota = Campo(qry60d.get(), "ALIQUOTA_ICMS");
-            TField* data = Campo(qry60d.get(), "DATA_PEDIDO");
-            TField* tributacao = Campo(qry60d.get(), "TRIBUTACAO");
-            TField* quantidade = Campo(qry60d.get(), "QUANTIDADE");
-            TField* valor = Campo(qry60d.get(), "VALOR");
-            for (; !qry60d->Eof(); qry60d->Next()) {
-                const double aliq = aliquota->AsFloat();
-                const double total = valor->AsFloat();
+            for (const TProduto60D& p : Produtos60D(itensDoDia->Do(movimento, caixa))) {
                 if (p60d) {
                     TLinhaFixa r(QStringLiteral("60D"), kRegistro60D);
                     r.Codigo(QStringLiteral("60D"))
-                        .Data(data->AsDateTime())
+                        .Data(p.data)
                         .Texto(serial)
-                        .Texto(ean->AsString())
-                        .Quantidade(quantidade->AsFloat())
-                        .Valor(total)
-                        .Valor(total)
-                        .Codigo(SituacaoTributaria(
-                            QStringLiteral("60D"), tributacao->AsInteger(), aliq))
-                        .Valor(aliq * total / 100)
+                        .Texto(p.ean)
+                        .Quantidade(p.quantidade)
+                        .Valor(p.valor)
+                        .Valor(p.valor)
+                        .Codigo(SituacaoTributaria(QStringLiteral("60D"), p.tributacao, p.aliquota))
+                        .Valor(p.aliquota * p.valor / 100)
                         .Brancos();
                     grava(r);
                 }
                 if (resumeDia) {
-                    TSoma60R& s = resumo[{ ean->AsString(), aliq, tributacao->AsInteger() }];
-                    s.quantidade += quantidade->AsFloat();
-                    s.valor += total;
+                    TSoma60R& s = resumo[{ p.ean, p.aliquota, p.tributacao }];
+                    s.quantidade += p.quantidade;
+                    s.valor += p.valor;
                 }
             }
-            qry60d->Close();
         }
 
         if (p60i) {
-            qry60i->Close();
-            qry60i->ParamByName(QStringLiteral("pData"))->SetAsDateTime(movimento);
-            qry60i->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
-            qry60i->Open();
-            TField* data = Campo(qry60i.get(), "DATA_PEDIDO");
-            TField* coo = Campo(qry60i.get(), "COO");
-            TField* item = Campo(qry60i.get(), "NUM_ITEM");
-            TField* ean = Campo(qry60i.get(), "EAN13");
-            TField* quantidade = Campo(qry60i.get(), "QUANTIDADE");
-            TField* valor = Campo(qry60i.get(), "VALOR");
-            TField* aliquota = Campo(qry60i.get(), "ALIQUOTA_ICMS");
-            TField* desconto = Campo(qry60i.get(), "DESCONTO");
-            TField* tributacao = Campo(qry60i.get(), "TRIBUTACAO");
             const QString serie = serial.trimmed();
-            for (; !qry60i->Eof(); qry60i->Next()) {
-                const double qtd = quantidade->AsFloat();
-                const double unitario = valor->AsFloat();
-                const double aliq = aliquota->AsFloat();
+            for (const TItem60I& i : itensDoDia->Do(movimento, caixa)) {
                 // An item without quantity has no unit value to speak of.
-                const double liquido
-                    = qtd == 0 ? 0.0 : (qtd * unitario - desconto->AsFloat()) / qtd;
+                const double liquido = i.quantidade == 0
+                    ? 0.0
+                    : (i.quantidade * i.valor - i.desconto) / i.quantidade;
                 TLinhaFixa r(QStringLiteral("60I"), kRegistro60I);
                 r.Codigo(QStringLiteral("60I"))
-                    .Data(data->AsDateTime())
+                    .Data(i.data)
                     .Texto(serie)
                     .Codigo(QStringLiteral("2D"))
-                    .Inteiro(coo->AsInteger())
-                    .Inteiro(item->AsInteger())
-                    .Texto(ean->AsString())
-                    .Quantidade(qtd)
+                    .Inteiro(i.coo)
+                    .Inteiro(i.item)
+                    .Texto(i.ean)
+                    .Quantidade(i.quantidade)
                     .Valor(liquido)
                     .Valor(liquido)
-                    .Codigo(
-                        SituacaoTributaria(QStringLiteral("60I"), tributacao->AsInteger(), aliq))
-                    .Valor(aliq * unitario / 100)
+                    .Codigo(SituacaoTributaria(QStringLiteral("60I"), i.tributacao, i.aliquota))
+                    .Valor(i.aliquota * i.valor / 100)
                     .Brancos();
                 grava(r);
             }
-            qry60i->Close();
         }
     }
+    if (qry60i)
+        qry60i->Close();
 
     for (const auto& [chave, soma] : resumo) {
         const auto& [ean, aliq, tributacao] = chave;
@@ -614,6 +790,7 @@ void TDmTrevolo::ProcessaRegistro60m(
         grava(r);
     }
 
+    bloco.Descarrega();
     if (linhas > 0)
         AcumulaTotalRegistro(QStringLiteral("60"), linhas);
 }

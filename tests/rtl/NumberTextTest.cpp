@@ -1,8 +1,10 @@
 #include "RtlTestUtil.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,40 @@ TEST(FormatFloat, MaskBuiltFromDecimalCount)
         const QString text = FormatFloat(mask, 7.0);
         EXPECT_EQ(text,
             decimals == 0 ? QStringLiteral("7") : QStringLiteral("7,") + QString(decimals, u'0'));
+    }
+}
+
+// Plain masks ("0", "0.00", "0.000" ...) take a short path; the same mask with an optional
+// leading digit ("#0.00") prints the same characters through the general one.
+TEST(FormatFloat, PlainMasksMatchTheGeneralPath)
+{
+    std::vector<double> valores { 0.0, -0.0, 0.005, 0.0049999999, 0.015, 1.005, 2.675, 9.995,
+        999.995, -0.001, -0.005, 0.5, 1.5, 2.5, -2.5, 1e-10, 123456789012345.67, 99999999999999.995,
+        999999999999999999.0, 1e17 + 1, 0.1 + 0.2, 1234.5, 3.14159265, 4.35 * 100, 1.0 / 3, 2.0 / 3,
+        -12.3456 };
+    // Amounts and quantities as the tax files hold them: products, sums and shares.
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const double centavos = double(x % 10000000) / 100;
+        const double quantidade = double((x >> 24) % 100000) / 1000;
+        valores.push_back(centavos * quantidade);
+        valores.push_back(centavos / (1 + double((x >> 40) % 7)));
+        valores.push_back(-centavos * 0.18);
+    }
+    for (int casas = 0; casas <= 5; ++casas) {
+        const QString simples
+            = casas == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(casas, u'0');
+        const QString geral = u'#' + simples;
+        for (double v : valores) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(simples).arg(v, 0, 'g', 17).toStdString());
+            ASSERT_EQ(FormatFloat(simples, v, TFormatSettings::PtBR()).toStdString(),
+                FormatFloat(geral, v, TFormatSettings::PtBR()).toStdString());
+            ASSERT_EQ(FormatFloat(simples, v, PointSettings()).toStdString(),
+                FormatFloat(geral, v, PointSettings()).toStdString());
+        }
     }
 }
 

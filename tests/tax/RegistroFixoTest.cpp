@@ -208,9 +208,12 @@ TEST(ArquivoTexto, LinesGoOutInWindows1252WithCrLf)
         Rewrite(f);
         Writeln(f, QStringLiteral("AÇÃO"));
         Writeln(f, QString());
+        // Write adds no line end: a block of lines carries its own.
+        Write(f, QStringLiteral("60\r\n61"));
+        Writeln(f, QStringLiteral("R"));
         CloseFile(f);
     }
-    EXPECT_EQ(Conteudo(nome), QByteArray("A\xC7\xC3O\r\n\r\n"));
+    EXPECT_EQ(Conteudo(nome), QByteArray("A\xC7\xC3O\r\n\r\n60\r\n61R\r\n"));
 }
 
 TEST(ArquivoTexto, RewriteEmptiesAnExistingFile)
@@ -238,6 +241,7 @@ TEST(ArquivoTexto, WritingAfterCloseFailsAndKeepsTheLines)
     Writeln(f, QStringLiteral("10"));
     CloseFile(f);
     EXPECT_THROW(Writeln(f, QStringLiteral("11")), EInOutError);
+    EXPECT_THROW(Write(f, QStringLiteral("11")), EInOutError);
     EXPECT_THROW(CloseFile(f), EInOutError);
     EXPECT_EQ(Conteudo(nome), QByteArray("10\r\n"));
 }
@@ -250,6 +254,7 @@ TEST(ArquivoTexto, WritingToAFullDeviceFails)
     AssignFile(f, QStringLiteral("/dev/full"));
     Rewrite(f);
     EXPECT_THROW(Writeln(f, QStringLiteral("10")), EInOutError);
+    EXPECT_THROW(Write(f, QStringLiteral("10")), EInOutError);
     CloseFile(f);
 }
 

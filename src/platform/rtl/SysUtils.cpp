@@ -292,6 +292,97 @@ QString RenderSection(const QString& section, const MaskInfo& info, const QStrin
     return minus ? u'-' + out : out;
 }
 
+// The number of decimals of a plain mask ("0", "0.00", "0.000" ...), or -1 for any other.
+int CasasDeMascaraSimples(const QString& format)
+{
+    const qsizetype n = format.size();
+    if (n == 0 || n == 2 || n > 20 || format.at(0) != u'0')
+        return -1;
+    if (n == 1)
+        return 0;
+    if (format.at(1) != u'.')
+        return -1;
+    for (qsizetype i = 2; i < n; ++i)
+        if (format.at(i) != u'0')
+            return -1;
+    return int(n - 2);
+}
+
+// FormatFloat of a plain mask, the same characters as the general path (15 significant
+// digits rounded half up, then the mask's decimals rounded half up) without building the
+// mask's sections: the tax files format millions of amounts this way.
+QString FormatFloatSimples(double value, int casas, const TFormatSettings& settings)
+{
+    // Digits of |value| to 18 significant places, as "%.17e" writes them.
+    char digitos[24];
+    int n = 0;
+    int e = 0;
+    if (value != 0) {
+        char buf[40];
+        const auto fim = std::to_chars(
+            buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17)
+                             .ptr;
+        digitos[n++] = buf[0];
+        std::memcpy(digitos + n, buf + 2, 17);
+        n += 17;
+        const char* expoente = static_cast<const char*>(std::memchr(buf, 'e', fim - buf)) + 1;
+        if (*expoente == '+')
+            ++expoente;
+        std::from_chars(expoente, fim, e);
+        e += 1;
+    }
+    // Round the digit string half up so that `keep` digits remain, trailing zeros dropped.
+    auto arredonda = [&](int keep) {
+        if (keep >= n)
+            return;
+        if (keep < 0) {
+            n = 0;
+            return;
+        }
+        const bool sobe = digitos[keep] >= '5';
+        n = keep;
+        if (sobe) {
+            int i = keep - 1;
+            while (i >= 0 && digitos[i] == '9') {
+                digitos[i] = '0';
+                --i;
+            }
+            if (i >= 0) {
+                ++digitos[i];
+            } else {
+                digitos[0] = '1';
+                n = 1;
+                ++e;
+            }
+        }
+        while (n > 0 && digitos[n - 1] == '0')
+            --n;
+    };
+    arredonda(15);
+    while (n > 0 && digitos[n - 1] == '0')
+        --n;
+    arredonda(e + casas);
+
+    char16_t out[64];
+    int k = 0;
+    if (value < 0 && n > 0)
+        out[k++] = u'-';
+    if (n > 0 && e > 0) {
+        for (int i = 0; i < e; ++i)
+            out[k++] = i < n ? char16_t(digitos[i]) : u'0';
+    } else {
+        out[k++] = u'0';
+    }
+    if (casas > 0) {
+        out[k++] = settings.DecimalSeparator.unicode();
+        for (int j = 0; j < casas; ++j) {
+            const int idx = e + j;
+            out[k++] = (n > 0 && idx >= 0 && idx < n) ? char16_t(digitos[idx]) : u'0';
+        }
+    }
+    return QString(reinterpret_cast<const QChar*>(out), k);
+}
+
 } // namespace
 
 QString FormatFloat(const QString& format, double value)
@@ -305,6 +396,8 @@ QString FormatFloat(const QString& format, double value, const TFormatSettings& 
 {
     if (format.isEmpty() || std::isnan(value) || std::isinf(value) || std::fabs(value) >= 1e18)
         return FloatToStr(value, settings);
+    if (const int casas = CasasDeMascaraSimples(format); casas >= 0)
+        return FormatFloatSimples(value, casas, settings);
 
     const QStringList sections = SplitSections(format);
     QString section = sections.at(0);

@@ -52,26 +52,42 @@ void Rewrite(TextFile& f)
     f.m_fd = fd;
 }
 
+namespace {
+
+void GravaBytes(const TextFile& f, int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype resta = bytes.size();
+    while (resta > 0) {
+        const ssize_t n = ::write(fd, p, size_t(resta));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int erro = errno;
+            throw EInOutError(
+                QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(f.Nome(), Descricao(erro)));
+        }
+        p += n;
+        resta -= n;
+    }
+}
+
+} // namespace
+
+void Write(TextFile& f, const QString& texto)
+{
+    if (f.m_fd < 0)
+        NaoAberto(f);
+    GravaBytes(f, f.m_fd, ToWin1252(texto));
+}
+
 void Writeln(TextFile& f, const QString& linha)
 {
     if (f.m_fd < 0)
         NaoAberto(f);
     QByteArray bytes = ToWin1252(linha);
     bytes.append("\r\n", 2);
-    const char* p = bytes.constData();
-    qsizetype resta = bytes.size();
-    while (resta > 0) {
-        const ssize_t n = ::write(f.m_fd, p, size_t(resta));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int erro = errno;
-            throw EInOutError(
-                QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(f.m_nome, Descricao(erro)));
-        }
-        p += n;
-        resta -= n;
-    }
+    GravaBytes(f, f.m_fd, bytes);
 }
 
 void CloseFile(TextFile& f)

@@ -20,6 +20,7 @@ public:
 private:
     friend void AssignFile(TextFile& f, const QString& nome);
     friend void Rewrite(TextFile& f);
+    friend void Write(TextFile& f, const QString& texto);
     friend void Writeln(TextFile& f, const QString& linha);
     friend void CloseFile(TextFile& f);
 
@@ -32,6 +33,8 @@ void AssignFile(TextFile& f, const QString& nome);
 // Creates the file (an existing one is emptied) and opens it for writing; EInOutError
 // when it cannot be created or is already open.
 void Rewrite(TextFile& f);
+// Writes the text as it is, without a line end; characters the code page lacks become "?".
+void Write(TextFile& f, const QString& texto);
 // Writes the line and CR LF; characters the code page lacks become "?".
 void Writeln(TextFile& f, const QString& linha);
 // Closes the file; EInOutError when it is not open or the close fails.

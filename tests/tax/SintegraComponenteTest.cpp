@@ -1,0 +1,482 @@
+// The Sintegra component fed from this process's copy of the template database: the
+// record lists each feeder fills from its procedure, and the file the component writes
+// from a whole generation (data/componente), checked field by field against the layout.
+#include "data/uDmAuxiliar.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Win1252.h"
+#include "support/DatabaseFixture.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDate>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QString DirDados()
+{
+    return qEnvironmentVariable("PELK_SOURCE_DIR") + QStringLiteral("/tests/tax/data/");
+}
+
+QString LeTexto(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+TDateTime Dia(int ano, int mes, int dia)
+{
+    return TDateTime::FromDate(QDate(ano, mes, dia));
+}
+
+class ComponenteFixture : public TemplateDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        TemplateDatabaseTest::SetUp();
+        m_formato = FormatSettings;
+        FormatSettings = TFormatSettings::PtBR();
+        ASSERT_TRUE(m_exe.isValid());
+        SetExeDir(m_exe.path());
+        gConexao = Connection();
+        gIDEmpresa = 1;
+        for (const char* tabela :
+            { "registro60a", "registro60m", "registro61", "pedido_itens", "pedido", "compras_itens",
+                "compras", "fechamento_est", "classificacao", "contato", "produtos", "empresa" })
+            Sql(QStringLiteral("delete from ") + QLatin1String(tabela));
+        for (const char* arquivo :
+            { "produtos.sql", "empresa/dados.sql", "reducoes/dados.sql", "componente/dados.sql" })
+            ExecutaArquivo(DirDados() + QLatin1String(arquivo));
+        m_acbr = std::make_unique<TDmAcBr>();
+        DmAcBr = m_acbr.get();
+        m_aux = std::make_unique<TDmAuxiliar>();
+        DmAuxiliar = m_aux.get();
+        m_dm = std::make_unique<TDmTrevolo>();
+        DmTrevolo = m_dm.get();
+        ASSERT_TRUE(Dm().Dados_Empresa(1));
+    }
+
+    void TearDown() override
+    {
+        DmTrevolo = nullptr;
+        m_dm.reset();
+        DmAuxiliar = nullptr;
+        m_aux.reset();
+        DmAcBr = nullptr;
+        m_acbr.reset();
+        gConexao = nullptr;
+        gIDEmpresa = 0;
+        SetExeDir(QString());
+        FormatSettings = m_formato;
+        TemplateDatabaseTest::TearDown();
+    }
+
+    TDmTrevolo& Dm() { return *m_dm; }
+    TACBrSintegra& S() { return *DmAcBr->ACBrSintegra1; }
+    void Sql(const QString& comando) { Connection()->ExecuteDirect(comando); }
+
+    void ExecutaArquivo(const QString& arquivo)
+    {
+        const QString texto = LeTexto(arquivo);
+        ASSERT_FALSE(texto.isEmpty()) << arquivo.toStdString();
+        for (const QString& linha : texto.split(QLatin1Char('\n'))) {
+            const QString comando = linha.trimmed();
+            if (comando.isEmpty() || comando.startsWith(QLatin1String("--")))
+                continue;
+            Sql(comando.endsWith(QLatin1Char(';')) ? comando.chopped(1) : comando);
+        }
+    }
+
+    // A whole generation in the documented order, for March 2024.
+    void Gera()
+    {
+        S().LimparRegistros();
+        Dm().GerarRegistro10(
+            m_inicio, m_fim, QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("1"));
+        Dm().GerarRegistro11();
+        Dm().GerarRegistro50(m_inicio, m_fim);
+        Dm().GerarRegistro51(m_inicio, m_fim);
+        Dm().GerarRegistro53(m_inicio, m_fim);
+        Dm().GerarRegistro54(m_inicio, m_fim);
+        Dm().GerarRegistro60M(m_inicio, m_fim, true, true, true);
+        Dm().GerarRegistro61(m_inicio, m_fim);
+        Dm().GerarRegistro61R(m_inicio, m_fim);
+        Dm().GerarRegistro70(m_inicio, m_fim);
+        Dm().GerarRegistro71(m_inicio, m_fim);
+        Dm().GerarRegistro74(m_fim);
+    }
+
+    // The rows a procedure gives, counted by the database itself.
+    int ContaLinhas(const QString& select)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() << QStringLiteral("select count(*) from ") + select;
+        q.Open();
+        const int n = q.Fields(0)->AsInteger();
+        q.Close();
+        return n;
+    }
+
+    const TDateTime m_inicio = Dia(2024, 3, 1);
+    const TDateTime m_fim = Dia(2024, 3, 31);
+    FakeClock m_relogio { QDate(2024, 4, 2), QTime(9, 30, 0) };
+    QTemporaryDir m_exe;
+
+private:
+    std::unique_ptr<TDmAcBr> m_acbr;
+    std::unique_ptr<TDmAuxiliar> m_aux;
+    std::unique_ptr<TDmTrevolo> m_dm;
+    TFormatSettings m_formato;
+};
+
+template <class L> QStringList Codigos(L* lista)
+{
+    QStringList r;
+    for (int i = 0; i < lista->Count(); ++i)
+        r << lista->Items(i)->Codigo();
+    return r;
+}
+
+// --- the feeders, lists inspected -----------------------------------------------------------
+
+TEST_F(ComponenteFixture, CompanyRecordsTakeTheCompanyRow)
+{
+    Gera();
+    const TRegistro10* r10 = S().Registro10();
+    EXPECT_EQ(r10->CNPJ(), QStringLiteral("12345678000190"));
+    EXPECT_EQ(r10->Inscricao(), QStringLiteral("123456789110"));
+    EXPECT_EQ(r10->Estado(), QStringLiteral("SP"));
+    EXPECT_EQ(r10->Telefone(), QStringLiteral("11988887777"));
+    EXPECT_EQ(r10->DataInicial(), m_inicio);
+    EXPECT_EQ(r10->DataFinal(), m_fim);
+    EXPECT_EQ(r10->FinalidadeArquivo(), QStringLiteral("1"));
+    const TRegistro11* r11 = S().Registro11();
+    EXPECT_EQ(r11->Numero(), QString());
+    EXPECT_EQ(r11->Cep(), QStringLiteral("01001-000"));
+    EXPECT_EQ(r11->Responsavel(), QStringLiteral("JOSÉ DA SILVA"));
+    EXPECT_EQ(r11->Complemento(), QString());
+}
+
+TEST_F(ComponenteFixture, InvoicesGoToTheirRecordsAndTransportTo70)
+{
+    Gera();
+    auto* r50 = S().Registros50();
+    ASSERT_EQ(r50->Count(), 2);
+    EXPECT_EQ(r50->Items(0)->Numero(), QStringLiteral("1234567"));
+    EXPECT_EQ(r50->Items(0)->UF(), QStringLiteral("SP"));
+    EXPECT_EQ(r50->Items(0)->Situacao(), QStringLiteral("N"));
+    EXPECT_DOUBLE_EQ(r50->Items(0)->Icms(), 3.6);
+    // No state on the supplier: the company's; the cancelled invoice keeps its values.
+    EXPECT_EQ(r50->Items(1)->UF(), QStringLiteral("SP"));
+    EXPECT_EQ(r50->Items(1)->Situacao(), QStringLiteral("S"));
+    EXPECT_EQ(r50->Items(1)->Inscricao(), QStringLiteral("ISENTO"));
+    EXPECT_DOUBLE_EQ(r50->Items(1)->ValorContabil(), 5.5);
+
+    ASSERT_EQ(S().Registros51()->Count(), 1);
+    EXPECT_DOUBLE_EQ(S().Registros51()->Items(0)->ValorIpi(), 0.5);
+    EXPECT_EQ(S().Registros51()->Items(0)->Situacao(), QStringLiteral("S"));
+    EXPECT_EQ(S().Registros53()->Count(), 0);
+    EXPECT_EQ(Codigos(S().Registros54()),
+        QStringList({ QStringLiteral("7890000000011"), QStringLiteral("7890000000028") }));
+
+    ASSERT_EQ(S().Registros70()->Count(), 1);
+    const TRegistro70* r70 = S().Registros70()->Items(0);
+    EXPECT_EQ(r70->Modelo(), QStringLiteral("57"));
+    EXPECT_EQ(r70->Cfop(), QStringLiteral("1353"));
+    EXPECT_EQ(r70->CifFobOutros(), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(r70->Icms(), 18);
+    EXPECT_EQ(S().Registros71()->Count(), 0);
+}
+
+TEST_F(ComponenteFixture, InventorySkipsEmptyStockAndAddsItsProducts)
+{
+    S().LimparRegistros();
+    Dm().GerarRegistro10(
+        m_inicio, m_fim, QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("1"));
+    Dm().GerarRegistro74(m_fim);
+    ASSERT_EQ(S().Registros74()->Count(), 1);
+    const TRegistro74* r = S().Registros74()->Items(0);
+    EXPECT_EQ(r->Codigo(), QStringLiteral("7890000000011"));
+    EXPECT_DOUBLE_EQ(r->Quantidade(), 10);
+    EXPECT_DOUBLE_EQ(r->ValorProduto(), 45);
+    EXPECT_EQ(r->Data(), m_fim);
+    EXPECT_EQ(r->UFPossuidor(), QStringLiteral("SP"));
+    ASSERT_EQ(Codigos(S().Registros75()), QStringList(QStringLiteral("7890000000011")));
+    const TRegistro75* p = S().Registros75()->Items(0);
+    EXPECT_DOUBLE_EQ(p->AliquotaICMS(), 18);
+    EXPECT_EQ(p->DataInicial(), m_inicio);
+    EXPECT_EQ(p->DataFinal(), m_fim);
+    EXPECT_EQ(p->Unidade(), QStringLiteral("UN"));
+}
+
+TEST_F(ComponenteFixture, ProductsAddedBeforeRecord10CarryTheZeroDate)
+{
+    S().LimparRegistros();
+    Dm().GerarRegistro54(m_inicio, m_fim);
+    ASSERT_EQ(S().Registros75()->Count(), 2);
+    EXPECT_EQ(S().Registros75()->Items(0)->DataInicial(), TDateTime());
+    EXPECT_EQ(S().Registros75()->Items(0)->DataFinal(), TDateTime());
+    EXPECT_DOUBLE_EQ(S().Registros75()->Items(0)->AliquotaICMS(), 18);
+}
+
+TEST_F(ComponenteFixture, Record60WithoutFlagsAddsReductionsAndTotalisersOnly)
+{
+    S().LimparRegistros();
+    Dm().GerarRegistro60M(m_inicio, m_fim, false, false, false);
+    // Reductions 1, 2, 3 and 6: 4 has no final COO and 5 no gross sale.
+    ASSERT_EQ(S().Registros60M()->Count(), 4);
+    EXPECT_EQ(S().Registros60M()->Items(1)->NumSerie(), QStringLiteral("BE0202"));
+    EXPECT_EQ(S().Registros60M()->Items(1)->NumOrdem(), 2);
+    EXPECT_EQ(S().Registros60M()->Items(0)->ModeloDoc(), QStringLiteral("2D"));
+    EXPECT_EQ(S().Registros60M()->Items(0)->CooFinal(), 20);
+    // Totalisers above zero, each under its reduction's day and printer.
+    ASSERT_EQ(S().Registros60A()->Count(), 3 + 1 + 5 + 1);
+    EXPECT_EQ(S().Registros60A()->Items(3)->NumSerie(), QStringLiteral("BE0202"));
+    EXPECT_EQ(S().Registros60A()->Items(3)->StAliquota(), QStringLiteral("0500"));
+    // Codes imported from an EFD file come in their stored form.
+    EXPECT_EQ(S().Registros60A()->Items(4)->StAliquota(), QStringLiteral("1800"));
+    EXPECT_EQ(S().Registros60A()->Items(5)->StAliquota(), QStringLiteral("F"));
+    EXPECT_EQ(S().Registros60A()->Items(6)->StAliquota(), QStringLiteral("CANC"));
+    EXPECT_EQ(S().Registros60D()->Count(), 0);
+    EXPECT_EQ(S().Registros60I()->Count(), 0);
+    EXPECT_EQ(S().Registros60R()->Count(), 0);
+}
+
+TEST_F(ComponenteFixture, ItemsOfTheDayCarryTheReductionsDayAndPrinter)
+{
+    S().LimparRegistros();
+    Dm().GerarRegistro60M(m_inicio, m_fim, false, true, false);
+    auto* itens = S().Registros60I();
+    ASSERT_GT(itens->Count(), 0);
+    bool zero = false;
+    // 1 March had two registers: each reduction gets its own printer's coupons only.
+    const QMap<QString, int> cupomDoDia1 { { QStringLiteral("BE0101"), 11 },
+        { QStringLiteral("BE0202"), 31 } };
+    for (int i = 0; i < itens->Count(); ++i) {
+        const TRegistro60I* r = itens->Items(i);
+        EXPECT_EQ(r->ModeloDoc(), QStringLiteral("2D"));
+        if (r->Emissao() == m_inicio) {
+            EXPECT_EQ(r->Cupom(), cupomDoDia1.value(r->NumSerie())) << r->NumSerie().toStdString();
+        }
+        if (r->Cupom() == 11 && r->Item() == 3) {
+            // Zero quantity: valued 0, not a division by zero.
+            zero = true;
+            EXPECT_DOUBLE_EQ(r->Quantidade(), 0);
+            EXPECT_DOUBLE_EQ(r->Valor(), 0);
+            EXPECT_DOUBLE_EQ(r->ValorIcms(), 0);
+        }
+        if (r->Cupom() == 11 && r->Item() == 1) {
+            EXPECT_DOUBLE_EQ(r->Valor(), 9.5); // (2 x 10 - 1) / 2
+            EXPECT_EQ(r->StAliquota(), QStringLiteral("1800"));
+        }
+    }
+    EXPECT_TRUE(zero);
+}
+
+TEST_F(ComponenteFixture, MonthRecordsComeOncePerSerialNumber)
+{
+    S().LimparRegistros();
+    Dm().GerarRegistro60M(m_inicio, m_fim, false, false, true);
+    const QString periodo = QStringLiteral("proc_registro_60r('2024-03-01', '2024-03-31', '%1')");
+    const int be0101 = ContaLinhas(periodo.arg(QStringLiteral("BE0101")));
+    const int be0202 = ContaLinhas(periodo.arg(QStringLiteral("BE0202")));
+    ASSERT_GT(be0101, 0);
+    ASSERT_GT(be0202, 0);
+    // BE0101 made three reductions in the period: still one set.
+    EXPECT_EQ(S().Registros60R()->Count(), be0101 + be0202);
+    QSet<QString> unicos;
+    for (int i = 0; i < S().Registros60R()->Count(); ++i)
+        unicos.insert(S().Registros60R()->Items(i)->MesAno()
+            + S().Registros60R()->Items(i)->Codigo() + S().Registros60R()->Items(i)->Aliquota());
+    EXPECT_EQ(unicos.size(), be0101 + be0202 - 1); // 9001 is sold by both printers
+}
+
+TEST_F(ComponenteFixture, AFailingDayIsShownAndTheRunGoesOn)
+{
+    // A rate that does not fit its four-digit code makes the 2 March products fail.
+    Sql(QStringLiteral(
+        "insert into produtos (id, descricao, ean13, unidade, aliquota_icms, "
+        "tributacao, codigo_ncm) values (9099, 'ERRADO', '7890000000998', 'UN', 1000, 2, "
+        "'00000000')"));
+    Sql(QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, "
+                       "desconto, cancelado, num_item) values (1099, 103, 9099, 1, 1, 0, 'N', 9)"));
+    QString mensagem;
+    try {
+        ContaLinhas(QStringLiteral("proc_registro_60d('2024-03-02')"));
+    } catch (const Exception& e) {
+        mensagem = e.Message();
+    }
+    ASSERT_FALSE(mensagem.isEmpty());
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(mensagem);
+    S().LimparRegistros();
+    Dm().GerarRegistro60M(m_inicio, m_fim, true, false, false);
+    dialogs.VerifyAndClear();
+    EXPECT_EQ(S().Registros60M()->Count(), 4);
+    QSet<QString> dias;
+    for (int i = 0; i < S().Registros60D()->Count(); ++i)
+        dias.insert(FormatDateTime(QStringLiteral("dd"), S().Registros60D()->Items(i)->Emissao()));
+    EXPECT_EQ(dias, QSet<QString>({ QStringLiteral("01"), QStringLiteral("05") }));
+}
+
+TEST_F(ComponenteFixture, AProcedureWithoutRowsAddsNothing)
+{
+    S().LimparRegistros();
+    struct Caso {
+        const char* nome;
+        std::function<void(TDmTrevolo&, TDateTime, TDateTime)> gera;
+        std::function<int(TACBrSintegra&)> conta;
+    };
+    const Caso casos[] = {
+        { "61", [](TDmTrevolo& d, TDateTime i, TDateTime f) { d.GerarRegistro61(i, f); },
+            [](TACBrSintegra& s) { return s.Registros61()->Count(); } },
+        { "61R", [](TDmTrevolo& d, TDateTime i, TDateTime f) { d.GerarRegistro61R(i, f); },
+            [](TACBrSintegra& s) { return s.Registros61R()->Count(); } },
+        { "71", [](TDmTrevolo& d, TDateTime i, TDateTime f) { d.GerarRegistro71(i, f); },
+            [](TACBrSintegra& s) { return s.Registros71()->Count(); } },
+        { "50_outro_mes",
+            [](TDmTrevolo& d, TDateTime, TDateTime) {
+                d.GerarRegistro50(Dia(2024, 4, 1), Dia(2024, 4, 30));
+            },
+            [](TACBrSintegra& s) { return s.Registros50()->Count(); } },
+        { "60M_outro_mes",
+            [](TDmTrevolo& d, TDateTime, TDateTime) {
+                d.GerarRegistro60M(Dia(2024, 4, 1), Dia(2024, 4, 30), true, true, true);
+            },
+            [](TACBrSintegra& s) {
+                return s.Registros60M()->Count() + s.Registros60A()->Count();
+            } },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.gera(Dm(), m_inicio, m_fim);
+        EXPECT_EQ(c.conta(S()), 0);
+    }
+}
+
+// --- the component's file ----------------------------------------------------------------------
+
+// Where the fields of each record type lie: the published layout's table, copied beside the
+// case folders. Alphanumeric fields are free; numeric ones hold digits only.
+struct CampoLayout {
+    QString nome;
+    int posicao;
+    int largura;
+    bool numerico;
+};
+
+QMap<QString, QList<CampoLayout>> Layout()
+{
+    QMap<QString, QList<CampoLayout>> r;
+    const QStringList linhas = LeTexto(DirDados() + QStringLiteral("sintegra_layout.tsv"))
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 1; i < linhas.size(); ++i) {
+        const QStringList c = linhas[i].split(QLatin1Char('\t'));
+        r[c[0]].append({ c[2], c[3].toInt(), c[4].toInt(), c[5] == QLatin1String("N") });
+    }
+    return r;
+}
+
+QString TipoDaLinha(const QString& linha)
+{
+    const QString tipo = linha.left(3);
+    if (tipo.startsWith(QLatin1String("60")) || tipo == QLatin1String("61R"))
+        return tipo;
+    return linha.left(2);
+}
+
+TEST_F(ComponenteFixture, TheFileFollowsTheLayoutRecordByRecord)
+{
+    Gera();
+    S().SetNomeArquivo(m_exe.filePath(QStringLiteral("sintegra.txt")));
+    S().GerarArquivo();
+    QFile f(S().NomeArquivo());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.endsWith("\r\n"));
+    QList<QByteArray> brutas = bytes.split('\n');
+    brutas.removeLast();
+
+    QStringList esperado = LeTexto(DirDados() + QStringLiteral("componente/esperado.txt"))
+                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(brutas.size(), esperado.size());
+    const auto layout = Layout();
+    QStringList linhas;
+    for (int i = 0; i < brutas.size(); ++i) {
+        SCOPED_TRACE(QStringLiteral("linha %1").arg(i + 1).toStdString());
+        QByteArray b = brutas[i];
+        ASSERT_TRUE(b.endsWith('\r'));
+        b.chop(1);
+        ASSERT_EQ(b.size(), 126);
+        const QString linha = FromWin1252(b);
+        linhas << linha;
+        const QString tipo = TipoDaLinha(linha);
+        ASSERT_TRUE(layout.contains(tipo)) << tipo.toStdString();
+        for (const CampoLayout& c : layout[tipo]) {
+            const QString obtido = linha.mid(c.posicao - 1, c.largura);
+            if (tipo != QLatin1String("90")) {
+                EXPECT_EQ(
+                    obtido.toStdString(), esperado[i].mid(c.posicao - 1, c.largura).toStdString())
+                    << tipo.toStdString() << " " << c.nome.toStdString();
+            }
+            if (c.numerico && tipo != QLatin1String("90")) {
+                for (QChar ch : obtido)
+                    EXPECT_TRUE(ch.isDigit()) << tipo.toStdString() << " " << c.nome.toStdString();
+            }
+        }
+        if (tipo == QLatin1String("90")) {
+            EXPECT_EQ(linha.toStdString(), esperado[i].toStdString());
+        }
+    }
+
+    // Type order, each 60M group before the month records.
+    const QStringList ordem { QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("50"),
+        QStringLiteral("51"), QStringLiteral("53"), QStringLiteral("54"), QStringLiteral("60"),
+        QStringLiteral("60R"), QStringLiteral("61"), QStringLiteral("61R"), QStringLiteral("70"),
+        QStringLiteral("71"), QStringLiteral("74"), QStringLiteral("75"), QStringLiteral("90") };
+    int anterior = 0;
+    QSet<QString> produtos;
+    QMap<QString, int> contagem;
+    for (const QString& linha : linhas) {
+        QString tipo = TipoDaLinha(linha);
+        if (tipo.startsWith(QLatin1String("60")) && tipo != QLatin1String("60R"))
+            tipo = QStringLiteral("60");
+        const int pos = int(ordem.indexOf(tipo));
+        ASSERT_GE(pos, anterior) << linha.toStdString();
+        anterior = pos;
+        if (tipo == QLatin1String("75")) {
+            EXPECT_FALSE(produtos.contains(linha.mid(2, 30))) << linha.toStdString();
+            produtos.insert(linha.mid(2, 30));
+        }
+        contagem[linha.left(2)] += 1;
+    }
+    // The totals records against a recount of the file read back.
+    QMap<QString, int> informados;
+    const int linhas90 = contagem.value(QStringLiteral("90"));
+    for (const QString& linha : linhas) {
+        if (!linha.startsWith(QLatin1String("90")))
+            continue;
+        EXPECT_EQ(linha.mid(125, 1).toInt(), linhas90);
+        for (int p = 30; p + 10 <= 125 && linha.mid(p, 2).trimmed().size() == 2; p += 10)
+            informados[linha.mid(p, 2)] = linha.mid(p + 2, 8).toInt();
+    }
+    EXPECT_EQ(informados.take(QStringLiteral("99")), linhas.size());
+    contagem.remove(QStringLiteral("10"));
+    contagem.remove(QStringLiteral("11"));
+    contagem.remove(QStringLiteral("90"));
+    EXPECT_EQ(informados, contagem);
+}
+
+} // namespace
