@@ -2,7 +2,15 @@
 // it; the issuing operations add the document work.
 #include "nfe/ACBrNFe.h"
 
+#include <QDir>
+
 TACBrNFe::TACBrNFe()
     : m_notasFiscais(*this)
 {
+}
+
+TNFeEnderecos TACBrNFe::EnderecosWebServices() const
+{
+    return LerEnderecosWebServices(QDir(ExeDir()).filePath(QStringLiteral("NFeWebServices.ini")),
+        UF(), Ambiente(), FormaEmissao());
 }

@@ -4,6 +4,7 @@
 
 #include "dfe/ACBrDFe.h"
 #include "nfe/NFeDocumento.h"
+#include "nfe/NFeWebServices.h"
 
 #include <QString>
 #include <functional>
@@ -38,6 +39,9 @@ public:
     void SetIdCSC(const QString& value) { m_idCSC = value; }
     QString CSC() const { return m_csc; }
     void SetCSC(const QString& value) { m_csc = value; }
+    // The web-service addresses of the state, environment and emission form set,
+    // from NFeWebServices.ini beside the executable.
+    TNFeEnderecos EnderecosWebServices() const;
     // The documents being issued
     TNotasFiscais& NotasFiscais() { return m_notasFiscais; }
     std::function<void()> OnStatusChange;

@@ -236,6 +236,11 @@ struct TNFeInfAdic {
     QString infCpl;
 };
 
+// NFC-e: the QR code text, added after signing.
+struct TNFeInfNFeSupl {
+    QString qrCode;
+};
+
 class TNFe {
 public:
     TNFeIde ide;
@@ -249,6 +254,7 @@ public:
     TNFeCobr cobr;
     QList<TNFePag> pag;
     TNFeInfAdic infAdic;
+    TNFeInfNFeSupl infNFeSupl;
 
     // Filled when the document is written: the 44-digit access key and "NFe" + key,
     // the XML as it stands (written, then signed) and the file it was saved as.
@@ -283,6 +289,9 @@ public:
 
     // Writes each document's XML by the component's layout version.
     void GerarNFe();
+    // Writes each document again and signs it with the certificate of the settings;
+    // an NFC-e of layout 3.10 also gets its QR code when the setting asks for it.
+    void Assinar();
     // Checks each document (written first when it has no XML yet) against its
     // schema; the first document in error raises.
     void Validar();
