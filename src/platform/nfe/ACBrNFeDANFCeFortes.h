@@ -6,8 +6,13 @@
 
 #include <QString>
 
+class TNFe;
+
 class TACBrNFeDANFCeFortes : public TACBrDFeReport {
 public:
+    // Prints the document on the printer of the settings (or its preview).
+    virtual void ImprimirDANFE(const TNFe& nfe);
+
     bool ViaConsumidor() const { return m_viaConsumidor; }
     void SetViaConsumidor(bool value) { m_viaConsumidor = value; }
     bool ImprimeTotalLiquido() const { return m_imprimeTotalLiquido; }

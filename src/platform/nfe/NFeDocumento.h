@@ -241,6 +241,17 @@ struct TNFeInfNFeSupl {
     QString qrCode;
 };
 
+// The authority's protocol of one document (protNFe/infProt).
+struct TNFeProtocolo {
+    QString chNFe;
+    QString nProt;
+    int cStat = 0;
+    QString xMotivo;
+    QDateTime dhRecbto;
+    QString digVal;
+    QByteArray XML; // the protNFe element as received, for the nfeProc file
+};
+
 class TNFe {
 public:
     TNFeIde ide;
@@ -261,6 +272,8 @@ public:
     QString chave;
     QByteArray XML;
     QString NomeArq;
+    // The authority's answer once sent; cStat 100 authorised.
+    TNFeProtocolo protNFe;
     QString Id() const { return chave.isEmpty() ? QString() : QStringLiteral("NFe") + chave; }
 };
 

@@ -1,0 +1,11 @@
+// Test entry of the NF-e web services and document printers: a Qt application, as
+// the network calls wait in an event loop and the printers draw with fonts.
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
