@@ -3,6 +3,8 @@
 #include "CertificadoTeste.h"
 #include "NFeFixtures.h"
 #include "nfe/ACBrNFe.h"
+#include "nfe/ACBrNFeDANFCeFortes.h"
+#include "print/SpoolerCapture.h"
 #include "support/FakeClock.h"
 
 #include <QFile>
@@ -200,6 +202,37 @@ TEST_F(WebServicesTest, AnswersOtherThanAuthorisedRaiseTheirStatus)
         m_sim.kill();
         m_sim.waitForFinished(5000);
     }
+}
+
+TEST_F(WebServicesTest, PrintsEachAuthorisedDocumentAfterSending)
+{
+    Iniciar(QStringLiteral("autorizado"));
+    TSpoolerCapture spooler;
+    spooler.AddPrinter(QStringLiteral("Laser"));
+    TACBrNFeDANFCeFortes danfce;
+    danfce.SetImpressora(QStringLiteral("Laser"));
+    m_nfe.SetDANFE(&danfce);
+    m_nfe.NotasFiscais().Add() = NFCeFixture();
+    EXPECT_TRUE(m_nfe.Enviar(QStringLiteral("1"), true));
+    ASSERT_EQ(spooler.Jobs().size(), 1u);
+    EXPECT_TRUE(spooler.Jobs().front().data.startsWith("%PDF-"));
+
+    // A printer fault comes after the authorisation is in place, and says so.
+    danfce.SetImpressora(QStringLiteral("Inexistente"));
+    m_nfe.NotasFiscais().Clear();
+    TNFe outra = NFCeFixture();
+    outra.ide.nNF = 124;
+    m_nfe.NotasFiscais().Add() = outra;
+    try {
+        m_nfe.Enviar(QStringLiteral("2"), true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EACBrNFeImpressaoException& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("NF-e autorizada"))) << e.what();
+    }
+    const TNFe& nota = m_nfe.NotasFiscais().Items(0);
+    EXPECT_EQ(nota.protNFe.cStat, 100);
+    EXPECT_TRUE(QFile::exists(m_saida.filePath(nota.chave + QStringLiteral("-procNFe.xml"))));
+    m_nfe.SetDANFE(nullptr);
 }
 
 TEST_F(WebServicesTest, AsksAgainWhileTheBatchIsProcessing)

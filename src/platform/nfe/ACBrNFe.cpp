@@ -14,6 +14,15 @@ TACBrNFe::TACBrNFe()
 {
 }
 
+void TACBrNFe::SetDANFE(TACBrNFeDANFCeFortes* value)
+{
+    if (m_danfe && m_danfe != value && m_danfe->ACBrNFe() == this)
+        m_danfe->SetACBrNFe(nullptr);
+    m_danfe = value;
+    if (m_danfe)
+        m_danfe->SetACBrNFe(this);
+}
+
 TNFeEnderecos TACBrNFe::EnderecosWebServices() const
 {
     return LerEnderecosWebServices(QDir(ExeDir()).filePath(QStringLiteral("NFeWebServices.ini")),
@@ -127,12 +136,25 @@ bool TACBrNFe::Enviar(const QString& lote, bool imprimir, bool sincrono)
         if (notas.Items(i).protNFe.chNFe.isEmpty())
             throw EACBrNFeException(QStringLiteral("Lote processado sem o protocolo da NF-e %1")
                                         .arg(notas.Items(i).chave));
+    // A printer fault must not hide the authorisation: every authorised document is
+    // tried, and the fault is raised once the protocols are all in place.
+    QString falhaImpressao;
     if (imprimir && DANFE())
-        for (int i = 0; i < notas.Count(); ++i)
-            if (notas.Items(i).protNFe.cStat == 100)
+        for (int i = 0; i < notas.Count(); ++i) {
+            if (notas.Items(i).protNFe.cStat != 100)
+                continue;
+            try {
                 DANFE()->ImprimirDANFE(notas.Items(i));
+            } catch (const Exception& e) {
+                if (falhaImpressao.isEmpty())
+                    falhaImpressao = e.Message();
+            }
+        }
     if (recusado)
         throw EACBrNFeException(Falha(recusado->cStat, recusado->xMotivo));
+    if (!falhaImpressao.isEmpty())
+        throw EACBrNFeImpressaoException(
+            QStringLiteral("NF-e autorizada, mas não impressa: ") + falhaImpressao);
     return true;
 }
 

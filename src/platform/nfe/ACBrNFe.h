@@ -49,7 +49,7 @@ public:
     TNotasFiscais& NotasFiscais() { return m_notasFiscais; }
     // The printer linked to the component: the NFC-e receipt or the DANFE.
     TACBrNFeDANFCeFortes* DANFE() const { return m_danfe; }
-    void SetDANFE(TACBrNFeDANFCeFortes* value) { m_danfe = value; }
+    void SetDANFE(TACBrNFeDANFCeFortes* value);
     // What the last sending and the last consultation brought.
     TNFeWebServices& WebServices() { return m_webServices; }
 
@@ -57,8 +57,10 @@ public:
     // validated) and waits for the authority's result: asked after
     // AguardarConsultaRet, again while it answers 105, five times at most. Each
     // document gets its protocol; the authorised ones are saved as
-    // "<key>-procNFe.xml" when files are kept and printed when `imprimir`. An
-    // answer that authorises not every document raises "<cStat> - <xMotivo>".
+    // "<key>-procNFe.xml" when files are kept and printed on the linked printer
+    // when `imprimir`. An answer that authorises not every document raises
+    // "<cStat> - <xMotivo>"; a printing fault raises EACBrNFeImpressaoException
+    // after everything else is done.
     bool Enviar(const QString& lote, bool imprimir = true, bool sincrono = false);
     // Consults WebServices().Consulta.NFeChave; true when the authority holds a
     // protocol for it (cStat 217: none). Other answers raise.

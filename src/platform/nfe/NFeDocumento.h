@@ -18,6 +18,13 @@ public:
     using Exception::Exception;
 };
 
+// The documents were authorised but their printing failed: the protocols are in
+// place and the files saved; only the paper is missing.
+class EACBrNFeImpressaoException : public EACBrNFeException {
+public:
+    using EACBrNFeException::EACBrNFeException;
+};
+
 // Emission forms, in the order of the layout's tpEmis codes 1 to 9.
 enum class TFormaEmissao {
     teNormal,
