@@ -6,6 +6,7 @@
 #include "NFeFixtures.h"
 #include "nfe/ACBrNFe.h"
 #include "nfe/ACBrNFeDANFEFR.h"
+#include "nfe/NFeQRCode.h"
 #include "print/PdfPreview.h"
 #include "print/SpoolerCapture.h"
 
@@ -143,8 +144,18 @@ TEST_F(DANFETest, DANFECarriesTheKeyAsCode128AndItemsAcrossPages)
 
 TEST_F(DANFETest, DANFCeCarriesTheQRCodeOfTheXml)
 {
-    const TNFe& nota = Assinada(NFCeFixture());
     m_nfe.SetDANFE(&m_danfce);
+    // Not kept in the XML, the QR code is worked out for the receipt all the same.
+    m_nfe.SetIncluirQRCodeXMLNFCe(false);
+    const TNFe& semQRCode = Assinada(NFCeFixture());
+    ASSERT_TRUE(semQRCode.infNFeSupl.qrCode.isEmpty());
+    const QString esperado = GerarQRCodeNFCe(
+        semQRCode.XML, QStringLiteral("https://nfce.exemplo/qrcode"), m_nfe.IdCSC(), m_nfe.CSC());
+    EXPECT_EQ(Codigos(m_danfce.ImprimirDANFEPDF(semQRCode)).trimmed(),
+        QStringLiteral("QR-Code:") + esperado);
+
+    m_nfe.SetIncluirQRCodeXMLNFCe(true);
+    const TNFe& nota = Assinada(NFCeFixture());
     const QString pdf = m_danfce.ImprimirDANFEPDF(nota);
     EXPECT_EQ(Codigos(pdf).trimmed(), QStringLiteral("QR-Code:") + nota.infNFeSupl.qrCode);
     const QString texto = Executar(QStringLiteral("pdftotext"), { pdf, "-" }).texto;

@@ -4,6 +4,7 @@
 
 #include "nfe/ACBrNFe.h"
 #include "nfe/NFeDANFE.h"
+#include "nfe/NFeQRCode.h"
 #include "print/PdfPreview.h"
 #include "print/WinSpool.h"
 
@@ -42,12 +43,22 @@ TDANFEOpcoes Opcoes(const TACBrNFeDANFCeFortes& d)
 QByteArray TACBrNFeDANFCeFortes::GerarPDF(const TNFe& nfe) const
 {
     TDANFEOpcoes o = Opcoes(*this);
+    if (!m_acbrNFe)
+        return GerarPDFDANFCe(nfe, o);
     // The consultation address is the state's; without a table the line is left out.
-    if (m_acbrNFe) {
-        try {
-            o.urlConsultaNFCe = m_acbrNFe->EnderecosWebServices().ConsultaNFCe;
-        } catch (const EACBrNFeException&) {
-        }
+    TNFeEnderecos enderecos;
+    try {
+        enderecos = m_acbrNFe->EnderecosWebServices();
+    } catch (const EACBrNFeException&) {
+    }
+    o.urlConsultaNFCe = enderecos.ConsultaNFCe;
+    // The receipt carries the QR code even when the XML does not keep it.
+    if (nfe.infNFeSupl.qrCode.isEmpty() && !enderecos.QRCode.isEmpty()
+        && nfe.XML.contains("<DigestValue>")) {
+        TNFe comQRCode = nfe;
+        comQRCode.infNFeSupl.qrCode
+            = GerarQRCodeNFCe(nfe.XML, enderecos.QRCode, m_acbrNFe->IdCSC(), m_acbrNFe->CSC());
+        return GerarPDFDANFCe(comQRCode, o);
     }
     return GerarPDFDANFCe(nfe, o);
 }
