@@ -11,6 +11,7 @@ packages=(
   # XML documents (NF-e/NFC-e, Bloco X): schemas, XML-DSig, openssl for test certificates
   libxml2-dev libxml2-utils openssl libxmlsec1-dev libxmlsec1-openssl xmlsec1
   qt6-serialport-dev
+  libzint-dev zbar-tools
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -28,4 +29,26 @@ inline void GerarCertificado(const QString& pasta, const QString& serie, const Q
     ExecutarOpenssl({ QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-in"),
         cert, QStringLiteral("-inkey"), chave, QStringLiteral("-out"), QDir(pasta).filePath(nome),
         QStringLiteral("-passout"), QStringLiteral("pass:1234") });
+}
+
+// xmlsec1's exit code on a signed invoice, `certificado` (PEM) trusted; the tool's
+// messages go to `saida`.
+inline int VerificarComXmlsec(
+    const QByteArray& xml, const QString& pasta, const QString& certificado, QByteArray& saida)
+{
+    const QString arquivo = QDir(pasta).filePath(QStringLiteral("verificar.xml"));
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    f.write(xml);
+    f.close();
+    QProcess xmlsec;
+    xmlsec.start(QStringLiteral("xmlsec1"),
+        { QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), certificado,
+            QStringLiteral("--id-attr:Id"),
+            QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arquivo });
+    if (!xmlsec.waitForFinished(60000))
+        return -1;
+    saida = xmlsec.readAllStandardError();
+    return xmlsec.exitCode();
 }

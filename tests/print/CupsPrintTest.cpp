@@ -121,6 +121,19 @@ TEST_F(CupsPrint, RawJobArrivesByteForByte)
     EXPECT_EQ(got, head + all + all + tail);
 }
 
+// A PDF document goes as one job to the queue named; an unknown queue takes nothing.
+TEST_F(CupsPrint, PdfDocumentArrivesWhole)
+{
+    const QByteArray pdf = QByteArrayLiteral("%PDF-1.4\n% a document drawn elsewhere\n%%EOF\n");
+    EXPECT_FALSE(
+        PrintPdfDocument(m_queue + QStringLiteral("_nao_existe"), QStringLiteral("NF-e"), pdf));
+    ASSERT_TRUE(PrintPdfDocument(m_queue, QStringLiteral("NF-e"), pdf));
+    bool received = false;
+    const QByteArray got = m_printer.NextJob(&received);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(got, pdf);
+}
+
 TEST_F(CupsPrint, UnknownQueueDoesNotOpen)
 {
     THandle h = 1;

@@ -21,7 +21,9 @@ struct TDFeConfiguracoes {
     TDFeCertificados Certificados;
 };
 
-// Web-service settings of every electronic document component.
+// Web-service settings of every electronic document component. The certificate is
+// set in Configuracoes.Certificados only: signing and the secure connections read it
+// there.
 class TACBrDFe {
 public:
     TDFeConfiguracoes Configuracoes;
@@ -39,11 +41,6 @@ public:
     int AguardarConsultaRet() const { return m_aguardarConsultaRet; }
     void SetAguardarConsultaRet(int value) { m_aguardarConsultaRet = value; }
 
-    // Certificate: serial number (hex, any case, colons ignored) and its password
-    QString NumeroSerie() const { return m_numeroSerie; }
-    void SetNumeroSerie(const QString& value) { m_numeroSerie = value; }
-    QString Senha() const { return m_senha; }
-    void SetSenha(const QString& value) { m_senha = value; }
     // Files: whether to keep them, where, and where the official schemas are
     bool SalvarArquivos() const { return m_salvarArquivos; }
     void SetSalvarArquivos(bool value) { m_salvarArquivos = value; }
@@ -66,13 +63,14 @@ public:
     void SetProxyUser(const QString& value) { m_proxyUser = value; }
     QString ProxyPass() const { return m_proxyPass; }
     void SetProxyPass(const QString& value) { m_proxyPass = value; }
+    // Milliseconds a web-service call may take before it is given up
+    int TimeOut() const { return m_timeOut; }
+    void SetTimeOut(int value) { m_timeOut = value; }
 
 private:
     TSSLLib m_sSLLib = TSSLLib::libNenhuma;
     QString m_uf;
     int m_aguardarConsultaRet = 0;
-    QString m_numeroSerie;
-    QString m_senha;
     bool m_salvarArquivos = false;
     QString m_pathSalvar;
     QString m_pathSchemas;
@@ -83,6 +81,7 @@ private:
     QString m_proxyPort;
     QString m_proxyUser;
     QString m_proxyPass;
+    int m_timeOut = 30000;
 };
 
 // Print settings of the document printers.

@@ -92,3 +92,16 @@ TDFeCertificado CarregarCertificado(
     throw EACBrDFeException(
         QStringLiteral("Certificado com número de série %1 não encontrado").arg(numeroSerie));
 }
+
+QString PastaCertificados(const TDFeCertificados& certificados)
+{
+    return certificados.PastaCertificados.isEmpty()
+        ? QDir(ExeDir()).filePath(QStringLiteral("Certificados"))
+        : certificados.PastaCertificados;
+}
+
+TDFeCertificado CarregarCertificado(const TDFeCertificados& certificados, const QDateTime& agora)
+{
+    return CarregarCertificado(PastaCertificados(certificados), certificados.NumeroSerie,
+        QString::fromLatin1(certificados.Senha), agora);
+}

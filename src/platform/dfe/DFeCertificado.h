@@ -2,6 +2,7 @@
 // a PKCS#12 file of the certificate folder, chosen by its serial number.
 #pragma once
 
+#include "dfe/ACBrDFe.h"
 #include "rtl/SysUtils.h"
 
 #include <QByteArray>
@@ -29,3 +30,9 @@ QString NormalizarNumeroSerie(const QString& serie);
 // found expired at `agora`, raises EACBrDFeException naming the serial.
 TDFeCertificado CarregarCertificado(
     const QString& pasta, const QString& numeroSerie, const QString& senha, const QDateTime& agora);
+
+// The folder the settings name, or "Certificados" beside the executable.
+QString PastaCertificados(const TDFeCertificados& certificados);
+// The certificate of the settings: their serial in their folder, opened with their
+// password (8-bit text as set).
+TDFeCertificado CarregarCertificado(const TDFeCertificados& certificados, const QDateTime& agora);

@@ -4,11 +4,15 @@
 
 #include "dfe/ACBrDFe.h"
 #include "nfe/NFeDocumento.h"
+#include "nfe/NFeServicos.h"
+#include "nfe/NFeSoap.h"
+#include "nfe/NFeWebServices.h"
 
 #include <QString>
 #include <functional>
 
 class TACBrMail;
+class TACBrNFeDANFCeFortes;
 
 class TACBrNFe : public TACBrDFe {
 public:
@@ -38,8 +42,29 @@ public:
     void SetIdCSC(const QString& value) { m_idCSC = value; }
     QString CSC() const { return m_csc; }
     void SetCSC(const QString& value) { m_csc = value; }
+    // The web-service addresses of the state, environment and emission form set,
+    // from NFeWebServices.ini beside the executable.
+    TNFeEnderecos EnderecosWebServices() const;
     // The documents being issued
     TNotasFiscais& NotasFiscais() { return m_notasFiscais; }
+    // The printer linked to the component: the NFC-e receipt or the DANFE.
+    TACBrNFeDANFCeFortes* DANFE() const { return m_danfe; }
+    void SetDANFE(TACBrNFeDANFCeFortes* value);
+    // What the last sending and the last consultation brought.
+    TNFeWebServices& WebServices() { return m_webServices; }
+
+    // Sends the documents as one batch (signed first when they are not, then
+    // validated) and waits for the authority's result: asked after
+    // AguardarConsultaRet, again while it answers 105, five times at most. Each
+    // document gets its protocol; the authorised ones are saved as
+    // "<key>-procNFe.xml" when files are kept and printed on the linked printer
+    // when `imprimir`. An answer that authorises not every document raises
+    // "<cStat> - <xMotivo>"; a printing fault raises EACBrNFeImpressaoException
+    // after everything else is done.
+    bool Enviar(const QString& lote, bool imprimir = true, bool sincrono = false);
+    // Consults WebServices().Consulta.NFeChave; true when the authority holds a
+    // protocol for it (cStat 217: none). Other answers raise.
+    bool Consultar();
     std::function<void()> OnStatusChange;
 
 private:
@@ -55,4 +80,11 @@ private:
     QString m_idCSC;
     QString m_csc;
     TNotasFiscais m_notasFiscais;
+    TNFeWebServices m_webServices;
+
+    TACBrNFeDANFCeFortes* m_danfe = nullptr;
+
+    TNFeConexao Conexao(const TNFeEnderecos& enderecos) const;
+    // Writes a file of the documents into the save folder.
+    void GravarArquivo(const QString& nome, const QByteArray& conteudo) const;
 };

@@ -8,6 +8,12 @@
 
 class TACBrNFeDANFEFR : public TACBrNFeDANFCeFortes {
 public:
+    TACBrNFeDANFEFR() { SetTipoDANFE(TTipoDANFE::tiRetrato); }
+
+    // The A4 DANFE, drawn in code; the layout file name is kept for the settings.
+    QByteArray GerarPDF(const TNFe& nfe) const override;
+    QString FastFile() const { return m_fastFile; }
+    void SetFastFile(const QString& value) { m_fastFile = value; }
     int EspessuraBorda() const { return m_espessuraBorda; }
     void SetEspessuraBorda(int value) { m_espessuraBorda = value; }
     bool ExibeCampoFatura() const { return m_exibeCampoFatura; }
@@ -30,6 +36,7 @@ public:
     void SetEmbutirFundoPDF(bool value) { m_embutirFundoPDF = value; }
 
 private:
+    QString m_fastFile;
     int m_espessuraBorda = 0;
     bool m_exibeCampoFatura = false;
     bool m_tributosPercentualSobreProdutos = false;

@@ -2,8 +2,12 @@
 // it: one struct per group of the layout, members named after its elements.
 #include "nfe/NFeDocumento.h"
 
+#include "dfe/DFeCertificado.h"
 #include "nfe/ACBrNFe.h"
+#include "nfe/NFeAssinatura.h"
+#include "nfe/NFeQRCode.h"
 #include "nfe/NFeValidacao.h"
+#include "nfe/NFeWebServices.h"
 #include "nfe/NFeXml.h"
 
 #include <QDir>
@@ -46,6 +50,30 @@ void TNotasFiscais::GerarNFe()
         = m_owner.QuebradeLinha().isEmpty() ? QStringLiteral("|") : m_owner.QuebradeLinha();
     for (const auto& nota : m_notas)
         nota->XML = GerarXMLNFe(*nota, m_owner.VersaoDF(), quebra);
+}
+
+void TNotasFiscais::Assinar()
+{
+    if (m_notas.empty())
+        throw EACBrNFeException(QStringLiteral("Nenhuma NF-e carregada"));
+    const TDFeCertificados& certificados = m_owner.Configuracoes.Certificados;
+    const TDFeCertificado certificado = CarregarCertificado(certificados, Now().ToQDateTime());
+    GerarNFe();
+    for (const auto& nota : m_notas) {
+        nota->XML = AssinarXMLNFe(nota->XML, certificado, QString::fromLatin1(certificados.Senha));
+        nota->infNFeSupl.qrCode.clear();
+        if (nota->ide.modelo != TModeloDF::moNFCe || !m_owner.IncluirQRCodeXMLNFCe()
+            || m_owner.VersaoDF() != TVersaoDF::ve310)
+            continue;
+        const TNFeEnderecos enderecos = m_owner.EnderecosWebServices();
+        if (enderecos.QRCode.isEmpty())
+            throw EACBrNFeException(
+                QStringLiteral("Endereço do QR Code da NFC-e não informado na seção [%1]")
+                    .arg(enderecos.secao));
+        nota->infNFeSupl.qrCode
+            = GerarQRCodeNFCe(nota->XML, enderecos.QRCode, m_owner.IdCSC(), m_owner.CSC());
+        nota->XML = IncluirQRCodeNFCe(nota->XML, nota->infNFeSupl.qrCode);
+    }
 }
 
 void TNotasFiscais::Validar()

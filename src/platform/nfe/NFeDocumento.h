@@ -18,6 +18,13 @@ public:
     using Exception::Exception;
 };
 
+// The documents were authorised but their printing failed: the protocols are in
+// place and the files saved; only the paper is missing.
+class EACBrNFeImpressaoException : public EACBrNFeException {
+public:
+    using EACBrNFeException::EACBrNFeException;
+};
+
 // Emission forms, in the order of the layout's tpEmis codes 1 to 9.
 enum class TFormaEmissao {
     teNormal,
@@ -236,6 +243,22 @@ struct TNFeInfAdic {
     QString infCpl;
 };
 
+// NFC-e: the QR code text, added after signing.
+struct TNFeInfNFeSupl {
+    QString qrCode;
+};
+
+// The authority's protocol of one document (protNFe/infProt).
+struct TNFeProtocolo {
+    QString chNFe;
+    QString nProt;
+    int cStat = 0;
+    QString xMotivo;
+    QDateTime dhRecbto;
+    QString digVal;
+    QByteArray XML; // the protNFe element as received, for the nfeProc file
+};
+
 class TNFe {
 public:
     TNFeIde ide;
@@ -249,12 +272,15 @@ public:
     TNFeCobr cobr;
     QList<TNFePag> pag;
     TNFeInfAdic infAdic;
+    TNFeInfNFeSupl infNFeSupl;
 
     // Filled when the document is written: the 44-digit access key and "NFe" + key,
     // the XML as it stands (written, then signed) and the file it was saved as.
     QString chave;
     QByteArray XML;
     QString NomeArq;
+    // The authority's answer once sent; cStat 100 authorised.
+    TNFeProtocolo protNFe;
     QString Id() const { return chave.isEmpty() ? QString() : QStringLiteral("NFe") + chave; }
 };
 
@@ -283,6 +309,9 @@ public:
 
     // Writes each document's XML by the component's layout version.
     void GerarNFe();
+    // Writes each document again and signs it with the certificate of the settings;
+    // an NFC-e of layout 3.10 also gets its QR code when the setting asks for it.
+    void Assinar();
     // Checks each document (written first when it has no XML yet) against its
     // schema; the first document in error raises.
     void Validar();

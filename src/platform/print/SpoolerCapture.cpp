@@ -61,3 +61,13 @@ bool TSpoolerCapture::SubmitRawJob(
     m_jobs.push_back({ printer, title, data });
     return true;
 }
+
+bool TSpoolerCapture::SubmitPdfJob(
+    const QString& printer, const QString& title, const QByteArray& pdf)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_refuseJobs)
+        return false;
+    m_jobs.push_back({ printer, title, pdf, true });
+    return true;
+}

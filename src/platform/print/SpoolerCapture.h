@@ -14,6 +14,7 @@ struct TCapturedJob {
     QString printer;
     QString title;
     QByteArray data;
+    bool pdf = false; // a PDF document rather than raw printer data
 };
 
 // Installs itself as the spooler backend for as long as it lives and puts back the
@@ -38,6 +39,7 @@ public:
     QString DefaultPrinter() override;
     bool SubmitRawJob(
         const QString& printer, const QString& title, const QByteArray& data) override;
+    bool SubmitPdfJob(const QString& printer, const QString& title, const QByteArray& pdf) override;
 
 private:
     mutable std::mutex m_mutex;

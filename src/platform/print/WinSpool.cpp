@@ -53,6 +53,28 @@ public:
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
         return false;
     }
+
+    bool SubmitPdfJob(const QString& printer, const QString& title, const QByteArray& pdf) override
+    {
+        const QByteArray name = printer.toUtf8();
+        const QByteArray jobTitle = title.toUtf8();
+        const int job
+            = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), 0, nullptr);
+        if (job <= 0)
+            return false;
+        bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job,
+                        jobTitle.constData(), CUPS_FORMAT_PDF, 1)
+            == HTTP_STATUS_CONTINUE;
+        if (sent)
+            sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size()))
+                == HTTP_STATUS_CONTINUE;
+        const bool finished
+            = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) == IPP_STATUS_OK;
+        if (sent && finished)
+            return true;
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        return false;
+    }
 };
 
 // One open printer and the document being collected on it.
@@ -209,4 +231,16 @@ QString GetDefaultPrinter()
         backend = &s.Backend();
     }
     return backend->DefaultPrinter();
+}
+
+bool PrintPdfDocument(const QString& printerName, const QString& title, const QByteArray& pdf)
+{
+    TSpoolerBackend* backend = nullptr;
+    {
+        std::lock_guard lock(Spooler().mutex);
+        backend = &Spooler().Backend();
+    }
+    if (pdf.isEmpty() || !backend->HasPrinter(printerName))
+        return false;
+    return backend->SubmitPdfJob(printerName, title, pdf);
 }

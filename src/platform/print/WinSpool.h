@@ -36,6 +36,10 @@ bool ClosePrinter(THandle handle);
 // The name of the default printer, empty when there is none.
 QString GetDefaultPrinter();
 
+// Prints a PDF document on the printer called `printerName` as one job; false when
+// the spooler does not know that printer or turns the job away.
+bool PrintPdfDocument(const QString& printerName, const QString& title, const QByteArray& pdf);
+
 // Where finished raw documents go. The program uses the CUPS scheduler; a capture
 // (SpoolerCapture.h) takes its place when no real printer should be involved.
 class TSpoolerBackend {
@@ -44,6 +48,9 @@ public:
     virtual bool HasPrinter(const QString& name) = 0;
     virtual QString DefaultPrinter() = 0;
     virtual bool SubmitRawJob(const QString& printer, const QString& title, const QByteArray& data) = 0;
+    // A finished PDF document as one job; the spooler converts it for the printer.
+    virtual bool SubmitPdfJob(const QString& printer, const QString& title, const QByteArray& pdf)
+        = 0;
 };
 
 // Installs `backend` for every later call (nullptr goes back to CUPS); returns the one it

@@ -1,0 +1,148 @@
+// The web-service operations of the NF-e component: sending a batch (and asking
+// for its result) and consulting a key, with what each answer brought.
+#include "nfe/NFeServicos.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <memory>
+
+namespace {
+
+struct LiberaDoc {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using Doc = std::unique_ptr<xmlDoc, LiberaDoc>;
+
+Doc Ler(const QByteArray& xml)
+{
+    Doc doc(xmlReadMemory(xml.constData(), static_cast<int>(xml.size()), "resposta.xml", nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc)
+        throw EACBrNFeException(QStringLiteral("Resposta do web service não é um XML válido"));
+    return doc;
+}
+
+bool Nome(xmlNodePtr n, const char* nome)
+{
+    return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome);
+}
+
+// The first element of that local name in document order, from `no` down.
+xmlNodePtr Achar(xmlNodePtr no, const char* nome)
+{
+    for (xmlNodePtr n = no; n; n = n->next) {
+        if (Nome(n, nome))
+            return n;
+        if (xmlNodePtr dentro = Achar(n->children, nome))
+            return dentro;
+    }
+    return nullptr;
+}
+
+xmlNodePtr Filho(xmlNodePtr pai, const char* nome)
+{
+    for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
+        if (Nome(n, nome))
+            return n;
+    return nullptr;
+}
+
+QString Texto(xmlNodePtr pai, const char* nome)
+{
+    xmlNodePtr n = Filho(pai, nome);
+    if (!n)
+        return QString();
+    xmlChar* t = xmlNodeGetContent(n);
+    const QString texto = QString::fromUtf8(reinterpret_cast<const char*>(t)).trimmed();
+    xmlFree(t);
+    return texto;
+}
+
+xmlNodePtr Retorno(const Doc& doc, const char* nome)
+{
+    xmlNodePtr n = Achar(xmlDocGetRootElement(doc.get()), nome);
+    if (!n)
+        throw EACBrNFeException(
+            QStringLiteral("Resposta do web service sem o grupo %1").arg(QLatin1String(nome)));
+    return n;
+}
+
+QByteArray Xml(xmlDocPtr doc, xmlNodePtr no)
+{
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buf(xmlBufferCreate(), &xmlBufferFree);
+    xmlNodeDump(buf.get(), doc, no, 0, 0);
+    return QByteArray(
+        reinterpret_cast<const char*>(xmlBufferContent(buf.get())), xmlBufferLength(buf.get()));
+}
+
+TNFeProtocolo Protocolo(xmlDocPtr doc, xmlNodePtr protNFe)
+{
+    TNFeProtocolo p;
+    xmlNodePtr inf = Filho(protNFe, "infProt");
+    p.chNFe = Texto(inf, "chNFe");
+    p.nProt = Texto(inf, "nProt");
+    p.cStat = Texto(inf, "cStat").toInt();
+    p.xMotivo = Texto(inf, "xMotivo");
+    p.dhRecbto = QDateTime::fromString(Texto(inf, "dhRecbto"), Qt::ISODate);
+    p.digVal = Texto(inf, "digVal");
+    p.XML = Xml(doc, protNFe);
+    return p;
+}
+
+} // namespace
+
+TNFeRetornoLote LerRetEnviNFe(const QByteArray& soap)
+{
+    const Doc doc = Ler(soap);
+    xmlNodePtr ret = Retorno(doc, "retEnviNFe");
+    TNFeRetornoLote r;
+    r.cStat = Texto(ret, "cStat").toInt();
+    r.xMotivo = Texto(ret, "xMotivo");
+    xmlNodePtr infRec = Filho(ret, "infRec");
+    r.nRec = Texto(infRec, "nRec");
+    r.tMed = Texto(infRec, "tMed").toInt();
+    for (xmlNodePtr n = ret->children; n; n = n->next)
+        if (Nome(n, "protNFe"))
+            r.protNFe.append(Protocolo(doc.get(), n));
+    return r;
+}
+
+void LerRetConsReciNFe(const QByteArray& soap, TNFeRetornoLote& retorno)
+{
+    const Doc doc = Ler(soap);
+    xmlNodePtr ret = Retorno(doc, "retConsReciNFe");
+    retorno.cStat = Texto(ret, "cStat").toInt();
+    retorno.xMotivo = Texto(ret, "xMotivo");
+    retorno.protNFe.clear();
+    for (xmlNodePtr n = ret->children; n; n = n->next)
+        if (Nome(n, "protNFe"))
+            retorno.protNFe.append(Protocolo(doc.get(), n));
+}
+
+void LerRetConsSitNFe(const QByteArray& soap, TNFeConsulta& consulta)
+{
+    const Doc doc = Ler(soap);
+    xmlNodePtr ret = Retorno(doc, "retConsSitNFe");
+    consulta.cStat = Texto(ret, "cStat").toInt();
+    consulta.xMotivo = Texto(ret, "xMotivo");
+    consulta.protNFe = TNFeProtocolo();
+    if (xmlNodePtr prot = Filho(ret, "protNFe"))
+        consulta.protNFe = Protocolo(doc.get(), prot);
+}
+
+QByteArray SemDeclaracao(const QByteArray& xml)
+{
+    QByteArray s = xml.trimmed();
+    if (s.startsWith("<?xml")) {
+        const int fim = s.indexOf("?>");
+        s = s.mid(fim + 2).trimmed();
+    }
+    return s;
+}
+
+QByteArray GerarProcNFe(const QByteArray& xmlNFe, const QByteArray& protNFe, const QString& versao)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"" + versao.toUtf8()
+        + "\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + SemDeclaracao(xmlNFe) + protNFe
+        + "</nfeProc>";
+}

@@ -1,0 +1,321 @@
+// Sending and consulting against pelk_nfesim, the authority simulated on 127.0.0.1:
+// its certificate from a test CA, a client certificate of that CA required.
+#include "CertificadoTeste.h"
+#include "NFeFixtures.h"
+#include "nfe/ACBrNFe.h"
+#include "nfe/ACBrNFeDANFCeFortes.h"
+#include "print/SpoolerCapture.h"
+#include "support/FakeClock.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+void Escrever(const QString& arquivo, const QByteArray& conteudo)
+{
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(conteudo);
+}
+
+// The test CA, the simulator's certificate for 127.0.0.1 and the company's
+// certificate of that CA (serial 1A2B3C) in "Certificados" beside the executable;
+// a self-signed certificate (serial 0FF1CE) beside it that no CA vouches for.
+class WebServicesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        const QString d = s_dir->path();
+        const auto arq = [&](const char* nome) { return QDir(d).filePath(QLatin1String(nome)); };
+        QDir(d).mkpath(QStringLiteral("Certificados"));
+        ExecutarOpenssl({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", arq("ca.key"),
+            "-out", arq("ca.pem"), "-days", "30", "-subj", "/CN=AC DE TESTE" });
+        Escrever(arq("ext.cnf"), "subjectAltName=IP:127.0.0.1\n");
+        const auto emitir
+            = [&](const char* nome, const char* cn, const char* serie, bool servidor) {
+                  const QString base = arq(nome);
+                  ExecutarOpenssl({ "req", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                      base + ".key", "-out", base + ".csr", "-subj", QString::fromLatin1(cn) });
+                  QStringList x509 { "x509", "-req", "-in", base + ".csr", "-CA", arq("ca.pem"),
+                      "-CAkey", arq("ca.key"), "-set_serial", QString::fromLatin1(serie), "-days",
+                      "30", "-out", base + ".pem" };
+                  if (servidor)
+                      x509 << "-extfile" << arq("ext.cnf");
+                  ExecutarOpenssl(x509);
+              };
+        emitir("servidor", "/CN=127.0.0.1", "0x51", true);
+        emitir("empresa", "/CN=EMPRESA TESTE", "0x1A2B3C", false);
+        ExecutarOpenssl({ "pkcs12", "-export", "-in", arq("empresa.pem"), "-inkey",
+            arq("empresa.key"), "-out", arq("Certificados/empresa.pfx"), "-passout", "pass:1234" });
+        GerarCertificado(QDir(d).filePath(QStringLiteral("Certificados")),
+            QStringLiteral("0x0FF1CE"), QStringLiteral("estranho.pfx"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        SetExeDir(s_dir->path());
+        m_nfe.Configuracoes.Certificados.NumeroSerie = QStringLiteral("1A2B3C");
+        m_nfe.Configuracoes.Certificados.Senha = "1234";
+        m_nfe.SetUF(QStringLiteral("SP"));
+        m_nfe.SetAmbiente(2);
+        m_nfe.SetIdCSC(QStringLiteral("1"));
+        m_nfe.SetCSC(QStringLiteral("0123456789ABCDEF0123456789ABCDEF0123"));
+        m_nfe.SetPathSchemas(QStringLiteral(PELK_SCHEMA_DIR));
+        m_nfe.SetAguardarConsultaRet(3000);
+        m_nfe.SetTimeOut(10000);
+        m_nfe.SetSalvarArquivos(true);
+        m_nfe.SetPathSalvar(m_saida.path());
+    }
+    void TearDown() override
+    {
+        if (m_sim.state() != QProcess::NotRunning) {
+            m_sim.kill();
+            m_sim.waitForFinished(5000);
+        }
+        SetExeDir(QString());
+    }
+
+    // Starts the simulator and points the address table at it.
+    void Iniciar(const QString& cenario, const QStringList& extras = {})
+    {
+        const QString d = s_dir->path();
+        m_diario = m_saida.filePath(QStringLiteral("diario.txt"));
+        m_sim.start(QStringLiteral(PELK_NFESIM),
+            QStringList { "--ca", d + "/ca.pem", "--cert", d + "/servidor.pem", "--key",
+                d + "/servidor.key", "--schemas", PELK_SCHEMA_DIR, "--cenario", cenario, "--diario",
+                m_diario }
+                + extras);
+        ASSERT_TRUE(m_sim.waitForReadyRead(30000)) << m_sim.readAllStandardError().toStdString();
+        const QByteArray linha = m_sim.readLine().trimmed();
+        ASSERT_TRUE(linha.startsWith("PORTA ")) << linha.toStdString();
+        const QByteArray url = "https://127.0.0.1:" + linha.mid(6) + "/ws";
+        Escrever(QDir(d).filePath(QStringLiteral("NFeWebServices.ini")),
+            "[SP-Homologacao]\nAutorizacao=" + url + "/autorizacao\nRetAutorizacao=" + url
+                + "/retautorizacao\nConsultaProtocolo=" + url
+                + "/consulta\nQRCode=https://nfce.exemplo/qrcode\nArquivoCA=ca.pem\n");
+    }
+
+    QStringList Diario() const
+    {
+        QFile f(m_diario);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // The exception's text, or empty when none.
+    QString Enviar(const TNFe& nota)
+    {
+        m_nfe.NotasFiscais().Clear();
+        m_nfe.NotasFiscais().Add() = nota;
+        try {
+            EXPECT_TRUE(m_nfe.Enviar(QStringLiteral("11234"), false));
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+
+    static QTemporaryDir* s_dir;
+    QTemporaryDir m_saida;
+    QProcess m_sim;
+    QString m_diario;
+    TACBrNFe m_nfe;
+    FakeClock m_relogio { TDateTime::FromDateTime(QDateTime::currentDateTime()) };
+};
+
+QTemporaryDir* WebServicesTest::s_dir = nullptr;
+
+TEST_F(WebServicesTest, AuthorisesAndSavesTheProcessedDocument)
+{
+    Iniciar(QStringLiteral("autorizado"));
+    for (const TNFe& fixture : { NFeFixture(), NFCeFixture() }) {
+        SCOPED_TRACE(ModeloDFCodigo(fixture.ide.modelo).toStdString());
+        ASSERT_EQ(Enviar(fixture), QString());
+        const TNFe& nota = m_nfe.NotasFiscais().Items(0);
+        EXPECT_EQ(nota.protNFe.cStat, 100);
+        EXPECT_EQ(nota.protNFe.chNFe, nota.chave);
+        EXPECT_EQ(nota.protNFe.nProt.size(), 15);
+        EXPECT_TRUE(nota.protNFe.dhRecbto.isValid());
+        EXPECT_TRUE(nota.XML.contains(("<DigestValue>" + nota.protNFe.digVal).toUtf8()));
+        EXPECT_EQ(m_nfe.WebServices().Retorno.cStat, 104);
+        EXPECT_FALSE(m_nfe.WebServices().Retorno.nRec.isEmpty());
+
+        const QString proc = m_saida.filePath(nota.chave + QStringLiteral("-procNFe.xml"));
+        QProcess xmllint;
+        xmllint.start(QStringLiteral("xmllint"),
+            { "--noout", "--schema", QStringLiteral(PELK_SCHEMA_DIR "/procNFe_v3.10.xsd"), proc });
+        ASSERT_TRUE(xmllint.waitForFinished(60000));
+        EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+    }
+    // The wait before asking for the result is the component's setting.
+    EXPECT_EQ(m_relogio.Sleeps(), (QList<unsigned long> { 3000, 3000 }));
+    EXPECT_EQ(Diario().filter(QStringLiteral("NfeAutorizacao 103")).size(), 2);
+}
+
+TEST_F(WebServicesTest, AnswersOtherThanAuthorisedRaiseTheirStatus)
+{
+    const struct {
+        const char* nome;
+        const char* cenario;
+        bool alterarAssinado;
+        const char* mensagem;
+        int esperas;
+    } casos[] = {
+        { "batch_schema", "rejeita:225", false,
+            "225 - Rejeição: Falha no Schema XML do lote de NFe", 0 },
+        { "duplicate", "rejeita:204", false, "204 - Rejeição: Duplicidade de NF-e", 1 },
+        { "signature_checked_by_the_authority", "autorizado", true,
+            "297 - Rejeição: Assinatura difere do calculado", 1 },
+        { "still_processing_after_five_tries", "processando:5", false,
+            "105 - Lote em processamento", 5 },
+        { "http_500", "http500", false, "Erro HTTP 500", 0 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Iniciar(QString::fromLatin1(c.cenario));
+        TNFe nota = NFeFixture();
+        if (c.alterarAssinado) {
+            m_nfe.NotasFiscais().Clear();
+            m_nfe.NotasFiscais().Add() = nota;
+            m_nfe.NotasFiscais().Assinar();
+            nota = m_nfe.NotasFiscais().Items(0);
+            nota.XML.replace("<xNome>CLIENTE", "<xNome>CLIENTA");
+        }
+        const qsizetype antes = m_relogio.Sleeps().size();
+        const QString mensagem = Enviar(nota);
+        EXPECT_TRUE(mensagem.startsWith(QString::fromUtf8(c.mensagem))) << mensagem.toStdString();
+        const QString chave = m_nfe.NotasFiscais().Items(0).chave;
+        EXPECT_FALSE(QFile::exists(m_saida.filePath(chave + QStringLiteral("-procNFe.xml"))));
+        EXPECT_EQ(m_relogio.Sleeps().size() - antes, c.esperas);
+        m_sim.kill();
+        m_sim.waitForFinished(5000);
+    }
+}
+
+TEST_F(WebServicesTest, PrintsEachAuthorisedDocumentAfterSending)
+{
+    Iniciar(QStringLiteral("autorizado"));
+    TSpoolerCapture spooler;
+    spooler.AddPrinter(QStringLiteral("Laser"));
+    TACBrNFeDANFCeFortes danfce;
+    danfce.SetImpressora(QStringLiteral("Laser"));
+    m_nfe.SetDANFE(&danfce);
+    m_nfe.NotasFiscais().Add() = NFCeFixture();
+    EXPECT_TRUE(m_nfe.Enviar(QStringLiteral("1"), true));
+    ASSERT_EQ(spooler.Jobs().size(), 1u);
+    EXPECT_TRUE(spooler.Jobs().front().data.startsWith("%PDF-"));
+
+    // A printer fault comes after the authorisation is in place, and says so.
+    danfce.SetImpressora(QStringLiteral("Inexistente"));
+    m_nfe.NotasFiscais().Clear();
+    TNFe outra = NFCeFixture();
+    outra.ide.nNF = 124;
+    m_nfe.NotasFiscais().Add() = outra;
+    try {
+        m_nfe.Enviar(QStringLiteral("2"), true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EACBrNFeImpressaoException& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("NF-e autorizada"))) << e.what();
+    }
+    const TNFe& nota = m_nfe.NotasFiscais().Items(0);
+    EXPECT_EQ(nota.protNFe.cStat, 100);
+    EXPECT_TRUE(QFile::exists(m_saida.filePath(nota.chave + QStringLiteral("-procNFe.xml"))));
+    m_nfe.SetDANFE(nullptr);
+}
+
+TEST_F(WebServicesTest, AsksAgainWhileTheBatchIsProcessing)
+{
+    Iniciar(QStringLiteral("processando:2"));
+    m_nfe.SetAjustaAguardaConsultaRet(true);
+    ASSERT_EQ(Enviar(NFCeFixture()), QString());
+    EXPECT_EQ(m_nfe.NotasFiscais().Items(0).protNFe.cStat, 100);
+    // Adjusted to the authority's own estimate (tMed, one second).
+    EXPECT_EQ(m_relogio.Sleeps(), (QList<unsigned long> { 1000, 1000, 1000 }));
+    EXPECT_EQ(Diario().filter(QStringLiteral("NfeRetAutorizacao 105")).size(), 2);
+}
+
+TEST_F(WebServicesTest, NoAnswerGivesUpAfterTheTimeOut)
+{
+    Iniciar(QStringLiteral("mudo"));
+    m_nfe.SetTimeOut(300);
+    const QString mensagem = Enviar(NFeFixture());
+    EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Tempo esgotado"))) << mensagem.toStdString();
+}
+
+TEST_F(WebServicesTest, CertificateNotOfTheAuthoritysCAIsRefused)
+{
+    Iniciar(QStringLiteral("autorizado"));
+    // Signed with the company's certificate, but presented with a stranger's.
+    m_nfe.NotasFiscais().Add() = NFeFixture();
+    m_nfe.NotasFiscais().Assinar();
+    m_nfe.Configuracoes.Certificados.NumeroSerie = QStringLiteral("0FF1CE");
+    try {
+        m_nfe.Enviar(QStringLiteral("1"), false);
+        ADD_FAILURE() << "no exception";
+    } catch (const EACBrNFeException& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Falha na conexão"))) << e.what();
+    }
+    EXPECT_TRUE(Diario().isEmpty());
+
+    // No certificate at all: the connection ends before any answer.
+    const int porta = QUrl(m_nfe.EnderecosWebServices().Autorizacao).port();
+    QSslSocket cru;
+    QSslConfiguration ssl = cru.sslConfiguration();
+    ssl.setCaCertificates(QSslCertificate::fromPath(s_dir->filePath(QStringLiteral("ca.pem"))));
+    cru.setSslConfiguration(ssl);
+    cru.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(porta));
+    if (cru.waitForEncrypted(10000)) {
+        cru.write("POST /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+        cru.waitForBytesWritten(5000);
+        cru.waitForReadyRead(3000);
+    }
+    EXPECT_FALSE(cru.readAll().startsWith("HTTP/"));
+    EXPECT_TRUE(Diario().isEmpty());
+}
+
+TEST_F(WebServicesTest, ConsultationGivesTheStoredKeysProtocolOrNone)
+{
+    const QString guardada = QStringLiteral("35261212345678000195550010000001231000045630");
+    Iniciar(QStringLiteral("autorizado"), { QStringLiteral("--chave"), guardada });
+    const struct {
+        const char* nome;
+        QString chave;
+        bool encontrada;
+        int cStat;
+    } casos[] = {
+        { "stored", guardada, true, 100 },
+        { "typed_with_separators",
+            QStringLiteral("3526 1212 3456 7800 0195 5500 1000 0001 2310 0004 5630"), true, 100 },
+        { "unknown", QStringLiteral("35261212345678000195550010000009991000045631"), false, 217 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_nfe.WebServices().Consulta.NFeChave = c.chave;
+        EXPECT_EQ(m_nfe.Consultar(), c.encontrada);
+        EXPECT_EQ(m_nfe.WebServices().Consulta.cStat, c.cStat);
+        EXPECT_EQ(m_nfe.WebServices().Consulta.protNFe.chNFe, c.encontrada ? guardada : QString());
+    }
+    m_nfe.WebServices().Consulta.NFeChave = QStringLiteral("123");
+    EXPECT_THROW(m_nfe.Consultar(), EACBrNFeException);
+
+    // A document the authority just authorised is found by its key.
+    ASSERT_EQ(Enviar(NFeFixture()), QString());
+    const TNFe& nota = m_nfe.NotasFiscais().Items(0);
+    m_nfe.WebServices().Consulta.NFeChave = nota.chave;
+    EXPECT_TRUE(m_nfe.Consultar());
+    EXPECT_EQ(m_nfe.WebServices().Consulta.protNFe.nProt, nota.protNFe.nProt);
+}
+
+} // namespace
