@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 namespace {
 
@@ -144,6 +145,25 @@ protected:
             QStringLiteral("04000"));
         Sat().AssociarAssinatura(QStringLiteral("16716114000172"), "ASSINATURA-AC");
         ASSERT_EQ(Sat().Resposta().codigoDeRetorno, 13000);
+    }
+
+    // xmlsec1's verdict on a coupon the device signed, its own certificate trusted.
+    bool AssinaturaConfere(const QByteArray& xml, QByteArray* saida = nullptr)
+    {
+        const QString arquivo = QDir(m_estadoSat.path()).filePath(QStringLiteral("cfe.xml"));
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml);
+        f.close();
+        QProcess xmlsec;
+        xmlsec.start(QStringLiteral("xmlsec1"),
+            { QStringLiteral("--verify"), QStringLiteral("--trusted-pem"),
+                QDir(m_estadoSat.path()).filePath(QStringLiteral("certificado_sat.pem")),
+                QStringLiteral("--id-attr:Id"), QStringLiteral("infCFe"), arquivo });
+        EXPECT_TRUE(xmlsec.waitForFinished(60000)) << xmlsec.errorString().toStdString();
+        if (saida)
+            *saida = xmlsec.readAllStandardError();
+        return xmlsec.exitStatus() == QProcess::NormalExit && xmlsec.exitCode() == 0;
     }
 
     static int DigitoModulo11(const QString& numeros)
@@ -366,6 +386,14 @@ TEST_F(SATTest, ASaleThroughTheDeviceIsSavedAndCancelled)
     EXPECT_TRUE(xml.contains("<vCFe>10.00</vCFe>")) << xml.constData();
     EXPECT_TRUE(xml.contains("CONSUMIDOR N\xC3\x83O INFORMADO"));
     EXPECT_FALSE(QDir(ExePath(QStringLiteral("SAT\\Envio\\"))).isEmpty());
+    // Signed by the device over its infCFe; one changed byte breaks the signature.
+    QByteArray saida;
+    EXPECT_TRUE(AssinaturaConfere(xml, &saida)) << saida.constData();
+    EXPECT_TRUE(xml.contains("Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\""));
+    EXPECT_TRUE(xml.contains(("URI=\"#" + chave + "\"").toUtf8()));
+    QByteArray alterado = xml;
+    alterado.replace("<vCFe>10.00</vCFe>", "<vCFe>10.01</vCFe>");
+    EXPECT_FALSE(AssinaturaConfere(alterado));
 
     DmTrevolo->Grava_DadosSAT(
         id, chave, Sat().Resposta().codigoSEFAZ.toInt(), Sat().Resposta().numeroSessao);
@@ -384,7 +412,47 @@ TEST_F(SATTest, ASaleThroughTheDeviceIsSavedAndCancelled)
     EXPECT_TRUE(QFileInfo(Sat().ArquivoCFeCancSalvo()).fileName().startsWith(QLatin1String("ADC")));
     QFile canc(Sat().ArquivoCFeCancSalvo());
     ASSERT_TRUE(canc.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(canc.readAll().contains(("chCanc=\"" + chave + "\"").toUtf8()));
+    const QByteArray xmlCanc = canc.readAll();
+    EXPECT_TRUE(xmlCanc.contains(("chCanc=\"" + chave + "\"").toUtf8()));
+    EXPECT_TRUE(AssinaturaConfere(xmlCanc, &saida)) << saida.constData();
+}
+
+// A blocked or busy device answers with its code and nothing is issued: no key, no
+// saved coupon, the order's last sale untouched; once it is free the sale goes through.
+TEST_F(SATTest, ABlockedOrBusyDeviceIssuesNothing)
+{
+    struct Caso {
+        const char* nome;
+        const char* falha;
+        int codigo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        { "blocked", "bloqueado", 6098, "bloqueado" },
+        { "busy", "ocupado", 6099, "processamento" },
+    };
+    DmTrevolo->sSALVAR_CFES = QStringLiteral("S");
+    const int id = Venda({ Item {} }, { Pagamento {} });
+    PreparaDispositivo();
+    ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Falhas(QJsonObject { { QLatin1String(c.falha), true } });
+        Sat().EnviarDadosVenda();
+        EXPECT_EQ(Sat().Resposta().codigoDeRetorno, c.codigo);
+        EXPECT_TRUE(Sat().Resposta().mensagemRetorno.contains(QLatin1String(c.mensagem)))
+            << Sat().Resposta().mensagemRetorno.toStdString();
+        EXPECT_TRUE(Sat().ChaveRetorno().isEmpty());
+        EXPECT_TRUE(Sat().ArquivoCFeSalvo().isEmpty());
+        EXPECT_FALSE(EstadoSat().contains(QStringLiteral("ultima_venda")));
+        // Nor can a cancellation get through.
+        Sat().CancelarUltimaVenda();
+        EXPECT_EQ(Sat().Resposta().codigoDeRetorno, c.codigo + 1000);
+    }
+    Falhas(QJsonObject {});
+    Sat().EnviarDadosVenda();
+    EXPECT_EQ(Sat().Resposta().codigoDeRetorno, 6000) << Sat().Resposta().RetornoStr.toStdString();
+    EXPECT_TRUE(QFile::exists(Sat().ArquivoCFeSalvo()));
 }
 
 TEST_F(SATTest, ItemsAbovePaymentsAreRefusedWithTheReason)
