@@ -10,6 +10,7 @@ packages=(
   xvfb xauth poppler-utils
   # XML documents (NF-e/NFC-e, Bloco X): schemas, XML-DSig, openssl for test certificates
   libxml2-dev libxml2-utils openssl libxmlsec1-dev libxmlsec1-openssl xmlsec1
+  libzint-dev zbar-tools
 )
 missing=()
 for p in "${packages[@]}"; do
