@@ -2,10 +2,18 @@
 // each (100,000 item lines) read by CarregaDadosClientDataSet, against the same rows
 // written by plain parameterised INSERTs, one transaction per order (the floor). Growth:
 // one order of 100 items against one of 1,000, per item.
+//
+// The database copy is switched to asynchronous writes. With forced writes every commit
+// waits for the disk, and on a busy machine the 5,000 commits of each side took minutes:
+// the run measured the disk, and outlived the caller's patience - a SIGTERM then made the
+// embedded engine shut down, and the import in progress met "connection shutdown". Both
+// sides commit once per order, so the ratio is unchanged in kind; it now shows what the
+// import's own work costs.
 #include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
 #include "support/DatabaseFixture.h"
@@ -14,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -49,6 +58,10 @@ QString Database()
             " '000', '102', '5102', 18, '01', 1.65, '01', 7.6, 0); i = i + 1; end end")
                              .arg(kProdutos));
         c->Close();
+        QProcess::execute(QStringLiteral("gfix"),
+            { QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
+                DatabaseFixture::kUser, QStringLiteral("-password"), DatabaseFixture::kPassword,
+                file });
         return file;
     }();
     return path;
@@ -71,6 +84,18 @@ QByteArray GeraArquivo(int pedidos, int itens, int primeiro)
     }
     return texto;
 }
+
+// Every box the import would show, kept for the report instead of shown.
+class TMensagens : public IDialogService {
+public:
+    int Show(const TDialogRequest& request) override
+    {
+        textos << request.text;
+        return mrOk;
+    }
+    bool Input(const QString&, const QString&, QString&) override { return false; }
+    QStringList textos;
+};
 
 class TAmbiente {
 public:
@@ -104,6 +129,7 @@ public:
 
     TDmTrevolo& Dm() { return *m_dm; }
     TSQLConnection* Conexao() { return m_conexao.get(); }
+    QString Mensagens() const { return m_mensagens.textos.join(QStringLiteral(" / ")); }
 
     QString Arquivo(const QByteArray& conteudo)
     {
@@ -121,6 +147,8 @@ public:
     }
 
 private:
+    TMensagens m_mensagens;
+    TDialogServiceGuard m_guarda { &m_mensagens };
     QTemporaryDir m_exe;
     FakeClock m_relogio { QDate(2026, 3, 14), QTime(10, 30, 0) };
     std::unique_ptr<TSQLConnection> m_conexao;
@@ -139,8 +167,11 @@ void BM_ImportaDAV_Carrega(benchmark::State& state)
         amb.Limpa();
         const QString arquivo = amb.Arquivo(conteudo);
         state.ResumeTiming();
-        if (!amb.Dm().CarregaDadosClientDataSet(arquivo))
-            state.SkipWithError("import failed");
+        if (!amb.Dm().CarregaDadosClientDataSet(arquivo)) {
+            static std::string erro;
+            erro = ("import failed: " + amb.Mensagens()).toStdString();
+            state.SkipWithError(erro.c_str());
+        }
     }
     state.counters["s_per_item"] = benchmark::Counter(double(pedidos) * itens,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

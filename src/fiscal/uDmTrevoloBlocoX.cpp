@@ -2,7 +2,6 @@
 // reductions with the products sold under each partial totalizer, filled from the
 // database and written and signed by the Bloco X component.
 #include "blocox/ACBrBlocoX.h"
-#include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uAliquotaTrib.h"
@@ -129,6 +128,9 @@ void TDmTrevolo::GerarXMLEstoque(TDateTime pDatai, TDateTime pDataf, const QStri
     estoque.DataReferenciaInicial = Date();
     estoque.DataReferenciaFinal = Date();
     estoque.Produtos.Clear();
+    // The file is every product's stock as it stands today, whatever the period.
+    Q_UNUSED(pDatai);
+    Q_UNUSED(pDataf);
 
     // The company's stock rows, read once rather than once per product: a product's
     // stock is its row's, else its own column's.
@@ -147,27 +149,31 @@ void TDmTrevolo::GerarXMLEstoque(TDateTime pDatai, TDateTime pDataf, const QStri
         }
     }
 
-    DmProdutos->Dados_Produto2(pDatai, pDataf, false);
-    TDataSet* p = DmProdutos->CdsProdutos2.get();
-    for (p->First(); !p->Eof(); p->Next()) {
-        const int id = p->FieldByName(QStringLiteral("ID"))->AsInteger();
+    // Every product, the columns the file takes read straight from the table (the whole
+    // product rows of the products dataset would cost ten times the file itself).
+    TSQLQuery p;
+    p.SetSQLConnection(gConexao);
+    p.SQL() << QStringLiteral("select id, descricao, preco_venda, ippt, tributacao,")
+            << QStringLiteral("       aliquota_icms, unidade, estoque")
+            << QStringLiteral("from produtos");
+    p.Open();
+    for (; !p.Eof(); p.Next()) {
+        const int id = p.Fields(0)->AsInteger();
         TACBrBlocoXProduto& item = estoque.Produtos.Add();
         item.Codigo.Tipo = tpcProprio;
         item.Codigo.Numero = QString::number(id);
-        item.Descricao = Texto(p, "DESCRICAO");
-        item.ValorUnitario = p->FieldByName(QStringLiteral("PRECO_VENDA"))->AsFloat();
-        item.Ippt = Texto(p, "IPPT") == QLatin1String("T") ? ipptTerceiros : ipptProprio;
-        item.SituacaoTributaria
-            = Situacao(p->FieldByName(QStringLiteral("TRIBUTACAO"))->AsInteger());
-        item.Aliquota = p->FieldByName(QStringLiteral("ALIQUOTA_ICMS"))->AsFloat();
-        item.Unidade = Texto(p, "UNIDADE");
+        item.Descricao = p.Fields(1)->AsString();
+        item.ValorUnitario = p.Fields(2)->AsFloat();
+        item.Ippt = p.Fields(3)->AsString() == QLatin1String("T") ? ipptTerceiros : ipptProprio;
+        item.SituacaoTributaria = Situacao(p.Fields(4)->AsInteger());
+        item.Aliquota = p.Fields(5)->AsFloat();
+        item.Unidade = p.Fields(6)->AsString();
         // A decimal stock (bulk goods) stays decimal: the file takes three places.
         const auto linha = estoqueDia.constFind(id);
-        item.Quantidade = linha != estoqueDia.cend()
-            ? *linha
-            : p->FieldByName(QStringLiteral("ESTOQUE"))->AsFloat();
+        item.Quantidade = linha != estoqueDia.cend() ? *linha : p.Fields(7)->AsFloat();
         item.IndicadorArredondamento = false;
     }
+    p.Close();
     estoque.SaveToFile(pNomeArq, true);
 }
 
@@ -182,24 +188,31 @@ void TDmTrevolo::GerarXMLReducao(TDateTime pDatai, TDateTime pDataf, const QStri
     const int reducoes = m->RecordCount();
     TACBrBlocoXReducoesZ& z = blocoX.ReducoesZ;
 
-    // The items of the reduction's day on its own printer, of one tax kind and rate;
-    // cancelled coupons and items are no sale.
+    // The items of the reduction's day on its own printer, summed per product within each
+    // tax kind and rate: one query per reduction, its rows then handed to the totalizers
+    // of that kind and rate. Cancelled coupons and items are no sale.
     TSQLQuery itens;
     itens.SetSQLConnection(gConexao);
-    itens.SQL() << QStringLiteral("select i.idproduto,i.descricao,p.unidade,")
-                << QStringLiteral("       coalesce(sum(i.quantidade),0) as quantidade,")
-                << QStringLiteral("       coalesce(sum(i.valor_total),0) as valor")
-                << QStringLiteral("from pedido n")
-                << QStringLiteral("inner join pedido_itens i on i.idpedido = n.id")
-                << QStringLiteral("inner join produtos p on p.id = i.idproduto")
-                << QStringLiteral("where n.data_entrega = :pdataemis")
-                << QStringLiteral("and p.tributacao = :pTributacao")
-                << QStringLiteral("and i.aliq_icms = :pAliquota") << QStringLiteral("and n.coo > 0")
-                << QStringLiteral("and n.cancelado = 'N'")
-                << QStringLiteral("and i.cancelado = 'N'")
-                << QStringLiteral("and n.idempresa = :pIDEmpresa")
-                << QStringLiteral("and n.numserieecf = :pSerie")
-                << QStringLiteral("group by i.idproduto,i.descricao,p.unidade");
+    itens.SQL()
+        << QStringLiteral("select p.tributacao,i.aliq_icms,i.idproduto,i.descricao,p.unidade,")
+        << QStringLiteral("       coalesce(sum(i.quantidade),0) as quantidade,")
+        << QStringLiteral("       coalesce(sum(i.valor_total),0) as valor")
+        << QStringLiteral("from pedido n")
+        << QStringLiteral("inner join pedido_itens i on i.idpedido = n.id")
+        << QStringLiteral("inner join produtos p on p.id = i.idproduto")
+        << QStringLiteral("where n.data_entrega = :pdataemis") << QStringLiteral("and n.coo > 0")
+        << QStringLiteral("and n.cancelado = 'N'") << QStringLiteral("and i.cancelado = 'N'")
+        << QStringLiteral("and n.idempresa = :pIDEmpresa")
+        << QStringLiteral("and n.numserieecf = :pSerie")
+        << QStringLiteral("group by p.tributacao,i.aliq_icms,i.idproduto,i.descricao,p.unidade")
+        << QStringLiteral("order by p.tributacao,i.aliq_icms,i.idproduto,i.descricao,p.unidade");
+
+    struct TVendido {
+        QString codigo, descricao, unidade;
+        double quantidade = 0.0, valor = 0.0;
+    };
+    // Rows of one kind and rate, in product order; the rate compared as stored.
+    QHash<QPair<int, double>, QList<TVendido>> vendidos;
 
     for (m->First(); !m->Eof(); m->Next()) {
         blocoX.ECF.NumeroFabricacao = PAFECF->pSerial;
@@ -219,36 +232,59 @@ void TDmTrevolo::GerarXMLReducao(TDateTime pDatai, TDateTime pDataf, const QStri
         const QString serie = Texto(m, "SERIAECF");
 
         Dados_60A(m->FieldByName(QStringLiteral("ID"))->AsInteger());
-        int n = 1;
+        // The totalizers first: a code that is no totalizer raises before any query.
+        std::vector<TTotalizador> totalizadores;
+        bool comProdutos = false;
         for (a->First(); !a->Eof(); a->Next()) {
-            const TTotalizador t = Totalizador(Texto(a, "ALIQUOTA_TRIB"), n);
-            TACBrBlocoXTotalizadorParcial& parcial = z.TotalizadoresParciais.Add();
-            parcial.Identificacao = t.identificacao;
-            parcial.Valor = a->FieldByName(QStringLiteral("TOTALIZADOR"))->AsFloat();
-            ++n;
-            if (t.tributacao < 0)
-                continue;
+            totalizadores.push_back(
+                Totalizador(Texto(a, "ALIQUOTA_TRIB"), int(totalizadores.size()) + 1));
+            comProdutos = comProdutos || totalizadores.back().tributacao >= 0;
+        }
+
+        vendidos.clear();
+        if (comProdutos) {
             itens.Close();
             itens.ParamByName(QStringLiteral("pdataemis"))
                 ->SetAsDateTime(TDateTime::FromDate(dia.ToQDate()));
-            itens.ParamByName(QStringLiteral("pTributacao"))->SetAsInteger(t.tributacao);
-            itens.ParamByName(QStringLiteral("pAliquota"))->SetAsFloat(t.aliquota);
             itens.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
             itens.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
             itens.Open();
             for (; !itens.Eof(); itens.Next()) {
-                TACBrBlocoXProduto& item = parcial.Produtos.Add();
-                item.Codigo.Tipo = tpcProprio;
-                item.Codigo.Numero = Texto(&itens, "IDPRODUTO");
-                item.Descricao = Texto(&itens, "DESCRICAO");
-                item.Unidade = Texto(&itens, "UNIDADE");
-                const double quantidade
-                    = itens.FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
-                const double valor = itens.FieldByName(QStringLiteral("VALOR"))->AsFloat();
-                item.Quantidade = quantidade;
-                item.ValorUnitario = quantidade != 0.0 ? valor / quantidade : 0.0;
+                // A row whose product has no tax kind matches no totalizer.
+                if (itens.Fields(0)->IsNull())
+                    continue;
+                TVendido v;
+                v.codigo = itens.Fields(2)->AsString();
+                v.descricao = itens.Fields(3)->AsString();
+                v.unidade = itens.Fields(4)->AsString();
+                v.quantidade = itens.Fields(5)->AsFloat();
+                v.valor = itens.Fields(6)->AsFloat();
+                vendidos[qMakePair(itens.Fields(0)->AsInteger(), itens.Fields(1)->AsFloat())]
+                    .append(v);
             }
             itens.Close();
+        }
+
+        int n = 0;
+        for (a->First(); !a->Eof(); a->Next()) {
+            const TTotalizador& t = totalizadores.at(n++);
+            TACBrBlocoXTotalizadorParcial& parcial = z.TotalizadoresParciais.Add();
+            parcial.Identificacao = t.identificacao;
+            parcial.Valor = a->FieldByName(QStringLiteral("TOTALIZADOR"))->AsFloat();
+            if (t.tributacao < 0)
+                continue;
+            const auto linhas = vendidos.constFind(qMakePair(t.tributacao, t.aliquota));
+            if (linhas == vendidos.cend())
+                continue;
+            for (const TVendido& v : *linhas) {
+                TACBrBlocoXProduto& item = parcial.Produtos.Add();
+                item.Codigo.Tipo = tpcProprio;
+                item.Codigo.Numero = v.codigo;
+                item.Descricao = v.descricao;
+                item.Unidade = v.unidade;
+                item.Quantidade = v.quantidade;
+                item.ValorUnitario = v.quantidade != 0.0 ? v.valor / v.quantidade : 0.0;
+            }
         }
         z.SaveToFile(reducoes > 1 ? NomeComCRZ(pNomeArq, crz) : pNomeArq, true);
     }

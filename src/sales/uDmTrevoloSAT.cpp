@@ -127,7 +127,54 @@ void TDmTrevolo::ConfiguraRedeSAT()
 
 void TDmTrevolo::PrepararImpressao()
 {
-    // The receipt printers come with the receipt work; nothing to set up yet.
+    const auto sim = [](const QString& flag) { return flag == QLatin1String("S"); };
+    TACBrSAT& sat = Sat();
+    TACBrSATExtrato* extrato = nullptr;
+    if (sSAT_IMPRESSORA == 1) {
+        TACBrSATExtratoESCPOS& escpos = *DmAcBr->ACBrSATExtratoESCPOS1;
+        TACBrPosPrinter& pos = *DmAcBr->ACBrPosPrinter1;
+        pos.Desativar();
+        if (sSAT_POS_MODELO >= 0 && sSAT_POS_MODELO <= 5)
+            pos.SetModelo(static_cast<TACBrPosPrinterModelo>(sSAT_POS_MODELO));
+        if (sSAT_POS_PAGCODIGO >= 0 && sSAT_POS_PAGCODIGO <= 6)
+            pos.SetPaginaDeCodigo(static_cast<TACBrPosPaginaCodigo>(sSAT_POS_PAGCODIGO));
+        pos.SetPorta(sSAT_POS_PORTA);
+        pos.SetColunasFonteNormal(sSAT_POS_COLUNAS);
+        pos.SetLinhasEntreCupons(sSAT_POS_LINHAS);
+        pos.SetEspacoEntreLinhas(sSAT_POS_ESPACO);
+        escpos.SetImprimeQRCode(sim(sSAT_QRCODE));
+        escpos.SetImprimeEmUmaLinha(sim(sSAT_IMPUMALINHA));
+        extrato = &escpos;
+    } else {
+        TACBrSATExtratoFortes& fortes = *DmAcBr->ACBrSATExtratoFortes1;
+        fortes.SetLarguraBobina(sSAT_IMP_LARGURA);
+        fortes.SetMargemSuperior(sSAT_IMP_TOPO);
+        fortes.SetMargemInferior(sSAT_IMP_FUNDO);
+        fortes.SetMargemEsquerda(sSAT_IMP_ESQUERDA);
+        fortes.SetMargemDireita(sSAT_IMP_DIREITA);
+        fortes.SetMostraPreview(sim(sSAT_IMP_PREVIEW));
+        fortes.SetImprimeQRCode(sim(sSAT_QRCODE));
+        if (!sSAT_IMP_NOME.isEmpty()) {
+            // A printer this machine does not have is reported; the receipt keeps the
+            // rest of its settings and prints on the one it had.
+            try {
+                fortes.SetImpressora(sSAT_IMP_NOME);
+            } catch (const std::exception& e) {
+                ShowMessage(QString::fromStdString(e.what()));
+            }
+        }
+        extrato = &fortes;
+    }
+    sat.SetExtrato(extrato);
+
+    if (!CdsEmpresa->Active())
+        Dados_Empresa(gIDEmpresa);
+    const auto empresa
+        = [this](const char* nome) { return CdsEmpresa->FieldByName(QLatin1String(nome)); };
+    extrato->SetSite(QStringLiteral("Fone:") + empresa("TELEFONE")->DisplayText()
+        + QStringLiteral(" - ") + empresa("SITE")->DisplayText());
+    const QString logo = ExePath(QStringLiteral("imagens\\Logo_Sat.jpg"));
+    extrato->SetPictureLogo(FileExists(logo) ? logo : QString());
 }
 
 void TDmTrevolo::ComunicaCertificado()

@@ -1,164 +1,9 @@
 // The SAT CF-e of the shared data module: the component set from the company settings,
 // the coupon filled from an order, and a sale and its cancellation through the simulated
 // device library.
-#include "SalesFixture.h"
-#include "fiscal/uDmAcBr.h"
-#include "sat/ACBrSAT.h"
-
-#include <QCryptographicHash>
-#include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "SATFixture.h"
 
 namespace {
-
-constexpr int kProduto = 50;
-
-struct Item {
-    const char* cst = "000";
-    const char* cancelado = "N";
-    double valorPis = 0.65;
-    const char* cstPis = "01";
-    double valor = 10;
-};
-
-struct Pagamento {
-    int tipo = 0;
-    double valor = 10;
-    double troco = 0;
-    const char* tipoTef = "";
-};
-
-class SATTest : public SalesFixture {
-protected:
-    void SetUp() override
-    {
-        SalesFixture::SetUp();
-        ASSERT_TRUE(m_estadoSat.isValid());
-        qputenv("SATSIM_DIR", QFile::encodeName(m_estadoSat.path()));
-        Sql(QStringLiteral("delete from dados_tecnicos"));
-        Sql(QStringLiteral("insert into dados_tecnicos (id, cnpj) values (1, '16716114000172')"));
-        Sql(QStringLiteral(
-            "update or insert into empresa (id, razao_social, cnpj_cpf, inscricao_rg, "
-            "insc_munic, crt, crt_issqn, rateio_issqn) values (1, 'RESTAURANTE', "
-            "'14200166000166', '111111111111', '123', 0, 5, 'N') matching (id)"));
-        Sql(QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
-                           "(%1, 'PRATO', 'UN', '21069090')")
-                .arg(kProduto));
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
-        DmAcBr->sCodAtivacao = QStringLiteral("12345678");
-        DmAcBr->sSwHAssinatura = QStringLiteral("ASSINATURA-AC");
-        DmTrevolo->PAFECF->gCaixa = QStringLiteral("001");
-        DmTrevolo->PAFECF->gNomeOperador = QStringLiteral("MARIA");
-        DmTrevolo->PAFECF->gMascaraDec = QStringLiteral("#,##0.00");
-        DmTrevolo->sNOME_DLL_SAT = QStringLiteral(PELK_SATSIM_LIB);
-        DmTrevolo->sSAT_VERSAO = QStringLiteral("0.07");
-        DmTrevolo->sSAT_UTF8 = QStringLiteral("S");
-        DmTrevolo->sAMBIENTE_SAT = 1;
-    }
-
-    void TearDown() override
-    {
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        qunsetenv("SATSIM_DIR");
-        SalesFixture::TearDown();
-    }
-
-    TACBrSAT& Sat() { return *DmAcBr->ACBrSAT1; }
-
-    // A saved order with these items and payment lines; its ID.
-    int Venda(const QList<Item>& itens, const QList<Pagamento>& pagamentos,
-        const QString& cnpjcpf = QString(), int crt = 0)
-    {
-        Sql(QStringLiteral("update empresa set crt = %1 where id = 1").arg(crt));
-        const int id = GravaPedido();
-        Sql(QStringLiteral("update pedido set cnpjcpf = '%1', valor_carga_trib = 1.5 where id = %2")
-                .arg(cnpjcpf)
-                .arg(id));
-        int n = 0;
-        for (const Item& i : itens) {
-            ++n;
-            TSQLQuery q;
-            q.SetSQLConnection(gConexao);
-            q.SQL() << QStringLiteral(
-                "insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, "
-                "desconto, acrescimo, valor_total, cancelado, num_item, cst, cfop, aliq_icms, "
-                "valor_icms, aliq_pis, base_pis, valor_pis, cst_pis, aliq_cofins, base_cofins, "
-                "valor_cofins, cst_cofins) values (:pID, :pPed, :pProd, 'PRATO', 1, :pValor, 0, 0, "
-                ":pValor, :pCanc, :pNum, :pCst, '5102', 18, 1.8, 0.65, :pValor, :pPis, :pCstPis, "
-                "3, :pValor, :pPis, :pCstPis)");
-            q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id * 100 + n);
-            q.ParamByName(QStringLiteral("pPed"))->SetAsInteger(id);
-            q.ParamByName(QStringLiteral("pProd"))->SetAsInteger(kProduto);
-            q.ParamByName(QStringLiteral("pValor"))->SetAsFloat(i.valor);
-            q.ParamByName(QStringLiteral("pCanc"))->SetAsString(QLatin1String(i.cancelado));
-            q.ParamByName(QStringLiteral("pNum"))->SetAsInteger(n);
-            q.ParamByName(QStringLiteral("pCst"))->SetAsString(QLatin1String(i.cst));
-            q.ParamByName(QStringLiteral("pPis"))->SetAsFloat(i.valorPis);
-            q.ParamByName(QStringLiteral("pCstPis"))->SetAsString(QLatin1String(i.cstPis));
-            q.ExecSQL();
-        }
-        for (const Pagamento& p : pagamentos) {
-            ++n;
-            TSQLQuery q;
-            q.SetSQLConnection(gConexao);
-            q.SQL() << QStringLiteral(
-                "insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, "
-                "tipo_documento, tipo_tef) values (:pID, :pPed, 1, :pValor, :pTroco, :pTipo, "
-                ":pTef)");
-            q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id * 100 + n);
-            q.ParamByName(QStringLiteral("pPed"))->SetAsInteger(id);
-            q.ParamByName(QStringLiteral("pValor"))->SetAsFloat(p.valor);
-            q.ParamByName(QStringLiteral("pTroco"))->SetAsFloat(p.troco);
-            q.ParamByName(QStringLiteral("pTipo"))->SetAsInteger(p.tipo);
-            q.ParamByName(QStringLiteral("pTef"))->SetAsString(QLatin1String(p.tipoTef));
-            q.ExecSQL();
-        }
-        DmTrevolo->AjustaACBrSAT();
-        return id;
-    }
-
-    void Falhas(const QJsonObject& falhas)
-    {
-        QFile f(QDir(m_estadoSat.path()).filePath(QStringLiteral("falhas.json")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(falhas).toJson());
-    }
-
-    QJsonObject EstadoSat() const
-    {
-        QFile f(QDir(m_estadoSat.path()).filePath(QStringLiteral("satsim.json")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-
-    // Activation and the software house's signature on the simulated device.
-    void PreparaDispositivo()
-    {
-        ASSERT_EQ(Sat()
-                      .AtivarSAT(1, QStringLiteral("14200166000166"), 35)
-                      .section(QLatin1Char('|'), 1, 1),
-            QStringLiteral("04000"));
-        Sat().AssociarAssinatura(QStringLiteral("16716114000172"), "ASSINATURA-AC");
-        ASSERT_EQ(Sat().Resposta().codigoDeRetorno, 13000);
-    }
-
-    static int DigitoModulo11(const QString& numeros)
-    {
-        int soma = 0, peso = 2;
-        for (int i = numeros.size() - 1; i >= 0; --i) {
-            soma += numeros.at(i).digitValue() * peso;
-            peso = peso == 9 ? 2 : peso + 1;
-        }
-        return soma % 11 < 2 ? 0 : 11 - soma % 11;
-    }
-
-    QTemporaryDir m_estadoSat;
-    std::unique_ptr<TDmAcBr> m_acbr;
-};
 
 struct CasoICMS {
     const char* nome;
@@ -366,6 +211,14 @@ TEST_F(SATTest, ASaleThroughTheDeviceIsSavedAndCancelled)
     EXPECT_TRUE(xml.contains("<vCFe>10.00</vCFe>")) << xml.constData();
     EXPECT_TRUE(xml.contains("CONSUMIDOR N\xC3\x83O INFORMADO"));
     EXPECT_FALSE(QDir(ExePath(QStringLiteral("SAT\\Envio\\"))).isEmpty());
+    // Signed by the device over its infCFe; one changed byte breaks the signature.
+    QByteArray saida;
+    EXPECT_TRUE(AssinaturaConfere(xml, &saida)) << saida.constData();
+    EXPECT_TRUE(xml.contains("Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\""));
+    EXPECT_TRUE(xml.contains(("URI=\"#" + chave + "\"").toUtf8()));
+    QByteArray alterado = xml;
+    alterado.replace("<vCFe>10.00</vCFe>", "<vCFe>10.01</vCFe>");
+    EXPECT_FALSE(AssinaturaConfere(alterado));
 
     DmTrevolo->Grava_DadosSAT(
         id, chave, Sat().Resposta().codigoSEFAZ.toInt(), Sat().Resposta().numeroSessao);
@@ -384,7 +237,47 @@ TEST_F(SATTest, ASaleThroughTheDeviceIsSavedAndCancelled)
     EXPECT_TRUE(QFileInfo(Sat().ArquivoCFeCancSalvo()).fileName().startsWith(QLatin1String("ADC")));
     QFile canc(Sat().ArquivoCFeCancSalvo());
     ASSERT_TRUE(canc.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(canc.readAll().contains(("chCanc=\"" + chave + "\"").toUtf8()));
+    const QByteArray xmlCanc = canc.readAll();
+    EXPECT_TRUE(xmlCanc.contains(("chCanc=\"" + chave + "\"").toUtf8()));
+    EXPECT_TRUE(AssinaturaConfere(xmlCanc, &saida)) << saida.constData();
+}
+
+// A blocked or busy device answers with its code and nothing is issued: no key, no
+// saved coupon, the order's last sale untouched; once it is free the sale goes through.
+TEST_F(SATTest, ABlockedOrBusyDeviceIssuesNothing)
+{
+    struct Caso {
+        const char* nome;
+        const char* falha;
+        int codigo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        { "blocked", "bloqueado", 6098, "bloqueado" },
+        { "busy", "ocupado", 6099, "processamento" },
+    };
+    DmTrevolo->sSALVAR_CFES = QStringLiteral("S");
+    const int id = Venda({ Item {} }, { Pagamento {} });
+    PreparaDispositivo();
+    ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Falhas(QJsonObject { { QLatin1String(c.falha), true } });
+        Sat().EnviarDadosVenda();
+        EXPECT_EQ(Sat().Resposta().codigoDeRetorno, c.codigo);
+        EXPECT_TRUE(Sat().Resposta().mensagemRetorno.contains(QLatin1String(c.mensagem)))
+            << Sat().Resposta().mensagemRetorno.toStdString();
+        EXPECT_TRUE(Sat().ChaveRetorno().isEmpty());
+        EXPECT_TRUE(Sat().ArquivoCFeSalvo().isEmpty());
+        EXPECT_FALSE(EstadoSat().contains(QStringLiteral("ultima_venda")));
+        // Nor can a cancellation get through.
+        Sat().CancelarUltimaVenda();
+        EXPECT_EQ(Sat().Resposta().codigoDeRetorno, c.codigo + 1000);
+    }
+    Falhas(QJsonObject {});
+    Sat().EnviarDadosVenda();
+    EXPECT_EQ(Sat().Resposta().codigoDeRetorno, 6000) << Sat().Resposta().RetornoStr.toStdString();
+    EXPECT_TRUE(QFile::exists(Sat().ArquivoCFeSalvo()));
 }
 
 TEST_F(SATTest, ItemsAbovePaymentsAreRefusedWithTheReason)

@@ -100,7 +100,10 @@ void Grava(const QByteArray& xml, const QString& nome, bool assinar, const TACBr
 
 QByteArray TACBrBlocoXEstoque::GerarXML() const
 {
+    // Room for the whole document up front: the writer grows its buffer by the exact
+    // size of each piece, which copies a large file over and over.
     QByteArray xml;
+    xml.reserve(4096 + 512 * qsizetype(Produtos.Count()));
     QXmlStreamWriter w(&xml);
     w.setAutoFormatting(true);
     w.writeStartDocument();
@@ -125,7 +128,11 @@ void TACBrBlocoXEstoque::SaveToFile(const QString& FileName, bool Assinar) const
 
 QByteArray TACBrBlocoXReducoesZ::GerarXML() const
 {
-    QByteArray xml;
+    qsizetype produtos = 0;
+    for (const TACBrBlocoXTotalizadorParcial& t : TotalizadoresParciais)
+        produtos += t.Produtos.Count();
+    QByteArray xml; // room for all of it, as for the stock file
+    xml.reserve(4096 + 256 * qsizetype(TotalizadoresParciais.Count()) + 512 * produtos);
     QXmlStreamWriter w(&xml);
     w.setAutoFormatting(true);
     w.writeStartDocument();

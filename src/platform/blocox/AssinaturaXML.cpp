@@ -4,6 +4,8 @@
 
 #include "blocox/ACBrBlocoX.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <libxml/parser.h>
@@ -82,6 +84,32 @@ bool CertificadoConfere(
     return confere;
 }
 
+// The key of the certificate last found, so a run of files (a year of reductions) opens
+// the PKCS#12 once: it serves while the same file, unchanged, is asked for with the same
+// serial and password (kept as a digest, never as text).
+struct TChaveGuardada {
+    QString arquivo;
+    QDateTime modificado;
+    qint64 tamanho = -1;
+    QString serie;
+    QByteArray resumoSenha;
+    xmlSecKeyPtr chave = nullptr;
+
+    bool Serve(const QFileInfo& info, const QString& s, const QByteArray& resumo) const
+    {
+        return chave && arquivo == info.absoluteFilePath() && modificado == info.lastModified()
+            && tamanho == info.size() && serie == s && resumoSenha == resumo;
+    }
+};
+
+std::mutex g_travaChave;
+TChaveGuardada g_chave;
+
+QByteArray ResumoSenha(const QByteArray& senha)
+{
+    return QCryptographicHash::hash(senha, QCryptographicHash::Sha256);
+}
+
 } // namespace
 
 QByteArray AssinaXMLBlocoX(const QByteArray& xml, const TDFeCertificados& certificados)
@@ -93,23 +121,41 @@ QByteArray AssinaXMLBlocoX(const QByteArray& xml, const TDFeCertificados& certif
         ? QDir(ExeDir()).filePath(QStringLiteral("Certificados"))
         : certificados.PastaCertificados;
     const QString serie = NormalizaSerie(certificados.NumeroSerie);
-    QByteArray pkcs12;
+    const QByteArray resumo = ResumoSenha(certificados.Senha);
+    std::unique_lock<std::mutex> trava(g_travaChave);
+    xmlSecKeyPtr chave = nullptr;
     bool senhaRecusada = false;
     if (!serie.isEmpty()) {
         const QFileInfoList arquivos = QDir(pasta).entryInfoList(
             { QStringLiteral("*.pfx"), QStringLiteral("*.p12") }, QDir::Files, QDir::Name);
         for (const QFileInfo& info : arquivos) {
+            if (g_chave.Serve(info, serie, resumo)) {
+                chave = xmlSecKeyDuplicate(g_chave.chave);
+                break;
+            }
             QFile f(info.filePath());
             if (!f.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray dados = f.readAll();
-            if (CertificadoConfere(dados, certificados.Senha, serie, senhaRecusada)) {
-                pkcs12 = dados;
-                break;
-            }
+            if (!CertificadoConfere(dados, certificados.Senha, serie, senhaRecusada))
+                continue;
+            const QByteArray senhaZ = certificados.Senha + '\0';
+            xmlSecKeyPtr lida = xmlSecCryptoAppKeyLoadMemory(
+                reinterpret_cast<const xmlSecByte*>(dados.constData()),
+                static_cast<xmlSecSize>(dados.size()), xmlSecKeyDataFormatPkcs12,
+                senhaZ.constData(), nullptr, nullptr);
+            if (!lida)
+                throw EACBrBlocoXException(QStringLiteral("Falha ao assinar o documento XML."));
+            if (g_chave.chave)
+                xmlSecKeyDestroy(g_chave.chave);
+            g_chave = TChaveGuardada { info.absoluteFilePath(), info.lastModified(), info.size(),
+                serie, resumo, lida };
+            chave = xmlSecKeyDuplicate(lida);
+            break;
         }
     }
-    if (pkcs12.isEmpty()) {
+    trava.unlock();
+    if (!chave) {
         QString msg = QStringLiteral("Certificado digital de número de série \"%1\" não "
                                      "encontrado em \"%2\"")
                           .arg(certificados.NumeroSerie, QDir::toNativeSeparators(pasta));
@@ -117,6 +163,8 @@ QByteArray AssinaXMLBlocoX(const QByteArray& xml, const TDFeCertificados& certif
             msg += QStringLiteral(" ou a senha do certificado não confere");
         throw EACBrBlocoXException(msg + QLatin1Char('.'));
     }
+    std::unique_ptr<xmlSecKey, decltype(&xmlSecKeyDestroy)> chaveAssinatura(
+        chave, xmlSecKeyDestroy);
 
     // 2. The document and the signature template at the end of its root element.
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
@@ -143,20 +191,11 @@ QByteArray AssinaXMLBlocoX(const QByteArray& xml, const TDFeCertificados& certif
         throw falha();
 
     // 3. Sign with the key and certificate of the file.
-    const QByteArray senhaZ = certificados.Senha + '\0';
-    xmlSecKeyPtr chave
-        = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(pkcs12.constData()),
-            static_cast<xmlSecSize>(pkcs12.size()), xmlSecKeyDataFormatPkcs12, senhaZ.constData(),
-            nullptr, nullptr);
-    if (!chave)
-        throw falha();
     std::unique_ptr<xmlSecDSigCtx, decltype(&xmlSecDSigCtxDestroy)> ctx(
         xmlSecDSigCtxCreate(nullptr), xmlSecDSigCtxDestroy);
-    if (!ctx) {
-        xmlSecKeyDestroy(chave);
+    if (!ctx)
         throw falha();
-    }
-    ctx->signKey = chave; // the context frees it
+    ctx->signKey = chaveAssinatura.release(); // the context frees it
     if (xmlSecDSigCtxSign(ctx.get(), assinatura) < 0)
         throw falha();
 

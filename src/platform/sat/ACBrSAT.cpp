@@ -2,6 +2,8 @@
 // and the device library it loads by name and speaks to through the standard functions.
 #include "sat/ACBrSAT.h"
 
+#include "sat/ACBrSATExtrato.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -417,6 +419,15 @@ QString TACBrSAT::EnviarDadosVenda(const QString& dadosVenda)
         }
     }
     return texto;
+}
+
+void TACBrSAT::ImprimirExtrato()
+{
+    if (!m_extrato)
+        throw EACBrSATErro(QStringLiteral("Nenhum extrato associado ao componente SAT"));
+    if (m_cfeRetornoXML.isEmpty())
+        throw EACBrSATErro(QStringLiteral("Nenhum CF-e emitido para imprimir"));
+    m_extrato->ImprimirExtrato(m_cfeRetornoXML.toUtf8());
 }
 
 QString TACBrSAT::CancelarUltimaVenda()

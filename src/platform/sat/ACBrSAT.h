@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+class TACBrSATExtrato;
+
 enum class TACBrSATModelo { satNenhum, satDinLib_StdCall, satDinLib_Cdecl };
 enum class TACBrSATAmbiente { taProducao, taHomologacao };
 enum class TACBrSATRegTributario { RTSimplesNacional, RTRegimeNormal };
@@ -250,6 +252,11 @@ public:
     QString ConfigurarInterfaceDeRede();
     QString AssociarAssinatura(const QString& CNPJvalue, const QByteArray& assinaturaCNPJs);
 
+    // The receipt printer of the coupons; ImprimirExtrato prints the last sale's.
+    TACBrSATExtrato* Extrato() const { return m_extrato; }
+    void SetExtrato(TACBrSATExtrato* value) { m_extrato = value; }
+    void ImprimirExtrato();
+
     const TACBrSATResposta& Resposta() const { return m_resposta; }
     // The last sale's coupon XML (from the device) and key, "CFe" + 44 digits.
     QString CFeRetornoXML() const { return m_cfeRetornoXML; }
@@ -294,4 +301,5 @@ private:
     QString m_arquivoCFeSalvo, m_arquivoCFeCancSalvo;
     QList<int> m_sessoes; // the last 100 sessions used
     std::unique_ptr<Biblioteca> m_lib;
+    TACBrSATExtrato* m_extrato = nullptr;
 };

@@ -1,5 +1,7 @@
 // A simulated SAT device behind the standard SAT library functions, for tests and
 // demonstrations: its state lives in SATSIM_DIR (else beside the library).
+#include "dfe/DFeAssinatura.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -13,7 +15,12 @@
 #include <QString>
 #include <QXmlStreamReader>
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
 
 namespace {
 
@@ -261,6 +268,74 @@ QString CompletaCFe(const QString& dados, const QString& chave, const QDateTime&
     return corpo;
 }
 
+// The device's own key, made at activation: a PKCS#12 (key and self-signed
+// certificate) in the state folder, and the certificate as PEM for whoever checks
+// the coupons it signs.
+const char kSenhaChave[] = "satsim";
+
+QString ArquivoChave()
+{
+    return PastaEstado() + QStringLiteral("/chave_sat.p12");
+}
+
+bool CriaChave(const QString& cnpj, const QString& serial)
+{
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> chave(EVP_RSA_gen(2048), EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
+    if (!chave || !cert)
+        return false;
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial.toLong());
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 10L * 365 * 24 * 3600);
+    X509_set_pubkey(cert.get(), chave.get());
+    X509_NAME* nome = X509_get_subject_name(cert.get());
+    const QByteArray cn = (QStringLiteral("SAT ") + serial + QStringLiteral(":") + cnpj).toUtf8();
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8,
+        reinterpret_cast<const unsigned char*>(cn.constData()), -1, -1, 0);
+    X509_set_issuer_name(cert.get(), nome);
+    if (X509_sign(cert.get(), chave.get(), EVP_sha256()) <= 0)
+        return false;
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
+        PKCS12_create(kSenhaChave, "SAT", chave.get(), cert.get(), nullptr, 0, 0, 0, 0, 0),
+        PKCS12_free);
+    if (!p12)
+        return false;
+    unsigned char* der = nullptr;
+    const int tamanho = i2d_PKCS12(p12.get(), &der);
+    if (tamanho <= 0)
+        return false;
+    const QByteArray bytes(reinterpret_cast<const char*>(der), tamanho);
+    OPENSSL_free(der);
+    QDir().mkpath(PastaEstado());
+    QFile f(ArquivoChave());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+    PEM_write_bio_X509(bio.get(), cert.get());
+    char* pem = nullptr;
+    const long n = BIO_get_mem_data(bio.get(), &pem);
+    QFile p(PastaEstado() + QStringLiteral("/certificado_sat.pem"));
+    return p.open(QIODevice::WriteOnly | QIODevice::Truncate) && p.write(pem, n) == n;
+}
+
+// The coupon signed by the device over its infCFe (RSA-SHA256); empty when the key
+// is gone or the coupon cannot be signed.
+QString Assina(const QString& cfe)
+{
+    QFile f(ArquivoChave());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    try {
+        return QString::fromUtf8(
+            AssinarXMLEnvelopado(cfe.toUtf8(), "infCFe", TDFeAlgoritmoAssinatura::rsaSha256,
+                f.readAll(), kSenhaChave, QStringLiteral("do SAT")));
+    } catch (const EDFeAssinatura&) {
+        return {};
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -275,11 +350,16 @@ const char* AtivarSAT(
     if (estado.value(QStringLiteral("ativado")).toBool())
         return Responde(
             estado, numeroSessao, QStringLiteral("%1|04003|SAT já ativado|||").arg(numeroSessao));
+    const QString cnpj = QString::fromUtf8(CNPJ ? CNPJ : "");
+    const QString serial = QStringLiteral("900004019");
+    if (!CriaChave(cnpj, serial))
+        return Responde(estado, numeroSessao,
+            QStringLiteral("%1|04099|Falha ao gerar a chave do SAT|||").arg(numeroSessao));
     estado.insert(QStringLiteral("ativado"), true);
     estado.insert(
         QStringLiteral("codigo"), QString::fromUtf8(codigoDeAtivacao ? codigoDeAtivacao : ""));
-    estado.insert(QStringLiteral("cnpj"), QString::fromUtf8(CNPJ ? CNPJ : ""));
-    estado.insert(QStringLiteral("serial"), QStringLiteral("900004019"));
+    estado.insert(QStringLiteral("cnpj"), cnpj);
+    estado.insert(QStringLiteral("serial"), serial);
     estado.insert(QStringLiteral("contador"), 0);
     return Responde(
         estado, numeroSessao, QStringLiteral("%1|04000|Ativado corretamente|||").arg(numeroSessao));
@@ -334,8 +414,12 @@ const char* EnviarDadosVenda(int numeroSessao, const char* codigoDeAtivacao, con
     const QDateTime quando = Agora();
     const int numero = estado.value(QStringLiteral("contador")).toInt() + 1;
     const QString chave = Chave(estado, quando, numero);
-    const QString cfe = CompletaCFe(dados, chave, quando, numero,
-        estado.value(QStringLiteral("serial")).toString(), v.totalItens);
+    const QString cfe = Assina(CompletaCFe(dados, chave, quando, numero,
+        estado.value(QStringLiteral("serial")).toString(), v.totalItens));
+    if (cfe.isEmpty())
+        return Responde(estado, numeroSessao,
+            QStringLiteral("%1|06099|1999|Erro desconhecido na emissão. CF-e não assinado|||")
+                .arg(numeroSessao));
     estado.insert(QStringLiteral("contador"), numero);
     QJsonObject ultima;
     ultima.insert(QStringLiteral("chave"), chave);
@@ -386,6 +470,11 @@ const char* CancelarUltimaVenda(int numeroSessao, const char* codigoDeAtivacao, 
     corpo.replace(ini, fim - ini + 1,
         QStringLiteral("<infCFe Id=\"CFe%1\" chCanc=\"CFe%2\" versao=\"0.07\">")
             .arg(chaveCanc, pedida));
+    corpo = Assina(corpo);
+    if (corpo.isEmpty())
+        return Responde(estado, numeroSessao,
+            QStringLiteral("%1|07099|1999|Erro desconhecido no cancelamento. CF-e não assinado|||")
+                .arg(numeroSessao));
     QJsonObject nova = ultima;
     nova.insert(QStringLiteral("cancelada"), true);
     estado.insert(QStringLiteral("ultima_venda"), nova);
