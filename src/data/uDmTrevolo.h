@@ -786,6 +786,9 @@ public:
     void CdsCaixaMovNewRecord(TDataSet* DataSet);
     void DspCaixaGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
     void DspCaixaMovGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
+    // The cash-closing report on the fiscal printer: each payment form and withdrawal or
+    // supply kind of the printer against the day's movements and payments of pData.
+    void RelatorioFechamentoCaixa(TDateTime pData);
 
     // --- accounts receivable and payable (sales/uDmTrevoloContas.cpp) ---------------------
     // sTipoConta, sProcessoQui, sRemoveQui and sValorQuitacao steer the handlers below:
@@ -935,6 +938,11 @@ public:
     // digits) before the extension; none writes nothing. Errors reach the caller.
     void GerarXMLReducao(TDateTime pDatai, TDateTime pDataf, const QString& pNomeArq);
 
+    // --- PAF-ECF parameters report (fiscal/uDmTrevoloParametrosPAF.cpp) ---------------
+    // The printer's own report when a PAF identification is linked to it, else the
+    // company's state and the requirement profile that follows from it.
+    void Imprime_ParametrosPAFECF();
+
 private:
     // The dataset pattern: the query on gConexao with its SQL, the provider over it
     // writing to `tabela`, the client dataset over the provider.
@@ -952,6 +960,10 @@ private:
         const std::function<void(TParams*)>& valores = {});
     // Closes and opens the client dataset on its query as it is; true when a row came.
     static bool ReabreSimples(TClientDataSet* cds);
+    // The cash-closing report's rows (DESCRICAO, VL_INFORMADO, VL_IMPRESSORA,
+    // VL_DIVERGENTE), made anew, empty, by CriaDataSetRelCaixa on each report.
+    std::unique_ptr<TClientDataSet> xCdsRelCaixa;
+    void CriaDataSetRelCaixa();
 
     // Component set-up of each area, run by the constructor before the create steps.
     void MontaEmpresa();

@@ -214,6 +214,41 @@ public:
     // caller.
     void RetornaIndiceAliquota(TClientDataSet* CdsTotalizador);
 
+    // --- management reports (uFuncoesPAFECFGerencial) --------------------------------
+    // A report is Abre_RelatorioGerencial, one ImprimeRelatorioGerencial per line and
+    // FechaRelatorioGerencial(0). Each shows "Erro ao comunicar com a impressora!!!" when
+    // the printer refuses, so a report goes on line by line after a failure.
+    // Indice 0 or less: the printer's default report.
+    bool Abre_RelatorioGerencial(int Indice);
+    void ImprimeRelatorioGerencial(const QString& pTexto);
+    // Closes the report and logs it: "RG" for pTipoDoc 0, "CM" for 1, else no sigla.
+    void FechaRelatorioGerencial(int pTipoDoc);
+    // Programs a report kind; "Erro ao cadastrar indice!!!" when the printer refuses.
+    void AdicionarRelatorioGerencialECF(const QString& pDescricao);
+    void EmiteGerencialSangria(
+        const QString& pCaixa, const QString& pOperador, TDateTime pData, double pValor);
+    void EmiteGerencialVendaPrazo(TDateTime pData, double pValor, const QString& pCliente);
+    void ImprimirFechamentoCaixa(const QString& Operador, const QString& Caixa, double Valor);
+    // Items moved between tables still open; no report when there is none.
+    void MesasTransferidas();
+    // The rows of pCdsMesas from the first; no report when it is empty.
+    void MesasAbertas(TClientDataSet* pCdsMesas);
+    // A linked receipt of coupon pCOO paid by pFormaPag, else the default report.
+    void EmiteGerencialVidaLink(
+        const QString& Texto, const QString& pCOO, const QString& pFormaPag, double pValor);
+    // The printer's tax rates as TOTALIZADOR/ALIQUOTA rows; with the printer found off,
+    // a fixed table without asking it.
+    void RetornaIndiceAliquota(TClientDataSet* CdsTotalizador);
+    // The same texts on the receipt printer of an NFC-e cash register: the default
+    // printer for these two, the cupom.ini printer for the withdrawal and the supply.
+    void EmiteGerencialVendaPrazoNFCe(TDateTime pData, double pValor, const QString& pCliente);
+    void EmiteGerencialVidaLinkNFCe(
+        const QString& Texto, const QString& pCOO, const QString& pFormaPag, double pValor);
+    void EmiteGerencialSangriaNFCe(const QString& pCaixa, const QString& pOperador,
+        TDateTime pData, double pValor, const QString& motivo);
+    void EmiteGerencialSSuprimentoNFCe(const QString& pCaixa, const QString& pOperador,
+        TDateTime pData, double pValor, const QString& motivo);
+
     // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
     // Appends a row of kind pSigla to the fiscal-document log, dated by the last
     // printer event less one second (pTipo 0) or two (pTipo 1); that time is kept in

@@ -1,8 +1,10 @@
 // Cash registers and cash movements of the shared data module: the openings of each
 // point of sale with their movements, the direct posting of a movement, the checks for
-// an open register and the daily closing.
+// an open register, the daily closing and the cash-closing report.
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
+#include "db/DBClient.h"
+#include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Currency.h"
 #include "rtl/Dialogs.h"
@@ -235,4 +237,104 @@ void TDmTrevolo::GravaFechamentoCaixaDiario(
             cds->Cancel();
         cds->CancelUpdates();
     }
+}
+
+void TDmTrevolo::CriaDataSetRelCaixa()
+{
+    xCdsRelCaixa = std::make_unique<TClientDataSet>();
+    xCdsRelCaixa->AddField(QStringLiteral("DESCRICAO"), ftString, 20);
+    xCdsRelCaixa->AddField(QStringLiteral("VL_INFORMADO"), ftFloat);
+    xCdsRelCaixa->AddField(QStringLiteral("VL_IMPRESSORA"), ftFloat);
+    xCdsRelCaixa->AddField(QStringLiteral("VL_DIVERGENTE"), ftFloat);
+    xCdsRelCaixa->CreateDataSet();
+    xCdsRelCaixa->EmptyDataSet();
+}
+
+void TDmTrevolo::RelatorioFechamentoCaixa(TDateTime pData)
+{
+    CriaDataSetRelCaixa();
+    TClientDataSet* rel = xCdsRelCaixa.get();
+    auto acrescenta = [rel](const QString& descricao, double total) {
+        rel->Append();
+        Campo(rel, "DESCRICAO")->SetAsString(descricao.toUpper());
+        Campo(rel, "VL_INFORMADO")->SetAsFloat(0);
+        Campo(rel, "VL_IMPRESSORA")->SetAsFloat(total);
+        Campo(rel, "VL_DIVERGENTE")->SetAsFloat(0);
+        rel->Post();
+    };
+
+    try {
+        TACBrECF& ecf = *DmAcBr->ACBrECF1;
+        ecf.LerTotaisFormaPagamento();
+        for (const TACBrECFFormaPagamento& forma : ecf.FormasPagamento())
+            acrescenta(forma.Descricao, forma.Total);
+        ecf.LerTotaisComprovanteNaoFiscal();
+        for (const TACBrECFComprovanteNaoFiscal& tipo : ecf.ComprovantesNaoFiscais()) {
+            const QString nome = tipo.Descricao.toUpper();
+            if (nome == QLatin1String("SANGRIA") || nome == QLatin1String("SUPRIMENTO"))
+                acrescenta(tipo.Descricao, tipo.Total);
+        }
+    } catch (const std::exception& erro) {
+        const auto* e = dynamic_cast<const Exception*>(&erro);
+        MessageDlg(e ? e->Message() : QString::fromUtf8(erro.what()), TMsgDlgType::mtError, mbOK);
+        Abort();
+    }
+
+    // The movements of no order by history, and the payments of the orders that moved
+    // a register opened on the date, each payment line once however many movements its
+    // order has, net of change.
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL() << QStringLiteral("select x.historico as descricao,sum(x.valor)")
+              << QStringLiteral("from caixa c")
+              << QStringLiteral("inner join caixa_mov x on x.id_caixa = c.id")
+              << QStringLiteral("where c.data_abertura = :pData1")
+              << QStringLiteral("and x.idpedido = 0") << QStringLiteral("group by x.historico")
+              << QStringLiteral("union")
+              << QStringLiteral("select p.descricao,sum(p.valor - p.troco)")
+              << QStringLiteral("from pedido_formapag p")
+              << QStringLiteral("where exists (select 1 from caixa c")
+              << QStringLiteral("              inner join caixa_mov x on x.id_caixa = c.id")
+              << QStringLiteral("              where c.data_abertura = :pData2")
+              << QStringLiteral("              and x.idpedido = p.idpedido)")
+              << QStringLiteral("group by p.descricao");
+    qry.ParamByName(QStringLiteral("pData1"))->SetAsDate(pData);
+    qry.ParamByName(QStringLiteral("pData2"))->SetAsDate(pData);
+    qry.Open();
+    for (; !qry.Eof(); qry.Next()) {
+        QString chave = qry.Fields(0)->AsString().toUpper();
+        const qsizetype branco = chave.indexOf(QLatin1Char(' '));
+        if (branco >= 0)
+            chave.truncate(branco);
+        if (!rel->Locate(QStringLiteral("DESCRICAO"), chave))
+            continue;
+        const double informado = qry.Fields(1)->AsFloat();
+        rel->Edit();
+        Campo(rel, "VL_INFORMADO")->SetAsFloat(informado);
+        Campo(rel, "VL_DIVERGENTE")
+            ->SetAsFloat((TruncaDecimais(2, informado)
+                - TruncaDecimais(2, Campo(rel, "VL_IMPRESSORA")->AsFloat()))
+                             .ToDouble());
+        rel->Post();
+    }
+    qry.Close();
+
+    TFuncoesPAF& paf = *PAFECF;
+    if (!paf.Abre_RelatorioGerencial(paf.gIndiceGerencial))
+        return;
+    const QString traco(44, QLatin1Char('-'));
+    const auto valor = [](double v) { return FormatFloat(QStringLiteral("0.00"), v); };
+    paf.ImprimeRelatorioGerencial(traco);
+    paf.ImprimeRelatorioGerencial(QStringLiteral("      RELATORIO DE FECHAMENTO DE CAIXA      "));
+    paf.ImprimeRelatorioGerencial(traco);
+    for (rel->First(); !rel->Eof(); rel->Next()) {
+        paf.ImprimeRelatorioGerencial(
+            QStringLiteral("Descrição: ") + Campo(rel, "DESCRICAO")->AsString());
+        paf.ImprimeRelatorioGerencial(QStringLiteral("Informado: ")
+            + valor(Campo(rel, "VL_INFORMADO")->AsFloat()) + QStringLiteral(" - Impressora: ")
+            + valor(Campo(rel, "VL_IMPRESSORA")->AsFloat()) + QStringLiteral(" - Divergente: ")
+            + valor(Campo(rel, "VL_DIVERGENTE")->AsFloat()));
+    }
+    paf.ImprimeRelatorioGerencial(traco);
+    paf.FechaRelatorioGerencial(0);
 }

@@ -46,7 +46,8 @@ void TACBrECF::Desativar()
     m_aliquotas.clear();
     m_comprovantesNaoFiscais.clear();
     m_totalizadoresNaoTributados.clear();
-    m_aliquotasLidas = m_comprovantesLidos = m_totalizadoresLidos = false;
+    m_formasPagamento.clear();
+    m_aliquotasLidas = m_comprovantesLidos = m_totalizadoresLidos = m_formasLidas = false;
 }
 
 TACBrECFEstado TACBrECF::Estado()

@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 
+class TACBrAAC;
 class TACBrEAD;
 class TECFVirtual;
+struct TACBrAACIdentPAF;
 
 // Printer models by ordinal; the settings file and the database store the ordinal.
 enum class TACBrECFModelo : int {
@@ -108,6 +110,14 @@ struct TACBrECFComprovanteNaoFiscal {
     double Total = 0;
 };
 
+// A payment form of the printer with what it took since the last Z reduction.
+struct TACBrECFFormaPagamento {
+    QString Indice;
+    QString Descricao;
+    bool PermiteVinculado = true;
+    double Total = 0;
+};
+
 // A non-taxed totalizer ("F1", "I1", "N1", ...) with its total.
 struct TACBrECFTotalizadorNaoTributado {
     QString Indice;
@@ -147,6 +157,9 @@ public:
     void SetArqLOG(const QString& value) { m_arqLog = value; }
     TACBrEAD* EAD() const { return m_ead; }
     void SetEAD(TACBrEAD* ead) { m_ead = ead; }
+    // The PAF identification component linked to the printer; nullptr when none is.
+    TACBrAAC* AAC() const { return m_aac; }
+    void SetAAC(TACBrAAC* aac) { m_aac = aac; }
     QString MsgAguarde() const { return m_msgAguarde; }
     void SetMsgAguarde(const QString& value) { m_msgAguarde = value; }
     QString MsgTrabalhando() const { return m_msgTrabalhando; }
@@ -258,6 +271,10 @@ public:
         double Aliquota, QChar Tipo = QLatin1Char('T'), const QString& Posicao = QString());
     void ProgramaFormaPagamento(
         const QString& Descricao, bool PermiteVinculado = true, const QString& Posicao = QString());
+    // Programs a management report kind; a duplicate description raises.
+    void ProgramaRelatoriosGerenciais(const QString& Descricao, const QString& Posicao = QString());
+    // The PAF identification printed as a management report of index `Indice`.
+    void PafMF_RelParametrosConfiguracao(const TACBrAACIdentPAF& IdentPAF, int Indice = 0);
 
     // --- the printer's journal (MFD) ------------------------------------------------
     // The printed text of the documents of COO `COOInicial`..`COOFinal`, or of those
@@ -280,6 +297,8 @@ public:
     void LerTotaisAliquota();
     const QList<TACBrECFComprovanteNaoFiscal>& ComprovantesNaoFiscais();
     void LerTotaisComprovanteNaoFiscal();
+    const QList<TACBrECFFormaPagamento>& FormasPagamento();
+    void LerTotaisFormaPagamento();
     const QList<TACBrECFTotalizadorNaoTributado>& TotalizadoresNaoTributados();
     void LerTotaisTotalizadoresNaoTributados();
 
@@ -330,6 +349,7 @@ private:
     int m_decimaisPreco = 3;
     QString m_arqLog;
     TACBrEAD* m_ead = nullptr;
+    TACBrAAC* m_aac = nullptr;
     QString m_msgAguarde;
     QString m_msgTrabalhando;
     QString m_msgRelatorio;
@@ -345,6 +365,8 @@ private:
     QList<TACBrECFAliquota> m_aliquotas;
     QList<TACBrECFComprovanteNaoFiscal> m_comprovantesNaoFiscais;
     QList<TACBrECFTotalizadorNaoTributado> m_totalizadoresNaoTributados;
+    QList<TACBrECFFormaPagamento> m_formasPagamento;
+    bool m_formasLidas = false;
     bool m_aliquotasLidas = false;
     bool m_comprovantesLidos = false;
     bool m_totalizadoresLidos = false;

@@ -316,6 +316,7 @@ public:
     // Programs a rate or a payment form and gives its index; a duplicate is refused.
     QString ProgramaAliquota(Currency aliquota, const QString& tipo);
     QString ProgramaFormaPagamento(const QString& descricao, bool permiteVinculado);
+    QString ProgramaRelatorioGerencial(const QString& descricao);
 
     // --- tape and journal --------------------------------------------------------
     // The printed tape, 48 columns, as a person reads it; and the journal: every line

@@ -375,3 +375,28 @@ QString TECFVirtual::ProgramaFormaPagamento(const QString& descricao, bool permi
     }
     return indice;
 }
+
+QString TECFVirtual::ProgramaRelatorioGerencial(const QString& descricao)
+{
+    if (ComDocumentoAberto(EstadoAtual()))
+        Recusa(QStringLiteral("Comando não permitido com documento aberto"));
+    const QString nome = Trim(descricao);
+    if (nome.isEmpty())
+        Recusa(QStringLiteral("Descrição do relatório gerencial não informada"));
+    QStringList indices;
+    for (const TECFVirtualRelatorioGerencial& r : m_dados.RelatoriosGerenciais) {
+        if (r.Descricao.compare(nome, Qt::CaseInsensitive) == 0)
+            Recusa(QStringLiteral("Relatório gerencial já programado: ") + r.Indice);
+        indices << r.Indice;
+    }
+    const QString indice = ProximoIndice(indices);
+    const TECFVirtualDados antes = m_dados;
+    try {
+        m_dados.RelatoriosGerenciais.push_back({ indice, nome, 0 });
+        Salva();
+    } catch (...) {
+        m_dados = antes;
+        throw;
+    }
+    return indice;
+}
