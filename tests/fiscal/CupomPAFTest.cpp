@@ -372,6 +372,39 @@ TEST_F(CupomPAFTest, SerialSettingsGoToThePortExceptOnTheSweda)
     }
 }
 
+TEST_F(CupomPAFTest, JournalFilesByCounterOrByTheDaysOfAPeriod)
+{
+    Ecf().LeituraX(); // COO 1, 05/03
+    m_relogio.Set(QDate(2024, 3, 6), QTime(8, 0));
+    Ecf().ReducaoZ(); // COO 2, 06/03
+    m_relogio.Set(QDate(2024, 3, 7), QTime(8, 0));
+    Ecf().LeituraX(); // COO 3, 07/03
+    auto texto = [](const char* nome) {
+        QFile f(ExePath(QLatin1String(nome)));
+        return f.open(QIODevice::ReadOnly) ? FromWin1252(f.readAll()) : QString();
+    };
+    // Times within the days do not cut the period short.
+    const TDateTime de = TDateTime::FromDateTime(QDate(2024, 3, 6), QTime(23, 0));
+    const TDateTime ate = TDateTime::FromDateTime(QDate(2024, 3, 7), QTime(1, 0));
+
+    ASSERT_TRUE(Paf().EspelhoMFD(QStringLiteral("e1.txt"), QStringLiteral("2"), QStringLiteral("3"),
+        TDateTime(), TDateTime(), false));
+    ASSERT_TRUE(Paf().EspelhoMFD(QStringLiteral("e2.txt"), QString(), QString(), de, ate, true));
+    EXPECT_EQ(texto("e1.txt"), texto("e2.txt"));
+    EXPECT_TRUE(texto("e1.txt").contains(QStringLiteral("REDUÇÃO Z")));
+    EXPECT_EQ(texto("e1.txt").count(QStringLiteral("LEITURA X")), 1);
+
+    ASSERT_TRUE(Paf().ArqAC1704(QStringLiteral("c1.txt"), QStringLiteral("2"), QStringLiteral("3"),
+        TDateTime(), TDateTime(), false));
+    ASSERT_TRUE(Paf().ArqAC1704(QStringLiteral("c2.txt"), QString(), QString(), de, ate, true));
+    EXPECT_TRUE(texto("c1.txt").startsWith(QStringLiteral("MFD|BE0101|COO|000002|000003\r\n")));
+    EXPECT_TRUE(
+        texto("c2.txt").startsWith(QStringLiteral("MFD|BE0101|DATA|2024-03-06|2024-03-07\r\n")));
+    EXPECT_EQ(texto("c1.txt").section(QStringLiteral("\r\n"), 1),
+        texto("c2.txt").section(QStringLiteral("\r\n"), 1));
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+}
+
 // A day on the printer through the support object, as the front end runs it.
 class DiaPAFTest : public FiscalFixture {
 protected:
