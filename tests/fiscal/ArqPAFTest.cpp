@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <functional>
 #include <utility>
 
@@ -803,6 +804,36 @@ TEST_F(ArqPAFFixture, TamperedTechnicalDataMarksEveryR01)
     EXPECT_EQ(Fatia(r01[1]).value(QStringLiteral("DATA_SB")).toStdString(), "        ");
     EXPECT_EQ(Fatia(r01[1]).value(QStringLiteral("HORA_SB")).toStdString(), "      ");
     EXPECT_EQ(Fatia(r01[1]).value(QStringLiteral("VERSAO_ER")).toStdString(), "0206");
+}
+
+// The demo data set under the rows of the case: every line keeps its record's width.
+TEST_F(ArqPAFFixture, TheDemoDatabaseGivesAFileOfWholeRecords)
+{
+    for (const char* tabela :
+        { "empresa", "config", "estoque", "produtos", "grupo", "ncm", "mesas" })
+        Sql(QStringLiteral("delete from ") + QLatin1String(tabela));
+    QString texto
+        = LeTexto(qEnvironmentVariable("PELK_SOURCE_DIR") + QStringLiteral("/db/demo/10-demo.sql"));
+    ASSERT_FALSE(texto.isEmpty());
+    texto.remove(QRegularExpression(
+        QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    for (const QString& comando : texto.split(QRegularExpression(QStringLiteral(";\\s*\\n")))) {
+        QString c = comando.trimmed();
+        if (c.endsWith(QLatin1Char(';')))
+            c.chop(1);
+        if (!c.isEmpty())
+            Sql(c);
+    }
+    Dm().Dados_Empresa(1);
+    ASSERT_TRUE(Gera());
+    const QStringList linhas = Linhas();
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_EQ(Registros(QStringLiteral("P2")).size(), 20);
+    for (const QString& l : linhas) {
+        const auto layout = Layouts().constFind(TipoDe(l));
+        ASSERT_NE(layout, Layouts().constEnd()) << l.toStdString();
+        EXPECT_EQ(l.size(), Largura(layout.value())) << l.toStdString();
+    }
 }
 
 // --- the identified-sales file ------------------------------------------------------------

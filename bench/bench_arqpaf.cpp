@@ -1,0 +1,316 @@
+// The PAF-ECF report file of a year of a busy store (bench/AnoDeLoja.h, completed here
+// with its DAVs, coupon payments and fiscal documents), against the floor of the same
+// run: a plain SELECT of the same rows. Also the products and DAV records alone, and the
+// identified-sales file of the busiest month against its grouped query. Counter: the
+// file's lines; the ratio of the times is read off.
+#include "AnoDeLoja.h"
+#include "data/uDmAuxiliar.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/SysUtils.h"
+#include "support/DatabaseFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kQuantidadeDAVs = 20000;
+constexpr int kItensPorDAV = 4;
+constexpr int kPagamentosExtras = 50000; // second payments, over 250,000 coupons
+constexpr int kDocumentos = 260000;
+
+// What the year's generator leaves out and the file reads: the coupons' delivery date,
+// model and counters, their payments, the printers' other documents, the cash
+// registers, the technical data and the DAV orders with their items.
+void CompletaAno(TSQLConnection* c)
+{
+    for (const char* tabela :
+        { "pedido_formapag", "controledocecf", "dados_pdv", "dados_tecnicos", "estoque" })
+        c->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+    c->ExecuteDirect(QStringLiteral("update pedido set data_entrega = data_pedido, modelo = '2D', "
+                                    "ccf = coo, dav = 'N', valor = 10, valor_total = 10, "
+                                    "cnpjcpf = lpad(mod(id, 500), 11, '0'), cliente = 'CLIENTE'"));
+    c->ExecuteDirect(
+        QStringLiteral("update pedido_itens set ean13 = '789' || lpad(idproduto, 10, '0'), "
+                       "descricao = 'PRODUTO ' || idproduto, valor_total = quantidade * valor"));
+    for (const char* caixa : { "001", "002" })
+        c->ExecuteDirect(QStringLiteral(
+            "insert into dados_pdv (caixa, serial_ecf, ativo, letra_add, modelo_ecf, tipo_ecf, "
+            "marca_ecf, versao_ecf, data_sb, hora_sb, idempresa) values ('%1', 'BE0%1', 'T', "
+            "' ', 'MODELO', 'ECF-IF', 'MARCA', '01.00.00', '2020-01-01', '10:00:00', 1)")
+                             .arg(QLatin1String(caixa)));
+    c->ExecuteDirect(QStringLiteral(
+        "insert into dados_tecnicos (id, cnpj, inscest, inscmun, empresa, denominacao, versao, "
+        "md5, versao_erpafecf, data_estoque, hora_estoque) values (1, '11222333000181', "
+        "'111222333', '4455', 'DESENVOLVEDOR', 'PELK', '1.0', 'ABC', '02.06', '2023-12-31', "
+        "'2023-12-31 18:00:00')"));
+    c->ExecuteDirect(
+        QStringLiteral("execute block as declare p integer; declare n integer = 0; begin "
+                       "for select id from pedido into :p do begin "
+                       "n = n + 1; "
+                       "insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, "
+                       "troco, tipo_documento, descricao) values (:n, :p, 1, 12, 2, 0, "
+                       "'DINHEIRO'); "
+                       "if (n <= %1) then insert into pedido_formapag (id, idpedido, "
+                       "id_formapag_cupom, valor, troco, tipo_documento, descricao) values "
+                       "(1000000 + :n, :p, 2, 1, 0, 1, 'CARTAO'); end end")
+            .arg(kPagamentosExtras));
+    c->ExecuteDirect(QStringLiteral(
+        "execute block as declare n integer = 1; begin while (n <= %1) do begin "
+        "insert into controledocecf (id, coo, gnf, grg, cdc, sigla, data, hora, caixa, "
+        "idempresa) values (:n, :n, mod(:n, 999), mod(:n, 99), 0, "
+        "case mod(:n, 4) when 0 then 'RG' when 1 then 'CN' when 2 then 'CC' else 'RV' end, "
+        "dateadd(mod(:n, 365) day to cast('2023-01-01' as timestamp)), "
+        "dateadd(mod(:n, 365) day to cast('2023-01-01 10:00' as timestamp)), "
+        "lpad(mod(:n, 2) + 1, 3, '0'), 1); n = n + 1; end end")
+                         .arg(kDocumentos));
+    c->ExecuteDirect(QStringLiteral(
+        "execute block as declare d integer = 1; declare i integer; begin "
+        "while (d <= %1) do begin "
+        "insert into pedido (id, pedido_num, idcliente, id_vendedor, id_classificacao, "
+        "idempresa, data_pedido, data_entrega, confirmada, cancelado, valor, valor_total, coo, "
+        "ccf, dav, numdav, cliente, cnpjcpf, caixa) values (2000000 + :d, :d, 1, 1, 1, 1, "
+        "dateadd(mod(:d, 365) day to cast('2023-01-01' as timestamp)), "
+        "dateadd(mod(:d, 365) day to cast('2023-01-01' as timestamp)), 'S', 'N', 40, 40, "
+        "mod(:d, 3), 0, 'S', lpad(:d, 10, '0'), 'CLIENTE DAV', '12345678909', '001'); "
+        "i = 1; while (i <= %2) do begin "
+        "insert into pedido_itens (id, idpedido, idproduto, num_item, ean13, descricao, "
+        "quantidade, valor, desconto, acrescimo, valor_total, cancelado, aliq_icms, aliq_ipi, "
+        "reducao_base, base_icms_st) values (5000000 + :d * 10 + :i, 2000000 + :d, "
+        "mod(:d * 7 + :i, %3) + 1, :i, '789', 'ITEM DAV', 1, 10, 0, 0, 10, 'N', 18, 0, 0, 0); "
+        "i = i + 1; end d = d + 1; end end")
+                         .arg(kQuantidadeDAVs)
+                         .arg(kItensPorDAV)
+                         .arg(TAnoDeLoja().produtos));
+}
+
+class TAmbiente {
+public:
+    TAmbiente()
+    {
+        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
+            qputenv("PELK_TEMPLATE_DB",
+                QDir(QCoreApplication::applicationDirPath())
+                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
+                    .toUtf8());
+        m_conexao = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
+        FormatSettings = TFormatSettings::PtBR();
+        SetExeDir(m_exe.path());
+        gConexao = m_conexao.get();
+        gIDEmpresa = 1;
+        m_conexao->ExecuteDirect(QStringLiteral("delete from empresa"));
+        m_conexao->ExecuteDirect(QStringLiteral(
+            "insert into empresa (id, razao_social, cidade, uf, cnpj_cpf, inscricao_rg) values "
+            "(1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', '12345678000190', '123456789110')"));
+        GeraAnoDeLoja(m_conexao.get());
+        CompletaAno(m_conexao.get());
+        m_acbr = std::make_unique<TDmAcBr>();
+        DmAcBr = m_acbr.get();
+        m_aux = std::make_unique<TDmAuxiliar>();
+        DmAuxiliar = m_aux.get();
+        m_dm = std::make_unique<TDmTrevolo>();
+        DmTrevolo = m_dm.get();
+        m_dm->PAFECF->gCaixa = QStringLiteral("001");
+        m_dm->PAFECF->gSerial = QStringLiteral("BE0001");
+        m_dm->PAFECF->gRestaurante = true;
+        // The printer is not connected here: the fixed rate table serves.
+        m_dm->PAFECF->sControleECFAtivo = 1;
+        m_dm->Dados_Empresa(1);
+    }
+    ~TAmbiente()
+    {
+        DmTrevolo = nullptr;
+        m_dm.reset();
+        DmAuxiliar = nullptr;
+        m_aux.reset();
+        DmAcBr = nullptr;
+        m_acbr.reset();
+        gConexao = nullptr;
+        SetExeDir(QString());
+    }
+
+    TDmTrevolo& Dm() { return *m_dm; }
+    TSQLConnection* Conexao() { return m_conexao.get(); }
+    QString Arquivo() const { return m_exe.filePath(QStringLiteral("paf.txt")); }
+
+    qint64 Linhas() const
+    {
+        QFile f(Arquivo());
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return f.readAll().count('\n');
+    }
+
+private:
+    QTemporaryDir m_exe;
+    std::unique_ptr<TSQLConnection> m_conexao;
+    std::unique_ptr<TDmAcBr> m_acbr;
+    std::unique_ptr<TDmAuxiliar> m_aux;
+    std::unique_ptr<TDmTrevolo> m_dm;
+};
+
+TAmbiente& Ambiente()
+{
+    static TAmbiente amb;
+    return amb;
+}
+
+const TDateTime kInicio = TDateTime::FromDate(QDate(2023, 1, 1));
+const TDateTime kFim = TDateTime::FromDate(QDate(2023, 12, 31));
+
+// Every column of every row of the statements, read as text once.
+void LeTudo(TSQLConnection* c, const QStringList& comandos, TDateTime inicio, TDateTime fim)
+{
+    qint64 soma = 0;
+    for (const QString& sql : comandos) {
+        TSQLQuery q;
+        q.SetSQLConnection(c);
+        q.SQL() << sql;
+        if (sql.contains(QLatin1String(":pDatai"))) {
+            q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(inicio);
+            q.ParamByName(QStringLiteral("pDataf"))->SetAsDate(fim);
+        }
+        q.Open();
+        const int campos = q.FieldCount();
+        for (; !q.Eof(); q.Next())
+            for (int i = 0; i < campos; ++i)
+                soma += q.Fields(i)->AsString().size();
+        q.Close();
+    }
+    benchmark::DoNotOptimize(soma);
+}
+
+const QString kProdutos = QStringLiteral("select * from produtos");
+const QString kDAVs
+    = QStringLiteral("select * from pedido where pedido.data_pedido between :pDatai and :pDataf "
+                     "and pedido.dav = 'S'");
+const QString kItensDAV = QStringLiteral(
+    "select pedido_itens.* from pedido_itens join pedido on pedido.id = pedido_itens.idpedido "
+    "where pedido.data_pedido between :pDatai and :pDataf and pedido.dav = 'S'");
+
+// The floor of the products and DAV records: products twice (P2, E2), the DAVs, their items.
+void BM_LeituraPlanaProdutosDAV(benchmark::State& state)
+{
+    TAmbiente& amb = Ambiente();
+    for (auto _ : state)
+        LeTudo(amb.Conexao(), { kProdutos, kProdutos, kDAVs, kItensDAV }, kInicio, kFim);
+}
+
+// P2, E2 from both sources (the stock list, then every product) and D2/D3.
+void BM_ProdutosDAV(benchmark::State& state)
+{
+    TAmbiente& amb = Ambiente();
+    TDmTrevolo& dm = amb.Dm();
+    TClientDataSet* lista = DmAuxiliar->CdsListaEstoque.get();
+    for (auto _ : state) {
+        AssignFile(dm.sArquivo, amb.Arquivo());
+        Rewrite(dm.sArquivo);
+        dm.CriaRegistroP2(kInicio, kFim, false);
+        state.PauseTiming();
+        lista->EmptyDataSet();
+        for (int id = 1; id <= TAnoDeLoja().produtos; ++id) {
+            lista->Append();
+            lista->FieldByName(QStringLiteral("IDPRODUTO"))->SetAsInteger(id);
+            lista->Post();
+        }
+        state.ResumeTiming();
+        dm.CriaRegistroE2(kInicio, kFim, false);
+        state.PauseTiming();
+        lista->EmptyDataSet();
+        state.ResumeTiming();
+        dm.CriaRegistroE2(kInicio, kFim, false);
+        dm.CriaRegistroDAV(kInicio, kFim);
+        CloseFile(dm.sArquivo);
+    }
+    state.counters["lines"] = double(amb.Linhas());
+}
+
+// The floor of the whole file: the same rows of every record read once.
+void BM_LeituraPlanaArquivo(benchmark::State& state)
+{
+    TAmbiente& amb = Ambiente();
+    const QString cupons
+        = QStringLiteral("where pedido.data_entrega between :pDatai and :pDataf and pedido.coo > 0 "
+                         "and pedido.modelo <> '65'");
+    for (auto _ : state)
+        LeTudo(amb.Conexao(),
+            { kProdutos, kProdutos, kDAVs, kItensDAV,
+                QStringLiteral("select * from paf_registro_a2 where data_movimento between "
+                               ":pDatai and :pDataf"),
+                QStringLiteral("select * from dados_pdv"),
+                QStringLiteral("select * from registro60m where data_movimento between :pDatai "
+                               "and :pDataf"),
+                QStringLiteral("select registro60a.* from registro60a join registro60m on "
+                               "registro60m.id = registro60a.id_reg60m where "
+                               "registro60m.data_movimento between :pDatai and :pDataf"),
+                QStringLiteral("select * from pedido ") + cupons,
+                QStringLiteral("select pedido_itens.* from pedido_itens join pedido on "
+                               "pedido.id = pedido_itens.idpedido ")
+                    + cupons,
+                QStringLiteral("select pedido_formapag.* from pedido_formapag join pedido on "
+                               "pedido.id = pedido_formapag.idpedido ")
+                    + cupons,
+                QStringLiteral("select * from controledocecf where data between :pDatai and "
+                               ":pDataf"),
+                QStringLiteral("select * from registro61 where data_emissao between :pDatai and "
+                               ":pDataf") },
+            kInicio, kFim);
+}
+
+void BM_RegistrosECF(benchmark::State& state)
+{
+    TAmbiente& amb = Ambiente();
+    DmAuxiliar->CdsListaEstoque->EmptyDataSet();
+    for (auto _ : state)
+        amb.Dm().RegistrosECF(amb.Arquivo(), kInicio, kFim, false);
+    state.counters["lines"] = double(amb.Linhas());
+}
+
+// The busiest month: the coupons are spread evenly, so any full month will do.
+const TDateTime kMesInicio = TDateTime::FromDate(QDate(2023, 3, 1));
+const TDateTime kMesFim = TDateTime::FromDate(QDate(2023, 3, 31));
+
+void BM_VendasAgrupadas(benchmark::State& state)
+{
+    TAmbiente& amb = Ambiente();
+    for (auto _ : state)
+        LeTudo(amb.Conexao(),
+            { QStringLiteral("select x.cnpjcpf, sum(x.valor_total) as total from pedido x "
+                             "where x.data_entrega >= :pDatai and x.data_entrega <= :pDataf "
+                             "and x.cancelado = 'N' and x.coo > 0 and x.idempresa = 1 "
+                             "group by x.cnpjcpf") },
+            kMesInicio, kMesFim);
+}
+
+void BM_VendasIdentificadas(benchmark::State& state)
+{
+    TAmbiente& amb = Ambiente();
+    for (auto _ : state)
+        amb.Dm().VendasIdentificadas(amb.Arquivo(), QString(), 3, 2023);
+    state.counters["lines"] = double(amb.Linhas());
+}
+
+} // namespace
+
+BENCHMARK(BM_LeituraPlanaProdutosDAV)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ProdutosDAV)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LeituraPlanaArquivo)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RegistrosECF)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_VendasAgrupadas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VendasIdentificadas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
