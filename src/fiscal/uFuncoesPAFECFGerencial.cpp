@@ -257,34 +257,6 @@ void TFuncoesPAF::EmiteGerencialVidaLink(
     FechaRelatorioGerencial(0);
 }
 
-void TFuncoesPAF::RetornaIndiceAliquota(TClientDataSet* CdsTotalizador)
-{
-    auto acrescenta = [CdsTotalizador](const QString& totalizador, double aliquota) {
-        CdsTotalizador->Append();
-        CdsTotalizador->FieldByName(QStringLiteral("TOTALIZADOR"))->SetAsString(totalizador);
-        CdsTotalizador->FieldByName(QStringLiteral("ALIQUOTA"))->SetAsFloat(aliquota);
-        CdsTotalizador->Post();
-    };
-    if (sControleECFAtivo == 0) {
-        Ecf().LerTotaisAliquota();
-        for (const TACBrECFAliquota& a : Ecf().Aliquotas())
-            acrescenta(
-                QStringLiteral("%1").arg(a.Indice.toInt(), 2, 10, QLatin1Char('0')), a.Aliquota);
-        return;
-    }
-    // The printer was found switched off: the rates most printers are programmed with.
-    const std::pair<const char*, double> fixas[] = {
-        { "01", 7 },
-        { "02", 12 },
-        { "03", 17 },
-        { "04", 18 },
-        { "05", 25 },
-        { "06", 7.6 },
-    };
-    for (const auto& [totalizador, aliquota] : fixas)
-        acrescenta(QLatin1String(totalizador), aliquota);
-}
-
 void TFuncoesPAF::EmiteGerencialVendaPrazoNFCe(
     TDateTime pData, double pValor, const QString& pCliente)
 {
