@@ -247,13 +247,25 @@ void TFuncoesPAF::MesasAbertas(TClientDataSet* pCdsMesas)
 void TFuncoesPAF::EmiteGerencialVidaLink(
     const QString& Texto, const QString& pCOO, const QString& pFormaPag, double pValor)
 {
+    bool vinculado = true;
     try {
         Ecf().AbreCupomVinculado(pCOO, pFormaPag, pValor);
     } catch (const std::exception&) {
         // No linked receipt for that payment: the text goes on the default report.
+        vinculado = false;
         Ecf().AbreRelatorioGerencial(0);
     }
-    ImprimeRelatorioGerencial(Texto);
+    if (!vinculado) {
+        ImprimeRelatorioGerencial(Texto);
+    } else {
+        // A linked receipt takes its own line command; a report line would be refused
+        // and the authorisation text lost.
+        try {
+            Ecf().LinhaCupomVinculado(FromWin1252(ToWin1252(Texto + kCRLF)));
+        } catch (const std::exception&) {
+            ErroImpressora();
+        }
+    }
     FechaRelatorioGerencial(0);
 }
 
