@@ -33,10 +33,9 @@ public:
 
     // "ChavePrivadaEAD.pem" in the executable's folder.
     static QString ArquivoChavePadrao();
+private:
     // The hex signature of `dados` with the PEM key `chavePEM` (what the EAD line
     // carries after "EAD").
     static QString CalcularEAD(const QByteArray& dados, const QString& chavePEM);
-
-private:
     QString ChavePrivada() const;
 };
