@@ -126,6 +126,25 @@ TEST_F(MemoriaFiscalTest, ArquivoMFGivesTheFiscalMemorySigned)
     EXPECT_TRUE(m_dialogos.Pedidos.empty());
 }
 
+TEST_F(MemoriaFiscalTest, ArquivoMFDGivesTheJournalSigned)
+{
+    const QString chave = chave_ead::GeraChavePEM();
+    QFile pem(ExeDir() + QStringLiteral("ChavePrivadaEAD.pem"));
+    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+    pem.write(chave.toLatin1());
+    pem.close();
+    const QString nome = ExeDir() + QStringLiteral("MFD.bin");
+
+    EXPECT_TRUE(Paf().ArquivoMFD(nome));
+
+    const QByteArray arquivo = Le(nome);
+    // The fixture's reductions were printed, so they are in the journal's file.
+    EXPECT_EQ(arquivo.count("|RZ|"), 3);
+    EXPECT_TRUE(chave_ead::VerificaEAD(arquivo, chave));
+    EXPECT_EQ(Virtual().Chamadas(), QStringList { QStringLiteral("PafMF_ArqMFD_Binario") });
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+}
+
 TEST_F(MemoriaFiscalTest, ArquivoMFShowsTheErrorAndGivesFalse)
 {
     struct Caso {
