@@ -247,42 +247,26 @@ void TFuncoesPAF::MesasAbertas(TClientDataSet* pCdsMesas)
 void TFuncoesPAF::EmiteGerencialVidaLink(
     const QString& Texto, const QString& pCOO, const QString& pFormaPag, double pValor)
 {
+    bool vinculado = true;
     try {
         Ecf().AbreCupomVinculado(pCOO, pFormaPag, pValor);
     } catch (const std::exception&) {
         // No linked receipt for that payment: the text goes on the default report.
+        vinculado = false;
         Ecf().AbreRelatorioGerencial(0);
     }
-    ImprimeRelatorioGerencial(Texto);
-    FechaRelatorioGerencial(0);
-}
-
-void TFuncoesPAF::RetornaIndiceAliquota(TClientDataSet* CdsTotalizador)
-{
-    auto acrescenta = [CdsTotalizador](const QString& totalizador, double aliquota) {
-        CdsTotalizador->Append();
-        CdsTotalizador->FieldByName(QStringLiteral("TOTALIZADOR"))->SetAsString(totalizador);
-        CdsTotalizador->FieldByName(QStringLiteral("ALIQUOTA"))->SetAsFloat(aliquota);
-        CdsTotalizador->Post();
-    };
-    if (sControleECFAtivo == 0) {
-        Ecf().LerTotaisAliquota();
-        for (const TACBrECFAliquota& a : Ecf().Aliquotas())
-            acrescenta(
-                QStringLiteral("%1").arg(a.Indice.toInt(), 2, 10, QLatin1Char('0')), a.Aliquota);
-        return;
+    if (!vinculado) {
+        ImprimeRelatorioGerencial(Texto);
+    } else {
+        // A linked receipt takes its own line command; a report line would be refused
+        // and the authorisation text lost.
+        try {
+            Ecf().LinhaCupomVinculado(FromWin1252(ToWin1252(Texto + kCRLF)));
+        } catch (const std::exception&) {
+            ErroImpressora();
+        }
     }
-    // The printer was found switched off: the rates most printers are programmed with.
-    const std::pair<const char*, double> fixas[] = {
-        { "01", 7 },
-        { "02", 12 },
-        { "03", 17 },
-        { "04", 18 },
-        { "05", 25 },
-        { "06", 7.6 },
-    };
-    for (const auto& [totalizador, aliquota] : fixas)
-        acrescenta(QLatin1String(totalizador), aliquota);
+    FechaRelatorioGerencial(0);
 }
 
 void TFuncoesPAF::EmiteGerencialVendaPrazoNFCe(

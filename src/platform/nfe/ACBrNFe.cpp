@@ -14,6 +14,11 @@ TACBrNFe::TACBrNFe()
 {
 }
 
+TACBrNFe::~TACBrNFe()
+{
+    SetDANFE(nullptr);
+}
+
 void TACBrNFe::SetDANFE(TACBrNFeDANFCeFortes* value)
 {
     if (m_danfe && m_danfe != value && m_danfe->ACBrNFe() == this)

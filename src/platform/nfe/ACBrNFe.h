@@ -17,6 +17,8 @@ class TACBrNFeDANFCeFortes;
 class TACBrNFe : public TACBrDFe {
 public:
     TACBrNFe();
+    // Unlinks the printer, which may outlive the component.
+    ~TACBrNFe() override;
 
     TACBrMail* MAIL() const { return m_mail; }
     void SetMAIL(TACBrMail* value) { m_mail = value; }

@@ -40,6 +40,12 @@ TDANFEOpcoes Opcoes(const TACBrNFeDANFCeFortes& d)
 
 } // namespace
 
+TACBrNFeDANFCeFortes::~TACBrNFeDANFCeFortes()
+{
+    if (m_acbrNFe && m_acbrNFe->DANFE() == this)
+        m_acbrNFe->SetDANFE(nullptr);
+}
+
 QByteArray TACBrNFeDANFCeFortes::GerarPDF(const TNFe& nfe) const
 {
     TDANFEOpcoes o = Opcoes(*this);

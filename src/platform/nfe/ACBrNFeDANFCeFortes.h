@@ -14,6 +14,9 @@ enum class TTipoDANFE { tiRetrato, tiNFCe };
 
 class TACBrNFeDANFCeFortes : public TACBrDFeReport {
 public:
+    TACBrNFeDANFCeFortes() = default;
+    // Unlinks itself from the component, which may outlive the printer.
+    ~TACBrNFeDANFCeFortes() override;
     // Draws the document and prints the PDF on the printer of the settings as one
     // job per copy, or hands it to the preview service when the preview is on and
     // one is installed. An unknown printer or a refused job raises.
