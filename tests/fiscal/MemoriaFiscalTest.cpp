@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <limits>
 
 namespace {
 
@@ -138,8 +139,11 @@ TEST_F(MemoriaFiscalTest, ArquivoMFDGivesTheJournalSigned)
     EXPECT_TRUE(Paf().ArquivoMFD(nome));
 
     const QByteArray arquivo = Le(nome);
-    // The fixture's reductions were printed, so they are in the journal's file.
-    EXPECT_EQ(arquivo.count("|RZ|"), 3);
+    // The fixture's reductions were printed, so their lines are the journal's file.
+    const QStringList reducoes
+        = Virtual().Jornal(0, std::numeric_limits<int>::max()).filter(QStringLiteral("|RZ|"));
+    ASSERT_FALSE(reducoes.isEmpty());
+    EXPECT_EQ(arquivo.count("|RZ|"), reducoes.size());
     EXPECT_TRUE(chave_ead::VerificaEAD(arquivo, chave));
     EXPECT_EQ(Virtual().Chamadas(), QStringList { QStringLiteral("PafMF_ArqMFD_Binario") });
     EXPECT_TRUE(m_dialogos.Pedidos.empty());
