@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <limits>
 
 namespace {
 
@@ -123,6 +124,28 @@ TEST_F(MemoriaFiscalTest, ArquivoMFGivesTheFiscalMemorySigned)
     EXPECT_TRUE(arquivo.mid(memoria.size()).startsWith("EAD"));
     EXPECT_TRUE(chave_ead::VerificaEAD(arquivo, chave));
     EXPECT_EQ(Virtual().Chamadas(), QStringList { QStringLiteral("PafMF_ArqMF_Binario") });
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+}
+
+TEST_F(MemoriaFiscalTest, ArquivoMFDGivesTheJournalSigned)
+{
+    const QString chave = chave_ead::GeraChavePEM();
+    QFile pem(ExeDir() + QStringLiteral("ChavePrivadaEAD.pem"));
+    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+    pem.write(chave.toLatin1());
+    pem.close();
+    const QString nome = ExeDir() + QStringLiteral("MFD.bin");
+
+    EXPECT_TRUE(Paf().ArquivoMFD(nome));
+
+    const QByteArray arquivo = Le(nome);
+    // The fixture's reductions were printed, so their lines are the journal's file.
+    const QStringList reducoes
+        = Virtual().Jornal(0, std::numeric_limits<int>::max()).filter(QStringLiteral("|RZ|"));
+    ASSERT_FALSE(reducoes.isEmpty());
+    EXPECT_EQ(arquivo.count("|RZ|"), reducoes.size());
+    EXPECT_TRUE(chave_ead::VerificaEAD(arquivo, chave));
+    EXPECT_EQ(Virtual().Chamadas(), QStringList { QStringLiteral("PafMF_ArqMFD_Binario") });
     EXPECT_TRUE(m_dialogos.Pedidos.empty());
 }
 

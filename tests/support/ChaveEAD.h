@@ -42,8 +42,9 @@ inline bool VerificaEAD(const QByteArray& arquivo, const QString& chavePEM)
 {
     if (!arquivo.endsWith("\r\n"))
         return false;
-    const qsizetype inicio = arquivo.lastIndexOf("EAD", arquivo.size() - 3);
-    if (inicio < 0 || (inicio > 0 && arquivo.at(inicio - 1) != '\n'))
+    // The last line's start: the hex signature itself may hold the letters "EAD".
+    const qsizetype inicio = arquivo.lastIndexOf('\n', arquivo.size() - 3) + 1;
+    if (arquivo.mid(inicio, 3) != "EAD")
         return false;
     const QByteArray hex = arquivo.mid(inicio + 3, arquivo.size() - inicio - 5);
     const QByteArray assinatura = QByteArray::fromHex(hex);
