@@ -58,7 +58,12 @@ bool TDmTrevolo::VerificaMD5Registro(int pTipo, int pID, int pID1)
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
     qry.SQL() = kSqlVerificacao[pTipo];
+    // Only the child row asked for: an order of a thousand items reads one, not all.
+    if (PorLinhaFilha(pTipo))
+        qry.SQL() << QStringLiteral("and id = :pID1");
     qry.Params()->Items(0)->SetAsInteger(pID);
+    if (PorLinhaFilha(pTipo))
+        qry.Params()->Items(1)->SetAsInteger(pID1);
     qry.Open();
     bool confere = false;
     if (!qry.IsEmpty()) {

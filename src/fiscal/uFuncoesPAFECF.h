@@ -241,8 +241,8 @@ public:
     void EmiteGerencialVendaPrazoNFCe(TDateTime pData, double pValor, const QString& pCliente);
     void EmiteGerencialVidaLinkNFCe(
         const QString& Texto, const QString& pCOO, const QString& pFormaPag, double pValor);
-    void EmiteGerencialSangriaNFCe(const QString& pCaixa, const QString& pOperador,
-        TDateTime pData, double pValor, const QString& motivo);
+    void EmiteGerencialSangriaNFCe(const QString& pCaixa, const QString& pOperador, TDateTime pData,
+        double pValor, const QString& motivo);
     void EmiteGerencialSSuprimentoNFCe(const QString& pCaixa, const QString& pOperador,
         TDateTime pData, double pValor, const QString& motivo);
 

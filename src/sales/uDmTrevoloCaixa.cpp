@@ -292,11 +292,10 @@ void TDmTrevolo::RelatorioFechamentoCaixa(TDateTime pData)
               << QStringLiteral("and x.idpedido = 0") << QStringLiteral("group by x.historico")
               << QStringLiteral("union")
               << QStringLiteral("select p.descricao,sum(p.valor - p.troco)")
-              << QStringLiteral("from pedido_formapag p")
-              << QStringLiteral("where exists (select 1 from caixa c")
-              << QStringLiteral("              inner join caixa_mov x on x.id_caixa = c.id")
-              << QStringLiteral("              where c.data_abertura = :pData2")
-              << QStringLiteral("              and x.idpedido = p.idpedido)")
+              << QStringLiteral("from (select distinct x.idpedido from caixa c")
+              << QStringLiteral("      inner join caixa_mov x on x.id_caixa = c.id")
+              << QStringLiteral("      where c.data_abertura = :pData2) o")
+              << QStringLiteral("inner join pedido_formapag p on p.idpedido = o.idpedido")
               << QStringLiteral("group by p.descricao");
     qry.ParamByName(QStringLiteral("pData1"))->SetAsDate(pData);
     qry.ParamByName(QStringLiteral("pData2"))->SetAsDate(pData);

@@ -1,0 +1,143 @@
+// The stamp check of one item of a 1,000-item order (among 100,000 items of other
+// orders), item by item over the whole order, against a primary-key select of one item
+// reading its columns (the floor). Reported per check.
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "rtl/SysUtils.h"
+#include "support/DatabaseFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kPedido = 1;
+constexpr int kItens = 1000;
+constexpr int kOutrosItens = 100000;
+
+QString Database()
+{
+    static const QString path = [] {
+        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
+            qputenv("PELK_TEMPLATE_DB",
+                QDir(QCoreApplication::applicationDirPath())
+                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
+                    .toUtf8());
+        const QString file = DatabaseFixture::TemplateCopy();
+        auto c = DatabaseFixture::Connect(file);
+        // Items 1..kItens are the order's; the others belong to orders 2, 3, ...
+        c->ExecuteDirect(QStringLiteral(
+            "execute block as declare i integer = 1; begin"
+            " while (i <= %1 + %2) do begin"
+            "  insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor,"
+            "   valor_total) values (:i, iif(:i <= %1, %3, (:i - %1) / 10 + 2), mod(:i, 500) + 1,"
+            "   'PRODUTO ' || :i, mod(:i, 7) + 1, mod(:i, 97) + 0.99,"
+            "   (mod(:i, 7) + 1) * (mod(:i, 97) + 0.99));"
+            "  i = i + 1;"
+            " end"
+            " end")
+                             .arg(kItens)
+                             .arg(kOutrosItens)
+                             .arg(kPedido));
+        // Stamp the order's items as a save would: the stamp of the row as read back.
+        gConexao = c.get();
+        for (int id = 1; id <= kItens; ++id) {
+            TSQLQuery q;
+            q.SetSQLConnection(c.get());
+            q.SQL() << QStringLiteral("select * from pedido_itens where id = :pID");
+            q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+            q.Open();
+            const QString carimbo = GeraMD5Registro(&q);
+            q.Close();
+            TSQLQuery u;
+            u.SetSQLConnection(c.get());
+            u.SQL() << QStringLiteral(
+                "update pedido_itens set md5registro = :pMD5 where id = :pID");
+            u.ParamByName(QStringLiteral("pMD5"))->SetAsString(carimbo);
+            u.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+            u.ExecSQL();
+        }
+        gConexao = nullptr;
+        c->Close();
+        return file;
+    }();
+    return path;
+}
+
+class TAmbiente {
+public:
+    TAmbiente()
+        : m_conexao(DatabaseFixture::Connect(Database()))
+    {
+        FormatSettings = TFormatSettings::PtBR();
+        SetExeDir(m_exe.path());
+        gConexao = m_conexao.get();
+        m_acbr = std::make_unique<TDmAcBr>();
+        DmAcBr = m_acbr.get();
+        m_dm = std::make_unique<TDmTrevolo>();
+        DmTrevolo = m_dm.get();
+    }
+    ~TAmbiente()
+    {
+        DmTrevolo = nullptr;
+        m_dm.reset();
+        DmAcBr = nullptr;
+        m_acbr.reset();
+        gConexao = nullptr;
+        SetExeDir(QString());
+    }
+    TDmTrevolo& Dm() { return *m_dm; }
+    TSQLConnection* Conexao() { return m_conexao.get(); }
+
+private:
+    QTemporaryDir m_exe;
+    std::unique_ptr<TSQLConnection> m_conexao;
+    std::unique_ptr<TDmAcBr> m_acbr;
+    std::unique_ptr<TDmTrevolo> m_dm;
+};
+
+// The floor: one item by its key, every column read.
+void BM_SelectItemPorChave(benchmark::State& state)
+{
+    TAmbiente amb;
+    int id = 0;
+    for (auto _ : state) {
+        TSQLQuery q;
+        q.SetSQLConnection(amb.Conexao());
+        q.SQL() << QStringLiteral("select * from pedido_itens where id = :pID");
+        q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id % kItens + 1);
+        q.Open();
+        for (int i = 0; i < q.FieldCount(); ++i)
+            benchmark::DoNotOptimize(q.Fields(i)->AsString());
+        q.Close();
+        ++id;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Each item of the order checked in turn; every check must pass.
+void BM_VerificaMD5RegistroItem(benchmark::State& state)
+{
+    TAmbiente amb;
+    int id = 0;
+    for (auto _ : state) {
+        const bool confere = amb.Dm().VerificaMD5Registro(1, kPedido, id % kItens + 1);
+        if (!confere) {
+            state.SkipWithError("an item's stamp did not check");
+            break;
+        }
+        ++id;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_SelectItemPorChave)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_VerificaMD5RegistroItem)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+BENCHMARK_MAIN();
