@@ -208,8 +208,10 @@ TEST_F(ECFMemoriaFiscalTest, PrintingWaitsForTheOpenDocumentButTheFileDoesNot)
     TECFVirtualDados d = Virtual().Dados();
     d.Estado = TACBrECFEstado::estVenda;
     Virtual().SetDados(d);
+    // The reductions are on the tape already; the refused reading adds nothing to it.
+    const QByteArray fita = Le(m_exe.Path(QStringLiteral("ECFVirtualFita.txt")));
     EXPECT_THROW(m_ecf.LeituraMemoriaFiscal(1, 3), EACBrECFErro);
-    EXPECT_FALSE(QFile::exists(m_exe.Path(QStringLiteral("ECFVirtualFita.txt"))));
+    EXPECT_EQ(Le(m_exe.Path(QStringLiteral("ECFVirtualFita.txt"))), fita);
     m_ecf.LeituraMemoriaFiscalSerial(1, 3, m_exe.Path(QStringLiteral("LMF.txt")));
     EXPECT_TRUE(QFile::exists(m_exe.Path(QStringLiteral("LMF.txt"))));
     // Not active: nothing reaches the printer.
