@@ -1,0 +1,326 @@
+// Block C of the EFD ICMS/IPI builder on this process's copy of the template database:
+// the registers are read back through the component's members and a written file is
+// checked field by field against the published field lists.
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "rtl/SysUtils.h"
+#include "support/DatabaseFixture.h"
+#include "tax/uRotinas_EFD.h"
+
+#include <QDate>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class LegendaC : public TLegenda {
+public:
+    void SetCaption(const QString& texto) override { Textos << texto; }
+    QStringList Textos;
+};
+
+class BarraC : public TBarraProgresso {
+public:
+    void SetMax(int valor) override { Maximos << valor; }
+    void SetPosition(int valor) override { Posicoes << valor; }
+    QList<int> Maximos;
+    QList<int> Posicoes;
+};
+
+TDateTime DiaC(int ano, int mes, int dia)
+{
+    return TDateTime::FromDate(QDate(ano, mes, dia));
+}
+
+Currency M(double v)
+{
+    return Currency::FromDouble(v);
+}
+
+class EFDBlocoC : public TemplateDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        TemplateDatabaseTest::SetUp();
+        gConexao = Connection();
+        m_idEmpresa = gIDEmpresa;
+        gIDEmpresa = 1;
+        for (const char* tabela : { "registro60a", "registro60m", "registro61", "tanques_abastec",
+                 "compras_itens", "compras", "pedido_itens", "pedido", "produtos", "contato",
+                 "classificacao", "empresa" })
+            Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+        m_acbr = std::make_unique<TDmAcBr>();
+        DmAcBr = m_acbr.get();
+        m_ufst.AddField(QStringLiteral("UF"), ftString, 2);
+        m_ufst.AddField(QStringLiteral("CREDITO"), ftFloat);
+        m_ufst.AddField(QStringLiteral("DEBITO"), ftFloat);
+        m_ufst.CreateDataSet();
+        m_efd.sLbMensagem = &m_legenda;
+        m_efd.sProgressBar1 = &m_barra;
+    }
+
+    void TearDown() override
+    {
+        DmAcBr = nullptr;
+        m_acbr.reset();
+        gIDEmpresa = m_idEmpresa;
+        gConexao = nullptr;
+        TemplateDatabaseTest::TearDown();
+    }
+
+    void Carrega(const char* arquivo)
+    {
+        QFile f(qEnvironmentVariable("PELK_SOURCE_DIR")
+            + QStringLiteral("/tests/tax/data/efd_blococ/") + QLatin1String(arquivo));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
+        for (const QString& linha : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            const QString comando = linha.trimmed();
+            if (comando.isEmpty() || comando.startsWith(QLatin1String("--")))
+                continue;
+            Connection()->ExecuteDirect(
+                comando.endsWith(QLatin1Char(';')) ? comando.chopped(1) : comando);
+        }
+    }
+
+    void Gera(bool verificaSTIPI = false, bool indice = false, int perfil = 0)
+    {
+        m_efd.DadosBloco_C(&m_ufst, QString(), QString(), QStringLiteral("1"), DiaC(2024, 3, 1),
+            DiaC(2024, 3, 31), verificaSTIPI, indice, perfil);
+    }
+
+    // A component without registers, as at the start of a generation.
+    void NovoComponente()
+    {
+        DmAcBr = nullptr;
+        m_acbr = std::make_unique<TDmAcBr>();
+        DmAcBr = m_acbr.get();
+    }
+
+    TBloco_C* Bloco() { return DmAcBr->ACBrSPEDFiscal1->Bloco_C(); }
+
+    template <class T> QList<const T*> Topo()
+    {
+        QList<const T*> r;
+        for (const auto& reg : Bloco()->Registros())
+            if (reg->REG() == QLatin1String(T::kReg))
+                r << static_cast<const T*>(reg.get());
+        return r;
+    }
+
+    template <class T> static QList<const T*> Filhos(const TRegistroSPED* pai)
+    {
+        QList<const T*> r;
+        for (const auto& reg : pai->Filhos)
+            if (reg->REG() == QLatin1String(T::kReg))
+                r << static_cast<const T*>(reg.get());
+        return r;
+    }
+
+    const TRegistroC100* C100(TACBrIndOper oper, const char* numero)
+    {
+        for (const TRegistroC100* r : Topo<TRegistroC100>())
+            if (r->IND_OPER == oper && r->NUM_DOC == QLatin1String(numero))
+                return r;
+        return nullptr;
+    }
+
+    TSPED_EFD m_efd;
+    TClientDataSet m_ufst;
+    LegendaC m_legenda;
+    BarraC m_barra;
+
+private:
+    std::unique_ptr<TDmAcBr> m_acbr;
+    int m_idEmpresa = 0;
+};
+
+TEST_F(EFDBlocoC, InvoicesListedWithTheirItemsAndAnalyticLines)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    Gera();
+    ASSERT_EQ(Topo<TRegistroC001>().size(), 1);
+    EXPECT_EQ(Topo<TRegistroC001>()[0]->IND_MOV, imComDados);
+
+    const struct {
+        TACBrIndOper oper;
+        const char* numero;
+        const char* modelo;
+        const char* participante;
+        TACBrEmitente emitente;
+        int c170;
+        int c190;
+    } casos[] = {
+        // Purchases without status or with an empty one are listed; one refused by the
+        // authority and an asset purchase are not.
+        { tpEntradaAquisicao, "123", "01", "F00905", edTerceiros, 2, 2 },
+        { tpEntradaAquisicao, "124", "55", "F00905", edTerceiros, 1, 1 },
+        { tpEntradaAquisicao, "127", "01", "F00905", edTerceiros, 1, 1 },
+        // An authorised order without a key has items; an NF-e and an NFC-e do not.
+        { tpSaidaPrestacao, "10", "01", "C00902", edEmissaoPropria, 1, 1 },
+        { tpSaidaPrestacao, "11", "55", "C00902", edEmissaoPropria, 0, 1 },
+        { tpSaidaPrestacao, "12", "65", "", edEmissaoPropria, 0, 1 },
+        { tpSaidaPrestacao, "14", "55", "C00902", edEmissaoPropria, 0, 1 },
+    };
+    EXPECT_EQ(Topo<TRegistroC100>().size(), std::size(casos));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.numero);
+        const TRegistroC100* r = C100(c.oper, c.numero);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->COD_MOD, QLatin1String(c.modelo));
+        EXPECT_EQ(r->COD_PART, QLatin1String(c.participante));
+        EXPECT_EQ(r->IND_EMIT, c.emitente);
+        EXPECT_EQ(r->COD_SIT, sdRegular);
+        EXPECT_EQ(r->IND_PGTO, tpPrazo);
+        EXPECT_EQ(r->IND_FRT, tfSemCobrancaFrete);
+        EXPECT_EQ(Filhos<TRegistroC170>(r).size(), c.c170);
+        EXPECT_EQ(Filhos<TRegistroC190>(r).size(), c.c190);
+    }
+    EXPECT_EQ(m_legenda.Textos,
+        (QStringList {
+            QStringLiteral("Registros de Entrada"), QStringLiteral("Registros de Saidas") }));
+    // Rows skipped on their status advance too.
+    EXPECT_EQ(m_barra.Maximos, (QList<int> { 4, 5 }));
+    EXPECT_EQ(m_barra.Posicoes, (QList<int> { 1, 2, 3, 4, 1, 2, 3, 4, 5 }));
+}
+
+TEST_F(EFDBlocoC, WithoutPurchasesOnlyOrdersAreListed)
+{
+    Carrega("notas.sql");
+    Gera();
+    for (const TRegistroC100* r : Topo<TRegistroC100>())
+        EXPECT_EQ(r->IND_OPER, tpSaidaPrestacao);
+    EXPECT_EQ(Topo<TRegistroC100>().size(), 4);
+    EXPECT_EQ(m_efd.sCreditos, 0);
+}
+
+TEST_F(EFDBlocoC, APurchaseCarriesItsItemsFuelTankAndChargesOnTheFirstLine)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    Gera();
+    const TRegistroC100* c100 = C100(tpEntradaAquisicao, "123");
+    ASSERT_NE(c100, nullptr);
+    EXPECT_EQ(c100->DT_DOC.ToQDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(c100->DT_E_S.ToQDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(c100->VL_DOC, M(174));
+    EXPECT_EQ(c100->VL_MERC, M(150));
+    EXPECT_EQ(c100->VL_FRT, M(10));
+    EXPECT_EQ(c100->VL_OUT_DA, M(5));
+    EXPECT_EQ(c100->VL_ICMS_ST, M(9));
+
+    const auto itens = Filhos<TRegistroC170>(c100);
+    ASSERT_EQ(itens.size(), 2);
+    EXPECT_EQ(itens[0]->NUM_ITEM, QStringLiteral("001"));
+    EXPECT_EQ(itens[0]->COD_ITEM, QStringLiteral("9101"));
+    EXPECT_EQ(itens[0]->UNID, QStringLiteral("UN"));
+    EXPECT_EQ(itens[0]->IND_MOV, mfNao);
+    EXPECT_EQ(itens[0]->VL_BC_ICMS, M(100));
+    EXPECT_EQ(itens[0]->VL_ICMS, M(18));
+    EXPECT_EQ(itens[0]->CST_IPI, QStringLiteral("49"));
+    EXPECT_EQ(itens[0]->CST_PIS, QStringLiteral("01")); // "1"
+    EXPECT_EQ(itens[0]->CST_COFINS, QString()); // "10" is no code
+    EXPECT_EQ(itens[1]->NUM_ITEM, QStringLiteral("002"));
+    EXPECT_EQ(itens[1]->CST_PIS, QStringLiteral("99")); // none
+    EXPECT_EQ(itens[1]->VL_ICMS_ST, M(9));
+    EXPECT_TRUE(Filhos<TRegistroC171>(itens[0]).isEmpty());
+    const auto tanque = Filhos<TRegistroC171>(itens[1]);
+    ASSERT_EQ(tanque.size(), 1);
+    EXPECT_EQ(tanque[0]->NUM_TANQUE, QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(tanque[0]->QTDE, 40.5);
+
+    const auto linhas = Filhos<TRegistroC190>(c100);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas[0]->CST_ICMS, QStringLiteral("000"));
+    EXPECT_EQ(linhas[0]->VL_OPR, M(115)); // 100 + freight 10 + other charges 5
+    EXPECT_EQ(linhas[0]->VL_ICMS, M(18));
+    EXPECT_EQ(linhas[1]->CST_ICMS, QStringLiteral("060"));
+    EXPECT_EQ(linhas[1]->VL_OPR, M(59)); // 50 + ST 9, no charges
+    EXPECT_EQ(linhas[1]->VL_ICMS_ST, M(9));
+}
+
+TEST_F(EFDBlocoC, CheckingSTAndIPIDropsWhatTheItemsDoNotCarry)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    for (bool verifica : { false, true }) {
+        SCOPED_TRACE(verifica);
+        NovoComponente();
+        Gera(verifica);
+        const TRegistroC100* r = C100(tpEntradaAquisicao, "124");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->VL_BC_ICMS_ST, verifica ? M(0) : M(20));
+        EXPECT_EQ(r->VL_ICMS_ST, verifica ? M(0) : M(5));
+        EXPECT_EQ(r->VL_IPI, verifica ? M(0) : M(5));
+        EXPECT_EQ(r->VL_DOC, verifica ? M(80) : M(85));
+        // Its items carry ST: kept either way.
+        EXPECT_EQ(C100(tpEntradaAquisicao, "123")->VL_ICMS_ST, M(9));
+    }
+}
+
+TEST_F(EFDBlocoC, TheAccessoryExpenseIndexScalesICMSAndNeverDividesByZero)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    Gera(false, true);
+    // 101: base 100 over total 174.
+    const TRegistroC100* r = C100(tpEntradaAquisicao, "123");
+    ASSERT_NE(r, nullptr);
+    const double indice = 100.0 / 174.0;
+    EXPECT_EQ(Filhos<TRegistroC170>(r)[0]->VL_BC_ICMS, M(100 * indice));
+    EXPECT_EQ(Filhos<TRegistroC190>(r)[0]->VL_OPR, M(115 * indice));
+    EXPECT_EQ(Filhos<TRegistroC190>(r)[0]->VL_ICMS, M(18 * indice));
+    EXPECT_DOUBLE_EQ(m_efd.sCreditos, 18 * indice + 1.8);
+    // 105 has other charges but no total: its amounts stay whole.
+    const TRegistroC100* semTotal = C100(tpEntradaAquisicao, "127");
+    ASSERT_NE(semTotal, nullptr);
+    EXPECT_EQ(Filhos<TRegistroC170>(semTotal)[0]->VL_BC_ICMS, M(10));
+    EXPECT_EQ(Filhos<TRegistroC190>(semTotal)[0]->VL_ICMS, M(1.8));
+}
+
+TEST_F(EFDBlocoC, AnNFCeShowsOnlyItsOperationAndAddsNoDebit)
+{
+    Carrega("notas.sql");
+    Gera();
+    const TRegistroC100* r = C100(tpSaidaPrestacao, "12");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->VL_BC_ICMS, M(0));
+    EXPECT_EQ(r->VL_ICMS, M(0));
+    const auto linhas = Filhos<TRegistroC190>(r);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas[0]->CST_ICMS, QStringLiteral("000"));
+    EXPECT_EQ(linhas[0]->CFOP, QStringLiteral("5102"));
+    EXPECT_EQ(linhas[0]->VL_OPR, M(30));
+    EXPECT_EQ(linhas[0]->ALIQ_ICMS, 0);
+    EXPECT_EQ(linhas[0]->VL_BC_ICMS, M(0));
+    EXPECT_EQ(linhas[0]->VL_ICMS, M(0));
+    // 201 and 202 only.
+    EXPECT_DOUBLE_EQ(m_efd.sDebitos, 27);
+}
+
+TEST_F(EFDBlocoC, DebitsAndCreditsAddUpPerState)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    m_efd.sDebitos = 999; // a previous call's figures start over
+    Gera();
+    EXPECT_DOUBLE_EQ(m_efd.sCreditos, 18 + 1.8); // the CST 060 purchase adds to ST only
+    EXPECT_DOUBLE_EQ(m_efd.sCreditosST, 9);
+    EXPECT_DOUBLE_EQ(m_efd.sDebitos, 27);
+    EXPECT_DOUBLE_EQ(m_efd.sDebitosST, 4);
+    QMap<QString, QPair<double, double>> porUF;
+    for (m_ufst.First(); !m_ufst.Eof(); m_ufst.Next())
+        porUF[m_ufst.FieldByName(QStringLiteral("UF"))->AsString()]
+            = { m_ufst.FieldByName(QStringLiteral("CREDITO"))->AsFloat(),
+                  m_ufst.FieldByName(QStringLiteral("DEBITO"))->AsFloat() };
+    EXPECT_EQ(porUF.size(), 2);
+    EXPECT_DOUBLE_EQ(porUF[QStringLiteral("RJ")].first, 9);
+    EXPECT_DOUBLE_EQ(porUF[QStringLiteral("RJ")].second, 0);
+    EXPECT_DOUBLE_EQ(porUF[QStringLiteral("SP")].first, 0);
+    EXPECT_DOUBLE_EQ(porUF[QStringLiteral("SP")].second, 4);
+}
+
+} // namespace
