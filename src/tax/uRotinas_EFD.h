@@ -114,6 +114,18 @@ private:
     // scratch dataset of a reduction's taxed items.
     void DocumentosBlocoC(
         TClientDataSet* Analitico, int pEmpresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
+    // C300 with C320 and C321 per day, model and series of the Sintegra sales notes.
+    void Modelo2PerfilB(TDateTime Datai, TDateTime Dataf);
+    // C350 with C370 and C390 per sales note and per manual model-2D note.
+    void Modelo2PerfilA(TDateTime Datai, TDateTime Dataf);
+    // C400 per printer, C405 per reduction with its C420 (C425 in profile B), its
+    // coupons (profile A) and C490.
+    void ImpressorasFiscais(
+        TClientDataSet* Analitico, int pEmpresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
+    // C460 and C470 of the printer's coupons from pCOOInicial to pCOOFinal, summed into
+    // Analitico and sDebitos.
+    void Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, TSQLQuery& itens,
+        const QString& pSerie, int pCOOInicial, int pCOOFinal);
 
     void Mensagem(const QString& texto);
 };

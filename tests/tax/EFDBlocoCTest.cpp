@@ -323,4 +323,177 @@ TEST_F(EFDBlocoC, DebitsAndCreditsAddUpPerState)
     EXPECT_DOUBLE_EQ(porUF[QStringLiteral("SP")].second, 4);
 }
 
+const TRegistroC400* Impressora(const QList<const TRegistroC400*>& lista, const char* serie)
+{
+    for (const TRegistroC400* r : lista)
+        if (r->ECF_FAB == QLatin1String(serie))
+            return r;
+    return nullptr;
+}
+
+TEST_F(EFDBlocoC, TotalizerCodesOfAReduction)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 0);
+    const auto impressoras = Topo<TRegistroC400>();
+    ASSERT_EQ(impressoras.size(), 2);
+    const TRegistroC400* a = Impressora(impressoras, "ECF-A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->COD_MOD, QStringLiteral("2D"));
+    EXPECT_EQ(a->ECF_MOD, QStringLiteral("ECF"));
+    EXPECT_EQ(a->ECF_CX, QStringLiteral("001"));
+    const auto reducoes = Filhos<TRegistroC405>(a);
+    ASSERT_EQ(reducoes.size(), 1);
+    EXPECT_EQ(reducoes[0]->CRZ, 5);
+    EXPECT_EQ(reducoes[0]->NUM_COO_FIN, 102);
+    EXPECT_EQ(reducoes[0]->GT_FIN, M(5000));
+    // F, I, 1800, CANC 0 (none), 01T1200 and Can-T as an EFD import stored them.
+    QStringList codigos;
+    QList<int> numeros;
+    for (const TRegistroC420* r : Filhos<TRegistroC420>(reducoes[0])) {
+        codigos << r->COD_TOT_PAR;
+        numeros << r->NR_TOT;
+    }
+    EXPECT_EQ(codigos,
+        (QStringList { QStringLiteral("F1"), QStringLiteral("I2"), QStringLiteral("01T1800"),
+            QStringLiteral("02T1200"), QStringLiteral("Can-T") }));
+    EXPECT_EQ(numeros, (QList<int> { 0, 0, 1, 2, 0 }));
+    EXPECT_EQ(m_legenda.Textos.count(QStringLiteral("Registros do ECF")), 2);
+}
+
+TEST_F(EFDBlocoC, ACouponsItemsShareItsDiscountAndAddUpToWhatWasCharged)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 0);
+    const TRegistroC400* a = Impressora(Topo<TRegistroC400>(), "ECF-A");
+    ASSERT_NE(a, nullptr);
+    const TRegistroC405* c405 = Filhos<TRegistroC405>(a).value(0);
+    ASSERT_NE(c405, nullptr);
+    // 402 has no taxed item; 403 shares COO 100 but came from the other printer.
+    const auto cupons = Filhos<TRegistroC460>(c405);
+    ASSERT_EQ(cupons.size(), 1);
+    EXPECT_EQ(cupons[0]->NUM_DOC, QStringLiteral("000100"));
+    EXPECT_EQ(cupons[0]->VL_DOC, M(95));
+    EXPECT_EQ(cupons[0]->CPF_CNPJ, QStringLiteral("12345678909"));
+    EXPECT_EQ(cupons[0]->NOM_ADQ, QStringLiteral("Cliente"));
+    const auto itens = Filhos<TRegistroC470>(cupons[0]);
+    ASSERT_EQ(itens.size(), 2);
+    EXPECT_EQ(itens[0]->VL_ITEM, M(57));
+    EXPECT_EQ(itens[1]->VL_ITEM, M(38));
+    EXPECT_EQ(itens[0]->CFOP, QStringLiteral("5102"));
+    const auto linhas = Filhos<TRegistroC490>(c405);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas[0]->VL_OPR, M(95));
+    EXPECT_EQ(linhas[0]->VL_ICMS, M(17.10));
+
+    const TRegistroC405* b
+        = Filhos<TRegistroC405>(Impressora(Topo<TRegistroC400>(), "ECF-B")).value(0);
+    ASSERT_NE(b, nullptr);
+    const auto cuponsB = Filhos<TRegistroC460>(b);
+    ASSERT_EQ(cuponsB.size(), 1);
+    EXPECT_EQ(cuponsB[0]->VL_DOC, M(10));
+    EXPECT_EQ(cuponsB[0]->CPF_CNPJ, QString()); // eleven ones: no buyer
+    EXPECT_EQ(cuponsB[0]->NOM_ADQ, QString());
+    ASSERT_EQ(Filhos<TRegistroC490>(b).size(), 1);
+    EXPECT_EQ(Filhos<TRegistroC490>(b)[0]->VL_ICMS, M(1.2));
+    // Coupons 17.10 and 1.20, sales notes 1.80 three times, each once.
+    EXPECT_NEAR(m_efd.sDebitos, 17.10 + 1.2 + 5.4, 1e-9);
+}
+
+TEST_F(EFDBlocoC, EachSalesNoteSummarisesItsOwnRows)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 0);
+    const struct {
+        const char* serie;
+        const char* numero;
+        QDate dia;
+        double total;
+        int itens;
+        QStringList csts;
+        const char* cnpj;
+    } casos[] = {
+        { "D", "000010", QDate(2024, 3, 5), 30, 2, { "000", "060" }, "12345678909" },
+        { "D", "000011", QDate(2024, 3, 5), 10, 1, { "000" }, "" },
+        { "D", "000010", QDate(2024, 3, 6), 10, 1, { "000" }, "" },
+        // The manual note: its own items, lines under CFOP 5929 without ICMS; the note
+        // without a number is left out.
+        { "D", "55", QDate(2024, 3, 7), 50, 2, { "000", "040" }, "" },
+    };
+    const auto notas = Topo<TRegistroC350>();
+    ASSERT_EQ(notas.size(), std::size(casos));
+    for (size_t n = 0; n < std::size(casos); ++n) {
+        const auto& c = casos[n];
+        SCOPED_TRACE(c.numero);
+        const TRegistroC350* r = notas[int(n)];
+        EXPECT_EQ(r->SER.trimmed(), QLatin1String(c.serie));
+        EXPECT_EQ(r->NUM_DOC, QLatin1String(c.numero));
+        EXPECT_EQ(r->DT_DOC.ToQDate(), c.dia);
+        EXPECT_EQ(r->VL_DOC, M(c.total));
+        EXPECT_EQ(r->CNPJ_CPF, QLatin1String(c.cnpj));
+        const auto itens = Filhos<TRegistroC370>(r);
+        ASSERT_EQ(itens.size(), c.itens);
+        EXPECT_EQ(itens[0]->NUM_ITEM, QStringLiteral("1"));
+        Currency soma;
+        QStringList csts;
+        for (const TRegistroC390* l : Filhos<TRegistroC390>(r)) {
+            soma += l->VL_OPR;
+            csts << l->CST_ICMS;
+        }
+        EXPECT_EQ(soma, M(c.total));
+        EXPECT_EQ(csts, c.csts);
+    }
+    const auto manual = Filhos<TRegistroC390>(notas[3]);
+    EXPECT_EQ(manual[0]->CFOP, QStringLiteral("5929"));
+    EXPECT_EQ(manual[0]->VL_ICMS, M(0));
+}
+
+TEST_F(EFDBlocoC, ProfileBListsTheDaysAndTheProductsOfEachTotalizer)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 1);
+    EXPECT_TRUE(Topo<TRegistroC350>().isEmpty());
+    const auto dias = Topo<TRegistroC300>();
+    ASSERT_EQ(dias.size(), 2);
+    EXPECT_EQ(dias[0]->COD_MOD, QStringLiteral("02"));
+    EXPECT_EQ(dias[0]->NUM_DOC_INI, QStringLiteral("000010"));
+    EXPECT_EQ(dias[0]->NUM_DOC_FIN, QStringLiteral("000011"));
+    EXPECT_EQ(dias[0]->VL_DOC, M(40));
+    const auto linhas = Filhos<TRegistroC320>(dias[0]);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas[0]->CST_ICMS, QStringLiteral("000"));
+    EXPECT_EQ(linhas[0]->VL_OPR, M(20));
+    // Each line lists only its own rows.
+    EXPECT_EQ(Filhos<TRegistroC321>(linhas[0]).size(), 2);
+    EXPECT_EQ(Filhos<TRegistroC321>(linhas[1]).size(), 1);
+    EXPECT_EQ(Filhos<TRegistroC321>(linhas[1])[0]->COD_ITEM, QStringLiteral("9102"));
+    EXPECT_EQ(Filhos<TRegistroC321>(Filhos<TRegistroC320>(dias[1])[0]).size(), 1);
+
+    const TRegistroC405* c405
+        = Filhos<TRegistroC405>(Impressora(Topo<TRegistroC400>(), "ECF-A")).value(0);
+    ASSERT_NE(c405, nullptr);
+    EXPECT_TRUE(Filhos<TRegistroC460>(c405).isEmpty());
+    EXPECT_TRUE(Filhos<TRegistroC490>(c405).isEmpty());
+    const auto totalizadores = Filhos<TRegistroC420>(c405);
+    ASSERT_EQ(totalizadores.size(), 5);
+    const auto produtos = Filhos<TRegistroC425>(totalizadores[2]); // 01T1800
+    ASSERT_EQ(produtos.size(), 2);
+    EXPECT_EQ(produtos[0]->VL_ITEM + produtos[1]->VL_ITEM, M(100));
+    EXPECT_EQ(m_efd.sDebitos, 0);
+}
+
+TEST_F(EFDBlocoC, AnotherProfileGetsOnlyReductionsAndTotalizers)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 2);
+    EXPECT_TRUE(Topo<TRegistroC300>().isEmpty());
+    EXPECT_TRUE(Topo<TRegistroC350>().isEmpty());
+    for (const TRegistroC400* r : Topo<TRegistroC400>())
+        for (const TRegistroC405* c405 : Filhos<TRegistroC405>(r)) {
+            EXPECT_EQ(c405->Filhos.size(), Filhos<TRegistroC420>(c405).size());
+            for (const TRegistroC420* c420 : Filhos<TRegistroC420>(c405))
+                EXPECT_TRUE(c420->Filhos.empty());
+        }
+}
+
 } // namespace
