@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -48,10 +50,7 @@ protected:
         gConexao = Connection();
         m_idEmpresa = gIDEmpresa;
         gIDEmpresa = 1;
-        for (const char* tabela : { "registro60a", "registro60m", "registro61", "tanques_abastec",
-                 "compras_itens", "compras", "pedido_itens", "pedido", "produtos", "contato",
-                 "classificacao", "empresa" })
-            Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+        Limpa();
         m_acbr = std::make_unique<TDmAcBr>();
         DmAcBr = m_acbr.get();
         m_ufst.AddField(QStringLiteral("UF"), ftString, 2);
@@ -69,6 +68,14 @@ protected:
         gIDEmpresa = m_idEmpresa;
         gConexao = nullptr;
         TemplateDatabaseTest::TearDown();
+    }
+
+    void Limpa()
+    {
+        for (const char* tabela : { "registro60a", "registro60m", "registro61", "tanques_abastec",
+                 "compras_itens", "compras", "pedido_itens", "pedido", "produtos", "contato",
+                 "classificacao", "empresa" })
+            Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
     }
 
     void Carrega(const char* arquivo)
@@ -494,6 +501,82 @@ TEST_F(EFDBlocoC, AnotherProfileGetsOnlyReductionsAndTotalizers)
             for (const TRegistroC420* c420 : Filhos<TRegistroC420>(c405))
                 EXPECT_TRUE(c420->Filhos.empty());
         }
+}
+
+TEST_F(EFDBlocoC, TheWrittenBlockFollowsTheLayoutsFieldLists)
+{
+    // Per register, one character per field from REG on: the decimals of a number
+    // field, "-" for any other.
+    const QMap<QString, QString> layout {
+        { "C100", "-----------2-222-222222222222" },
+        { "C170", "----5-22----222222---222-24342-24342-" },
+        { "C171", "--3" },
+        { "C190", "---22222222-" },
+        { "C300", "-------222-" },
+        { "C320", "---22222-" },
+        { "C321", "--3-222222" },
+        { "C350", "------22222-" },
+        { "C370", "---3-22" },
+        { "C390", "---22222-" },
+        { "C400", "-----" },
+        { "C405", "-----22" },
+        { "C420", "--2--" },
+        { "C425", "--3-222" },
+        { "C460", "-----222--" },
+        { "C470", "--33-2--222" },
+        { "C490", "---2222-" },
+    };
+    const struct {
+        const char* dados;
+        int perfil;
+    } casos[] = { { "notas.sql", 0 }, { "documentos.sql", 0 }, { "documentos.sql", 1 } };
+    QSet<QString> vistos;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.dados) + " " + std::to_string(c.perfil));
+        Limpa();
+        Carrega(c.dados);
+        NovoComponente();
+        TACBrSPEDFiscal* sped = DmAcBr->ACBrSPEDFiscal1.get();
+        QTemporaryDir saida;
+        sped->SetPath(saida.path());
+        sped->SetArquivo(QStringLiteral("EFD.txt"));
+        sped->IniciaGeracao();
+        m_efd.sNotasEntrada = true;
+        Gera(false, false, c.perfil);
+        sped->WriteBloco_9();
+
+        QFile f(saida.filePath(QStringLiteral("EFD.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        int linhasC = 0;
+        for (const QByteArray& l : f.readAll().split('\n')) {
+            if (!l.startsWith("|C"))
+                continue;
+            ++linhasC;
+            const QStringList campos = QString::fromLatin1(l.chopped(2).mid(1)).split(u'|');
+            const QString reg = campos[0];
+            if (reg == QLatin1String("C990")) {
+                EXPECT_EQ(campos[1].toInt(), linhasC);
+                continue;
+            }
+            if (reg == QLatin1String("C001")) {
+                EXPECT_EQ(campos, (QStringList { reg, QStringLiteral("0") }));
+                continue;
+            }
+            ASSERT_TRUE(layout.contains(reg)) << reg.toStdString();
+            vistos << reg;
+            const QString& forma = layout[reg];
+            ASSERT_EQ(campos.size(), forma.size()) << l.constData();
+            for (int i = 1; i < campos.size(); ++i) {
+                if (forma[i] == u'-')
+                    continue;
+                const QRegularExpression numero(
+                    QStringLiteral("^-?\\d+,\\d{%1}$").arg(forma[i].digitValue()));
+                EXPECT_TRUE(numero.match(campos[i]).hasMatch())
+                    << reg.toStdString() << " field " << i + 1 << ": " << campos[i].toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(vistos, QSet<QString>(layout.keyBegin(), layout.keyEnd()));
 }
 
 } // namespace
