@@ -50,6 +50,17 @@ public:
         bool ListaBlocosG, bool ListaBlocosH, int pCOD_VER, int pPERFIL, int pINDICADOR,
         int pCOD_FIN, bool pTipoProdBensConsumo, TDateTime pDataInventario);
 
+    // Block C: the period's invoices (purchases when sNotasEntrada, sale orders with an
+    // invoice), then the model-2 sales notes (profile A or B, pPerfil 0 or 1) and the
+    // fiscal-printer days. Sets and accumulates sDebitos, sCreditos, sDebitosST and
+    // sCreditosST, and each state's ICMS-ST in CdsUFST. VerificaSTIPI: a document
+    // carries ICMS-ST and IPI only when its items do; CalcularIndiceDespesasAcessorias:
+    // documents with other charges scale their ICMS by base over total. Notas and
+    // BufNotas are not used.
+    void DadosBloco_C(TClientDataSet* CdsUFST, const QString& Notas, const QString& BufNotas,
+        const QString& CodEmp, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI,
+        bool CalcularIndiceDespesasAcessorias, int pPerfil);
+
     // Block D: declared without data.
     void DadosBloco_D();
     // Block E: the ICMS balance of block C's debits and credits (E110, and E116 when
@@ -80,6 +91,41 @@ private:
 
     // The sum of the total field of every row.
     double TotalizaInventario(TClientDataSet* CdsInventario);
+
+    // Block C lookups, each one query. pTipo: 0 purchase, 1 sale order.
+    bool PossuiICMSST(int pDocumento, int pTipo);
+    bool PossuiIPI(int pDocumento, int pTipo);
+    QString RetornaUFContato(int pContato);
+    QString RetornaTanqueProduto(int pProduto);
+    void AcumulaCreditoDebitoUF(
+        TClientDataSet* CdsUFST, const QString& pUF, double pDebito, double pCredito);
+    bool PossuiItemTributado(int pPedido);
+
+    struct TNotasBlocoC {
+        TClientDataSet* CdsUFST;
+        int Empresa;
+        TDateTime Datai, Dataf;
+        bool VerificaSTIPI;
+        bool CalcularIndice;
+    };
+    // C100 with C170/C171 and C190 for the purchases (entrada) or the sale orders.
+    void NotasBlocoC(const TNotasBlocoC& p, bool entrada);
+    // C300-C390 by profile, and C400-C490 of the fiscal printers; Analitico is the
+    // scratch dataset of a reduction's taxed items.
+    void DocumentosBlocoC(
+        TClientDataSet* Analitico, int pEmpresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
+    // C300 with C320 and C321 per day, model and series of the Sintegra sales notes.
+    void Modelo2PerfilB(TDateTime Datai, TDateTime Dataf);
+    // C350 with C370 and C390 per sales note and per manual model-2D note.
+    void Modelo2PerfilA(TDateTime Datai, TDateTime Dataf);
+    // C400 per printer, C405 per reduction with its C420 (C425 in profile B), its
+    // coupons (profile A) and C490.
+    void ImpressorasFiscais(
+        TClientDataSet* Analitico, int pEmpresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
+    // C460 and C470 of the printer's coupons from pCOOInicial to pCOOFinal, summed into
+    // Analitico and sDebitos.
+    void Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, TSQLQuery& itens,
+        const QString& pSerie, int pCOOInicial, int pCOOFinal);
 
     void Mensagem(const QString& texto);
 };

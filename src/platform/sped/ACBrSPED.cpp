@@ -415,7 +415,7 @@ void TBloco_0::Limpa()
 
 TACBrSPEDFiscal::TACBrSPEDFiscal()
     : m_bloco0(this)
-    , m_blocoC(this, u'C')
+    , m_blocoC(this)
     , m_blocoD(this)
     , m_blocoE(this)
     , m_blocoG(this)
@@ -585,4 +585,232 @@ void TRegistroH010::Campos(TLinhaSPED& l) const
         l.Vazio();
     else
         l.Valor(VL_ITEM_IR);
+}
+
+// --- block C ------------------------------------------------------------------------
+
+namespace {
+
+QString Situacao(TACBrSituacaoDocto s)
+{
+    return QString::number(int(s)).rightJustified(2, u'0');
+}
+
+} // namespace
+
+void TRegistroC100::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_OPER) << Enum(IND_EMIT);
+    l.Texto(COD_PART);
+    l.Texto(COD_MOD);
+    l.Campos << Situacao(COD_SIT);
+    l.Texto(SER);
+    l.Texto(NUM_DOC);
+    l.Texto(CHV_NFE);
+    l.Data(DT_DOC);
+    l.Data(DT_E_S);
+    l.Valor(VL_DOC);
+    l.Campos << Enum(IND_PGTO);
+    l.Valor(VL_DESC);
+    l.Valor(VL_ABAT_NT);
+    l.Valor(VL_MERC);
+    static const char* const kFrete[] = { "0", "1", "2", "9" };
+    l.Campos << QLatin1String(kFrete[IND_FRT]);
+    for (const Currency* v : { &VL_FRT, &VL_SEG, &VL_OUT_DA, &VL_BC_ICMS, &VL_ICMS, &VL_BC_ICMS_ST,
+             &VL_ICMS_ST, &VL_IPI, &VL_PIS, &VL_COFINS, &VL_PIS_ST, &VL_COFINS_ST })
+        l.Valor(*v);
+}
+
+void TRegistroC170::Campos(TLinhaSPED& l) const
+{
+    l.Texto(NUM_ITEM);
+    l.Texto(COD_ITEM);
+    l.Texto(DESCR_COMPL);
+    l.Decimal(QTD, 5);
+    l.Texto(UNID);
+    l.Valor(VL_ITEM);
+    l.Valor(VL_DESC);
+    l.Campos << Enum(IND_MOV);
+    l.Texto(CST_ICMS);
+    l.Texto(CFOP);
+    l.Texto(COD_NAT);
+    l.Valor(VL_BC_ICMS);
+    l.Decimal(ALIQ_ICMS, 2);
+    l.Valor(VL_ICMS);
+    l.Valor(VL_BC_ICMS_ST);
+    l.Decimal(ALIQ_ST, 2);
+    l.Valor(VL_ICMS_ST);
+    l.Campos << Enum(IND_APUR);
+    l.Texto(CST_IPI);
+    l.Texto(COD_ENQ);
+    l.Valor(VL_BC_IPI);
+    l.Decimal(ALIQ_IPI, 2);
+    l.Valor(VL_IPI);
+    l.Texto(CST_PIS);
+    l.Valor(VL_BC_PIS);
+    l.Decimal(ALIQ_PIS_PERC, 4);
+    l.Decimal(QUANT_BC_PIS, 3);
+    l.Decimal(ALIQ_PIS_R, 4);
+    l.Valor(VL_PIS);
+    l.Texto(CST_COFINS);
+    l.Valor(VL_BC_COFINS);
+    l.Decimal(ALIQ_COFINS_PERC, 4);
+    l.Decimal(QUANT_BC_COFINS, 3);
+    l.Decimal(ALIQ_COFINS_R, 4);
+    l.Valor(VL_COFINS);
+    l.Texto(COD_CTA);
+}
+
+void TRegistroC171::Campos(TLinhaSPED& l) const
+{
+    l.Texto(NUM_TANQUE);
+    l.Decimal(QTDE, 3);
+}
+
+void TRegistroC190::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CST_ICMS);
+    l.Texto(CFOP);
+    l.Decimal(ALIQ_ICMS, 2);
+    for (const Currency* v :
+        { &VL_OPR, &VL_BC_ICMS, &VL_ICMS, &VL_BC_ICMS_ST, &VL_ICMS_ST, &VL_RED_BC, &VL_IPI })
+        l.Valor(*v);
+    l.Texto(COD_OBS);
+}
+
+void TRegistroC300::Campos(TLinhaSPED& l) const
+{
+    for (const QString* v : { &COD_MOD, &SER, &SUB, &NUM_DOC_INI, &NUM_DOC_FIN })
+        l.Texto(*v);
+    l.Data(DT_DOC);
+    l.Valor(VL_DOC);
+    l.Valor(VL_PIS);
+    l.Valor(VL_COFINS);
+    l.Texto(COD_CTA);
+}
+
+void TRegistroC320::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CST_ICMS);
+    l.Texto(CFOP);
+    l.Decimal(ALIQ_ICMS, 2);
+    for (const Currency* v : { &VL_OPR, &VL_BC_ICMS, &VL_ICMS, &VL_RED_BC })
+        l.Valor(*v);
+    l.Texto(COD_OBS);
+}
+
+void TRegistroC321::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_ITEM);
+    l.Decimal(QTD, 3);
+    l.Texto(UNID);
+    for (const Currency* v : { &VL_ITEM, &VL_DESC, &VL_BC_ICMS, &VL_ICMS, &VL_PIS, &VL_COFINS })
+        l.Valor(*v);
+}
+
+void TRegistroC350::Campos(TLinhaSPED& l) const
+{
+    l.Texto(SER);
+    l.Texto(SUB_SER);
+    l.Texto(NUM_DOC);
+    l.Data(DT_DOC);
+    l.Texto(CNPJ_CPF);
+    for (const Currency* v : { &VL_MERC, &VL_DOC, &VL_DESC, &VL_PIS, &VL_COFINS })
+        l.Valor(*v);
+    l.Texto(COD_CTA);
+}
+
+void TRegistroC370::Campos(TLinhaSPED& l) const
+{
+    l.Texto(NUM_ITEM);
+    l.Texto(COD_ITEM);
+    l.Decimal(QTD, 3);
+    l.Texto(UNID);
+    l.Valor(VL_ITEM);
+    l.Valor(VL_DESC);
+}
+
+void TRegistroC390::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CST_ICMS);
+    l.Texto(CFOP);
+    l.Decimal(ALIQ_ICMS, 2);
+    for (const Currency* v : { &VL_OPR, &VL_BC_ICMS, &VL_ICMS, &VL_RED_BC })
+        l.Valor(*v);
+    l.Texto(COD_OBS);
+}
+
+void TRegistroC400::Campos(TLinhaSPED& l) const
+{
+    for (const QString* v : { &COD_MOD, &ECF_MOD, &ECF_FAB, &ECF_CX })
+        l.Texto(*v);
+}
+
+void TRegistroC405::Campos(TLinhaSPED& l) const
+{
+    l.Data(DT_DOC);
+    l.Inteiro(CRO);
+    l.Inteiro(CRZ);
+    l.Inteiro(NUM_COO_FIN);
+    l.Valor(GT_FIN);
+    l.Valor(VL_BRT);
+}
+
+void TRegistroC420::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_TOT_PAR);
+    l.Valor(VLR_ACUM_TOT);
+    if (NR_TOT == 0)
+        l.Vazio();
+    else
+        l.Campos << QString::number(NR_TOT).rightJustified(2, u'0');
+    l.Texto(DESCR_NR_TOT);
+}
+
+void TRegistroC425::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_ITEM);
+    l.Decimal(QTD, 3);
+    l.Texto(UNID);
+    l.Valor(VL_ITEM);
+    l.Valor(VL_PIS);
+    l.Valor(VL_COFINS);
+}
+
+void TRegistroC460::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_MOD);
+    l.Campos << Situacao(COD_SIT);
+    l.Texto(NUM_DOC);
+    l.Data(DT_DOC);
+    l.Valor(VL_DOC);
+    l.Valor(VL_PIS);
+    l.Valor(VL_COFINS);
+    l.Texto(CPF_CNPJ);
+    l.Texto(NOM_ADQ);
+}
+
+void TRegistroC470::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_ITEM);
+    l.Decimal(QTD, 3);
+    l.Decimal(QTD_CANC, 3);
+    l.Texto(UNID);
+    l.Valor(VL_ITEM);
+    l.Texto(CST_ICMS);
+    l.Texto(CFOP);
+    l.Decimal(ALIQ_ICMS, 2);
+    l.Valor(VL_PIS);
+    l.Valor(VL_COFINS);
+}
+
+void TRegistroC490::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CST_ICMS);
+    l.Texto(CFOP);
+    l.Decimal(ALIQ_ICMS, 2);
+    l.Valor(VL_OPR);
+    l.Valor(VL_BC_ICMS);
+    l.Valor(VL_ICMS);
+    l.Texto(COD_OBS);
 }

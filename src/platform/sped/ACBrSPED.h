@@ -568,7 +568,225 @@ public:
     Currency VL_ITEM_IR;
 };
 
+// --- block C: documents of goods -----------------------------------------------------
+
+enum TACBrIndOper { tpEntradaAquisicao, tpSaidaPrestacao };
+// Written "00" and so on.
+enum TACBrSituacaoDocto { sdRegular, sdExtempRegular, sdCancelado, sdCanceladoExtemp };
+enum TACBrTipoPagamento { tpVista, tpPrazo, tpSemPagamento };
+// Written 0, 1, 2 and 9.
+enum TACBrTipoFrete {
+    tfPorContaEmitente,
+    tfPorContaDestinatario,
+    tfPorContaTerceiros,
+    tfSemCobrancaFrete
+};
+enum TACBrMovimentacaoFisica { mfSim, mfNao };
+
+class TRegistroC001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "C001";
+    TRegistroC001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+class TRegistroC100 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C100)
+    TACBrIndOper IND_OPER = tpEntradaAquisicao;
+    TACBrEmitente IND_EMIT = edEmissaoPropria;
+    QString COD_PART, COD_MOD;
+    TACBrSituacaoDocto COD_SIT = sdRegular;
+    QString SER, NUM_DOC, CHV_NFE;
+    TDateTime DT_DOC, DT_E_S;
+    Currency VL_DOC;
+    TACBrTipoPagamento IND_PGTO = tpVista;
+    Currency VL_DESC, VL_ABAT_NT, VL_MERC;
+    TACBrTipoFrete IND_FRT = tfSemCobrancaFrete;
+    Currency VL_FRT, VL_SEG, VL_OUT_DA, VL_BC_ICMS, VL_ICMS, VL_BC_ICMS_ST, VL_ICMS_ST, VL_IPI,
+        VL_PIS, VL_COFINS, VL_PIS_ST, VL_COFINS_ST;
+};
+class TRegistroC170 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C170)
+    QString NUM_ITEM, COD_ITEM, DESCR_COMPL;
+    double QTD = 0;
+    QString UNID;
+    Currency VL_ITEM, VL_DESC;
+    TACBrMovimentacaoFisica IND_MOV = mfSim;
+    QString CST_ICMS, CFOP, COD_NAT;
+    Currency VL_BC_ICMS;
+    double ALIQ_ICMS = 0;
+    Currency VL_ICMS, VL_BC_ICMS_ST;
+    double ALIQ_ST = 0;
+    Currency VL_ICMS_ST;
+    TACBrIndApurIPI IND_APUR = iaMensal;
+    QString CST_IPI, COD_ENQ;
+    Currency VL_BC_IPI;
+    double ALIQ_IPI = 0;
+    Currency VL_IPI;
+    QString CST_PIS;
+    Currency VL_BC_PIS;
+    double ALIQ_PIS_PERC = 0, QUANT_BC_PIS = 0, ALIQ_PIS_R = 0;
+    Currency VL_PIS;
+    QString CST_COFINS;
+    Currency VL_BC_COFINS;
+    double ALIQ_COFINS_PERC = 0, QUANT_BC_COFINS = 0, ALIQ_COFINS_R = 0;
+    Currency VL_COFINS;
+    QString COD_CTA;
+};
+class TRegistroC171 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C171)
+    QString NUM_TANQUE;
+    double QTDE = 0;
+};
+class TRegistroC190 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C190)
+    QString CST_ICMS, CFOP;
+    double ALIQ_ICMS = 0;
+    Currency VL_OPR, VL_BC_ICMS, VL_ICMS, VL_BC_ICMS_ST, VL_ICMS_ST, VL_RED_BC, VL_IPI;
+    QString COD_OBS;
+};
+class TRegistroC300 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C300)
+    QString COD_MOD, SER, SUB, NUM_DOC_INI, NUM_DOC_FIN;
+    TDateTime DT_DOC;
+    Currency VL_DOC, VL_PIS, VL_COFINS;
+    QString COD_CTA;
+};
+class TRegistroC320 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C320)
+    QString CST_ICMS, CFOP;
+    double ALIQ_ICMS = 0;
+    Currency VL_OPR, VL_BC_ICMS, VL_ICMS, VL_RED_BC;
+    QString COD_OBS;
+};
+class TRegistroC321 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C321)
+    QString COD_ITEM;
+    double QTD = 0;
+    QString UNID;
+    Currency VL_ITEM, VL_DESC, VL_BC_ICMS, VL_ICMS, VL_PIS, VL_COFINS;
+};
+class TRegistroC350 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C350)
+    QString SER, SUB_SER, NUM_DOC;
+    TDateTime DT_DOC;
+    QString CNPJ_CPF;
+    Currency VL_MERC, VL_DOC, VL_DESC, VL_PIS, VL_COFINS;
+    QString COD_CTA;
+};
+class TRegistroC370 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C370)
+    QString NUM_ITEM, COD_ITEM;
+    double QTD = 0;
+    QString UNID;
+    Currency VL_ITEM, VL_DESC;
+};
+class TRegistroC390 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C390)
+    QString CST_ICMS, CFOP;
+    double ALIQ_ICMS = 0;
+    Currency VL_OPR, VL_BC_ICMS, VL_ICMS, VL_RED_BC;
+    QString COD_OBS;
+};
+class TRegistroC400 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C400)
+    QString COD_MOD, ECF_MOD, ECF_FAB, ECF_CX;
+};
+class TRegistroC405 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C405)
+    TDateTime DT_DOC;
+    int CRO = 0, CRZ = 0, NUM_COO_FIN = 0;
+    Currency GT_FIN, VL_BRT;
+};
+class TRegistroC420 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C420)
+    QString COD_TOT_PAR;
+    Currency VLR_ACUM_TOT;
+    int NR_TOT = 0; // empty when 0
+    QString DESCR_NR_TOT;
+};
+class TRegistroC425 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C425)
+    QString COD_ITEM;
+    double QTD = 0;
+    QString UNID;
+    Currency VL_ITEM, VL_PIS, VL_COFINS;
+};
+class TRegistroC460 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C460)
+    QString COD_MOD;
+    TACBrSituacaoDocto COD_SIT = sdRegular;
+    QString NUM_DOC;
+    TDateTime DT_DOC;
+    Currency VL_DOC, VL_PIS, VL_COFINS;
+    QString CPF_CNPJ, NOM_ADQ;
+};
+class TRegistroC470 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C470)
+    QString COD_ITEM;
+    double QTD = 0, QTD_CANC = 0;
+    QString UNID;
+    Currency VL_ITEM;
+    QString CST_ICMS, CFOP;
+    double ALIQ_ICMS = 0;
+    Currency VL_PIS, VL_COFINS;
+};
+class TRegistroC490 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(C490)
+    QString CST_ICMS, CFOP;
+    double ALIQ_ICMS = 0;
+    Currency VL_OPR, VL_BC_ICMS, VL_ICMS;
+    QString COD_OBS;
+};
+
 #undef PELK_REGISTRO
+
+// Block C: each document with its items and its analytic lines under it.
+class TBloco_C : public TBlocoSPED {
+public:
+    explicit TBloco_C(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'C',
+            { QStringLiteral("C001"), QStringLiteral("C100"), QStringLiteral("C300"),
+                QStringLiteral("C350"), QStringLiteral("C400") })
+    {
+    }
+    TRegistroC001* RegistroC001New() { return Novo<TRegistroC001>(); }
+    TRegistroC100* RegistroC100New() { return Novo<TRegistroC100>(); }
+    TRegistroC170* RegistroC170New() { return NovoFilho<TRegistroC170, TRegistroC100>(); }
+    TRegistroC171* RegistroC171New() { return NovoFilho<TRegistroC171, TRegistroC170>(); }
+    TRegistroC190* RegistroC190New() { return NovoFilho<TRegistroC190, TRegistroC100>(); }
+    TRegistroC300* RegistroC300New() { return Novo<TRegistroC300>(); }
+    TRegistroC320* RegistroC320New() { return NovoFilho<TRegistroC320, TRegistroC300>(); }
+    TRegistroC321* RegistroC321New() { return NovoFilho<TRegistroC321, TRegistroC320>(); }
+    TRegistroC350* RegistroC350New() { return Novo<TRegistroC350>(); }
+    TRegistroC370* RegistroC370New() { return NovoFilho<TRegistroC370, TRegistroC350>(); }
+    TRegistroC390* RegistroC390New() { return NovoFilho<TRegistroC390, TRegistroC350>(); }
+    TRegistroC400* RegistroC400New() { return Novo<TRegistroC400>(); }
+    TRegistroC405* RegistroC405New() { return NovoFilho<TRegistroC405, TRegistroC400>(); }
+    TRegistroC420* RegistroC420New() { return NovoFilho<TRegistroC420, TRegistroC405>(); }
+    TRegistroC425* RegistroC425New() { return NovoFilho<TRegistroC425, TRegistroC420>(); }
+    TRegistroC460* RegistroC460New() { return NovoFilho<TRegistroC460, TRegistroC405>(); }
+    TRegistroC470* RegistroC470New() { return NovoFilho<TRegistroC470, TRegistroC460>(); }
+    TRegistroC490* RegistroC490New() { return NovoFilho<TRegistroC490, TRegistroC405>(); }
+};
 
 class TBloco_D : public TBlocoSPED {
 public:
@@ -638,7 +856,7 @@ public:
     ~TACBrSPEDFiscal() override;
 
     TBloco_0* Bloco_0() { return &m_bloco0; }
-    TBlocoSPED* Bloco_C() { return &m_blocoC; }
+    TBloco_C* Bloco_C() { return &m_blocoC; }
     TBloco_D* Bloco_D() { return &m_blocoD; }
     TBloco_E* Bloco_E() { return &m_blocoE; }
     TBloco_G* Bloco_G() { return &m_blocoG; }
@@ -656,7 +874,7 @@ protected:
 private:
     TACBrVersaoLeiaute m_versao = vlVersao100;
     TBloco_0 m_bloco0;
-    TBlocoSemDados m_blocoC;
+    TBloco_C m_blocoC;
     TBloco_D m_blocoD;
     TBloco_E m_blocoE;
     TBloco_G m_blocoG;

@@ -1,0 +1,411 @@
+// Block C of the EFD ICMS/IPI file: the period's invoices (purchases and sale orders
+// with their items and analytic lines), the model-2 sales notes and the fiscal-printer
+// days. On the way it adds up the ICMS and ICMS-ST debits and credits block E settles.
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "rtl/Forms.h"
+#include "rtl/SysUtils.h"
+#include "tax/uRotinas_EFD.h"
+
+namespace {
+
+TBloco_C* Bloco()
+{
+    return DmAcBr->ACBrSPEDFiscal1->Bloco_C();
+}
+
+Currency Moeda(double valor)
+{
+    return Currency::FromDouble(valor);
+}
+
+double Numero(TDataSet* ds, const char* campo)
+{
+    return ds->FieldByName(QLatin1String(campo))->AsFloat();
+}
+
+QString Texto(TDataSet* ds, const char* campo)
+{
+    return ds->FieldByName(QLatin1String(campo))->AsString();
+}
+
+// The PIS/COFINS situation codes the file accepts, two digits; anything else leaves
+// the field empty. Empty text takes the default code.
+QString CodigoPisCofins(const QString& cst, const QString& padrao)
+{
+    const QString t = cst.trimmed();
+    if (t.isEmpty())
+        return padrao;
+    const int n = StrToInt(t);
+    const bool valido = (n >= 1 && n <= 9) || (n >= 49 && n <= 56) || (n >= 60 && n <= 66)
+        || (n >= 70 && n <= 75) || n == 98 || n == 99;
+    return valido ? QString::number(n).rightJustified(2, u'0') : QString();
+}
+
+// Characters 2-3 of the CST: own ICMS ("00", "10", "20", "70") and ST ("10", "30", "60", "70").
+bool TributaICMS(const QString& cst)
+{
+    const QString t = cst.mid(1, 2);
+    return t == QLatin1String("00") || t == QLatin1String("10") || t == QLatin1String("20")
+        || t == QLatin1String("70");
+}
+
+bool TributaST(const QString& cst)
+{
+    const QString t = cst.mid(1, 2);
+    return t == QLatin1String("10") || t == QLatin1String("30") || t == QLatin1String("60")
+        || t == QLatin1String("70");
+}
+
+// The document number as a plain decimal number ("000123" -> "123").
+QString NumeroDocumento(const QString& texto)
+{
+    return QString::number(StrToInt64(texto.trimmed()));
+}
+
+// The model inside an access key (characters 21-22), "01" without a key.
+QString ModeloChave(const QString& chave)
+{
+    const QString t = chave.trimmed();
+    return t.isEmpty() ? QStringLiteral("01") : t.mid(20, 2);
+}
+
+} // namespace
+
+// --- lookups -------------------------------------------------------------------------
+
+bool TSPED_EFD::PossuiICMSST(int pDocumento, int pTipo)
+{
+    const QString tabela
+        = pTipo == 0 ? QStringLiteral("compras_itens") : QStringLiteral("pedido_itens");
+    const QString chave = pTipo == 0 ? QStringLiteral("idcompra") : QStringLiteral("idpedido");
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL() << QStringLiteral("select first 1 i.id from %1 i").arg(tabela)
+              << QStringLiteral("where i.%1 = :pDocumento and i.base_icms_st > 0").arg(chave)
+              << QStringLiteral("and i.cst in ('010', '060', '070')");
+    qry.ParamByName(QStringLiteral("pDocumento"))->SetAsInteger(pDocumento);
+    qry.Open();
+    const bool possui = !qry.IsEmpty();
+    qry.Close();
+    return possui;
+}
+
+bool TSPED_EFD::PossuiIPI(int pDocumento, int pTipo)
+{
+    const QString tabela
+        = pTipo == 0 ? QStringLiteral("compras_itens") : QStringLiteral("pedido_itens");
+    const QString chave = pTipo == 0 ? QStringLiteral("idcompra") : QStringLiteral("idpedido");
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL() << QStringLiteral("select first 1 i.id from %1 i").arg(tabela)
+              << QStringLiteral("where i.%1 = :pDocumento and i.valor_ipi > 0").arg(chave);
+    qry.ParamByName(QStringLiteral("pDocumento"))->SetAsInteger(pDocumento);
+    qry.Open();
+    const bool possui = !qry.IsEmpty();
+    qry.Close();
+    return possui;
+}
+
+QString TSPED_EFD::RetornaUFContato(int pContato)
+{
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL() << QStringLiteral("select uf_end from contato where id = :pContato");
+    qry.ParamByName(QStringLiteral("pContato"))->SetAsInteger(pContato);
+    qry.Open();
+    const QString uf = qry.IsEmpty() ? QString() : qry.Fields(0)->AsString();
+    qry.Close();
+    return uf;
+}
+
+QString TSPED_EFD::RetornaTanqueProduto(int pProduto)
+{
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL() << QStringLiteral("select first 1 tanque_numero from tanques_abastec")
+              << QStringLiteral("where id_produto = :pProduto order by id");
+    qry.ParamByName(QStringLiteral("pProduto"))->SetAsInteger(pProduto);
+    qry.Open();
+    const QString tanque = qry.IsEmpty() ? QString() : qry.Fields(0)->AsString();
+    qry.Close();
+    return tanque;
+}
+
+void TSPED_EFD::AcumulaCreditoDebitoUF(
+    TClientDataSet* CdsUFST, const QString& pUF, double pDebito, double pCredito)
+{
+    if (CdsUFST->Locate(QStringLiteral("UF"), pUF))
+        CdsUFST->Edit();
+    else {
+        CdsUFST->Append();
+        CdsUFST->FieldByName(QStringLiteral("UF"))->SetAsString(pUF);
+    }
+    TField* credito = CdsUFST->FieldByName(QStringLiteral("CREDITO"));
+    TField* debito = CdsUFST->FieldByName(QStringLiteral("DEBITO"));
+    credito->SetAsFloat(credito->AsFloat() + pCredito);
+    debito->SetAsFloat(debito->AsFloat() + pDebito);
+    CdsUFST->Post();
+}
+
+// --- invoices ------------------------------------------------------------------------
+
+void TSPED_EFD::DadosBloco_C(TClientDataSet* CdsUFST, const QString& Notas, const QString& BufNotas,
+    const QString& CodEmp, TDateTime Datai, TDateTime Dataf, bool VerificaSTIPI,
+    bool CalcularIndiceDespesasAcessorias, int pPerfil)
+{
+    Q_UNUSED(Notas);
+    Q_UNUSED(BufNotas);
+    const int empresa = StrToInt(CodEmp.trimmed());
+
+    TClientDataSet analitico;
+    analitico.AddField(QStringLiteral("CST"), ftString, 3);
+    analitico.AddField(QStringLiteral("CFOP"), ftString, 4);
+    analitico.AddField(QStringLiteral("Aliq"), ftFloat);
+    analitico.AddField(QStringLiteral("Val_Oper"), ftFloat);
+    analitico.AddField(QStringLiteral("Val_Base"), ftFloat);
+    analitico.AddField(QStringLiteral("Val_ICMS"), ftFloat);
+    analitico.CreateDataSet();
+    analitico.EmptyDataSet();
+
+    sDebitos = 0;
+    sCreditos = 0;
+    sDebitosST = 0;
+    sCreditosST = 0;
+
+    Bloco()->RegistroC001New()->IND_MOV = imComDados;
+
+    const TNotasBlocoC notas { CdsUFST, empresa, Datai, Dataf, VerificaSTIPI,
+        CalcularIndiceDespesasAcessorias };
+    if (sNotasEntrada)
+        NotasBlocoC(notas, true);
+    NotasBlocoC(notas, false);
+
+    DocumentosBlocoC(&analitico, empresa, Datai, Dataf, pPerfil);
+}
+
+void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
+{
+    TBloco_C* bloco = Bloco();
+    const QString tabela = entrada ? QStringLiteral("compras") : QStringLiteral("pedido");
+    const QString itens
+        = entrada ? QStringLiteral("compras_itens") : QStringLiteral("pedido_itens");
+    const QString ligaItem = entrada ? QStringLiteral("idcompra") : QStringLiteral("idpedido");
+    const QString data = entrada ? QStringLiteral("data_compra") : QStringLiteral("data_entrega");
+    const QString numero = entrada ? QStringLiteral("nota") : QStringLiteral("numero_doc");
+    const QString parte = entrada ? QStringLiteral("idfornecedor") : QStringLiteral("idcliente");
+
+    TSQLQuery docs;
+    docs.SetSQLConnection(gConexao);
+    docs.SQL()
+        << QStringLiteral("select distinct d.id, d.%1 as participante, d.%2 as numero,")
+               .arg(parte, numero)
+        << QStringLiteral("d.%1 as data_doc, d.tipo_frete, d.status_nfe, d.valor_total,").arg(data)
+        << QStringLiteral("d.desconto, d.valor, d.base_icms, d.valor_icms, d.base_icms_st,")
+        << QStringLiteral("d.devolucao, d.valor_icms_st, d.valor_ipi, d.valor_pis,")
+        << QStringLiteral("d.valor_cofins, d.chave_nfe, d.valor_frete, d.valor_outros,")
+        << QStringLiteral("d.valor_seguro from %1 d").arg(tabela)
+        << QStringLiteral("left join classificacao cl on cl.id = d.id_classificacao")
+        << QStringLiteral("where d.%1 between :pDatai and :pDataf").arg(data)
+        << QStringLiteral("and d.cancelado = 'N' and d.%1 is not null").arg(numero)
+        << QStringLiteral("and d.idempresa = :pEmpresa and cl.apropriar_icms_ap = 'N'")
+        << QStringLiteral("order by 4, 1");
+    docs.ParamByName(QStringLiteral("pDatai"))->SetAsDate(p.Datai);
+    docs.ParamByName(QStringLiteral("pDataf"))->SetAsDate(p.Dataf);
+    docs.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(p.Empresa);
+    docs.Open();
+    if (sProgressBar1)
+        sProgressBar1->SetMax(ContaRegistros(&docs));
+    Mensagem(
+        entrada ? QStringLiteral("Registros de Entrada") : QStringLiteral("Registros de Saidas"));
+
+    const QStringList somas = {
+        QStringLiteral("sum(i.quantidade) as qtd_produto, sum(i.valor_total) as total_produto,"),
+        QStringLiteral("sum(i.desconto) as val_desc, sum(i.base_icms) as val_base_icms,"),
+        QStringLiteral("sum(i.valor_icms) as val_icms, sum(i.base_icms_st) as val_base_icms_sub,"),
+        QStringLiteral("sum(i.valor_icms_st) as val_icms_sub, sum(i.base_ipi) as val_base_ipi,"),
+        QStringLiteral("sum(i.valor_ipi) as val_ipi, sum(i.base_pis) as val_base_pis,"),
+        QStringLiteral("sum(i.valor_pis) as val_pis, sum(i.base_cofins) as val_base_cofins,"),
+        QStringLiteral("sum(i.valor_cofins) as val_cofins"),
+    };
+    TSQLQuery qItens;
+    qItens.SetSQLConnection(gConexao);
+    qItens.SQL()
+        << QStringLiteral("select i.idproduto, p.unidade, i.aliq_icms, i.aliq_icms_st,")
+        << QStringLiteral("i.aliq_ipi, i.aliq_pis, i.aliq_cofins, i.cst, i.cfop,")
+        << QStringLiteral("i.cst_ipi, i.cst_pis, i.cst_cofins, p.combustivel,") << somas
+        << QStringLiteral("from %1 i left join produtos p on p.id = i.idproduto").arg(itens)
+        << QStringLiteral("where i.%1 = :pDocumento").arg(ligaItem)
+        << QStringLiteral("group by i.idproduto, p.unidade, i.aliq_icms, i.aliq_icms_st,")
+        << QStringLiteral("i.aliq_ipi, i.aliq_pis, i.aliq_cofins, i.cst, i.cfop,")
+        << QStringLiteral("i.cst_ipi, i.cst_pis, i.cst_cofins, p.combustivel");
+    TSQLQuery qAnalitico;
+    qAnalitico.SetSQLConnection(gConexao);
+    qAnalitico.SQL() << QStringLiteral("select i.cst, i.cfop, i.aliq_icms,") << somas
+                     << QStringLiteral("from %1 i where i.%2 = :pDocumento").arg(itens, ligaItem)
+                     << QStringLiteral("group by i.cst, i.cfop, i.aliq_icms");
+
+    int lidos = 0;
+    for (docs.First(); !docs.Eof(); docs.Next()) {
+        const QString status = Texto(&docs, "status_nfe").trimmed();
+        const bool lista = entrada ? (status.isEmpty() || status == QLatin1String("100"))
+                                   : status == QLatin1String("100");
+        if (lista) {
+            const int id = docs.FieldByName(QStringLiteral("id"))->AsInteger();
+            const QString chave = Texto(&docs, "chave_nfe").trimmed();
+            const QString modelo = ModeloChave(chave);
+            const bool nfce = !entrada && modelo == QLatin1String("65");
+            const bool propria = !entrada || Texto(&docs, "devolucao") != QLatin1String("N");
+            const int participante = docs.FieldByName(QStringLiteral("participante"))->AsInteger();
+
+            // Accessory-expense index: the share of the document that is ICMS base. A
+            // document without a total keeps the whole amounts.
+            double indice = 1;
+            if (Numero(&docs, "valor_outros") > 0 && p.CalcularIndice) {
+                const double divisor = Numero(&docs, entrada ? "valor_total" : "valor");
+                if (divisor > 0)
+                    indice = Numero(&docs, "base_icms") / divisor;
+            }
+
+            TRegistroC100* c100 = bloco->RegistroC100New();
+            c100->IND_OPER = entrada ? tpEntradaAquisicao : tpSaidaPrestacao;
+            c100->IND_EMIT = propria ? edEmissaoPropria : edTerceiros;
+            if (!nfce)
+                c100->COD_PART = (entrada ? QStringLiteral("F") : QStringLiteral("C"))
+                    + QString::number(participante).rightJustified(5, u'0');
+            c100->COD_MOD = modelo;
+            c100->COD_SIT = sdRegular;
+            c100->NUM_DOC = NumeroDocumento(Texto(&docs, "numero"));
+            c100->CHV_NFE = chave;
+            c100->DT_DOC = docs.FieldByName(QStringLiteral("data_doc"))->AsDateTime();
+            c100->DT_E_S = c100->DT_DOC;
+            c100->IND_PGTO = tpPrazo;
+            c100->VL_DESC = Moeda(Numero(&docs, "desconto"));
+            c100->VL_MERC = Moeda(Numero(&docs, "valor"));
+            c100->IND_FRT = tfSemCobrancaFrete;
+            c100->VL_FRT = Moeda(Numero(&docs, "valor_frete"));
+            c100->VL_SEG = Moeda(Numero(&docs, "valor_seguro"));
+            c100->VL_OUT_DA = Moeda(Numero(&docs, "valor_outros"));
+            if (!nfce) {
+                c100->VL_BC_ICMS = Moeda(Numero(&docs, "base_icms"));
+                c100->VL_ICMS = Moeda(Numero(&docs, "valor_icms"));
+            }
+            const int tipo = entrada ? 0 : 1;
+            const double total = Numero(&docs, "valor_total");
+            const double ipi = Numero(&docs, "valor_ipi");
+            if (p.VerificaSTIPI && !PossuiICMSST(id, tipo))
+                c100->VL_DOC = Moeda(total - Numero(&docs, "valor_icms_st") - ipi);
+            else {
+                c100->VL_BC_ICMS_ST = Moeda(Numero(&docs, "base_icms_st"));
+                c100->VL_ICMS_ST = Moeda(Numero(&docs, "valor_icms_st"));
+                c100->VL_DOC = Moeda(total - ipi);
+            }
+            if (!(p.VerificaSTIPI && !PossuiIPI(id, tipo)))
+                c100->VL_IPI = Moeda(ipi);
+            c100->VL_PIS = Moeda(Numero(&docs, "valor_pis"));
+            c100->VL_COFINS = Moeda(Numero(&docs, "valor_cofins"));
+
+            // Items: a purchase without a key or not a return, an order without a key.
+            const bool comItens = entrada
+                ? (chave.isEmpty() || Texto(&docs, "devolucao") == QLatin1String("N"))
+                : chave.isEmpty();
+            if (comItens) {
+                qItens.Close();
+                qItens.ParamByName(QStringLiteral("pDocumento"))->SetAsInteger(id);
+                qItens.Open();
+                int n = 0;
+                for (qItens.First(); !qItens.Eof(); qItens.Next()) {
+                    TRegistroC170* c170 = bloco->RegistroC170New();
+                    c170->NUM_ITEM = QString::number(++n).rightJustified(3, u'0');
+                    c170->COD_ITEM = QString::number(
+                        qItens.FieldByName(QStringLiteral("idproduto"))->AsInteger());
+                    c170->QTD = Numero(&qItens, "qtd_produto");
+                    c170->UNID = Texto(&qItens, "unidade");
+                    c170->VL_ITEM = Moeda(Numero(&qItens, "total_produto"));
+                    c170->VL_DESC = Moeda(Numero(&qItens, "val_desc"));
+                    c170->IND_MOV = mfNao;
+                    c170->CST_ICMS
+                        = entrada ? Texto(&qItens, "cst").trimmed() : Texto(&qItens, "cst");
+                    c170->CFOP
+                        = entrada ? SomenteNumeros(Texto(&qItens, "cfop")) : Texto(&qItens, "cfop");
+                    c170->VL_BC_ICMS = Moeda(Numero(&qItens, "val_base_icms") * indice);
+                    c170->ALIQ_ICMS = Numero(&qItens, "aliq_icms");
+                    c170->VL_ICMS = Moeda(Numero(&qItens, "val_icms") * indice);
+                    c170->VL_BC_ICMS_ST = Moeda(Numero(&qItens, "val_base_icms_sub"));
+                    c170->ALIQ_ST = Numero(&qItens, "aliq_icms_st");
+                    c170->VL_ICMS_ST = Moeda(Numero(&qItens, "val_icms_sub"));
+                    c170->IND_APUR = iaMensal;
+                    const QString cstIpi = Texto(&qItens, "cst_ipi").trimmed();
+                    c170->CST_IPI = !cstIpi.isEmpty() ? cstIpi
+                        : entrada                     ? QStringLiteral("49")
+                                                      : QStringLiteral("99");
+                    c170->VL_BC_IPI = Moeda(Numero(&qItens, "val_base_ipi"));
+                    c170->ALIQ_IPI = Numero(&qItens, "aliq_ipi");
+                    c170->VL_IPI = Moeda(Numero(&qItens, "val_ipi"));
+                    const QString padraoPis = entrada ? QStringLiteral("99") : QStringLiteral("49");
+                    c170->CST_PIS = CodigoPisCofins(Texto(&qItens, "cst_pis"), padraoPis);
+                    c170->VL_BC_PIS = Moeda(Numero(&qItens, "val_base_pis"));
+                    c170->ALIQ_PIS_PERC = Numero(&qItens, "aliq_pis");
+                    c170->VL_PIS = Moeda(Numero(&qItens, "val_pis"));
+                    c170->CST_COFINS = CodigoPisCofins(Texto(&qItens, "cst_cofins"), padraoPis);
+                    c170->VL_BC_COFINS = Moeda(Numero(&qItens, "val_base_cofins"));
+                    c170->ALIQ_COFINS_PERC = Numero(&qItens, "aliq_cofins");
+                    c170->VL_COFINS = Moeda(Numero(&qItens, "val_cofins"));
+                    if (entrada && Texto(&qItens, "combustivel").trimmed() == QLatin1String("S")) {
+                        TRegistroC171* c171 = bloco->RegistroC171New();
+                        c171->NUM_TANQUE = RetornaTanqueProduto(
+                            qItens.FieldByName(QStringLiteral("idproduto"))->AsInteger());
+                        c171->QTDE = c170->QTD;
+                    }
+                }
+                qItens.Close();
+            }
+
+            // Analytic lines; the document's freight, insurance and other charges go
+            // into the first one only.
+            double frete = Numero(&docs, "valor_frete");
+            double seguro = Numero(&docs, "valor_seguro");
+            double outros = Numero(&docs, "valor_outros");
+            const QString uf = RetornaUFContato(participante);
+            qAnalitico.Close();
+            qAnalitico.ParamByName(QStringLiteral("pDocumento"))->SetAsInteger(id);
+            qAnalitico.Open();
+            for (qAnalitico.First(); !qAnalitico.Eof(); qAnalitico.Next()) {
+                double operacao
+                    = Numero(&qAnalitico, "total_produto") + Numero(&qAnalitico, "val_icms_sub");
+                for (double* v : { &frete, &seguro, &outros })
+                    if (*v > 0) {
+                        operacao += *v;
+                        *v = 0;
+                    }
+                const QString cst = Texto(&qAnalitico, "cst");
+                TRegistroC190* c190 = bloco->RegistroC190New();
+                c190->CST_ICMS = cst;
+                c190->CFOP = Texto(&qAnalitico, "cfop");
+                c190->VL_OPR = Moeda(operacao * indice);
+                if (nfce)
+                    continue;
+                const double icms = Numero(&qAnalitico, "val_icms") * indice;
+                const double st = Numero(&qAnalitico, "val_icms_sub");
+                c190->ALIQ_ICMS = Numero(&qAnalitico, "aliq_icms");
+                c190->VL_BC_ICMS = Moeda(Numero(&qAnalitico, "val_base_icms") * indice);
+                c190->VL_ICMS = Moeda(icms);
+                c190->VL_BC_ICMS_ST = Moeda(Numero(&qAnalitico, "val_base_icms_sub"));
+                c190->VL_ICMS_ST = Moeda(st);
+                c190->VL_IPI = Moeda(Numero(&qAnalitico, "val_ipi"));
+
+                if (TributaICMS(cst))
+                    (entrada ? sCreditos : sDebitos) += icms;
+                if (TributaST(cst)) {
+                    (entrada ? sCreditosST : sDebitosST) += st;
+                    AcumulaCreditoDebitoUF(p.CdsUFST, uf, entrada ? 0 : st, entrada ? st : 0);
+                }
+            }
+            qAnalitico.Close();
+        }
+        if (sProgressBar1)
+            sProgressBar1->SetPosition(++lidos);
+        Application->ProcessMessages();
+    }
+    docs.Close();
+}

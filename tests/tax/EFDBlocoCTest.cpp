@@ -1,0 +1,582 @@
+// Block C of the EFD ICMS/IPI builder on this process's copy of the template database:
+// the registers are read back through the component's members and a written file is
+// checked field by field against the published field lists.
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "rtl/SysUtils.h"
+#include "support/DatabaseFixture.h"
+#include "tax/uRotinas_EFD.h"
+
+#include <QDate>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class LegendaC : public TLegenda {
+public:
+    void SetCaption(const QString& texto) override { Textos << texto; }
+    QStringList Textos;
+};
+
+class BarraC : public TBarraProgresso {
+public:
+    void SetMax(int valor) override { Maximos << valor; }
+    void SetPosition(int valor) override { Posicoes << valor; }
+    QList<int> Maximos;
+    QList<int> Posicoes;
+};
+
+TDateTime DiaC(int ano, int mes, int dia)
+{
+    return TDateTime::FromDate(QDate(ano, mes, dia));
+}
+
+Currency M(double v)
+{
+    return Currency::FromDouble(v);
+}
+
+class EFDBlocoC : public TemplateDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        TemplateDatabaseTest::SetUp();
+        gConexao = Connection();
+        m_idEmpresa = gIDEmpresa;
+        gIDEmpresa = 1;
+        Limpa();
+        m_acbr = std::make_unique<TDmAcBr>();
+        DmAcBr = m_acbr.get();
+        m_ufst.AddField(QStringLiteral("UF"), ftString, 2);
+        m_ufst.AddField(QStringLiteral("CREDITO"), ftFloat);
+        m_ufst.AddField(QStringLiteral("DEBITO"), ftFloat);
+        m_ufst.CreateDataSet();
+        m_efd.sLbMensagem = &m_legenda;
+        m_efd.sProgressBar1 = &m_barra;
+    }
+
+    void TearDown() override
+    {
+        DmAcBr = nullptr;
+        m_acbr.reset();
+        gIDEmpresa = m_idEmpresa;
+        gConexao = nullptr;
+        TemplateDatabaseTest::TearDown();
+    }
+
+    void Limpa()
+    {
+        for (const char* tabela : { "registro60a", "registro60m", "registro61", "tanques_abastec",
+                 "compras_itens", "compras", "pedido_itens", "pedido", "produtos", "contato",
+                 "classificacao", "empresa" })
+            Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+    }
+
+    void Carrega(const char* arquivo)
+    {
+        QFile f(qEnvironmentVariable("PELK_SOURCE_DIR")
+            + QStringLiteral("/tests/tax/data/efd_blococ/") + QLatin1String(arquivo));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
+        for (const QString& linha : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            const QString comando = linha.trimmed();
+            if (comando.isEmpty() || comando.startsWith(QLatin1String("--")))
+                continue;
+            Connection()->ExecuteDirect(
+                comando.endsWith(QLatin1Char(';')) ? comando.chopped(1) : comando);
+        }
+    }
+
+    void Gera(bool verificaSTIPI = false, bool indice = false, int perfil = 0)
+    {
+        m_efd.DadosBloco_C(&m_ufst, QString(), QString(), QStringLiteral("1"), DiaC(2024, 3, 1),
+            DiaC(2024, 3, 31), verificaSTIPI, indice, perfil);
+    }
+
+    // A component without registers, as at the start of a generation.
+    void NovoComponente()
+    {
+        DmAcBr = nullptr;
+        m_acbr = std::make_unique<TDmAcBr>();
+        DmAcBr = m_acbr.get();
+    }
+
+    TBloco_C* Bloco() { return DmAcBr->ACBrSPEDFiscal1->Bloco_C(); }
+
+    template <class T> QList<const T*> Topo()
+    {
+        QList<const T*> r;
+        for (const auto& reg : Bloco()->Registros())
+            if (reg->REG() == QLatin1String(T::kReg))
+                r << static_cast<const T*>(reg.get());
+        return r;
+    }
+
+    template <class T> static QList<const T*> Filhos(const TRegistroSPED* pai)
+    {
+        QList<const T*> r;
+        for (const auto& reg : pai->Filhos)
+            if (reg->REG() == QLatin1String(T::kReg))
+                r << static_cast<const T*>(reg.get());
+        return r;
+    }
+
+    const TRegistroC100* C100(TACBrIndOper oper, const char* numero)
+    {
+        for (const TRegistroC100* r : Topo<TRegistroC100>())
+            if (r->IND_OPER == oper && r->NUM_DOC == QLatin1String(numero))
+                return r;
+        return nullptr;
+    }
+
+    TSPED_EFD m_efd;
+    TClientDataSet m_ufst;
+    LegendaC m_legenda;
+    BarraC m_barra;
+
+private:
+    std::unique_ptr<TDmAcBr> m_acbr;
+    int m_idEmpresa = 0;
+};
+
+TEST_F(EFDBlocoC, InvoicesListedWithTheirItemsAndAnalyticLines)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    Gera();
+    ASSERT_EQ(Topo<TRegistroC001>().size(), 1);
+    EXPECT_EQ(Topo<TRegistroC001>()[0]->IND_MOV, imComDados);
+
+    const struct {
+        TACBrIndOper oper;
+        const char* numero;
+        const char* modelo;
+        const char* participante;
+        TACBrEmitente emitente;
+        int c170;
+        int c190;
+    } casos[] = {
+        // Purchases without status or with an empty one are listed; one refused by the
+        // authority and an asset purchase are not.
+        { tpEntradaAquisicao, "123", "01", "F00905", edTerceiros, 2, 2 },
+        { tpEntradaAquisicao, "124", "55", "F00905", edTerceiros, 1, 1 },
+        { tpEntradaAquisicao, "127", "01", "F00905", edTerceiros, 1, 1 },
+        // An authorised order without a key has items; an NF-e and an NFC-e do not.
+        { tpSaidaPrestacao, "10", "01", "C00902", edEmissaoPropria, 1, 1 },
+        { tpSaidaPrestacao, "11", "55", "C00902", edEmissaoPropria, 0, 1 },
+        { tpSaidaPrestacao, "12", "65", "", edEmissaoPropria, 0, 1 },
+        { tpSaidaPrestacao, "14", "55", "C00902", edEmissaoPropria, 0, 1 },
+    };
+    EXPECT_EQ(Topo<TRegistroC100>().size(), std::size(casos));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.numero);
+        const TRegistroC100* r = C100(c.oper, c.numero);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->COD_MOD, QLatin1String(c.modelo));
+        EXPECT_EQ(r->COD_PART, QLatin1String(c.participante));
+        EXPECT_EQ(r->IND_EMIT, c.emitente);
+        EXPECT_EQ(r->COD_SIT, sdRegular);
+        EXPECT_EQ(r->IND_PGTO, tpPrazo);
+        EXPECT_EQ(r->IND_FRT, tfSemCobrancaFrete);
+        EXPECT_EQ(Filhos<TRegistroC170>(r).size(), c.c170);
+        EXPECT_EQ(Filhos<TRegistroC190>(r).size(), c.c190);
+    }
+    EXPECT_EQ(m_legenda.Textos,
+        (QStringList {
+            QStringLiteral("Registros de Entrada"), QStringLiteral("Registros de Saidas") }));
+    // Rows skipped on their status advance too.
+    EXPECT_EQ(m_barra.Maximos, (QList<int> { 4, 5 }));
+    EXPECT_EQ(m_barra.Posicoes, (QList<int> { 1, 2, 3, 4, 1, 2, 3, 4, 5 }));
+}
+
+TEST_F(EFDBlocoC, WithoutPurchasesOnlyOrdersAreListed)
+{
+    Carrega("notas.sql");
+    Gera();
+    for (const TRegistroC100* r : Topo<TRegistroC100>())
+        EXPECT_EQ(r->IND_OPER, tpSaidaPrestacao);
+    EXPECT_EQ(Topo<TRegistroC100>().size(), 4);
+    EXPECT_EQ(m_efd.sCreditos, 0);
+}
+
+TEST_F(EFDBlocoC, APurchaseCarriesItsItemsFuelTankAndChargesOnTheFirstLine)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    Gera();
+    const TRegistroC100* c100 = C100(tpEntradaAquisicao, "123");
+    ASSERT_NE(c100, nullptr);
+    EXPECT_EQ(c100->DT_DOC.ToQDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(c100->DT_E_S.ToQDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(c100->VL_DOC, M(174));
+    EXPECT_EQ(c100->VL_MERC, M(150));
+    EXPECT_EQ(c100->VL_FRT, M(10));
+    EXPECT_EQ(c100->VL_OUT_DA, M(5));
+    EXPECT_EQ(c100->VL_ICMS_ST, M(9));
+
+    const auto itens = Filhos<TRegistroC170>(c100);
+    ASSERT_EQ(itens.size(), 2);
+    EXPECT_EQ(itens[0]->NUM_ITEM, QStringLiteral("001"));
+    EXPECT_EQ(itens[0]->COD_ITEM, QStringLiteral("9101"));
+    EXPECT_EQ(itens[0]->UNID, QStringLiteral("UN"));
+    EXPECT_EQ(itens[0]->IND_MOV, mfNao);
+    EXPECT_EQ(itens[0]->VL_BC_ICMS, M(100));
+    EXPECT_EQ(itens[0]->VL_ICMS, M(18));
+    EXPECT_EQ(itens[0]->CST_IPI, QStringLiteral("49"));
+    EXPECT_EQ(itens[0]->CST_PIS, QStringLiteral("01")); // "1"
+    EXPECT_EQ(itens[0]->CST_COFINS, QString()); // "10" is no code
+    EXPECT_EQ(itens[1]->NUM_ITEM, QStringLiteral("002"));
+    EXPECT_EQ(itens[1]->CST_PIS, QStringLiteral("99")); // none
+    EXPECT_EQ(itens[1]->VL_ICMS_ST, M(9));
+    EXPECT_TRUE(Filhos<TRegistroC171>(itens[0]).isEmpty());
+    const auto tanque = Filhos<TRegistroC171>(itens[1]);
+    ASSERT_EQ(tanque.size(), 1);
+    EXPECT_EQ(tanque[0]->NUM_TANQUE, QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(tanque[0]->QTDE, 40.5);
+
+    const auto linhas = Filhos<TRegistroC190>(c100);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas[0]->CST_ICMS, QStringLiteral("000"));
+    EXPECT_EQ(linhas[0]->VL_OPR, M(115)); // 100 + freight 10 + other charges 5
+    EXPECT_EQ(linhas[0]->VL_ICMS, M(18));
+    EXPECT_EQ(linhas[1]->CST_ICMS, QStringLiteral("060"));
+    EXPECT_EQ(linhas[1]->VL_OPR, M(59)); // 50 + ST 9, no charges
+    EXPECT_EQ(linhas[1]->VL_ICMS_ST, M(9));
+}
+
+TEST_F(EFDBlocoC, CheckingSTAndIPIDropsWhatTheItemsDoNotCarry)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    for (bool verifica : { false, true }) {
+        SCOPED_TRACE(verifica);
+        NovoComponente();
+        Gera(verifica);
+        const TRegistroC100* r = C100(tpEntradaAquisicao, "124");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->VL_BC_ICMS_ST, verifica ? M(0) : M(20));
+        EXPECT_EQ(r->VL_ICMS_ST, verifica ? M(0) : M(5));
+        EXPECT_EQ(r->VL_IPI, verifica ? M(0) : M(5));
+        EXPECT_EQ(r->VL_DOC, verifica ? M(80) : M(85));
+        // Its items carry ST: kept either way.
+        EXPECT_EQ(C100(tpEntradaAquisicao, "123")->VL_ICMS_ST, M(9));
+    }
+}
+
+TEST_F(EFDBlocoC, TheAccessoryExpenseIndexScalesICMSAndNeverDividesByZero)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    Gera(false, true);
+    // 101: base 100 over total 174.
+    const TRegistroC100* r = C100(tpEntradaAquisicao, "123");
+    ASSERT_NE(r, nullptr);
+    const double indice = 100.0 / 174.0;
+    EXPECT_EQ(Filhos<TRegistroC170>(r)[0]->VL_BC_ICMS, M(100 * indice));
+    EXPECT_EQ(Filhos<TRegistroC190>(r)[0]->VL_OPR, M(115 * indice));
+    EXPECT_EQ(Filhos<TRegistroC190>(r)[0]->VL_ICMS, M(18 * indice));
+    EXPECT_DOUBLE_EQ(m_efd.sCreditos, 18 * indice + 1.8);
+    // 105 has other charges but no total: its amounts stay whole.
+    const TRegistroC100* semTotal = C100(tpEntradaAquisicao, "127");
+    ASSERT_NE(semTotal, nullptr);
+    EXPECT_EQ(Filhos<TRegistroC170>(semTotal)[0]->VL_BC_ICMS, M(10));
+    EXPECT_EQ(Filhos<TRegistroC190>(semTotal)[0]->VL_ICMS, M(1.8));
+}
+
+TEST_F(EFDBlocoC, AnNFCeShowsOnlyItsOperationAndAddsNoDebit)
+{
+    Carrega("notas.sql");
+    Gera();
+    const TRegistroC100* r = C100(tpSaidaPrestacao, "12");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->VL_BC_ICMS, M(0));
+    EXPECT_EQ(r->VL_ICMS, M(0));
+    const auto linhas = Filhos<TRegistroC190>(r);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas[0]->CST_ICMS, QStringLiteral("000"));
+    EXPECT_EQ(linhas[0]->CFOP, QStringLiteral("5102"));
+    EXPECT_EQ(linhas[0]->VL_OPR, M(30));
+    EXPECT_EQ(linhas[0]->ALIQ_ICMS, 0);
+    EXPECT_EQ(linhas[0]->VL_BC_ICMS, M(0));
+    EXPECT_EQ(linhas[0]->VL_ICMS, M(0));
+    // 201 and 202 only.
+    EXPECT_DOUBLE_EQ(m_efd.sDebitos, 27);
+}
+
+TEST_F(EFDBlocoC, DebitsAndCreditsAddUpPerState)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    m_efd.sDebitos = 999; // a previous call's figures start over
+    Gera();
+    EXPECT_DOUBLE_EQ(m_efd.sCreditos, 18 + 1.8); // the CST 060 purchase adds to ST only
+    EXPECT_DOUBLE_EQ(m_efd.sCreditosST, 9);
+    EXPECT_DOUBLE_EQ(m_efd.sDebitos, 27);
+    EXPECT_DOUBLE_EQ(m_efd.sDebitosST, 4);
+    QMap<QString, QPair<double, double>> porUF;
+    for (m_ufst.First(); !m_ufst.Eof(); m_ufst.Next())
+        porUF[m_ufst.FieldByName(QStringLiteral("UF"))->AsString()]
+            = { m_ufst.FieldByName(QStringLiteral("CREDITO"))->AsFloat(),
+                  m_ufst.FieldByName(QStringLiteral("DEBITO"))->AsFloat() };
+    EXPECT_EQ(porUF.size(), 2);
+    EXPECT_DOUBLE_EQ(porUF[QStringLiteral("RJ")].first, 9);
+    EXPECT_DOUBLE_EQ(porUF[QStringLiteral("RJ")].second, 0);
+    EXPECT_DOUBLE_EQ(porUF[QStringLiteral("SP")].first, 0);
+    EXPECT_DOUBLE_EQ(porUF[QStringLiteral("SP")].second, 4);
+}
+
+const TRegistroC400* Impressora(const QList<const TRegistroC400*>& lista, const char* serie)
+{
+    for (const TRegistroC400* r : lista)
+        if (r->ECF_FAB == QLatin1String(serie))
+            return r;
+    return nullptr;
+}
+
+TEST_F(EFDBlocoC, TotalizerCodesOfAReduction)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 0);
+    const auto impressoras = Topo<TRegistroC400>();
+    ASSERT_EQ(impressoras.size(), 2);
+    const TRegistroC400* a = Impressora(impressoras, "ECF-A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->COD_MOD, QStringLiteral("2D"));
+    EXPECT_EQ(a->ECF_MOD, QStringLiteral("ECF"));
+    EXPECT_EQ(a->ECF_CX, QStringLiteral("001"));
+    const auto reducoes = Filhos<TRegistroC405>(a);
+    ASSERT_EQ(reducoes.size(), 1);
+    EXPECT_EQ(reducoes[0]->CRZ, 5);
+    EXPECT_EQ(reducoes[0]->NUM_COO_FIN, 102);
+    EXPECT_EQ(reducoes[0]->GT_FIN, M(5000));
+    // F, I, 1800, CANC 0 (none), 01T1200 and Can-T as an EFD import stored them.
+    QStringList codigos;
+    QList<int> numeros;
+    for (const TRegistroC420* r : Filhos<TRegistroC420>(reducoes[0])) {
+        codigos << r->COD_TOT_PAR;
+        numeros << r->NR_TOT;
+    }
+    EXPECT_EQ(codigos,
+        (QStringList { QStringLiteral("F1"), QStringLiteral("I2"), QStringLiteral("01T1800"),
+            QStringLiteral("02T1200"), QStringLiteral("Can-T") }));
+    EXPECT_EQ(numeros, (QList<int> { 0, 0, 1, 2, 0 }));
+    EXPECT_EQ(m_legenda.Textos.count(QStringLiteral("Registros do ECF")), 2);
+}
+
+TEST_F(EFDBlocoC, ACouponsItemsShareItsDiscountAndAddUpToWhatWasCharged)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 0);
+    const TRegistroC400* a = Impressora(Topo<TRegistroC400>(), "ECF-A");
+    ASSERT_NE(a, nullptr);
+    const TRegistroC405* c405 = Filhos<TRegistroC405>(a).value(0);
+    ASSERT_NE(c405, nullptr);
+    // 402 has no taxed item; 403 shares COO 100 but came from the other printer.
+    const auto cupons = Filhos<TRegistroC460>(c405);
+    ASSERT_EQ(cupons.size(), 1);
+    EXPECT_EQ(cupons[0]->NUM_DOC, QStringLiteral("000100"));
+    EXPECT_EQ(cupons[0]->VL_DOC, M(95));
+    EXPECT_EQ(cupons[0]->CPF_CNPJ, QStringLiteral("12345678909"));
+    EXPECT_EQ(cupons[0]->NOM_ADQ, QStringLiteral("Cliente"));
+    const auto itens = Filhos<TRegistroC470>(cupons[0]);
+    ASSERT_EQ(itens.size(), 2);
+    EXPECT_EQ(itens[0]->VL_ITEM, M(57));
+    EXPECT_EQ(itens[1]->VL_ITEM, M(38));
+    EXPECT_EQ(itens[0]->CFOP, QStringLiteral("5102"));
+    const auto linhas = Filhos<TRegistroC490>(c405);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas[0]->VL_OPR, M(95));
+    EXPECT_EQ(linhas[0]->VL_ICMS, M(17.10));
+
+    const TRegistroC405* b
+        = Filhos<TRegistroC405>(Impressora(Topo<TRegistroC400>(), "ECF-B")).value(0);
+    ASSERT_NE(b, nullptr);
+    const auto cuponsB = Filhos<TRegistroC460>(b);
+    ASSERT_EQ(cuponsB.size(), 1);
+    EXPECT_EQ(cuponsB[0]->VL_DOC, M(10));
+    EXPECT_EQ(cuponsB[0]->CPF_CNPJ, QString()); // eleven ones: no buyer
+    EXPECT_EQ(cuponsB[0]->NOM_ADQ, QString());
+    ASSERT_EQ(Filhos<TRegistroC490>(b).size(), 1);
+    EXPECT_EQ(Filhos<TRegistroC490>(b)[0]->VL_ICMS, M(1.2));
+    // Coupons 17.10 and 1.20, sales notes 1.80 three times, each once.
+    EXPECT_NEAR(m_efd.sDebitos, 17.10 + 1.2 + 5.4, 1e-9);
+}
+
+TEST_F(EFDBlocoC, EachSalesNoteSummarisesItsOwnRows)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 0);
+    const struct {
+        const char* serie;
+        const char* numero;
+        QDate dia;
+        double total;
+        int itens;
+        QStringList csts;
+        const char* cnpj;
+    } casos[] = {
+        { "D", "000010", QDate(2024, 3, 5), 30, 2, { "000", "060" }, "12345678909" },
+        { "D", "000011", QDate(2024, 3, 5), 10, 1, { "000" }, "" },
+        { "D", "000010", QDate(2024, 3, 6), 10, 1, { "000" }, "" },
+        // The manual note: its own items, lines under CFOP 5929 without ICMS; the note
+        // without a number is left out.
+        { "D", "55", QDate(2024, 3, 7), 50, 2, { "000", "040" }, "" },
+    };
+    const auto notas = Topo<TRegistroC350>();
+    ASSERT_EQ(notas.size(), std::size(casos));
+    for (size_t n = 0; n < std::size(casos); ++n) {
+        const auto& c = casos[n];
+        SCOPED_TRACE(c.numero);
+        const TRegistroC350* r = notas[int(n)];
+        EXPECT_EQ(r->SER.trimmed(), QLatin1String(c.serie));
+        EXPECT_EQ(r->NUM_DOC, QLatin1String(c.numero));
+        EXPECT_EQ(r->DT_DOC.ToQDate(), c.dia);
+        EXPECT_EQ(r->VL_DOC, M(c.total));
+        EXPECT_EQ(r->CNPJ_CPF, QLatin1String(c.cnpj));
+        const auto itens = Filhos<TRegistroC370>(r);
+        ASSERT_EQ(itens.size(), c.itens);
+        EXPECT_EQ(itens[0]->NUM_ITEM, QStringLiteral("1"));
+        Currency soma;
+        QStringList csts;
+        for (const TRegistroC390* l : Filhos<TRegistroC390>(r)) {
+            soma += l->VL_OPR;
+            csts << l->CST_ICMS;
+        }
+        EXPECT_EQ(soma, M(c.total));
+        EXPECT_EQ(csts, c.csts);
+    }
+    const auto manual = Filhos<TRegistroC390>(notas[3]);
+    EXPECT_EQ(manual[0]->CFOP, QStringLiteral("5929"));
+    EXPECT_EQ(manual[0]->VL_ICMS, M(0));
+}
+
+TEST_F(EFDBlocoC, ProfileBListsTheDaysAndTheProductsOfEachTotalizer)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 1);
+    EXPECT_TRUE(Topo<TRegistroC350>().isEmpty());
+    const auto dias = Topo<TRegistroC300>();
+    ASSERT_EQ(dias.size(), 2);
+    EXPECT_EQ(dias[0]->COD_MOD, QStringLiteral("02"));
+    EXPECT_EQ(dias[0]->NUM_DOC_INI, QStringLiteral("000010"));
+    EXPECT_EQ(dias[0]->NUM_DOC_FIN, QStringLiteral("000011"));
+    EXPECT_EQ(dias[0]->VL_DOC, M(40));
+    const auto linhas = Filhos<TRegistroC320>(dias[0]);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas[0]->CST_ICMS, QStringLiteral("000"));
+    EXPECT_EQ(linhas[0]->VL_OPR, M(20));
+    // Each line lists only its own rows.
+    EXPECT_EQ(Filhos<TRegistroC321>(linhas[0]).size(), 2);
+    EXPECT_EQ(Filhos<TRegistroC321>(linhas[1]).size(), 1);
+    EXPECT_EQ(Filhos<TRegistroC321>(linhas[1])[0]->COD_ITEM, QStringLiteral("9102"));
+    EXPECT_EQ(Filhos<TRegistroC321>(Filhos<TRegistroC320>(dias[1])[0]).size(), 1);
+
+    const TRegistroC405* c405
+        = Filhos<TRegistroC405>(Impressora(Topo<TRegistroC400>(), "ECF-A")).value(0);
+    ASSERT_NE(c405, nullptr);
+    EXPECT_TRUE(Filhos<TRegistroC460>(c405).isEmpty());
+    EXPECT_TRUE(Filhos<TRegistroC490>(c405).isEmpty());
+    const auto totalizadores = Filhos<TRegistroC420>(c405);
+    ASSERT_EQ(totalizadores.size(), 5);
+    const auto produtos = Filhos<TRegistroC425>(totalizadores[2]); // 01T1800
+    ASSERT_EQ(produtos.size(), 2);
+    EXPECT_EQ(produtos[0]->VL_ITEM + produtos[1]->VL_ITEM, M(100));
+    EXPECT_EQ(m_efd.sDebitos, 0);
+}
+
+TEST_F(EFDBlocoC, AnotherProfileGetsOnlyReductionsAndTotalizers)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 2);
+    EXPECT_TRUE(Topo<TRegistroC300>().isEmpty());
+    EXPECT_TRUE(Topo<TRegistroC350>().isEmpty());
+    for (const TRegistroC400* r : Topo<TRegistroC400>())
+        for (const TRegistroC405* c405 : Filhos<TRegistroC405>(r)) {
+            EXPECT_EQ(c405->Filhos.size(), Filhos<TRegistroC420>(c405).size());
+            for (const TRegistroC420* c420 : Filhos<TRegistroC420>(c405))
+                EXPECT_TRUE(c420->Filhos.empty());
+        }
+}
+
+TEST_F(EFDBlocoC, TheWrittenBlockFollowsTheLayoutsFieldLists)
+{
+    // Per register, one character per field from REG on: the decimals of a number
+    // field, "-" for any other.
+    const QMap<QString, QString> layout {
+        { "C100", "-----------2-222-222222222222" },
+        { "C170", "----5-22----222222---222-24342-24342-" },
+        { "C171", "--3" },
+        { "C190", "---22222222-" },
+        { "C300", "-------222-" },
+        { "C320", "---22222-" },
+        { "C321", "--3-222222" },
+        { "C350", "------22222-" },
+        { "C370", "---3-22" },
+        { "C390", "---22222-" },
+        { "C400", "-----" },
+        { "C405", "-----22" },
+        { "C420", "--2--" },
+        { "C425", "--3-222" },
+        { "C460", "-----222--" },
+        { "C470", "--33-2--222" },
+        { "C490", "---2222-" },
+    };
+    const struct {
+        const char* dados;
+        int perfil;
+    } casos[] = { { "notas.sql", 0 }, { "documentos.sql", 0 }, { "documentos.sql", 1 } };
+    QSet<QString> vistos;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.dados) + " " + std::to_string(c.perfil));
+        Limpa();
+        Carrega(c.dados);
+        NovoComponente();
+        TACBrSPEDFiscal* sped = DmAcBr->ACBrSPEDFiscal1.get();
+        QTemporaryDir saida;
+        sped->SetPath(saida.path());
+        sped->SetArquivo(QStringLiteral("EFD.txt"));
+        sped->IniciaGeracao();
+        m_efd.sNotasEntrada = true;
+        Gera(false, false, c.perfil);
+        sped->WriteBloco_9();
+
+        QFile f(saida.filePath(QStringLiteral("EFD.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        int linhasC = 0;
+        for (const QByteArray& l : f.readAll().split('\n')) {
+            if (!l.startsWith("|C"))
+                continue;
+            ++linhasC;
+            const QStringList campos = QString::fromLatin1(l.chopped(2).mid(1)).split(u'|');
+            const QString reg = campos[0];
+            if (reg == QLatin1String("C990")) {
+                EXPECT_EQ(campos[1].toInt(), linhasC);
+                continue;
+            }
+            if (reg == QLatin1String("C001")) {
+                EXPECT_EQ(campos, (QStringList { reg, QStringLiteral("0") }));
+                continue;
+            }
+            ASSERT_TRUE(layout.contains(reg)) << reg.toStdString();
+            vistos << reg;
+            const QString& forma = layout[reg];
+            ASSERT_EQ(campos.size(), forma.size()) << l.constData();
+            for (int i = 1; i < campos.size(); ++i) {
+                if (forma[i] == u'-')
+                    continue;
+                const QRegularExpression numero(
+                    QStringLiteral("^-?\\d+,\\d{%1}$").arg(forma[i].digitValue()));
+                EXPECT_TRUE(numero.match(campos[i]).hasMatch())
+                    << reg.toStdString() << " field " << i + 1 << ": " << campos[i].toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(vistos, QSet<QString>(layout.keyBegin(), layout.keyEnd()));
+}
+
+} // namespace
