@@ -236,9 +236,6 @@ public:
     // A linked receipt of coupon pCOO paid by pFormaPag, else the default report.
     void EmiteGerencialVidaLink(
         const QString& Texto, const QString& pCOO, const QString& pFormaPag, double pValor);
-    // The printer's tax rates as TOTALIZADOR/ALIQUOTA rows; with the printer found off,
-    // a fixed table without asking it.
-    void RetornaIndiceAliquota(TClientDataSet* CdsTotalizador);
     // The same texts on the receipt printer of an NFC-e cash register: the default
     // printer for these two, the cupom.ini printer for the withdrawal and the supply.
     void EmiteGerencialVendaPrazoNFCe(TDateTime pData, double pValor, const QString& pCliente);
