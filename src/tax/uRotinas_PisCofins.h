@@ -44,6 +44,15 @@ public:
     // Block A: the service orders of each company of CdsEmpresa with their items.
     // CodEmp is not used.
     void DadosBlocoPC_A(TDataSet* CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp);
+    // Blocks D (transport) and M (the contribution calculation): without data.
+    void DadosBlocoPC_D();
+    void DadosBlocoPC_M();
+    // Block F: per company of CdsEmpresa the receipts by tax situation, as cash
+    // (pEscrApur 0, F500 with the receipts per customer and item, F525) or as
+    // consolidated accrual (1, F550); without data for detailed accrual (2).
+    // CodEmp is not used.
+    void DadosBlocoPC_F(
+        TDataSet* CdsEmpresa, TDateTime pDatai, TDateTime pDataf, int CodEmp, int pEscrApur);
     // Block 1: the receipts of the current company by CST and CFOP (1900), unless the
     // accrual regime is kept in detail (pEscrApur 2).
     void DadosBlocoPC_1(TDateTime pDatai, TDateTime pDataf, int pEscrApur);
@@ -55,6 +64,13 @@ private:
     // True when company pEmpresa (any company for 0) has service orders in the period.
     bool ExisteServicoPeriodo(int pEmpresa, TDateTime pDatai, TDateTime pDataf);
     void Mensagem(const QString& texto);
+    // Whether entry (pTipo 0) or exit (1) document pID has an item under ICMS-ST
+    // (base above 0, situation 10, 60 or 70) or with IPI.
+    bool VerificaICMSSTEntSai(int pID, int pTipo);
+    bool VerificaIPIEntSai(int pID, int pTipo);
+    // Block C's list per CST and CFOP (unique active index "IDXCST"), empty and open.
+    void CriaCdsConsolidacao();
+    friend struct TSPED_PCTeste;
 
     // Per CST and CFOP, block C's totals; kept until block 9.
     std::unique_ptr<TClientDataSet> CdsConsolidacao;

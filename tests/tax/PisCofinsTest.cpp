@@ -13,6 +13,17 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// The builder's helpers that block C calls.
+struct TSPED_PCTeste {
+    static bool ST(TSPED_PC& pc, int id, int tipo) { return pc.VerificaICMSSTEntSai(id, tipo); }
+    static bool IPI(TSPED_PC& pc, int id, int tipo) { return pc.VerificaIPIEntSai(id, tipo); }
+    static TClientDataSet* Consolidacao(TSPED_PC& pc)
+    {
+        pc.CriaCdsConsolidacao();
+        return pc.CdsConsolidacao.get();
+    }
+};
+
 namespace {
 
 class LegendaGravada : public TLegenda {
@@ -77,8 +88,9 @@ protected:
         gConexao = Connection();
         m_empresaAnterior = gIDEmpresa;
         gIDEmpresa = 1;
-        for (const char* tabela : { "compras_itens", "compras", "pedido_itens", "pedido",
-                 "produtos", "contato", "classificacao", "contador", "config", "empresa" })
+        for (const char* tabela :
+            { "entprod", "saiprod", "compras_itens", "compras", "pedido_itens", "pedido",
+                "produtos", "contato", "classificacao", "contador", "config", "empresa" })
             Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
         ExecutaArquivo(Fonte("tests/tax/data/efd_pc/dados.sql"));
         m_acbr = std::make_unique<TDmAcBr>();
@@ -327,6 +339,113 @@ TEST_F(PisCofinsGeracao, DetailedAccrualLeavesBlock1WithoutData)
     const auto* bloco = Sped()->Bloco_1();
     EXPECT_EQ(Registros<epc::TRegistro1001>(bloco)[0]->IND_MOV, imSemDados);
     EXPECT_TRUE(Registros<epc::TRegistro1900>(bloco).isEmpty());
+}
+
+TEST_F(PisCofinsGeracao, BlocksDAndMCarryNoData)
+{
+    m_pc.DadosBlocoPC_D();
+    m_pc.DadosBlocoPC_M();
+    EXPECT_EQ(Registros<TRegistroD001>(Sped()->Bloco_D())[0]->IND_MOV, imSemDados);
+    EXPECT_EQ(Registros<epc::TRegistroM001>(Sped()->Bloco_M())[0]->IND_MOV, imSemDados);
+}
+
+TEST_F(PisCofinsGeracao, BlockFFollowsTheRegime)
+{
+    const struct {
+        const char* nome;
+        int escrApur;
+        TACBrIndMov indMov;
+        int f010, f500, f525, f550;
+    } casos[] = {
+        { "cash", 0, imComDados, 1, 3, 4, 0 },
+        { "consolidated_accrual", 1, imComDados, 1, 0, 0, 3 },
+        { "detailed_accrual", 2, imSemDados, 0, 0, 0, 0 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_pc.DadosBlocoPC_F(
+            m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, c.escrApur);
+        const auto* bloco = Sped()->Bloco_F();
+        EXPECT_EQ(Registros<epc::TRegistroF001>(bloco).last()->IND_MOV, c.indMov);
+        const auto f010 = Registros<epc::TRegistroF010>(bloco);
+        // Each case adds to the same component: look at this case's F010 only.
+        const int antes = int(f010.size()) - c.f010;
+        ASSERT_GE(antes, 0);
+        if (c.f010 == 0)
+            continue;
+        const auto* ultimo = f010.last();
+        EXPECT_EQ(ultimo->CNPJ, QStringLiteral("11222333000181"));
+        EXPECT_EQ(Filhos<epc::TRegistroF500>(ultimo).size(), c.f500);
+        EXPECT_EQ(Filhos<epc::TRegistroF525>(ultimo).size(), c.f525);
+        EXPECT_EQ(Filhos<epc::TRegistroF550>(ultimo).size(), c.f550);
+    }
+}
+
+TEST_F(PisCofinsGeracao, CashReceiptsCountTheOrderWithoutValueOnlyByCst)
+{
+    m_pc.DadosBlocoPC_F(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 0);
+    const auto* f010 = Registros<epc::TRegistroF010>(Sped()->Bloco_F()).first();
+    Currency porCst, porItem;
+    bool contaNaConta = false;
+    for (const auto* r : Filhos<epc::TRegistroF500>(f010)) {
+        porCst += r->VL_REC_CAIXA;
+        EXPECT_TRUE(r->COD_MOD.isEmpty());
+        if (r->COD_CTA == QLatin1String("12")) {
+            contaNaConta = true;
+            EXPECT_EQ(r->VL_REC_CAIXA, Currency::FromInt(10));
+        }
+    }
+    EXPECT_TRUE(contaNaConta);
+    QStringList documentos;
+    for (const auto* r : Filhos<epc::TRegistroF525>(f010)) {
+        porItem += r->VL_REC;
+        documentos << r->NUM_DOC;
+        EXPECT_EQ(r->IND_REC, epc::crItemVendido);
+    }
+    EXPECT_EQ(porCst, Currency::FromInt(10 + 30 + 5 + 8 + 3));
+    EXPECT_EQ(porItem, Currency::FromInt(10 + 30 + 5 + 8));
+    EXPECT_FALSE(documentos.contains(QStringLiteral("7")));
+}
+
+TEST_F(PisCofinsGeracao, StAndIpiOfDocumentItems)
+{
+    const struct {
+        int id, tipo;
+        bool st, ipi;
+    } casos[] = {
+        { 101, 1, true, false }, // base 10, CST 10
+        { 102, 1, false, true }, // CST 60 with base 0; IPI
+        { 103, 1, false, false }, // base 5, CST 00
+        { 104, 1, true, false }, // CST 70
+        { 105, 1, true, false }, // CST 60
+        { 101, 0, true, false }, // entry: CST 60
+        { 102, 0, false, true }, // entry: base 0; IPI
+        { 999, 1, false, false }, // no items
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.id << "/" << c.tipo);
+        EXPECT_EQ(TSPED_PCTeste::ST(m_pc, c.id, c.tipo), c.st);
+        EXPECT_EQ(TSPED_PCTeste::IPI(m_pc, c.id, c.tipo), c.ipi);
+    }
+}
+
+TEST_F(PisCofinsGeracao, ConsolidationListIsEmptiedAndRefusesADuplicateKey)
+{
+    TClientDataSet* cds = TSPED_PCTeste::Consolidacao(m_pc);
+    EXPECT_EQ(cds->IndexName(), QStringLiteral("IDXCST"));
+    auto adiciona = [cds](const char* cst, const char* cfop) {
+        cds->Append();
+        cds->FieldByName(QStringLiteral("CST"))->SetAsString(QLatin1String(cst));
+        cds->FieldByName(QStringLiteral("CFOP"))->SetAsString(QLatin1String(cfop));
+        cds->Post();
+    };
+    adiciona("01", "5102");
+    adiciona("01", "5405");
+    EXPECT_ANY_THROW(adiciona("01", "5102"));
+    cds->Cancel();
+    EXPECT_EQ(TSPED_PCTeste::Consolidacao(m_pc), cds);
+    EXPECT_TRUE(cds->Active());
+    EXPECT_EQ(cds->RecordCount(), 0);
 }
 
 // A whole generation against a copy reviewed field by field against the layout;

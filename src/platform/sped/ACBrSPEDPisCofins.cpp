@@ -133,6 +133,43 @@ void TRegistro1900::Campos(TLinhaSPED& l) const
     l.Texto(COD_CTA);
 }
 
+void TRegistroF010::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CNPJ);
+}
+
+void TRegistroReceitaConsolidada::Campos(TLinhaSPED& l) const
+{
+    l.Valor(m_receita);
+    l.Campos << Cst(CST_PIS);
+    l.Valor(VL_DESC_PIS);
+    l.Valor(VL_BC_PIS);
+    l.Decimal(ALIQ_PIS, 4);
+    l.Valor(VL_PIS);
+    l.Campos << Cst(CST_COFINS);
+    l.Valor(VL_DESC_COFINS);
+    l.Valor(VL_BC_COFINS);
+    l.Decimal(ALIQ_COFINS, 4);
+    l.Valor(VL_COFINS);
+    l.Texto(COD_MOD);
+    l.InteiroOpcional(CFOP);
+    l.Texto(COD_CTA);
+    l.Texto(INFO_COMPL);
+}
+
+void TRegistroF525::Campos(TLinhaSPED& l) const
+{
+    l.Valor(VL_REC);
+    static const char* const kIndRec[] = { "01", "02", "03", "04", "05", "99" };
+    l.Campos << QLatin1String(kIndRec[IND_REC]);
+    for (const QString* v : { &CNPJ_CPF, &NUM_DOC, &COD_ITEM })
+        l.Texto(*v);
+    l.Valor(VL_REC_DET);
+    l.Campos << Cst(CST_PIS) << Cst(CST_COFINS);
+    l.Texto(INFO_COMPL);
+    l.Texto(COD_CTA);
+}
+
 TBloco_0::TBloco_0(TACBrSPEDBase* dono)
     : TBlocoSPED(dono, u'0',
         { QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("0100"),
@@ -195,9 +232,9 @@ TACBrSPEDPisCofins::TACBrSPEDPisCofins()
     : m_bloco0(this)
     , m_blocoA(this)
     , m_blocoC(this, u'C')
-    , m_blocoD(this, u'D')
-    , m_blocoF(this, u'F')
-    , m_blocoM(this, u'M')
+    , m_blocoD(this)
+    , m_blocoF(this)
+    , m_blocoM(this)
     , m_bloco1(this)
 {
 }

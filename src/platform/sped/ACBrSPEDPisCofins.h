@@ -204,6 +204,94 @@ public:
     QString INF_COMPL, COD_CTA;
 };
 
+class TRegistroM001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "M001";
+    TRegistroM001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+
+class TRegistroF001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "F001";
+    TRegistroF001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+
+class TRegistroF010 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(F010)
+    QString CNPJ;
+};
+
+// Receipts of the cash regime (F500) and of consolidated accrual (F550): the same
+// fields, the first being the receipt of each regime.
+class TRegistroReceitaConsolidada : public TRegistroSPED {
+public:
+    using TRegistroSPED::TRegistroSPED;
+    void Campos(TLinhaSPED& l) const override;
+    TACBrSituacaoTribPIS CST_PIS = stpisValorAliquotaNormal;
+    Currency VL_DESC_PIS, VL_BC_PIS;
+    double ALIQ_PIS = 0;
+    Currency VL_PIS;
+    TACBrSituacaoTribCOFINS CST_COFINS = stcofinsValorAliquotaNormal;
+    Currency VL_DESC_COFINS, VL_BC_COFINS;
+    double ALIQ_COFINS = 0;
+    Currency VL_COFINS;
+    QString COD_MOD;
+    int CFOP = 0;
+    QString COD_CTA, INFO_COMPL;
+
+protected:
+    Currency m_receita;
+};
+
+class TRegistroF500 : public TRegistroReceitaConsolidada {
+public:
+    static constexpr const char* kReg = "F500";
+    TRegistroF500()
+        : TRegistroReceitaConsolidada(kReg)
+    {
+    }
+    Currency& VL_REC_CAIXA = m_receita;
+};
+
+class TRegistroF550 : public TRegistroReceitaConsolidada {
+public:
+    static constexpr const char* kReg = "F550";
+    TRegistroF550()
+        : TRegistroReceitaConsolidada(kReg)
+    {
+    }
+    Currency& VL_REC_COMP = m_receita;
+};
+
+// Codes 01 to 05 and 99.
+enum TACBrIndRec {
+    crClientes,
+    crAdministradora,
+    crTitulo,
+    crDocumentoFiscal,
+    crItemVendido,
+    crOutros
+};
+
+class TRegistroF525 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(F525)
+    Currency VL_REC;
+    TACBrIndRec IND_REC = crClientes;
+    QString CNPJ_CPF, NUM_DOC, COD_ITEM;
+    Currency VL_REC_DET;
+    TACBrSituacaoTribPIS CST_PIS = stpisValorAliquotaNormal;
+    TACBrSituacaoTribCOFINS CST_COFINS = stcofinsValorAliquotaNormal;
+    QString INFO_COMPL, COD_CTA;
+};
+
 #undef PELK_REGISTRO_PC
 
 class TBloco_0 : public TBlocoSPED {
@@ -239,6 +327,37 @@ public:
     TRegistroA170* RegistroA170New() { return NovoFilho<TRegistroA170, TRegistroA100>(); }
 };
 
+class TBloco_D : public TBlocoSPED {
+public:
+    explicit TBloco_D(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'D', { QStringLiteral("D001") })
+    {
+    }
+    TRegistroD001* RegistroD001New() { return Novo<TRegistroD001>(); }
+};
+
+class TBloco_F : public TBlocoSPED {
+public:
+    explicit TBloco_F(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'F', { QStringLiteral("F001"), QStringLiteral("F010") })
+    {
+    }
+    TRegistroF001* RegistroF001New() { return Novo<TRegistroF001>(); }
+    TRegistroF010* RegistroF010New() { return Novo<TRegistroF010>(); }
+    TRegistroF500* RegistroF500New() { return NovoFilho<TRegistroF500, TRegistroF010>(); }
+    TRegistroF525* RegistroF525New() { return NovoFilho<TRegistroF525, TRegistroF010>(); }
+    TRegistroF550* RegistroF550New() { return NovoFilho<TRegistroF550, TRegistroF010>(); }
+};
+
+class TBloco_M : public TBlocoSPED {
+public:
+    explicit TBloco_M(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'M', { QStringLiteral("M001") })
+    {
+    }
+    TRegistroM001* RegistroM001New() { return Novo<TRegistroM001>(); }
+};
+
 class TBloco_1 : public TBlocoSPED {
 public:
     explicit TBloco_1(TACBrSPEDBase* dono)
@@ -259,9 +378,9 @@ public:
     epc::TBloco_0* Bloco_0() { return &m_bloco0; }
     epc::TBloco_A* Bloco_A() { return &m_blocoA; }
     TBlocoSPED* Bloco_C() { return &m_blocoC; }
-    TBlocoSPED* Bloco_D() { return &m_blocoD; }
-    TBlocoSPED* Bloco_F() { return &m_blocoF; }
-    TBlocoSPED* Bloco_M() { return &m_blocoM; }
+    epc::TBloco_D* Bloco_D() { return &m_blocoD; }
+    epc::TBloco_F* Bloco_F() { return &m_blocoF; }
+    epc::TBloco_M* Bloco_M() { return &m_blocoM; }
     epc::TBloco_1* Bloco_1() { return &m_bloco1; }
 
 protected:
@@ -271,8 +390,8 @@ private:
     epc::TBloco_0 m_bloco0;
     epc::TBloco_A m_blocoA;
     TBlocoSemDados m_blocoC;
-    TBlocoSemDados m_blocoD;
-    TBlocoSemDados m_blocoF;
-    TBlocoSemDados m_blocoM;
+    epc::TBloco_D m_blocoD;
+    epc::TBloco_F m_blocoF;
+    epc::TBloco_M m_blocoM;
     epc::TBloco_1 m_bloco1;
 };

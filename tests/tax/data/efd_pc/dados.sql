@@ -35,3 +35,15 @@ insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, dat
 insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, valor_total, aliq_iss, valor_iss, cst_pis, cst_cofins) values (12, 11, 9201, 'Instalacao', 1, 10, 10, 5, 0.5, '01', '01');
 insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, data_entrega, numdav, status_nfe, cancelado, valor_total) values (12, 904, 1, 4, 1, '2024-03-22', '2024-03-22', '12', '204', 'N', 50);
 insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, valor_total, valor_iss) values (13, 12, 9202, 'Negada', 1, 50, 50, 2.5);
+-- Order 7: no value of its own but an item worth 3; order 1 booked to account 12.
+insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, data_entrega, numero_doc, status_nfe, cancelado, valor_total) values (7, 902, 1, 1, 1, '2024-03-16', '2024-03-16', '7', '100', 'N', 0);
+insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, valor_total, cfop, cst_pis, cst_cofins) values (7, 7, 9101, 'Prato', 1, 3, 3, '5102', '01', '01');
+update pedido set idplanocontas = 12 where id = 1;
+-- Items of exit and entry documents as other programs record them.
+insert into saiprod (id, cd_saida, val_base_icms_sub, situacao_tributaria_icms, val_ipi) values (1, 101, 10, '10', 0);
+insert into saiprod (id, cd_saida, val_base_icms_sub, situacao_tributaria_icms, val_ipi) values (2, 102, 0, '60', 2);
+insert into saiprod (id, cd_saida, val_base_icms_sub, situacao_tributaria_icms, val_ipi) values (3, 103, 5, '00', 0);
+insert into saiprod (id, cd_saida, val_base_icms_sub, situacao_tributaria_icms, val_ipi) values (4, 104, 5, '70', 0);
+insert into saiprod (id, cd_saida, val_base_icms_sub, situacao_tributaria_icms, val_ipi) values (5, 105, 5, '60', 0);
+insert into entprod (id, cd_entrada, val_base_icms_sub, situacao_tributaria_icms, val_ipi) values (1, 101, 5, '60', 0);
+insert into entprod (id, cd_entrada, val_base_icms_sub, situacao_tributaria_icms, val_ipi) values (2, 102, 0, '10', 3);
