@@ -134,7 +134,8 @@ void TSPED_PC::DadosBlocoPC_F(
             r->VL_REC = Valor(&qry, "total_produto");
             r->VL_REC_DET = r->VL_REC;
             r->IND_REC = epc::crItemVendido;
-            r->CNPJ_CPF = Aparado(&qry, "cnpj_cpf");
+            // A numeric field: the document as stored carries its punctuation.
+            r->CNPJ_CPF = SomenteNumeros(Texto(&qry, "cnpj_cpf"));
             r->NUM_DOC = Texto(&qry, "numero_doc");
             r->COD_ITEM = Texto(&qry, "idproduto");
             r->CST_PIS

@@ -464,7 +464,10 @@ TEST_F(PisCofinsGeracao, AWholeFileMatchesTheReviewedCopy)
     m_pc.sNotasEntrada = true;
     Bloco0();
     m_pc.DadosBlocoPC_A(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
-    m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
+    m_pc.DadosBlocoPC_D();
+    m_pc.DadosBlocoPC_F(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 0);
+    m_pc.DadosBlocoPC_M();
+    m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), 0);
     m_pc.DadosBlocoPC_9();
 
     QFile f(saida.filePath(QStringLiteral("PISCOFINS.txt")));
