@@ -22,6 +22,7 @@
 #include "sat/ACBrSATExtrato.h"
 #include "sintegra/ACBrSintegra.h"
 #include "sped/ACBrSPED.h"
+#include "sped/ACBrSPEDPisCofins.h"
 #include "validador/ACBrValidador.h"
 
 #include <QByteArray>

@@ -883,10 +883,5 @@ private:
     TBlocoSemDados m_bloco1;
 };
 
-class TACBrSPEDPisCofins : public TACBrSPEDBase {
-protected:
-    std::vector<TBlocoSPED*> Blocos() override { return {}; }
-};
-
 // The layout code of a version ("001" for vlVersao100 ... "010" for vlVersao109).
 QString CodigoVersao(TACBrVersaoLeiaute versao);

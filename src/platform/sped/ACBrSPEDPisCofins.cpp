@@ -1,0 +1,247 @@
+// The EFD-Contribuições component: the registers the PIS/COFINS builder fills and the
+// blocks of that file, written by the SPED writer shared with EFD ICMS/IPI.
+#include "sped/ACBrSPEDPisCofins.h"
+
+#include <algorithm>
+
+namespace epc {
+
+namespace {
+
+QString Enum(int valor)
+{
+    return QString::number(valor);
+}
+
+// A code of two digits ("01", "49").
+QString Cst(int valor)
+{
+    return QString::number(valor).rightJustified(2, u'0');
+}
+
+template <class E>
+QString Opcional(const std::optional<E>& valor, std::initializer_list<int> codigos)
+{
+    return valor ? Enum(codigos.begin()[int(*valor)]) : QString();
+}
+
+} // namespace
+
+bool CstPISCOFINSValido(int codigo)
+{
+    return (codigo >= 1 && codigo <= 9) || (codigo >= 49 && codigo <= 56)
+        || (codigo >= 60 && codigo <= 66) || (codigo >= 70 && codigo <= 75) || codigo == 98
+        || codigo == 99;
+}
+
+QString CodigoVersao(TACBrVersaoLeiaute versao)
+{
+    return QString::number(int(versao) + 1).rightJustified(3, u'0');
+}
+
+void TRegistro0000::Campos(TLinhaSPED& l) const
+{
+    l.Campos << CodigoVersao(COD_VER) << Enum(TIPO_ESCRIT)
+             << (IND_SIT_ESP == indNenhum ? QString() : Enum(IND_SIT_ESP));
+    l.Texto(NUM_REC_ANTERIOR);
+    l.Data(DT_INI);
+    l.Data(DT_FIN);
+    l.Texto(NOME);
+    l.Texto(CNPJ);
+    l.Texto(UF);
+    l.InteiroOpcional(COD_MUN);
+    l.Texto(SUFRAMA);
+    l.Campos << Cst(IND_NAT_PJ) << Enum(IND_ATIV);
+}
+
+void TRegistro0100::Campos(TLinhaSPED& l) const
+{
+    for (const QString* v :
+        { &NOME, &CPF, &CRC, &CNPJ, &CEP, &END, &NUM, &COMPL, &BAIRRO, &FONE, &FAX, &EMAIL })
+        l.Texto(*v);
+    l.InteiroOpcional(COD_MUN);
+}
+
+void TRegistro0110::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Opcional(COD_INC_TRIB, { 1, 2, 3 }) << Opcional(IND_APRO_CRED, { 1, 2 })
+             << Opcional(COD_TIPO_CONT, { 1, 2 }) << Opcional(IND_REG_CUM, { 1, 2, 9 });
+}
+
+void TRegistro0140::Campos(TLinhaSPED& l) const
+{
+    for (const QString* v : { &COD_EST, &NOME, &CNPJ, &UF, &IE })
+        l.Texto(*v);
+    l.InteiroOpcional(COD_MUN);
+    l.Texto(IM);
+    l.Texto(SUFRAMA);
+}
+
+void TRegistroA010::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CNPJ);
+}
+
+void TRegistroA100::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_OPER) << Enum(IND_EMIT);
+    l.Texto(COD_PART);
+    l.Campos << Cst(COD_SIT);
+    for (const QString* v : { &SER, &SUB, &NUM_DOC, &CHV_NFSE })
+        l.Texto(*v);
+    l.Data(DT_DOC);
+    l.Data(DT_EXE_SERV);
+    l.Valor(VL_DOC);
+    static const char* const kPgto[] = { "0", "1", "9" };
+    l.Campos << QLatin1String(kPgto[IND_PGTO]);
+    for (const Currency* v : { &VL_DESC, &VL_BC_PIS, &VL_PIS, &VL_BC_COFINS, &VL_COFINS,
+             &VL_PIS_RET, &VL_COFINS_RET, &VL_ISS })
+        l.Valor(*v);
+}
+
+void TRegistroA170::Campos(TLinhaSPED& l) const
+{
+    l.Inteiro(NUM_ITEM);
+    l.Texto(COD_ITEM);
+    l.Texto(DESCR_COMPL);
+    l.Valor(VL_ITEM);
+    l.Valor(VL_DESC);
+    l.Vazio(); // NAT_BC_CRED: only for credits
+    l.Vazio(); // IND_ORIG_CRED
+    l.Campos << Cst(CST_PIS);
+    l.Valor(VL_BC_PIS);
+    l.Decimal(ALIQ_PIS, 2);
+    l.Valor(VL_PIS);
+    l.Campos << Cst(CST_COFINS);
+    l.Valor(VL_BC_COFINS);
+    l.Decimal(ALIQ_COFINS, 2);
+    l.Valor(VL_COFINS);
+    l.Texto(COD_CTA);
+    l.Vazio(); // COD_CCUS
+}
+
+void TRegistro1900::Campos(TLinhaSPED& l) const
+{
+    for (const QString* v : { &CNPJ, &COD_MOD, &SER, &SUB_SER })
+        l.Texto(*v);
+    l.Campos << Cst(COD_SIT);
+    l.Valor(VL_TOT_REC);
+    l.Inteiro(QUANT_DOC);
+    l.Campos << Cst(CST_PIS) << Cst(CST_COFINS);
+    l.InteiroOpcional(CFOP);
+    l.Texto(INF_COMPL);
+    l.Texto(COD_CTA);
+}
+
+void TRegistroF010::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CNPJ);
+}
+
+void TRegistroReceitaConsolidada::Campos(TLinhaSPED& l) const
+{
+    l.Valor(m_receita);
+    l.Campos << Cst(CST_PIS);
+    l.Valor(VL_DESC_PIS);
+    l.Valor(VL_BC_PIS);
+    l.Decimal(ALIQ_PIS, 4);
+    l.Valor(VL_PIS);
+    l.Campos << Cst(CST_COFINS);
+    l.Valor(VL_DESC_COFINS);
+    l.Valor(VL_BC_COFINS);
+    l.Decimal(ALIQ_COFINS, 4);
+    l.Valor(VL_COFINS);
+    l.Texto(COD_MOD);
+    l.InteiroOpcional(CFOP);
+    l.Texto(COD_CTA);
+    l.Texto(INFO_COMPL);
+}
+
+void TRegistroF525::Campos(TLinhaSPED& l) const
+{
+    l.Valor(VL_REC);
+    static const char* const kIndRec[] = { "01", "02", "03", "04", "05", "99" };
+    l.Campos << QLatin1String(kIndRec[IND_REC]);
+    for (const QString* v : { &CNPJ_CPF, &NUM_DOC, &COD_ITEM })
+        l.Texto(*v);
+    l.Valor(VL_REC_DET);
+    l.Campos << Cst(CST_PIS) << Cst(CST_COFINS);
+    l.Texto(INFO_COMPL);
+    l.Texto(COD_CTA);
+}
+
+TBloco_0::TBloco_0(TACBrSPEDBase* dono)
+    : TBlocoSPED(dono, u'0',
+        { QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("0100"),
+            QStringLiteral("0110"), QStringLiteral("0140") })
+{
+}
+
+TRegistro0000* TBloco_0::Registro0000New()
+{
+    TRegistro0000* r = Novo<TRegistro0000>();
+    r->DT_INI = Dono()->DT_INI();
+    r->DT_FIN = Dono()->DT_FIN();
+    return r;
+}
+
+void TBloco_0::Ordena(TRegistroSPED* pai)
+{
+    static const QStringList ordem
+        = { QStringLiteral("0150"), QStringLiteral("0190"), QStringLiteral("0200") };
+    auto& filhos = pai->Filhos;
+    const int tipo = int(ordem.indexOf(filhos.back()->REG()));
+    auto destino = std::find_if(filhos.begin(), filhos.end() - 1,
+        [&](const auto& f) { return ordem.indexOf(f->REG()) > tipo; });
+    std::rotate(destino, filhos.end() - 1, filhos.end());
+}
+
+TRegistro0150* TBloco_0::Registro0150New(const QString& codPart)
+{
+    TRegistro0150* r = NovoFilho<TRegistro0150, TRegistro0140>();
+    auto* pai = static_cast<TRegistro0140*>(Ultimo(QStringLiteral("0140")));
+    r->COD_PART = codPart;
+    pai->m_0150.Adiciona(codPart, r);
+    Ordena(pai);
+    return r;
+}
+
+TRegistro0190* TBloco_0::Registro0190New(const QString& unid)
+{
+    TRegistro0190* r = NovoFilho<TRegistro0190, TRegistro0140>();
+    auto* pai = static_cast<TRegistro0140*>(Ultimo(QStringLiteral("0140")));
+    r->UNID = unid;
+    pai->m_0190.Adiciona(unid, r);
+    Ordena(pai);
+    return r;
+}
+
+TRegistro0200* TBloco_0::Registro0200New(const QString& codItem)
+{
+    TRegistro0200* r = NovoFilho<TRegistro0200, TRegistro0140>();
+    auto* pai = static_cast<TRegistro0140*>(Ultimo(QStringLiteral("0140")));
+    r->COD_ITEM = codItem;
+    pai->m_0200.Adiciona(codItem, r);
+    Ordena(pai);
+    return r;
+}
+
+} // namespace epc
+
+TACBrSPEDPisCofins::TACBrSPEDPisCofins()
+    : m_bloco0(this)
+    , m_blocoA(this)
+    , m_blocoC(this, u'C')
+    , m_blocoD(this)
+    , m_blocoF(this)
+    , m_blocoM(this)
+    , m_bloco1(this)
+{
+}
+
+TACBrSPEDPisCofins::~TACBrSPEDPisCofins() = default;
+
+std::vector<TBlocoSPED*> TACBrSPEDPisCofins::Blocos()
+{
+    return { &m_bloco0, &m_blocoA, &m_blocoC, &m_blocoD, &m_blocoF, &m_blocoM, &m_bloco1 };
+}

@@ -1,0 +1,60 @@
+// What the block files of the EFD-Contribuicoes builder share: reading the work
+// query and the rule that picks the documents that go into the file.
+#pragma once
+
+#include "data/uLibrary.h"
+#include "db/SqlExpr.h"
+#include "rtl/SysUtils.h"
+
+#include <QStringList>
+
+namespace pc {
+
+inline QString Texto(TDataSet* ds, const char* campo)
+{
+    return ds->FieldByName(QLatin1String(campo))->AsString();
+}
+
+inline QString Aparado(TDataSet* ds, const char* campo)
+{
+    return Texto(ds, campo).trimmed();
+}
+
+inline double Numero(TDataSet* ds, const char* campo)
+{
+    return ds->FieldByName(QLatin1String(campo))->AsFloat();
+}
+
+inline Currency Valor(TDataSet* ds, const char* campo)
+{
+    return ds->FieldByName(QLatin1String(campo))->AsCurrency();
+}
+
+// A municipality code kept as text: 0 when empty.
+inline int Municipio(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    return t.isEmpty() ? 0 : StrToInt(t);
+}
+
+// Authorised NF-e ("100") or no NF-e at all: any other status (denied, cancelled,
+// pending) leaves the document out.
+inline bool StatusAceito(TDataSet* ds)
+{
+    const QString status = Aparado(ds, "status_nfe");
+    return status.isEmpty() || status == QLatin1String("100");
+}
+
+inline void Abre(TSQLQuery& qry, const QStringList& sql, TDateTime Datai, TDateTime Dataf,
+    int empresa, bool comEmpresa = true)
+{
+    qry.Close();
+    qry.SQL() = sql;
+    qry.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Datai);
+    qry.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dataf);
+    if (comEmpresa)
+        qry.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+    qry.Open();
+}
+
+} // namespace pc

@@ -1,0 +1,508 @@
+// The EFD-Contribuicoes builder on this process's copy of the template database (two
+// companies): the registers are read back through the component and a whole file is
+// compared with a reviewed copy.
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "support/DatabaseFixture.h"
+#include "tax/uDmSPED.h"
+#include "tax/uRotinas_PisCofins.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The builder's helpers that block C calls.
+struct TSPED_PCTeste {
+    static bool ST(TSPED_PC& pc, int id, int tipo) { return pc.VerificaICMSSTEntSai(id, tipo); }
+    static bool IPI(TSPED_PC& pc, int id, int tipo) { return pc.VerificaIPIEntSai(id, tipo); }
+    static TClientDataSet* Consolidacao(TSPED_PC& pc)
+    {
+        pc.CriaCdsConsolidacao();
+        return pc.CdsConsolidacao.get();
+    }
+};
+
+namespace {
+
+class LegendaGravada : public TLegenda {
+public:
+    void SetCaption(const QString& texto) override { Textos << texto; }
+    QStringList Textos;
+};
+
+class BarraGravada : public TBarraProgresso {
+public:
+    void SetMax(int valor) override { Maximos << valor; }
+    void SetPosition(int valor) override { Posicoes << valor; }
+    QList<int> Maximos;
+    QList<int> Posicoes;
+};
+
+TDateTime Dia(int ano, int mes, int dia)
+{
+    return TDateTime::FromDate(QDate(ano, mes, dia));
+}
+
+QString Fonte(const char* relativo)
+{
+    return qEnvironmentVariable("PELK_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(relativo);
+}
+
+TEST(CstPisCofins, CodesTheFileKnowsAndTheirDefault)
+{
+    const struct {
+        const char* cst;
+        int padrao;
+        int esperado;
+    } casos[] = {
+        { "0", 50, 50 },
+        { "", 50, 50 },
+        { "  ", 99, 99 },
+        { "00", 49, 49 },
+        { "1", 50, 1 },
+        { "09", 50, 9 },
+        { "49", 50, 49 },
+        { "56", 50, 56 },
+        { "57", 50, 1 },
+        { "67", 50, 1 },
+        { "75", 50, 75 },
+        { "98", 50, 98 },
+        { "99", 50, 99 },
+        { "XX", 50, 1 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cst);
+        EXPECT_EQ(CstPisCofins(QLatin1String(c.cst), c.padrao), c.esperado);
+    }
+}
+
+class PisCofinsGeracao : public TemplateDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        TemplateDatabaseTest::SetUp();
+        ASSERT_TRUE(m_exe.isValid());
+        SetExeDir(m_exe.path());
+        gConexao = Connection();
+        m_empresaAnterior = gIDEmpresa;
+        gIDEmpresa = 1;
+        for (const char* tabela :
+            { "entprod", "saiprod", "compras_itens", "compras", "pedido_itens", "pedido",
+                "produtos", "contato", "classificacao", "contador", "config", "empresa" })
+            Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+        ExecutaArquivo(Fonte("tests/tax/data/efd_pc/dados.sql"));
+        m_acbr = std::make_unique<TDmAcBr>();
+        DmAcBr = m_acbr.get();
+        m_sped = std::make_unique<TDmSPED>();
+        ASSERT_TRUE(m_sped->Dados_Empresa(1));
+        ASSERT_TRUE(m_sped->Dados_Contador(1));
+        m_pc.sLbMensagem = &m_legenda;
+        m_pc.sProgressBar1 = &m_barra;
+    }
+
+    void TearDown() override
+    {
+        m_sped.reset();
+        DmAcBr = nullptr;
+        m_acbr.reset();
+        gConexao = nullptr;
+        gIDEmpresa = m_empresaAnterior;
+        SetExeDir(QString());
+        TemplateDatabaseTest::TearDown();
+    }
+
+    void ExecutaArquivo(const QString& arquivo)
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+        for (const QString& linha : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            const QString comando = linha.trimmed();
+            if (comando.isEmpty() || comando.startsWith(QLatin1String("--")))
+                continue;
+            Connection()->ExecuteDirect(
+                comando.endsWith(QLatin1Char(';')) ? comando.chopped(1) : comando);
+        }
+    }
+
+    TACBrSPEDPisCofins* Sped() { return DmAcBr->ACBrSPEDPisCofins1.get(); }
+
+    void Bloco0(int versao = 3, int sitEspecial = 5, int incidencia = 1, int aproCred = 0,
+        int contrApur = 0, int escrApur = 1)
+    {
+        m_pc.DadosBlocoPC_0(m_sped->CdsEmpresa.get(), m_sped->CdsContabil.get(), Dia(2024, 3, 1),
+            Dia(2024, 3, 31), versao, sitEspecial, 0, 0, QString(), QStringLiteral("1"), incidencia,
+            aproCred, contrApur, escrApur);
+    }
+
+    template <class T> QList<const T*> Registros(const TBlocoSPED* bloco)
+    {
+        QList<const T*> r;
+        for (const auto& reg : bloco->Registros())
+            if (reg->REG() == QLatin1String(T::kReg))
+                r << static_cast<const T*>(reg.get());
+        return r;
+    }
+
+    // The registers of a type under a parent, in file order.
+    template <class T> static QList<const T*> Filhos(const TRegistroSPED* pai)
+    {
+        QList<const T*> r;
+        for (const auto& reg : pai->Filhos)
+            if (reg->REG() == QLatin1String(T::kReg))
+                r << static_cast<const T*>(reg.get());
+        return r;
+    }
+
+    TSPED_PC m_pc;
+    LegendaGravada m_legenda;
+    BarraGravada m_barra;
+    std::unique_ptr<TDmSPED> m_sped;
+
+private:
+    QTemporaryDir m_exe;
+    std::unique_ptr<TDmAcBr> m_acbr;
+    int m_empresaAnterior = 0;
+};
+
+TEST_F(PisCofinsGeracao, OpeningMapsTheSettingsWithTheirFallbacks)
+{
+    const struct {
+        const char* nome;
+        int versao, sitEspecial, incidencia, escrApur;
+        epc::TACBrVersaoLeiaute codVer;
+        epc::TACBrIndSitEsp indSit;
+        bool comIncidencia, comRegime;
+    } casos[] = {
+        { "in_range", 3, 2, 2, 2, epc::vlVersao201, epc::indSitFusao, true, true },
+        { "none", 0, 5, 0, 0, epc::vlVersao100, epc::indNenhum, true, true },
+        { "out_of_range", 7, 9, 3, -1, epc::vlVersao100, epc::indSitAbertura, false, false },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_pc.DadosBlocoPC_0(m_sped->CdsEmpresa.get(), m_sped->CdsContabil.get(), Dia(2024, 3, 1),
+            Dia(2024, 3, 31), c.versao, c.sitEspecial, 0, 1, QStringLiteral("REC1"),
+            QStringLiteral("1"), c.incidencia, 1, 1, c.escrApur);
+        const auto* bloco = Sped()->Bloco_0();
+        const auto* r0000 = Registros<epc::TRegistro0000>(bloco).last();
+        EXPECT_EQ(r0000->COD_VER, c.codVer);
+        EXPECT_EQ(r0000->IND_SIT_ESP, c.indSit);
+        EXPECT_EQ(r0000->TIPO_ESCRIT, epc::tpEscrRetificadora);
+        EXPECT_EQ(r0000->NOME, QStringLiteral("Restaurante Teste Ltda"));
+        EXPECT_EQ(r0000->CNPJ, QStringLiteral("11222333000181"));
+        EXPECT_EQ(r0000->COD_MUN, 3550308);
+        const auto* r0110 = Registros<epc::TRegistro0110>(bloco).last();
+        EXPECT_EQ(r0110->COD_INC_TRIB.has_value(), c.comIncidencia);
+        EXPECT_EQ(r0110->IND_REG_CUM.has_value(), c.comRegime);
+        EXPECT_EQ(r0110->IND_APRO_CRED, epc::indMetodoDeRateioProporcional);
+    }
+}
+
+TEST_F(PisCofinsGeracao, EstablishmentListsEachParticipantUnitAndItemOnce)
+{
+    m_pc.sNotasEntrada = true;
+    Bloco0();
+    const auto estab = Registros<epc::TRegistro0140>(Sped()->Bloco_0());
+    ASSERT_EQ(estab.size(), 1);
+    EXPECT_EQ(estab[0]->COD_EST, QStringLiteral("000001"));
+    EXPECT_EQ(estab[0]->IE, QStringLiteral("110.042.490.114"));
+
+    // Customers of authorised NF-e only (904's are denied or without status), the supplier.
+    QStringList participantes;
+    for (const auto* r : Filhos<TRegistro0150>(estab[0]))
+        participantes << r->COD_PART;
+    EXPECT_EQ(participantes, (QStringList { "C00902", "F00905" }));
+    const auto* cliente = estab[0]->Registro0150().LocalizaRegistro(QStringLiteral("C00902"));
+    ASSERT_TRUE(cliente);
+    EXPECT_EQ(cliente->NOME, QStringLiteral("Cliente CPF"));
+    EXPECT_EQ(cliente->CPF, QStringLiteral("12345678909"));
+    EXPECT_TRUE(cliente->CNPJ.isEmpty());
+    EXPECT_TRUE(cliente->IE.isEmpty()); // "ISENTO"
+    EXPECT_EQ(cliente->ENDERECO, QStringLiteral("Rua Com Nome Comprido 123"));
+    const auto* fornecedor = estab[0]->Registro0150().LocalizaRegistro(QStringLiteral("F00905"));
+    ASSERT_TRUE(fornecedor);
+    EXPECT_EQ(fornecedor->CNPJ, QStringLiteral("44555666000199"));
+
+    // CX only in the denied sale; KG in a purchase and a sale; LT of the sale without
+    // status; HR of the service orders sold under a coupon number.
+    QStringList unidades;
+    for (const auto* r : Filhos<TRegistro0190>(estab[0]))
+        unidades << r->UNID;
+    EXPECT_EQ(unidades, (QStringList { "KG", "UN", "LT", "HR" }));
+
+    QStringList itens;
+    for (const auto* r : Filhos<TRegistro0200>(estab[0]))
+        itens << r->COD_ITEM;
+    EXPECT_EQ(itens, (QStringList { "9102", "9101", "9104", "9201", "9202" }));
+    // The first query that meets an item fills it: the purchase for 9102, the NF-e
+    // sale (not the coupon) for 9101.
+    EXPECT_EQ(estab[0]->Registro0200().LocalizaRegistro(QStringLiteral("9102"))->DESCR_ITEM,
+        QStringLiteral("Carne compra"));
+    EXPECT_EQ(estab[0]->Registro0200().LocalizaRegistro(QStringLiteral("9101"))->DESCR_ITEM,
+        QStringLiteral("Prato feito"));
+    EXPECT_EQ(
+        estab[0]->Registro0200().LocalizaRegistro(QStringLiteral("9201"))->TIPO_ITEM, tiServicos);
+}
+
+TEST_F(PisCofinsGeracao, WithoutPurchasesNoSupplierNorPurchasedItem)
+{
+    Bloco0();
+    const auto* estab = Registros<epc::TRegistro0140>(Sped()->Bloco_0()).first();
+    EXPECT_FALSE(estab->Registro0150().LocalizaRegistro(QStringLiteral("F00905")));
+    EXPECT_EQ(estab->Registro0200().LocalizaRegistro(QStringLiteral("9102"))->DESCR_ITEM,
+        QStringLiteral("Carne venda"));
+}
+
+TEST_F(PisCofinsGeracao, PeriodWithoutServicesGivesAnEmptyBlockA)
+{
+    m_pc.DadosBlocoPC_A(m_sped->CdsEmpresa.get(), Dia(2024, 4, 1), Dia(2024, 4, 30), 1);
+    const auto* bloco = Sped()->Bloco_A();
+    ASSERT_EQ(Registros<epc::TRegistroA001>(bloco).size(), 1);
+    EXPECT_EQ(Registros<epc::TRegistroA001>(bloco)[0]->IND_MOV, imSemDados);
+    EXPECT_TRUE(Registros<epc::TRegistroA010>(bloco).isEmpty());
+}
+
+TEST_F(PisCofinsGeracao, ServiceOrdersWithTheirItemsAndIss)
+{
+    m_pc.DadosBlocoPC_A(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
+    const auto* bloco = Sped()->Bloco_A();
+    EXPECT_EQ(Registros<epc::TRegistroA001>(bloco)[0]->IND_MOV, imComDados);
+    const auto a010 = Registros<epc::TRegistroA010>(bloco);
+    ASSERT_EQ(a010.size(), 1);
+    EXPECT_EQ(a010[0]->CNPJ, QStringLiteral("11222333000181"));
+    // The denied order 12 is counted in the progress but not listed.
+    const auto a100 = Filhos<epc::TRegistroA100>(a010[0]);
+    ASSERT_EQ(a100.size(), 2);
+    EXPECT_EQ(m_legenda.Textos, QStringList { QStringLiteral("Registros de Saidas") });
+    EXPECT_EQ(m_barra.Maximos, (QList<int> { 0, 3 }));
+    EXPECT_EQ(m_barra.Posicoes, (QList<int> { 0, 1, 2, 3 }));
+
+    const auto* doc = a100[0];
+    EXPECT_EQ(doc->IND_OPER, epc::itoPrestado);
+    EXPECT_EQ(doc->COD_PART, QStringLiteral("C00902"));
+    EXPECT_EQ(doc->NUM_DOC, QStringLiteral("1234"));
+    EXPECT_EQ(doc->CHV_NFSE, QStringLiteral("NFSE10"));
+    EXPECT_EQ(doc->VL_DOC, Currency::FromInt(100));
+    EXPECT_EQ(doc->VL_DESC, Currency::FromInt(5));
+    // Both items' ISS, 2.50 + 2.00, in the order's ISS share 80/100.
+    EXPECT_EQ(doc->VL_ISS, Currency::FromDouble(3.6));
+    const auto itens = Filhos<epc::TRegistroA170>(doc);
+    ASSERT_EQ(itens.size(), 2);
+    const struct {
+        int num;
+        const char* item;
+        double vlItem;
+        int cstPis, cstCofins;
+    } esperados[] = {
+        { 1, "9201", 50, 1, 1 }, // 2 x (30 - 5)
+        { 2, "9202", 40, 50, 1 }, // no discount: 1 x 40; CST 0 and 67
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(itens[i]->NUM_ITEM, esperados[i].num);
+        EXPECT_EQ(itens[i]->COD_ITEM, QLatin1String(esperados[i].item));
+        EXPECT_EQ(itens[i]->VL_ITEM, Currency::FromDouble(esperados[i].vlItem));
+        EXPECT_EQ(int(itens[i]->CST_PIS), esperados[i].cstPis);
+        EXPECT_EQ(int(itens[i]->CST_COFINS), esperados[i].cstCofins);
+    }
+    // An order whose total is 0 keeps its items' ISS whole.
+    EXPECT_EQ(a100[1]->VL_ISS, Currency::FromDouble(0.5));
+}
+
+TEST_F(PisCofinsGeracao, ReceiptsOfTheCurrentCompanyOnly)
+{
+    m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
+    const auto* bloco = Sped()->Bloco_1();
+    EXPECT_EQ(Registros<epc::TRegistro1001>(bloco)[0]->IND_MOV, imComDados);
+    const auto r1900 = Registros<epc::TRegistro1900>(bloco);
+    ASSERT_EQ(r1900.size(), 3);
+    Currency total;
+    for (const auto* r : r1900) {
+        EXPECT_EQ(r->CNPJ, QStringLiteral("11222333000181"));
+        total += r->VL_TOT_REC;
+    }
+    EXPECT_EQ(total, Currency::FromInt(10 + 30 + 5 + 8)); // not company 2's 99
+    // Order 4: no NF-e status, CST 0 and 67.
+    const auto* semNFe = r1900.last();
+    for (const auto* r : r1900)
+        if (r->CFOP == 5405)
+            semNFe = r;
+    EXPECT_EQ(semNFe->COD_MOD, QStringLiteral("01"));
+    EXPECT_EQ(int(semNFe->CST_PIS), 50);
+    EXPECT_EQ(int(semNFe->CST_COFINS), 1);
+}
+
+TEST_F(PisCofinsGeracao, DetailedAccrualLeavesBlock1WithoutData)
+{
+    m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), 2);
+    const auto* bloco = Sped()->Bloco_1();
+    EXPECT_EQ(Registros<epc::TRegistro1001>(bloco)[0]->IND_MOV, imSemDados);
+    EXPECT_TRUE(Registros<epc::TRegistro1900>(bloco).isEmpty());
+}
+
+TEST_F(PisCofinsGeracao, BlocksDAndMCarryNoData)
+{
+    m_pc.DadosBlocoPC_D();
+    m_pc.DadosBlocoPC_M();
+    EXPECT_EQ(Registros<TRegistroD001>(Sped()->Bloco_D())[0]->IND_MOV, imSemDados);
+    EXPECT_EQ(Registros<epc::TRegistroM001>(Sped()->Bloco_M())[0]->IND_MOV, imSemDados);
+}
+
+TEST_F(PisCofinsGeracao, BlockFFollowsTheRegime)
+{
+    const struct {
+        const char* nome;
+        int escrApur;
+        TACBrIndMov indMov;
+        int f010, f500, f525, f550;
+    } casos[] = {
+        { "cash", 0, imComDados, 1, 3, 4, 0 },
+        { "consolidated_accrual", 1, imComDados, 1, 0, 0, 3 },
+        { "detailed_accrual", 2, imSemDados, 0, 0, 0, 0 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_pc.DadosBlocoPC_F(
+            m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, c.escrApur);
+        const auto* bloco = Sped()->Bloco_F();
+        EXPECT_EQ(Registros<epc::TRegistroF001>(bloco).last()->IND_MOV, c.indMov);
+        const auto f010 = Registros<epc::TRegistroF010>(bloco);
+        // Each case adds to the same component: look at this case's F010 only.
+        const int antes = int(f010.size()) - c.f010;
+        ASSERT_GE(antes, 0);
+        if (c.f010 == 0)
+            continue;
+        const auto* ultimo = f010.last();
+        EXPECT_EQ(ultimo->CNPJ, QStringLiteral("11222333000181"));
+        EXPECT_EQ(Filhos<epc::TRegistroF500>(ultimo).size(), c.f500);
+        EXPECT_EQ(Filhos<epc::TRegistroF525>(ultimo).size(), c.f525);
+        EXPECT_EQ(Filhos<epc::TRegistroF550>(ultimo).size(), c.f550);
+    }
+}
+
+TEST_F(PisCofinsGeracao, CashReceiptsCountTheOrderWithoutValueOnlyByCst)
+{
+    m_pc.DadosBlocoPC_F(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 0);
+    const auto* f010 = Registros<epc::TRegistroF010>(Sped()->Bloco_F()).first();
+    Currency porCst, porItem;
+    bool contaNaConta = false;
+    for (const auto* r : Filhos<epc::TRegistroF500>(f010)) {
+        porCst += r->VL_REC_CAIXA;
+        EXPECT_TRUE(r->COD_MOD.isEmpty());
+        if (r->COD_CTA == QLatin1String("12")) {
+            contaNaConta = true;
+            EXPECT_EQ(r->VL_REC_CAIXA, Currency::FromInt(10));
+        }
+    }
+    EXPECT_TRUE(contaNaConta);
+    QStringList documentos;
+    for (const auto* r : Filhos<epc::TRegistroF525>(f010)) {
+        porItem += r->VL_REC;
+        documentos << r->NUM_DOC;
+        EXPECT_EQ(r->IND_REC, epc::crItemVendido);
+    }
+    EXPECT_EQ(porCst, Currency::FromInt(10 + 30 + 5 + 8 + 3));
+    EXPECT_EQ(porItem, Currency::FromInt(10 + 30 + 5 + 8));
+    EXPECT_FALSE(documentos.contains(QStringLiteral("7")));
+}
+
+TEST_F(PisCofinsGeracao, StAndIpiOfDocumentItems)
+{
+    const struct {
+        int id, tipo;
+        bool st, ipi;
+    } casos[] = {
+        { 101, 1, true, false }, // base 10, CST 10
+        { 102, 1, false, true }, // CST 60 with base 0; IPI
+        { 103, 1, false, false }, // base 5, CST 00
+        { 104, 1, true, false }, // CST 70
+        { 105, 1, true, false }, // CST 60
+        { 101, 0, true, false }, // entry: CST 60
+        { 102, 0, false, true }, // entry: base 0; IPI
+        { 999, 1, false, false }, // no items
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.id << "/" << c.tipo);
+        EXPECT_EQ(TSPED_PCTeste::ST(m_pc, c.id, c.tipo), c.st);
+        EXPECT_EQ(TSPED_PCTeste::IPI(m_pc, c.id, c.tipo), c.ipi);
+    }
+}
+
+TEST_F(PisCofinsGeracao, ConsolidationListIsEmptiedAndRefusesADuplicateKey)
+{
+    TClientDataSet* cds = TSPED_PCTeste::Consolidacao(m_pc);
+    EXPECT_EQ(cds->IndexName(), QStringLiteral("IDXCST"));
+    auto adiciona = [cds](const char* cst, const char* cfop) {
+        cds->Append();
+        cds->FieldByName(QStringLiteral("CST"))->SetAsString(QLatin1String(cst));
+        cds->FieldByName(QStringLiteral("CFOP"))->SetAsString(QLatin1String(cfop));
+        cds->Post();
+    };
+    adiciona("01", "5102");
+    adiciona("01", "5405");
+    EXPECT_ANY_THROW(adiciona("01", "5102"));
+    cds->Cancel();
+    EXPECT_EQ(TSPED_PCTeste::Consolidacao(m_pc), cds);
+    EXPECT_TRUE(cds->Active());
+    EXPECT_EQ(cds->RecordCount(), 0);
+}
+
+// A whole generation against a copy reviewed field by field against the layout;
+// the closing counts are also recounted.
+TEST_F(PisCofinsGeracao, AWholeFileMatchesTheReviewedCopy)
+{
+    TACBrSPEDPisCofins* sped = Sped();
+    QTemporaryDir saida;
+    sped->SetPath(saida.path());
+    sped->SetArquivo(QStringLiteral("PISCOFINS.txt"));
+    sped->SetDelimitador(QStringLiteral("|"));
+    sped->SetTrimString(true);
+    sped->SetDT_INI(Dia(2024, 3, 1));
+    sped->SetDT_FIN(Dia(2024, 3, 31));
+    sped->IniciaGeracao();
+    m_pc.sNotasEntrada = true;
+    Bloco0();
+    m_pc.DadosBlocoPC_A(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
+    m_pc.DadosBlocoPC_D();
+    m_pc.DadosBlocoPC_F(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 0);
+    m_pc.DadosBlocoPC_M();
+    m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), 0);
+    m_pc.DadosBlocoPC_9();
+
+    QFile f(saida.filePath(QStringLiteral("PISCOFINS.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QFile g(Fonte("tests/tax/data/efd_pc/arquivo.txt"));
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QList<QByteArray> obtidas = bytes.split('\n');
+    const QList<QByteArray> esperadas = g.readAll().split('\n');
+    for (int i = 0; i < std::min(obtidas.size(), esperadas.size()); ++i)
+        EXPECT_EQ(obtidas[i].trimmed().toStdString(), esperadas[i].trimmed().toStdString())
+            << "line " << i + 1;
+    EXPECT_EQ(obtidas.size(), esperadas.size());
+
+    QMap<QString, int> porTipo;
+    QMap<QChar, int> porBloco;
+    for (const QByteArray& l : obtidas) {
+        if (l.isEmpty())
+            continue;
+        const QString reg = QString::fromLatin1(l.mid(1, 4));
+        ++porTipo[reg];
+        ++porBloco[reg.at(0)];
+    }
+    for (const QByteArray& l : obtidas) {
+        const QStringList c = QString::fromLatin1(l.trimmed()).split(QLatin1Char('|'));
+        if (c.size() < 3)
+            continue;
+        if (c[1].endsWith(QLatin1String("990"))) {
+            EXPECT_EQ(c[2].toInt(), porBloco[c[1].at(0)]) << c[1].toStdString();
+        } else if (c[1] == QLatin1String("9900")) {
+            EXPECT_EQ(c[3].toInt(), porTipo[c[2]]) << c[2].toStdString();
+        } else if (c[1] == QLatin1String("9999")) {
+            EXPECT_EQ(c[2].toInt(), int(obtidas.size()) - 1);
+        }
+    }
+}
+
+} // namespace
