@@ -343,8 +343,9 @@ TEST_F(PermissoesTest, TheProfileIsGrantedEveryItemOfTheRunningProgram)
 {
     ScriptedDialogs dialogos;
     ASSERT_TRUE(Dm().Insere_PermissoesPerfil(5));
+    // The items are read in no set order, so neither are the permissions made from them.
     EXPECT_EQ(Linhas(QStringLiteral("select id_perfil, permite, menuitem, descricao, nome_app "
-                                    "from usuarios_permissoes order by id")),
+                                    "from usuarios_permissoes order by nome_app, menuitem")),
         (QStringList { QStringLiteral("5|N|Vendas1|Vendas|OUTRO"),
             QStringLiteral("5|S|Mesas1|Arquivo|PELKTESTE"),
             QStringLiteral("5|S|Sair1|Sair|PELKTESTE") }));
