@@ -601,4 +601,250 @@ INSTANTIATE_TEST_SUITE_P(Cupom, CupomCombustivelRecusadoTest,
     ::testing::ValuesIn(kCasosCombustivelRecusado),
     [](const auto& info) { return std::string(info.param.nome); });
 
+// ---------------------------------------------------------------------------
+// Selling the item on the printer
+// ---------------------------------------------------------------------------
+
+struct CasoAliquota {
+    const char* nome;
+    int tributacao;
+    double aliquota;
+    bool modeloUmaLetra; // gModeloECF 1
+    char separador;
+    const char* codigo; // empty: no code, refused
+    const char* totalizador;
+};
+
+class CupomAliquotaTest : public CupomTest, public ::testing::WithParamInterface<CasoAliquota> { };
+
+TEST_P(CupomAliquotaTest, TaxCodeComesFromTheProductsTaxClass)
+{
+    const CasoAliquota& caso = GetParam();
+    Sql(QStringLiteral("update produtos set tributacao = %1, aliquota_icms = %2 where id = %3")
+            .arg(caso.tributacao)
+            .arg(caso.aliquota)
+            .arg(kProduto));
+    PedidoAberto(4);
+    Seleciona(kProduto);
+    ASSERT_TRUE(DmTrevolo->InsereItemCupom(2, 0, 0, false));
+    Ecf().AbreCupom();
+    Paf().gModeloECF = caso.modeloUmaLetra ? 1 : kModeloVirtual;
+    FormatSettings.DecimalSeparator = QChar::fromLatin1(caso.separador);
+    Virtual().LimpaChamadas();
+    ScriptedDialogs dialogos;
+    const bool vende = caso.codigo[0] != '\0';
+    if (!vende)
+        dialogos.ExpectMessage(
+            QStringLiteral("Aliquota do produto não esta definida!!!"), TMsgDlgType::mtWarning);
+
+    EXPECT_EQ(DmTrevolo->RegistraItemECF(QStringLiteral("2")), vende);
+    const auto& itens = Virtual().Dados().Documento.Itens;
+    if (vende) {
+        EXPECT_EQ(UltimoItemNoLog().value(2), QString::fromLatin1(caso.codigo));
+        ASSERT_EQ(itens.size(), 1u);
+        EXPECT_EQ(itens[0].Totalizador, QString::fromLatin1(caso.totalizador));
+    } else {
+        EXPECT_FALSE(Virtual().Chamadas().contains(QStringLiteral("VendeItem")));
+        EXPECT_TRUE(itens.empty());
+    }
+}
+
+const CasoAliquota kCasosAliquota[] = {
+    { "Exempt", 0, 0, false, ',', "II", "I1" },
+    { "ExemptOneLetterModel", 0, 0, true, ',', "I", "I1" },
+    { "Substitution", 1, 0, false, ',', "FF", "F1" },
+    { "SubstitutionOneLetterModel", 1, 0, true, ',', "F", "F1" },
+    { "NotTaxed", 3, 0, false, ',', "NN", "N1" },
+    { "NotTaxedOneLetterModel", 3, 0, true, ',', "N", "N1" },
+    { "TaxedPaddedToFive", 2, 7, false, ',', "07,00", "02" },
+    { "TaxedOneLetterModelKeepsTheRate", 2, 7, true, ',', "07,00", "02" },
+    { "ServiceAtItsRate", 4, 18, false, ',', "18,00", "01" },
+    { "RegionalSeparator", 2, 7, false, '.', "07.00", "02" },
+    { "UnknownClass", 5, 18, false, ',', "", "" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cupom, CupomAliquotaTest, ::testing::ValuesIn(kCasosAliquota),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(CupomTest, ItemReachesThePrinterCutToItsWidths)
+{
+    Produto(520, "PRATO FEITO DA CASA COM ARRO Z E FEIJAO", 2, 18, 5, "S");
+    PedidoAberto(4);
+    Seleciona(520);
+    // A bulk product sold as a table closes: weighed already.
+    DmTrevolo->FechamentoMesa = true;
+    ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
+    Ecf().AbreCupom();
+    // Values as another caller may leave them on the item: more decimals than the
+    // printer takes.
+    const struct {
+        const char* nome;
+        double valor, desconto, acrescimo;
+        const char* enviado; // quantity|price|adjustment|unit|kind
+    } casos[] = {
+        { "NoAdjustment", 5.129, 0, 0, "1.5|5.12|0|UN|$D" },
+        { "DiscountCutToCents", 5, 0.129, 0, "1.5|5|0.12|UN|$D" },
+        { "SurchargeWinsOverDiscount", 5, 0.5, 0.259, "1.5|5|0.25|UN|$A" },
+    };
+    TClientDataSet* itens = DmTrevolo->CdsPedidoItens.get();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        itens->Edit();
+        itens->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(caso.valor);
+        itens->FieldByName(QStringLiteral("DESCONTO"))->SetAsFloat(caso.desconto);
+        itens->FieldByName(QStringLiteral("ACRESCIMO"))->SetAsFloat(caso.acrescimo);
+        ScriptedDialogs dialogos;
+        EXPECT_TRUE(DmTrevolo->RegistraItemECF(QStringLiteral("1,5")));
+        itens->Cancel();
+        const QStringList campos = UltimoItemNoLog();
+        ASSERT_EQ(campos.size(), 9);
+        EXPECT_EQ(campos[0], QStringLiteral("7890000000520"));
+        EXPECT_EQ(campos[1], QStringLiteral("PRATO FEITO DA CASA COM ARRO"));
+        EXPECT_EQ(campos.mid(3, 5).join(u'|'), QString::fromLatin1(caso.enviado));
+    }
+}
+
+TEST_F(CupomTest, ItemThePrinterRefusesIsAFailure)
+{
+    PedidoAberto(4);
+    Seleciona(kProduto);
+    ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
+    ScriptedDialogs dialogos;
+    // No coupon open: the printer takes no item.
+    EXPECT_FALSE(DmTrevolo->RegistraItemECF(QStringLiteral("1")));
+    Ecf().AbreCupom();
+    EXPECT_FALSE(DmTrevolo->RegistraItemECF(QStringLiteral("um")));
+    EXPECT_TRUE(Virtual().Dados().Documento.Itens.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Product check
+// ---------------------------------------------------------------------------
+
+struct CasoProduto {
+    const char* nome;
+    const char* tributacao; // SQL value
+    double aliquota;
+    double preco;
+    bool resultado;
+    std::vector<const char*> avisos;
+};
+
+class CupomProdutoTest : public CupomTest, public ::testing::WithParamInterface<CasoProduto> { };
+
+TEST_P(CupomProdutoTest, ProductIsCheckedBeforeItIsSold)
+{
+    const CasoProduto& caso = GetParam();
+    Sql(QStringLiteral("update produtos set tributacao = %1, aliquota_icms = %2, preco_venda = %3 "
+                       "where id = %4")
+            .arg(QLatin1String(caso.tributacao))
+            .arg(caso.aliquota)
+            .arg(caso.preco)
+            .arg(kProduto));
+    Seleciona(kProduto);
+    ScriptedDialogs dialogos;
+    for (const char* aviso : caso.avisos)
+        dialogos.ExpectMessage(QString::fromUtf8(aviso), TMsgDlgType::mtWarning);
+    EXPECT_EQ(DmTrevolo->VerificaDadosProduto(), caso.resultado);
+}
+
+const CasoProduto kCasosProduto[] = {
+    { "Sellable", "2", 18, 5, true, {} },
+    { "ExemptNeedsNoRate", "0", 0, 5, true, {} },
+    { "NoTaxClass", "null", 18, 5, false, { "Produto sem classificação. Verifique!!!" } },
+    { "TaxedWithoutRate", "2", 0, 5, false, { "É necessário cadastrar a aliquota do produto!!!" } },
+    { "ServiceWithoutRate", "4", 0, 5, false,
+        { "É necessário cadastrar a aliquota do produto!!!" } },
+    { "NoPrice", "2", 18, 0, false, { "Produto sem preço de venda. Verifique!!!" } },
+    { "EveryReasonIsShown", "null", 0, 0, false,
+        { "Produto sem classificação. Verifique!!!", "Produto sem preço de venda. Verifique!!!" } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cupom, CupomProdutoTest, ::testing::ValuesIn(kCasosProduto),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(CupomTest, NoCurrentProductPassesTheCheck)
+{
+    ASSERT_FALSE(DmProdutos->Dados_Produto(9999));
+    ScriptedDialogs dialogos;
+    EXPECT_TRUE(DmTrevolo->VerificaDadosProduto());
+}
+
+// ---------------------------------------------------------------------------
+// Totals
+// ---------------------------------------------------------------------------
+
+TEST_F(CupomTest, TotalsOfTheValidItemsAreCutNotRounded)
+{
+    const int id = PedidoAberto(4);
+    const int outro = PedidoAberto(5);
+    const struct {
+        int pedido;
+        double valor, quantidade, desconto, total;
+        const char* cancelado;
+    } itens[] = {
+        { id, 3.333, 3, 1, 9.129, "N" },
+        { id, 2.5, 2, 0, 5.555, "N" },
+        { id, 100, 1, 0, 100, "S" },
+        { outro, 7, 1, 0, 7, "N" },
+    };
+    int n = 0;
+    for (const auto& i : itens)
+        Sql(QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, "
+                           "desconto, acrescimo, valor_total, cancelado) values (%1, %2, %3, %4, "
+                           "%5, %6, 0, %7, '%8')")
+                .arg(9000 + ++n)
+                .arg(i.pedido)
+                .arg(kProduto)
+                .arg(i.quantidade)
+                .arg(i.valor)
+                .arg(i.desconto)
+                .arg(i.total)
+                .arg(QLatin1String(i.cancelado)));
+    for (const auto& [fp, valor] : { std::pair { 1, 10.005 }, std::pair { 2, 20.001 } })
+        Sql(QStringLiteral("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor) "
+                           "values (%1, %2, %1, %3)")
+                .arg(fp)
+                .arg(id)
+                .arg(valor));
+
+    EXPECT_DOUBLE_EQ(DmTrevolo->RetornaTotalCupom(id), 9.12 + 5.55);
+    // 9.999 + 5 before the discount.
+    EXPECT_DOUBLE_EQ(DmTrevolo->RetornaTotalCupomSemDesconto(id), 14.99);
+    // Every product allows 10 %: the first item has 10.001 % already, the second none.
+    EXPECT_DOUBLE_EQ(DmTrevolo->RetornaAMenorDiferencaDoPercDesconto(id), 0);
+    EXPECT_DOUBLE_EQ(DmTrevolo->RetornaTotalFormaPafCupom(id), 30);
+    for (auto total : { &TDmTrevolo::RetornaTotalCupom, &TDmTrevolo::RetornaTotalCupomSemDesconto,
+             &TDmTrevolo::RetornaAMenorDiferencaDoPercDesconto,
+             &TDmTrevolo::RetornaTotalFormaPafCupom })
+        EXPECT_EQ((DmTrevolo->*total)(9999), 0);
+}
+
+TEST_F(CupomTest, SmallestDiscountMarginLeft)
+{
+    const int id = PedidoAberto(4);
+    Sql(QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, "
+                       "desconto, acrescimo, valor_total, cancelado) values (9101, %1, %2, 1, 3, "
+                       "0.1, 0, 2.9, 'N')")
+            .arg(id)
+            .arg(kProduto));
+    // 10 % allowed, 3.333... % given.
+    EXPECT_DOUBLE_EQ(DmTrevolo->RetornaAMenorDiferencaDoPercDesconto(id), 6.66);
+}
+
+TEST_F(CupomTest, PartialTotalizerByPosition)
+{
+    Paf().gTotalizadores = QStringLiteral("00000000012345"
+                                          "00000000067890"
+                                          "0000001");
+    const struct {
+        int posicao;
+        double valor;
+    } casos[] = { { 1, 123.45 }, { 2, 678.90 }, { 3, 0 }, { 4, 0 }, { 0, 0 } };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.posicao);
+        EXPECT_DOUBLE_EQ(DmTrevolo->RetornaTotalAliquota(caso.posicao), caso.valor);
+    }
+}
+
 } // namespace
