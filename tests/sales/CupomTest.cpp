@@ -65,6 +65,11 @@ struct CasoBalcao {
     const char* aviso;
 };
 
+void PrintTo(const CasoBalcao& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
 class CupomBalcaoTest : public CupomTest, public ::testing::WithParamInterface<CasoBalcao> { };
 
 TEST_P(CupomBalcaoTest, CounterOrderOpensNoCoupon)
@@ -111,6 +116,11 @@ struct CasoAbertura {
     bool semPedido; // CdsPedidos holds no order
     const char* davGravado;
 };
+
+void PrintTo(const CasoAbertura& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
 
 class CupomAberturaTest : public CupomTest, public ::testing::WithParamInterface<CasoAbertura> { };
 
@@ -186,6 +196,11 @@ struct CasoNaoLivre {
     std::vector<const char*> mensagens;
 };
 
+void PrintTo(const CasoNaoLivre& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
 class CupomNaoLivreTest : public CupomTest, public ::testing::WithParamInterface<CasoNaoLivre> { };
 
 TEST_P(CupomNaoLivreTest, PrinterNotFreeOpensNothing)
@@ -238,6 +253,11 @@ struct CasoVerificacao {
     std::function<void(CupomTest&)> prepara;
     const char* mensagem;
 };
+
+void PrintTo(const CasoVerificacao& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
 
 class CupomVerificacaoTest : public CupomTest,
                              public ::testing::WithParamInterface<CasoVerificacao> { };
@@ -358,6 +378,11 @@ struct CasoValores {
     const char* gravado; // QUANTIDADE|VALOR|DESCONTO|ACRESCIMO
 };
 
+void PrintTo(const CasoValores& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
 class CupomValoresTest : public CupomTest, public ::testing::WithParamInterface<CasoValores> { };
 
 TEST_P(CupomValoresTest, DiscountAndSurchargeWithinTheTotal)
@@ -403,6 +428,11 @@ struct CasoPeso {
     std::function<void(ScriptedDialogs&)> roteiro;
     double quantidade; // 0: nothing inserted
 };
+
+void PrintTo(const CasoPeso& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
 
 class CupomPesoTest : public CupomTest, public ::testing::WithParamInterface<CasoPeso> { };
 
@@ -558,6 +588,11 @@ struct CasoCombustivelRecusado {
     const char* mensagem;
 };
 
+void PrintTo(const CasoCombustivelRecusado& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
+
 class CupomCombustivelRecusadoTest : public CupomCombustivelTest,
                                      public ::testing::WithParamInterface<CasoCombustivelRecusado> {
 };
@@ -614,6 +649,11 @@ struct CasoAliquota {
     const char* codigo; // empty: no code, refused
     const char* totalizador;
 };
+
+void PrintTo(const CasoAliquota& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
 
 class CupomAliquotaTest : public CupomTest, public ::testing::WithParamInterface<CasoAliquota> { };
 
@@ -729,6 +769,11 @@ struct CasoProduto {
     bool resultado;
     std::vector<const char*> avisos;
 };
+
+void PrintTo(const CasoProduto& caso, std::ostream* os)
+{
+    *os << caso.nome;
+}
 
 class CupomProdutoTest : public CupomTest, public ::testing::WithParamInterface<CasoProduto> { };
 
