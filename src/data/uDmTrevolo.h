@@ -663,6 +663,36 @@ public:
     void DspPedidoClassGetTableName(
         TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
 
+    // --- coupon sale on the fiscal printer (sales/uDmTrevoloCupom.cpp) -------------------
+    // Opens the coupon of the current order (a new one when CdsPedidos is empty) for
+    // gClienteCupom and saves the order with the coupon's counters. A counter order
+    // (no table, no fuel, neither pDAV nor pPV) opens nothing: true unless a coupon is
+    // left open on the printer. False after a warning, or with Mensagem set when the
+    // printer did not open the coupon, or when the order could not be saved (shown).
+    // A failed printer check leaves PAFECF->sControleECFAtivo at 2.
+    bool IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV);
+    // Appends the current product of DmProdutos->CdsProdutos (and the pending fueling
+    // of gAbastecimento) as an item of the current order and saves it; a fueling's
+    // status and the order's ABASTECIMENTO are saved in the same transaction. False,
+    // with nothing left in CdsPedidoItens, when the item was refused or not saved.
+    bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual);
+    // Sells the current item of CdsPedidoItens on the printer, with the tax code of the
+    // current product; false when the product has no tax code or the printer refused.
+    bool RegistraItemECF(const QString& sQuant);
+    // True when the current product may be sold (or there is none); the reasons are
+    // shown as warnings.
+    bool VerificaDadosProduto();
+    // Totals of order pIDCupom's valid items, cut to PAFECF->gDecimais: after their
+    // discounts and surcharges, before them, and the smallest margin left between a
+    // product's maximum discount percent and the percent already given.
+    double RetornaTotalCupom(int pIDCupom);
+    double RetornaTotalCupomSemDesconto(int pIDCupom);
+    double RetornaAMenorDiferencaDoPercDesconto(int pIDCupom);
+    // Every payment line of order pID, cut to PAFECF->gDecimais.
+    double RetornaTotalFormaPafCupom(int pID);
+    // The pPosicao-th (from 1) 14-digit group of PAFECF->gTotalizadores, in hundredths.
+    double RetornaTotalAliquota(int pPosicao);
+
     // --- Sintegra file (tax/uDmTrevoloSintegra.cpp) ---------------------------------------
     // Each writer appends its records to sArquivo and counts them in the per-type totals
     // of DmAuxiliar->CdsRegAuxVP and in sTotalReg (records 10 and 11 are not counted).
