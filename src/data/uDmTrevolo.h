@@ -159,6 +159,10 @@ public:
     const std::unique_ptr<TSQLQuery> QryPedidoFP;
     const std::unique_ptr<TDataSetProvider> DspPedidoFP;
     const std::unique_ptr<TClientDataSet> CdsPedidoFP;
+    // The open pre-sales and DAVs (read only).
+    const std::unique_ptr<TSQLQuery> QryDavPV;
+    const std::unique_ptr<TDataSetProvider> DspDavPV;
+    const std::unique_ptr<TClientDataSet> CdsDavPV;
 
     // --- consumer sales notes, model 02 (registro61) ---------------------------------------
     const std::unique_ptr<TSQLQuery> QryReg61;
@@ -692,6 +696,26 @@ public:
     double RetornaTotalFormaPafCupom(int pID);
     // The pPosicao-th (from 1) 14-digit group of PAFECF->gTotalizadores, in hundredths.
     double RetornaTotalAliquota(int pPosicao);
+    // --- coupon customer and pre-sales (sales/uDmTrevoloPreVenda.cpp) ---------------------
+    // Copies the current contact of DmClientes->CdsContatos (name, delivery address,
+    // CNPJ/CPF, registration) onto the order being edited (pTipo 0, CdsPedidos) or the
+    // service order being edited (1, CdsOS); other values do nothing.
+    void PreencheDadosCliente(int pTipo);
+    // gClienteCupom from the settings' default customer (main address); unchanged when
+    // that contact is not on file. Placa and Odometro are left as they are.
+    void PreencheClientPadraoRegistro();
+    // gClienteCupom for a coupon of the current order of CdsPedidos: the settings'
+    // default customer's ID with the data (delivery address) of the order's customer,
+    // plate and odometer empty. A customer no longer on file gives empty data; false then.
+    bool PreencheClienteCupomPedido();
+    // The confirmed orders still without a coupon, not cancelled and not fuel sales, that
+    // hold a DAV or pre-sale number (pTipo 0), a DAV number (1), a pre-sale number (2);
+    // other values ask for no number. True when any came.
+    bool Dados_DavPrevendaAbertos(int pTipo);
+    // The closing text of a coupon the system issues for the current order of
+    // CdsPedidos: the given lines first, then the state programme's lines of the
+    // company's state (CdsEmpresa) and the approximate-tax line, each ended by CR LF.
+    QString TextoFechamentoCupom(const QStringList& pLinhasIniciais = {});
 
     // --- Sintegra file (tax/uDmTrevoloSintegra.cpp) ---------------------------------------
     // Each writer appends its records to sArquivo and counts them in the per-type totals
@@ -1006,6 +1030,7 @@ private:
     void MontaPedidos();
     void MontaPedidoItens();
     void MontaPagamentos();
+    void MontaPreVenda();
     void MontaSintegra();
     // Adds n records of type pRegistro to the per-type totals and to sTotalReg.
     void AcumulaTotalRegistro(const QString& pRegistro, int n);
