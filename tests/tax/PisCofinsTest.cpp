@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -797,50 +798,96 @@ TEST_F(PisCofinsGeracao, AnItemWithoutIcmsSituationEndsBlockC)
     EXPECT_TRUE(Filhos<epc::TRegistroC180>(C010()).isEmpty());
 }
 
-// A whole generation against a copy reviewed field by field against the layout;
-// the closing counts are also recounted.
-TEST_F(PisCofinsGeracao, AWholeFileMatchesTheReviewedCopy)
+// Per register, one character per field from REG on: the decimals of a number with
+// decimals, "n" for a number without (digits or empty), "-" for a text. The published
+// field lists; F010, F500, F525, F550 and 1900 are not among them and follow the
+// fields the component writes.
+const QMap<QString, QString>& Formas()
 {
-    TACBrSPEDPisCofins* sped = Sped();
-    QTemporaryDir saida;
-    sped->SetPath(saida.path());
-    sped->SetArquivo(QStringLiteral("PISCOFINS.txt"));
-    sped->SetDelimitador(QStringLiteral("|"));
-    sped->SetTrimString(true);
-    sped->SetDT_INI(Dia(2024, 3, 1));
-    sped->SetDT_FIN(Dia(2024, 3, 31));
-    sped->IniciaGeracao();
-    m_pc.sNotasEntrada = true;
-    Bloco0();
-    m_pc.DadosBlocoPC_A(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
-    m_pc.DadosBlocoPC_D();
-    m_pc.DadosBlocoPC_F(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 0);
-    m_pc.DadosBlocoPC_M();
-    m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), 0);
-    m_pc.DadosBlocoPC_9();
+    static const QMap<QString, QString> formas {
+        { "0000", "-nnn-nn-n-n-nn" },
+        { "0001", "-n" },
+        { "0100", "--n-nn-------n" },
+        { "0110", "-nnnn" },
+        { "0140", "---n--n--" },
+        { "0150", "---nnn-n-----" },
+        { "0190", "---" },
+        { "0200", "------n--nn2" },
+        { "0990", "-n" },
+        { "A001", "--" },
+        { "A010", "-n" },
+        { "A100", "----n----nn2-22222222" },
+        { "A170", "-n--22--n222n222--" },
+        { "A990", "-n" },
+        { "C001", "--" },
+        { "C010", "-n-" },
+        { "C100", "-----n-nnnn2-222-222222222222" },
+        { "C170", "-n--5-22-nn-222222---222n24342n24342-" },
+        { "C180", "--nn---2" },
+        { "C181", "-nn2224342-" },
+        { "C185", "-nn2224342-" },
+        { "C190", "--nn---2" },
+        { "C191", "--nn2224342-" },
+        { "C195", "--nn2224342-" },
+        { "C490", "-nn-" },
+        { "C491", "--nn224342-" },
+        { "C495", "--nn224342-" },
+        { "C990", "-n" },
+        { "D001", "--" },
+        { "D990", "-n" },
+        { "F001", "--" },
+        { "F010", "-n" },
+        { "F500", "-2n2242n2242-n--" },
+        { "F525", "-2-n--2nn--" },
+        { "F550", "-2n2242n2242-n--" },
+        { "F990", "-n" },
+        { "M001", "--" },
+        { "M990", "-n" },
+        { "1001", "-n" },
+        { "1900", "-n---n2nnnn--" },
+        { "1990", "-n" },
+        { "9001", "-n" },
+        { "9900", "--n" },
+        { "9990", "-n" },
+        { "9999", "-n" },
+    };
+    return formas;
+}
 
-    QFile f(saida.filePath(QStringLiteral("PISCOFINS.txt")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    QFile g(Fonte("tests/tax/data/efd_pc/arquivo.txt"));
-    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
-    const QList<QByteArray> obtidas = bytes.split('\n');
-    const QList<QByteArray> esperadas = g.readAll().split('\n');
-    for (int i = 0; i < std::min(obtidas.size(), esperadas.size()); ++i)
-        EXPECT_EQ(obtidas[i].trimmed().toStdString(), esperadas[i].trimmed().toStdString())
-            << "line " << i + 1;
-    EXPECT_EQ(obtidas.size(), esperadas.size());
-
+// Every line of a written file against its register's field list, and the closing
+// counts (x990, 9900, 9999) against a recount.
+void ConfereEstrutura(const QList<QByteArray>& linhas)
+{
     QMap<QString, int> porTipo;
     QMap<QChar, int> porBloco;
-    for (const QByteArray& l : obtidas) {
+    int total = 0;
+    for (const QByteArray& l : linhas) {
         if (l.isEmpty())
             continue;
-        const QString reg = QString::fromLatin1(l.mid(1, 4));
+        ++total;
+        EXPECT_TRUE(l.endsWith("|\r")) << l.constData();
+        const QStringList campos = QString::fromLatin1(l.trimmed()).split(u'|');
+        ASSERT_GE(campos.size(), 3) << l.constData();
+        const QString reg = campos[1];
         ++porTipo[reg];
         ++porBloco[reg.at(0)];
+        const auto forma = Formas().constFind(reg);
+        ASSERT_NE(forma, Formas().constEnd()) << l.constData();
+        // "|REG|...|": an empty first and last piece around the fields.
+        ASSERT_EQ(campos.size() - 2, forma->size()) << l.constData();
+        for (int i = 1; i < forma->size(); ++i) {
+            const QString& c = campos[i + 1];
+            const QChar f = forma->at(i);
+            if (f == u'-')
+                continue;
+            const QRegularExpression numero(f == u'n'
+                    ? QStringLiteral("^\\d*$")
+                    : QStringLiteral("^-?\\d+,\\d{%1}$").arg(f.digitValue()));
+            EXPECT_TRUE(numero.match(c).hasMatch())
+                << reg.toStdString() << " field " << i + 1 << ": " << c.toStdString();
+        }
     }
-    for (const QByteArray& l : obtidas) {
+    for (const QByteArray& l : linhas) {
         const QStringList c = QString::fromLatin1(l.trimmed()).split(QLatin1Char('|'));
         if (c.size() < 3)
             continue;
@@ -849,8 +896,115 @@ TEST_F(PisCofinsGeracao, AWholeFileMatchesTheReviewedCopy)
         } else if (c[1] == QLatin1String("9900")) {
             EXPECT_EQ(c[3].toInt(), porTipo[c[2]]) << c[2].toStdString();
         } else if (c[1] == QLatin1String("9999")) {
-            EXPECT_EQ(c[2].toInt(), int(obtidas.size()) - 1);
+            EXPECT_EQ(c[2].toInt(), total);
         }
+    }
+}
+
+struct CasoArquivo {
+    const char* nome;
+    int escrApur;
+    bool blocoC; // blococ.sql on top of dados.sql
+    const char* esperado;
+};
+
+class PisCofinsArquivo : public PisCofinsGeracao, public testing::WithParamInterface<CasoArquivo> {
+protected:
+    // The whole generation, in the caller's order, into a new file; its lines.
+    QList<QByteArray> Gera(int escrApur, bool verificaSTIPI)
+    {
+        TACBrSPEDPisCofins* sped = Sped();
+        sped->SetPath(m_saida.path());
+        sped->SetArquivo(QStringLiteral("PISCOFINS.txt"));
+        sped->SetDelimitador(QStringLiteral("|"));
+        sped->SetTrimString(true);
+        sped->SetDT_INI(Dia(2024, 3, 1));
+        sped->SetDT_FIN(Dia(2024, 3, 31));
+        sped->IniciaGeracao();
+        m_pc.sNotasEntrada = true;
+        Bloco0(3, 5, 1, 0, 0, escrApur);
+        auto* empresas = m_sped->CdsEmpresa.get();
+        m_pc.DadosBlocoPC_A(empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
+        m_pc.DadosBlocoPC_C(
+            empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1, escrApur, verificaSTIPI);
+        m_pc.DadosBlocoPC_D();
+        m_pc.DadosBlocoPC_F(empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1, escrApur);
+        m_pc.DadosBlocoPC_M();
+        m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), escrApur);
+        m_pc.DadosBlocoPC_9();
+        QFile f(m_saida.filePath(QStringLiteral("PISCOFINS.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return f.readAll().split('\n');
+    }
+
+    QTemporaryDir m_saida;
+};
+
+// A whole generation against a copy reviewed field by field against the layout.
+TEST_P(PisCofinsArquivo, MatchesTheReviewedCopy)
+{
+    const CasoArquivo& caso = GetParam();
+    if (caso.blocoC)
+        ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+    const QList<QByteArray> obtidas = Gera(caso.escrApur, true);
+    ASSERT_FALSE(obtidas.isEmpty());
+    QFile g(Fonte("tests/tax/data/efd_pc/") + QLatin1String(caso.esperado));
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QList<QByteArray> esperadas = g.readAll().split('\n');
+    for (int i = 0; i < std::min(obtidas.size(), esperadas.size()); ++i)
+        EXPECT_EQ(obtidas[i].trimmed().toStdString(), esperadas[i].trimmed().toStdString())
+            << "line " << i + 1;
+    EXPECT_EQ(obtidas.size(), esperadas.size());
+    ConfereEstrutura(obtidas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regimes, PisCofinsArquivo,
+    testing::Values(CasoArquivo { "cash", 0, false, "arquivo.txt" },
+        CasoArquivo { "detailed_accrual", 2, true, "arquivo_detalhado.txt" }),
+    [](const testing::TestParamInfo<CasoArquivo>& info) { return std::string(info.param.nome); });
+
+class PisCofinsArquivoDemo : public PisCofinsArquivo {
+protected:
+    void SetUp() override
+    {
+        PisCofinsArquivo::SetUp();
+        for (const char* tabela :
+            { "pedido_itens", "pedido", "compras_itens", "compras", "produtos", "contato",
+                "contador", "config", "estoque", "grupo", "ncm", "mesas", "empresa" })
+            Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+        QFile f(Fonte("db/demo/10-demo.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString texto = QString::fromUtf8(f.readAll());
+        texto.remove(QRegularExpression(
+            QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+        for (const QString& comando : texto.split(QRegularExpression(QStringLiteral(";\\s*\\n")))) {
+            QString c = comando.trimmed();
+            if (c.endsWith(QLatin1Char(';')))
+                c.chop(1);
+            if (!c.isEmpty())
+                Connection()->ExecuteDirect(c);
+        }
+        ASSERT_TRUE(m_sped->Dados_Empresa(1));
+        m_sped->Dados_Contador(1);
+    }
+};
+
+// The demo database of a fresh installation (a company and its products, no
+// documents) gives a file that keeps the field lists, under each regime.
+TEST_F(PisCofinsArquivoDemo, TheDemoDatabaseGivesAWellFormedFile)
+{
+    for (const int escrApur : { 0, 1, 2 }) {
+        SCOPED_TRACE(escrApur);
+        const QList<QByteArray> linhas = Gera(escrApur, true);
+        ASSERT_FALSE(linhas.isEmpty());
+        ConfereEstrutura(linhas);
+        EXPECT_TRUE(linhas[0].startsWith("|0000|004|0||"));
+        const auto estab = std::find_if(linhas.begin(), linhas.end(),
+            [](const QByteArray& l) { return l.startsWith("|0140|"); });
+        ASSERT_NE(estab, linhas.end());
+        EXPECT_TRUE(estab->startsWith("|0140|000001|RESTAURANTE DEMONSTRA\xc7\xc3O LTDA|"))
+            << estab->constData();
     }
 }
 
