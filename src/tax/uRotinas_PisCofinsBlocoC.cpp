@@ -10,6 +10,8 @@
 #include "tax/uRotinas_PisCofins.h"
 #include "tax/uRotinas_PisCofinsComum.h"
 
+#include <QSet>
+
 using namespace pc;
 
 int CstICMS(const QString& cst)
@@ -319,6 +321,37 @@ QStringList DetalheCupons(const QString& tributo)
     };
 }
 
+// The period's documents that an item row of entprod (purchases) or saiprod (sales)
+// shows under ICMS-ST (base above 0, situation 10, 60 or 70) or, with `ipi`, with IPI:
+// what VerificaICMSSTEntSai and VerificaIPIEntSai answer for one document, read for
+// all of them at once.
+QSet<int> Confirmados(bool entrada, bool ipi, TDateTime pDatai, TDateTime pDataf, int empresa)
+{
+    const QString t = entrada ? QStringLiteral("entprod") : QStringLiteral("saiprod");
+    QStringList sql = entrada
+        ? QStringList { QStringLiteral("select distinct t.cd_entrada as id from entprod t"),
+              QStringLiteral("inner join compras d on d.id = t.cd_entrada"),
+              QStringLiteral("where d.data_compra between :pDatai and :pDataf") }
+        : QStringList { QStringLiteral("select distinct t.cd_saida as id from saiprod t"),
+              QStringLiteral("inner join pedido d on d.id = t.cd_saida"),
+              QStringLiteral("where d.data_entrega between :pDatai and :pDataf") };
+    sql << QStringLiteral("and d.idempresa = :pEmpresa");
+    if (ipi)
+        sql << QStringLiteral("and t.val_IPI > 0");
+    else
+        sql << QStringLiteral("and t.val_base_icms_sub > 0")
+            << QStringLiteral("and (t.situacao_tributaria_icms = '10' or")
+            << QStringLiteral("     t.situacao_tributaria_icms = '60' or")
+            << QStringLiteral("     t.situacao_tributaria_icms = '70')");
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    Abre(qry, sql, pDatai, pDataf, empresa);
+    QSet<int> ids;
+    for (; !qry.Eof(); qry.Next())
+        ids.insert(Inteiro(&qry, "id"));
+    return ids;
+}
+
 const QStringList kExisteCupom = {
     QStringLiteral("select first 1 i.idproduto from pedido p"),
     QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
@@ -380,7 +413,11 @@ void TSPED_PC::DocumentosC(epc::TBloco_C* bloco, bool entrada, TDateTime pDatai,
     Mensagem(
         entrada ? QStringLiteral("Registros de Entrada") : QStringLiteral("Registros de Saidas"));
     Progresso1(total, 0);
-    const int tipo = entrada ? 0 : 1;
+    QSet<int> comST, comIPI;
+    if (VerificaSTIPI) {
+        comST = Confirmados(entrada, false, pDatai, pDataf, empresa);
+        comIPI = Confirmados(entrada, true, pDatai, pDataf, empresa);
+    }
     int lidos = 0;
     for (docs.First(); !docs.Eof(); docs.Next()) {
         Progresso1(-1, ++lidos);
@@ -425,14 +462,14 @@ void TSPED_PC::DocumentosC(epc::TBloco_C* bloco, bool entrada, TDateTime pDatai,
         c100->VL_COFINS = Valor(&docs, "valor_cofins");
         const double valorTotal = Numero(&docs, "valor_total");
         const double ipi = Numero(&docs, "valor_ipi");
-        if (VerificaSTIPI && !VerificaICMSSTEntSai(id, tipo))
+        if (VerificaSTIPI && !comST.contains(id))
             c100->VL_DOC = Moeda(valorTotal - Numero(&docs, "valor_icms_st") - ipi);
         else {
             c100->VL_DOC = Moeda(valorTotal - ipi);
             c100->VL_BC_ICMS_ST = Valor(&docs, "base_icms_st");
             c100->VL_ICMS_ST = Valor(&docs, "valor_icms_st");
         }
-        if (!VerificaSTIPI || VerificaIPIEntSai(id, tipo))
+        if (!VerificaSTIPI || comIPI.contains(id))
             c100->VL_IPI = Moeda(ipi);
 
         // The share of the document that is ICMS base; a document without a total
