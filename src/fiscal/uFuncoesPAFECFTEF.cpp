@@ -38,6 +38,13 @@ QString Linha(const char* campo, const QString& valor)
     return QLatin1String(campo) + QStringLiteral(" = ") + Valor(valor);
 }
 
+// The payment number the answer of a cancellation is kept under while its receipt is
+// printed and it is confirmed. No sale's payment has it: under a sale's number (or
+// with every kept answer cleaned once it is printed) a cancellation would wipe out the
+// kept answers of the order's other payments, still pending at the manager, before the
+// recovery reaches them.
+constexpr int kCancelamento = 0;
+
 // The identification of a request: the time of day it was built.
 QString HoraRequisicao()
 {
@@ -433,12 +440,12 @@ bool TFuncoesPAF::CancelaTransacaoTEF(int pControle, const QString& pArquivo)
         bool aprovado = false;
         bool cheque = false;
         QString mensagem;
-        AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, pArquivo);
+        AnalizaArquivoRetorno(aprovado, mensagem, cheque, kCancelamento, pArquivo);
         RestauraAplicativo();
         resultado = true;
         const int vias = sTEFViaUnica && gPossuiCampo29 ? 2 : 1;
         if (!aprovado) {
-            ApagaArquivosTEF(1);
+            ApagaArquivosTEF(kCancelamento);
             RestauraAplicativo();
             ShowMessage(mensagem);
         } else {
@@ -454,17 +461,16 @@ bool TFuncoesPAF::CancelaTransacaoTEF(int pControle, const QString& pArquivo)
             }
             if (ManagerDiscado()) {
                 if (!gPossuiCampo29) {
-                    ConfirmaTransacao(1, QString());
-                    ApagaArquivosTEF(1);
+                    ConfirmaTransacao(kCancelamento, QString());
+                    ApagaArquivosTEF(kCancelamento);
                     ShowMessage(mensagem);
                 } else {
                     ExibeMensagem(5, mensagem);
                     for (;;) {
-                        if (ImprimeTransacaoTEF(
-                                1, vias, 1, QStringLiteral("0"), QStringLiteral("0"), 0)) {
-                            ConfirmaTransacao(1, QString());
-                            ApagaArquivosTEF(1);
-                            ApagaArquivosTemporariosTEF();
+                        if (ImprimeTransacaoTEF(1, vias, kCancelamento, QStringLiteral("0"),
+                                QStringLiteral("0"), 0)) {
+                            ConfirmaTransacao(kCancelamento, QString());
+                            ApagaArquivosTEF(kCancelamento);
                             DeleteFile(ArqTemp);
                             break;
                         }
@@ -474,9 +480,8 @@ bool TFuncoesPAF::CancelaTransacaoTEF(int pControle, const QString& pArquivo)
                             FechaCupomNaoFiscalECF();
                             continue;
                         }
-                        NaoConfirmaTransacao(1, QString(), true);
-                        ApagaArquivosTEF(1);
-                        ApagaArquivosTemporariosTEF();
+                        NaoConfirmaTransacao(kCancelamento, QString(), true);
+                        ApagaArquivosTEF(kCancelamento);
                         DeleteFile(ArqTemp);
                         break;
                     }

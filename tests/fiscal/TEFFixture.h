@@ -13,7 +13,14 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <ostream>
 #include <unistd.h>
+
+// Readable failures.
+inline void PrintTo(const QString& texto, std::ostream* os)
+{
+    *os << '"' << texto.toStdString() << '"';
+}
 
 // A pause moves the fake time on by its length and yields real time to the simulator:
 // while the exchange folders keep changing, enough for it to answer; once they have been

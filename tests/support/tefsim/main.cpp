@@ -129,12 +129,15 @@ QStringList Transacoes(const Simulador& s)
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
+// A CNF or NCN settles a pending transaction; a CNC cancels one settled or not.
 void MudaEstado(const Simulador& s, const QString& nsu, const QString& estado)
 {
+    const bool qualquer = estado == QStringLiteral("cancelada");
     QStringList linhas = Transacoes(s);
     for (QString& linha : linhas) {
         const QStringList partes = linha.split(u' ');
-        if (partes.size() == 3 && partes[0] == nsu && partes[2] == QStringLiteral("pendente"))
+        if (partes.size() == 3 && partes[0] == nsu
+            && (qualquer || partes[2] == QStringLiteral("pendente")))
             linha = partes[0] + u' ' + partes[1] + u' ' + estado;
     }
     QByteArray bytes;
