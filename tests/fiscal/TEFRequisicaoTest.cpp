@@ -229,4 +229,20 @@ TEST_F(TEFRequisicaoTest, SitefConfirmationWithoutNSUIsNotSent)
     EXPECT_EQ(Tipos(), QStringList { QStringLiteral("ATV") });
 }
 
+TEST_F(TEFRequisicaoTest, ManagerProgramThatCannotStartIsReported)
+{
+    // Missing: nothing to start, the folders are cleaned all the same.
+    Grava(Pasta() + QStringLiteral("Req/INTPOS.001"), "x");
+    Guarda(1, kGuardada);
+    EXPECT_TRUE(Paf().AbreGerenciadorPadrao());
+    EXPECT_TRUE(Arquivos("Req").isEmpty());
+    EXPECT_TRUE(FileExists(Guardada(1)));
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    // There but not a program.
+    Grava(Paf().gPathGT, "nao e um programa");
+    EXPECT_FALSE(Paf().AbreGerenciadorPadrao());
+    EXPECT_EQ(
+        m_dialogos.Textos(), QStringList { QStringLiteral("Applicativo GP não encontrado!") });
+}
+
 } // namespace

@@ -227,6 +227,44 @@ TEST_F(TEFSimuladorTest, CancellationPrintsItsReceiptOrIsWithdrawn)
     }
 }
 
+TEST_F(TEFSimuladorTest, WithdrawalTellsTheOperatorWhatWasUndone)
+{
+    Inicia();
+    const QString inicio = QStringLiteral("Cancelada a Transação\r\rRede:   REDESIM\rNSU:    7\r");
+    const QString reter = QStringLiteral("Transação nao efetuada. Favor reter o cupom!!!");
+    const struct {
+        const char* nome;
+        int tipoTef;
+        QString valor; // the kept answer's 003-000, none when empty
+        bool exibe;
+        QStringList dialogos;
+    } casos[] = {
+        { "dial_cents", 0, QStringLiteral("1250"), false,
+            { inicio + QStringLiteral("Valor:  12,50") } },
+        { "dial_comma_unchanged", 2, QStringLiteral("12,50"), false,
+            { inicio + QStringLiteral("Valor:  12,50") } },
+        { "dial_no_value", 0, QString(), false, { inicio } },
+        { "sitef_told", 1, QStringLiteral("1250"), true, { reter } },
+        { "sitef_silent", 1, QStringLiteral("1250"), false, {} },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Paf().sTipoTef = caso.tipoTef;
+        QStringList linhas { QStringLiteral("000-000 = CRT") };
+        if (!caso.valor.isEmpty())
+            linhas << QStringLiteral("003-000 = ") + caso.valor;
+        linhas << QStringLiteral("010-000 = REDESIM") << QStringLiteral("012-000 = 7")
+               << QStringLiteral("999-999 = 0");
+        Guarda(1, linhas);
+        m_dialogos.Pedidos.clear();
+        EXPECT_TRUE(Paf().NaoConfirmaTransacao(1, QString(), caso.exibe));
+        EXPECT_EQ(m_dialogos.Textos(), caso.dialogos);
+        EXPECT_TRUE(Paf().gNSU.isEmpty());
+        EXPECT_FALSE(FileExists(Guardada(1)));
+    }
+    EXPECT_EQ(Tipos().count(QStringLiteral("NCN")), 5);
+}
+
 // The pending payments of an order after an interruption.
 class TEFPendenciaTest : public TEFSimuladorTest {
 protected:
