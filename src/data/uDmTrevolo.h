@@ -447,6 +447,19 @@ public:
         TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
     void DspMesasItensGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
 
+    // --- table checks and table closing (sales/uDmTrevoloFechaMesa.cpp) ------------------
+    // The check of opening pID (an ID of mesas_abertas) as a management report on the
+    // fiscal printer; nothing without the opening or when the report cannot be opened.
+    void EmitirConferenciaMesa(int pID);
+    // The same check as one raw job on the current printer, dated at the moment of
+    // printing; nothing without the opening. Raises when the printer did not take it.
+    void EmitirConferenciaMesaNFCe(int pID);
+
+    // --- detailed order receipt (sales/uDmTrevoloComprovante.cpp) ------------------------
+    // Order pIDPedido as one raw job on gImpressoraCupom; a printer that cannot be
+    // opened or a job the spooler did not take is shown, a missing order prints nothing.
+    void ImprimirComprovanteNFrente(int pIDPedido);
+
     // --- fiscal-document control and Z-reduction data (fiscal/uDmTrevoloDocECF.cpp) ------
     // The fiscal-document control row with this id (0 opens it empty).
     bool Dados_DocECF(int pID);
