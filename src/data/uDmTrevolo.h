@@ -458,6 +458,15 @@ public:
     // The same check as one raw job on the current printer, dated at the moment of
     // printing; nothing without the opening. Raises when the printer did not take it.
     void EmitirConferenciaMesaNFCe(int pID);
+    // The sale order of opening pIDMesa with its items at the table's prices, cancelled
+    // ones included, saved in one transaction; its ID. 0 when there is no such opening
+    // or an item could not be added (nothing of the order is then left, in the database
+    // or in the order datasets). Bulk items keep their stored weight.
+    int RegistraFechamentoMesa(int pIDMesa);
+    // Closes every opening with status 0 opened on or before pData (all when pData is
+    // 0) into a fiscal coupon, then prints the tables still open, if any. A coupon that
+    // cannot be opened shows why and stops, its order kept cancelled; false then.
+    bool LocalizaEmiteMesaAberta(TDateTime pData);
 
     // --- detailed order receipt (sales/uDmTrevoloComprovante.cpp) ------------------------
     // Order pIDPedido as one raw job on gImpressoraCupom; a printer that cannot be

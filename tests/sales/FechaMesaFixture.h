@@ -23,6 +23,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+// Texts read as text in failure messages.
+inline void PrintTo(const QString& texto, std::ostream* os)
+{
+    *os << '"' << texto.toStdString() << '"';
+}
 
 // Answers every box with OK and keeps its text.
 class DialogosAnotados : public IDialogService {
@@ -48,6 +55,7 @@ protected:
     static constexpr int kClientePadrao = 1;
     static constexpr int kClienteJoao = 5;
     static constexpr int kClassVenda = 10;
+    static constexpr int kModeloVirtual = static_cast<int>(TACBrECFModelo::ecfECFVirtual);
 
     void SetUp() override
     {
@@ -94,6 +102,10 @@ protected:
         Ecf().Ativar();
         TECFVirtualDados dados = Virtual().Dados();
         dados.NumSerie = kSerieECF;
+        dados.Aliquotas = {
+            { QStringLiteral("01"), Currency::FromInt(18), QStringLiteral("T"), Currency() },
+            { QStringLiteral("02"), Currency::FromInt(7), QStringLiteral("T"), Currency() },
+        };
         Virtual().SetDados(dados);
         m_aux = std::make_unique<TDmAuxiliar>();
         DmAuxiliar = m_aux.get();
@@ -102,6 +114,20 @@ protected:
         Dm().PAFECF->gCaixa = QStringLiteral("001");
         Dm().PAFECF->gSerial = kSerieECF;
         Dm().PAFECF->gDecimais = 2;
+        Dm().PAFECF->gModeloECF = kModeloVirtual;
+        Dm().PAFECF->gPosto = false;
+        Dm().PAFECF->gDINHEIRO = QStringLiteral("01"); // the printer's cash form
+        // The cash register's settings file as its set-up leaves it (this printer's serial
+        // and grand total), so the printer checks before a coupon pass.
+        Dm().PAFECF->GravaArqINI(kSerieECF, QStringLiteral("0,00"), QString(), kModeloVirtual);
+        Dm().FechamentoMesa = false;
+        // The printer's identity and grand total as the last run left them would not
+        // match this new printer.
+        gDadosECF = TDadosECF();
+        gAbastecimento = TAbastecimento();
+        gClienteCupom = TClienteCupom();
+        gDataECF = TDateTime();
+        gHoraECF = TDateTime();
         m_clientes = std::make_unique<TDmClientes>();
         DmClientes = m_clientes.get();
         m_produtos = std::make_unique<TDmProdutos>();
@@ -116,6 +142,9 @@ protected:
 
     void TearDown() override
     {
+        gClienteCupom = TClienteCupom();
+        gDadosECF = TDadosECF();
+        gAbastecimento = TAbastecimento();
         m_spooler.reset();
         gImpressoraCupom = m_impressoraAntes;
         DmProdutos = nullptr;
