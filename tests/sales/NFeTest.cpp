@@ -7,6 +7,7 @@
 #include "nfe/NFeValidacao.h"
 #include "nfe/NFeXml.h"
 #include "print/SpoolerCapture.h"
+#include "sales/uVisualizaXML.h"
 
 #include <QDir>
 #include <QFile>
@@ -693,6 +694,287 @@ TEST_F(GerarNFeTest, NumbersRunPerModelAndEnvironmentAfterTheOrdersNumbers)
     gIDEmpresa = 2;
     EXPECT_EQ(DmTrevolo->RetornaNumNfe(QStringLiteral("55"), 2), 1);
     gIDEmpresa = 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Offline re-send and consultation, against the simulated authority
+// ---------------------------------------------------------------------------------------
+
+TEST_F(NFeTest, OfflineDocumentsAreSentOneOrderAtATime)
+{
+    PedidoNFe offline;
+    offline.pagamentos = { PagamentoNFe {} };
+    offline.tipoEmiss = 1;
+    const int autorizado = Venda(offline, 0);
+    offline.tipoEmiss = 2;
+    const int recusado = Venda(offline, 0);
+    offline.tipoEmiss = 1;
+    const int quebrado = Venda(offline, 0);
+    Sql(QStringLiteral("update pedido set pedido_num = 'ABC' where id = %1").arg(quebrado));
+    offline.tipoEmiss = 9;
+    const int outroTipo = Venda(offline, 0);
+    offline.tipoEmiss = 1;
+    const int jaEnviado = Venda(offline, 0);
+    Sql(QStringLiteral("update pedido set chave_nfe = '3526' where id = %1").arg(jaEnviado));
+
+    // The authority already holds the second order's document: a duplicate.
+    Configura(1);
+    Enderecos("https://127.0.0.1:1/ws");
+    ASSERT_TRUE(DmTrevolo->GerarNFe(recusado, false, true, false));
+    Componente().NotasFiscais().GerarNFe();
+    const QString chaveRecusada = Nota().chave;
+    Iniciar({ QStringLiteral("--chave"), chaveRecusada });
+    m_relogio.AdvanceSeconds(75);
+    const TDateTime inicio = Now();
+
+    DmTrevolo->GerarNFeContingencia();
+
+    const QString chave = Campo(autorizado, "chave_nfe");
+    EXPECT_EQ(chave.size(), 44);
+    EXPECT_EQ(Campo(autorizado, "status_nfe"), QStringLiteral("100"));
+    EXPECT_EQ(Campo(autorizado, "protocolo_nfe").size(), 15);
+    EXPECT_EQ(Campo(autorizado, "recibo_nfe").size(), 15);
+    // Each batch waits before asking for its result: the first is stored after that
+    // wait, the second is sent after it.
+    ASSERT_EQ(m_relogio.Sleeps().size(), 2);
+    const TDateTime depois = inicio + m_relogio.Sleeps().first() / 86400000.0;
+    EXPECT_EQ(Campo(autorizado, "num_lote"), FormatDateTime(QStringLiteral("nnss"), depois));
+    EXPECT_EQ(Componente().WebServices().Retorno.idLote,
+        QStringLiteral("1") + FormatDateTime(QStringLiteral("hhnn"), depois));
+    EXPECT_EQ(
+        Campo(autorizado, "arquivo_xml"), m_saida.filePath(chave + QStringLiteral("-nfe.xml")));
+    EXPECT_TRUE(QFile::exists(Campo(autorizado, "arquivo_xml")));
+    EXPECT_EQ(Campo(autorizado, "nfe_tipoemiss"), QStringLiteral("1"));
+    EXPECT_FALSE(Campo(autorizado, "data_autoriza").isEmpty());
+    EXPECT_TRUE(Campo(recusado, "chave_nfe").isEmpty());
+    EXPECT_TRUE(Campo(quebrado, "chave_nfe").isEmpty());
+    EXPECT_TRUE(Campo(outroTipo, "chave_nfe").isEmpty());
+    EXPECT_EQ(Campo(jaEnviado, "chave_nfe"), QStringLiteral("3526"));
+
+    // The authorised document printed; the duplicate and the broken order shown, each
+    // without stopping the run.
+    ASSERT_EQ(m_spooler.Jobs().size(), 1u);
+    EXPECT_TRUE(m_spooler.Jobs().front().pdf);
+    const QStringList textos = m_dialogos->textos;
+    ASSERT_EQ(textos.size(), 2) << textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(textos.filter(QStringLiteral("204 - Rejeição: Duplicidade de NF-e")).size() == 1)
+        << textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(textos.filter(QStringLiteral("ABC")).size() == 1)
+        << textos.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(NFeTest, ConsultationStoresWhatTheAuthorityHolds)
+{
+    const QString guardada = QStringLiteral("35261214200166000166650010000000011000000015");
+    Iniciar({ QStringLiteral("--chave"), guardada });
+    Configura(1);
+    DmTrevolo->sFormas = 9;
+    const int id = Venda({});
+    const int outro = Venda({});
+
+    EXPECT_FALSE(DmTrevolo->TestaNotaJaEnviada(id, QString()));
+    // Typed with separators, stored as typed.
+    const QString digitada
+        = QStringLiteral("3526 1214 2001 6600 0166 6500 1000 0000 0110 0000 0015");
+    ASSERT_TRUE(DmTrevolo->TestaNotaJaEnviada(id, digitada));
+    EXPECT_EQ(Campo(id, "chave_nfe"), digitada);
+    EXPECT_EQ(Campo(id, "status_nfe"), QStringLiteral("100"));
+    const QString protocolo = Campo(id, "protocolo_nfe");
+    EXPECT_EQ(protocolo.size(), 15);
+    EXPECT_EQ(Campo(id, "recibo_nfe"), protocolo);
+    EXPECT_TRUE(Campo(id, "num_lote").isEmpty());
+    EXPECT_TRUE(Campo(id, "arquivo_xml").isEmpty());
+    EXPECT_EQ(Campo(id, "nfe_tipoemiss"), QStringLiteral("9"));
+
+    // Unknown to the authority (217): nothing stored, nothing shown.
+    EXPECT_FALSE(DmTrevolo->TestaNotaJaEnviada(
+        outro, QStringLiteral("35261214200166000166650010000000991000000990")));
+    EXPECT_TRUE(Campo(outro, "chave_nfe").isEmpty());
+    EXPECT_TRUE(m_dialogos->textos.isEmpty());
+
+    // Nobody answers: the error box, and false.
+    Para();
+    EXPECT_FALSE(DmTrevolo->TestaNotaJaEnviada(outro, guardada));
+    ASSERT_EQ(m_dialogos->textos.size(), 1);
+    EXPECT_TRUE(
+        m_dialogos->textos[0].startsWith(QStringLiteral("Erro ao tentar consultar a NFCe:\r\n")))
+        << m_dialogos->textos[0].toStdString();
+    EXPECT_GT(m_dialogos->textos[0].size(), 33);
+    EXPECT_TRUE(Campo(outro, "chave_nfe").isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Storage and state queries
+// ---------------------------------------------------------------------------------------
+
+class TextoMemoria : public ITextoXML {
+public:
+    QString Text() const override { return texto; }
+    void SetText(const QString& t) override { texto = t; }
+    QString texto;
+};
+
+class VisualizadorGravado : public IVisualizadorArquivo {
+public:
+    void Navigate(const QString& arquivo) override { arquivos << arquivo; }
+    QStringList arquivos;
+};
+
+TEST_F(NFeTest, AuthorisationTimeMovesAnHourForAmazonas)
+{
+    const struct {
+        const char* nome;
+        const char* ufAux;
+        QTime hora;
+        const char* esperado;
+    } casos[] = {
+        { "am_before_midnight", "AM", QTime(23, 40, 5), "2026-03-15 00:40:05" },
+        { "am_daytime", "AM", QTime(10, 15, 30), "2026-03-14 11:15:30" },
+        { "other_state", "SP", QTime(23, 40, 5), "2026-03-14 23:40:05" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DmTrevolo->sUFWSAux = QLatin1String(c.ufAux);
+        const int id = Venda({});
+        DmTrevolo->GravaChaveNFEPedido(QStringLiteral("CHAVE'1"), QStringLiteral("PROT"),
+            QStringLiteral("REC"), QStringLiteral("4005"), QStringLiteral("a'b.xml"),
+            QStringLiteral("100"), 9, id, TDateTime::FromDate(QDate(2026, 3, 14)),
+            TDateTime::FromTime(c.hora));
+        EXPECT_EQ(Texto(QStringLiteral("select cast(data_autoriza as date) || ' ' || "
+                                       "substring(cast(cast(hora_autoriza as time) as varchar(13)) "
+                                       "from 1 for 8) from pedido where id = %1")
+                            .arg(id)),
+            QLatin1String(c.esperado));
+        EXPECT_EQ(Texto(QStringLiteral("select chave_nfe || '|' || status_nfe || '|' || "
+                                       "protocolo_nfe || '|' || recibo_nfe || '|' || nfe_tipoemiss "
+                                       "|| '|' || num_lote || '|' || arquivo_xml from pedido "
+                                       "where id = %1")
+                            .arg(id)),
+            QStringLiteral("CHAVE'1|100|PROT|REC|9|4005|a'b.xml"));
+        // The sale's date and time become the server's.
+        EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido where id = %1 and "
+                                        "cast(data_entrega as date) = current_date")
+                             .arg(id)),
+            1);
+    }
+}
+
+TEST_F(NFeTest, CancellationOnlyOfAnAuthorisedDocument)
+{
+    const int autorizado = Venda({});
+    const int recusado = Venda({});
+    Sql(QStringLiteral("update pedido set chave_nfe = 'K1', status_nfe = '100' where id = %1")
+            .arg(autorizado));
+    Sql(QStringLiteral("update pedido set chave_nfe = 'K2', status_nfe = '204' where id = %1")
+            .arg(recusado));
+    EXPECT_FALSE(DmTrevolo->Grava_CancelamentoNFCe(QStringLiteral("K2"), QStringLiteral("101")));
+    EXPECT_FALSE(
+        DmTrevolo->Grava_CancelamentoNFCe(QStringLiteral("K1' or 'a'='a"), QStringLiteral("101")));
+    EXPECT_EQ(Campo(recusado, "cancelado") + Campo(recusado, "status_nfe"), QStringLiteral("N204"));
+    EXPECT_EQ(Campo(autorizado, "cancelado"), QStringLiteral("N"));
+    EXPECT_TRUE(DmTrevolo->Grava_CancelamentoNFCe(QStringLiteral("K1"), QStringLiteral("101")));
+    EXPECT_EQ(
+        Campo(autorizado, "cancelado") + Campo(autorizado, "status_nfe"), QStringLiteral("S101"));
+    // Once cancelled it is no longer authorised.
+    EXPECT_FALSE(DmTrevolo->Grava_CancelamentoNFCe(QStringLiteral("K1"), QStringLiteral("135")));
+}
+
+TEST_F(NFeTest, XmlKeptByKeyAndShownFromTheExecutablesFolder)
+{
+    const QString chave = QStringLiteral("35261214200166000166650010000000011000000015");
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc>"
+                                       "<xNome>AÇÃO & CIA</xNome></nfeProc>");
+    DmTrevolo->GravaArquivoXML(chave, QStringLiteral("<antigo/>"));
+    DmTrevolo->GravaArquivoXML(chave, xml);
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from nfe_xml")), 1);
+    EXPECT_EQ(Texto(QStringLiteral("select usuario from nfe_xml")), QStringLiteral("MARIA"));
+
+    const struct {
+        const char* nome;
+        QString chave;
+        bool achou;
+    } casos[] = {
+        { "as_stored", chave, true },
+        { "typed_with_separators",
+            QStringLiteral("3526.1214.2001-6600/0166 6500 1000 0000 0110 0000 0015"), true },
+        { "unknown", QStringLiteral("35261214200166000166650010000000991000000990"), false },
+        { "quotes_are_data", QStringLiteral("3526' or '1'='1"), false },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TextoMemoria memo;
+        EXPECT_EQ(DmTrevolo->LocalizaXMLBanco(memo, c.chave), c.achou);
+        EXPECT_EQ(memo.texto, c.achou ? xml : QString());
+    }
+    EXPECT_TRUE(m_dialogos->textos.isEmpty());
+
+    TextoMemoria memo;
+    memo.texto = xml + QStringLiteral("\n<!-- fim -->");
+    VisualizadorGravado visualizador;
+    DmTrevolo->LoadXML(memo, visualizador);
+    const QString arquivo = ExePath(QStringLiteral("temp.xml"));
+    EXPECT_EQ(visualizador.arquivos, QStringList { arquivo });
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), xml + QStringLiteral("\r\n<!-- fim -->\r\n"));
+}
+
+TEST_F(NFeTest, StateQueries)
+{
+    const int comChave = Venda({});
+    Sql(QStringLiteral("update pedido set chave_nfe = '3526', nfe_tipoemiss = 1 where id = %1")
+            .arg(comChave));
+    EXPECT_TRUE(DmTrevolo->VerificaChaveNFeLancada(QStringLiteral("3526")));
+    EXPECT_FALSE(DmTrevolo->VerificaChaveNFeLancada(QStringLiteral("3527")));
+    EXPECT_FALSE(DmTrevolo->VerificaChaveNFeLancada(QStringLiteral("x' or '1'='1")));
+    // Only a document of another emission type with a key counts as contingency.
+    EXPECT_FALSE(DmTrevolo->VerificaNFeContingencia());
+    const int contingencia = Venda({});
+    Sql(QStringLiteral("update pedido set chave_nfe = '3528', nfe_tipoemiss = 9 where id = %1")
+            .arg(contingencia));
+    EXPECT_TRUE(DmTrevolo->VerificaNFeContingencia());
+    EXPECT_FALSE(DmTrevolo->VerificaNFCePendente());
+
+    const int sequencia = DmTrevolo->RetornaSequenciaCartaCorrecao();
+    EXPECT_EQ(DmTrevolo->RetornaSequenciaCartaCorrecao(), sequencia + 1);
+}
+
+TEST_F(NFeTest, HandWrittenInvoiceOfThisCompanyThatStands)
+{
+    const struct {
+        const char* numero;
+        const char* manual;
+        const char* cancelado;
+        int empresa;
+    } notas[] = {
+        { "000123", "S", "N", 1 },
+        { "000124", "S", "S", 1 },
+        { "000125", "S", "N", 2 },
+        { "000126", "N", "N", 1 },
+    };
+    for (const auto& n : notas) {
+        const int id = Venda({});
+        Sql(QStringLiteral("update pedido set numero_doc = '%1', notamanual = '%2', cancelado = "
+                           "'%3', idempresa = %4 where id = %5")
+                .arg(QLatin1String(n.numero), QLatin1String(n.manual), QLatin1String(n.cancelado))
+                .arg(n.empresa)
+                .arg(id));
+    }
+    const struct {
+        const char* numero;
+        bool emitida;
+    } casos[] = {
+        { "000123", true },
+        { "000124", false }, // cancelled
+        { "000125", false }, // another company's
+        { "000126", false }, // not hand-written
+        { "000123' or '1'='1", false },
+        { "0001230000000000000000000", false },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.numero);
+        EXPECT_EQ(DmTrevolo->VerificaNotaManualEmitida(QLatin1String(c.numero)), c.emitida);
+    }
 }
 
 } // namespace
