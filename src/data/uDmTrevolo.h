@@ -927,6 +927,9 @@ public:
     // Sends, one order at a time, the NFC-e documents issued offline and stores each
     // authorisation; an order that fails is shown and the next one goes on.
     void GerarNFeContingencia();
+    // The query that lists the orders GerarNFeContingencia sends: issued offline
+    // (emission type 1 or 2) and without a key.
+    static const QStringList kSqlNFeContingencia;
     // The next invoice number of the company for model "55" or "65" and environment
     // pAmbiente (1 production, 2 homologation).
     int RetornaNumNfe(const QString& pModelo, int pAmbiente);

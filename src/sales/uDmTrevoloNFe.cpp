@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -437,17 +438,36 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
 
         nota.autXML.append(sCNPJContador);
 
+        // The product columns of every item in one read: a document of a thousand items
+        // must not cost a thousand reads of the product register.
+        struct TProdutoItem {
+            QString ncm, cest, unidade;
+            double aliquota = 0;
+        };
+        QHash<int, TProdutoItem> produtos;
+        {
+            TSQLQuery q;
+            q.SetSQLConnection(gConexao);
+            q.SQL() << QStringLiteral("select i.id, pr.codigo_ncm, pr.cod_cest, pr.unidade,")
+                    << QStringLiteral("pr.aliquota_icms from pedido_itens i")
+                    << QStringLiteral("join produtos pr on pr.id = i.idproduto")
+                    << QStringLiteral("where i.idpedido = :pID");
+            q.ParamByName(QStringLiteral("pID"))->SetAsInteger(pID);
+            for (q.Open(); !q.Eof(); q.Next())
+                produtos.insert(q.Fields(0)->AsInteger(),
+                    { q.Fields(1)->AsString(), q.Fields(2)->AsString(), q.Fields(3)->AsString(),
+                        q.Fields(4)->AsFloat() });
+            q.Close();
+        }
+
         const int coo = pedido("COO")->AsInteger();
         const auto item
             = [this](const char* nome) { return CdsPedidoItens->FieldByName(QLatin1String(nome)); };
-        const auto produto = [](const char* nome) {
-            return DmProdutos->CdsProdutos->FieldByName(QLatin1String(nome));
-        };
         int numero = 0;
         for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
             if (item("CANCELADO")->AsString() != QLatin1String("N"))
                 continue;
-            DmProdutos->Dados_Produto(item("IDPRODUTO")->AsInteger());
+            const TProdutoItem produto = produtos.value(item("ID")->AsInteger());
             TNFeDet det;
             det.nItem = ++numero;
             const QString ean = Trim(item("EAN13")->AsString());
@@ -455,12 +475,12 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             prod.cProd = item("IDPRODUTO")->AsString();
             prod.cEAN = prod.cEANTrib = RetornaDigitoEAN13(ean) ? ean : QString();
             prod.xProd = item("DESCRICAO")->AsString();
-            prod.NCM = produto("CODIGO_NCM")->AsString();
-            if (!Trim(produto("COD_CEST")->AsString()).isEmpty())
-                prod.CEST = produto("COD_CEST")->AsString();
+            prod.NCM = produto.ncm;
+            if (!Trim(produto.cest).isEmpty())
+                prod.CEST = produto.cest;
             prod.EXTIPI.clear();
             prod.CFOP = coo < 1 ? item("CFOP")->AsString() : QStringLiteral("5929");
-            prod.uCom = prod.uTrib = produto("UNIDADE")->AsString();
+            prod.uCom = prod.uTrib = produto.unidade;
             prod.qCom = prod.qTrib = Moeda(item("QUANTIDADE"));
             prod.vUnCom = prod.vUnTrib = Moeda(item("VALOR"));
             prod.vProd = Moeda(item("VALOR_TOTAL"));
@@ -479,7 +499,7 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             icms.orig = 0;
             icms.modBC = 3;
             icms.vBC = Moeda(item("BASE_ICMS"));
-            icms.pICMS = Moeda(produto("ALIQUOTA_ICMS"));
+            icms.pICMS = Currency::FromDouble(produto.aliquota);
             icms.vICMS = Moeda(item("VALOR_ICMS"));
             icms.modBCST = 4;
             icms.pMVAST = Moeda(item("MVA"));
@@ -617,15 +637,22 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
     }
 }
 
+// "Type 1 or 2 without a key" spelt out as its four cases, each of which the index on
+// emission type and key answers on its own: the same rows, without reading every
+// authorised document of type 1.
+const QStringList TDmTrevolo::kSqlNFeContingencia { QStringLiteral("select p.id from pedido p"),
+    QStringLiteral("where (p.nfe_tipoemiss = 1 and p.chave_nfe is null)"),
+    QStringLiteral("or (p.nfe_tipoemiss = 1 and p.chave_nfe = '')"),
+    QStringLiteral("or (p.nfe_tipoemiss = 2 and p.chave_nfe is null)"),
+    QStringLiteral("or (p.nfe_tipoemiss = 2 and p.chave_nfe = '')") };
+
 void TDmTrevolo::GerarNFeContingencia()
 {
     QList<int> pedidos;
     {
         TSQLQuery lista;
         lista.SetSQLConnection(gConexao);
-        lista.SQL() << QStringLiteral("select p.id from pedido p")
-                    << QStringLiteral("where (p.nfe_tipoemiss = 1 or p.nfe_tipoemiss = 2)")
-                    << QStringLiteral("and (p.chave_nfe is null or p.chave_nfe = '')");
+        lista.SQL() = kSqlNFeContingencia;
         lista.Open();
         for (; !lista.Eof(); lista.Next())
             pedidos.append(lista.Fields(0)->AsInteger());
@@ -832,9 +859,13 @@ bool TDmTrevolo::VerificaNFeContingencia()
 {
     TSQLQuery q;
     q.SetSQLConnection(gConexao);
-    // "< 1 or > 1" is "<> 1" in a form the emission-type index can serve.
+    // "<> 1" as two ranges of whole numbers the index on emission type and key serves
+    // by their bounds: the lower one starts at the least integer, so the orders without
+    // a type (every coupon, kept first in the index) are not walked through, and the
+    // upper one at 2, so neither are the authorised documents of type 1.
     q.SQL() << QStringLiteral("select p.id,P.CHAVE_NFE from pedido p")
-            << QStringLiteral("where (p.nfe_tipoemiss < 1 or p.nfe_tipoemiss > 1)")
+            << QStringLiteral("where (p.nfe_tipoemiss between -2147483648 and 0")
+            << QStringLiteral("or p.nfe_tipoemiss >= 2)")
             << QStringLiteral("and (p.chave_nfe is not null or p.chave_nfe <> '')");
     q.Open();
     return !q.IsEmpty();

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -937,6 +938,65 @@ TEST_F(NFeTest, StateQueries)
 
     const int sequencia = DmTrevolo->RetornaSequenciaCartaCorrecao();
     EXPECT_EQ(DmTrevolo->RetornaSequenciaCartaCorrecao(), sequencia + 1);
+}
+
+// The contingency queries are written for the emission-type index; they must pick the
+// rows their plain conditions pick.
+TEST_F(NFeTest, ContingencyQueriesPickTheRowsOfTheirPlainConditions)
+{
+    const struct {
+        const char* tipo;
+        const char* chave;
+    } linhas[] = {
+        { "null", "null" },
+        { "null", "'K0'" },
+        { "-5", "'K1'" },
+        { "0", "'K2'" },
+        { "0", "null" },
+        { "1", "null" },
+        { "1", "''" },
+        { "1", "'K3'" },
+        { "2", "null" },
+        { "2", "''" },
+        { "2", "'K4'" },
+        { "9", "'K5'" },
+        { "9", "null" },
+        { "9", "''" },
+    };
+    const auto ids = [](const QStringList& sql) {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() = sql;
+        QList<int> lista;
+        for (q.Open(); !q.Eof(); q.Next())
+            lista << q.Fields(0)->AsInteger();
+        std::sort(lista.begin(), lista.end());
+        return lista;
+    };
+    const QString verifica = QStringLiteral("select p.id from pedido p where p.nfe_tipoemiss <> 1 "
+                                            "and (p.chave_nfe is not null or p.chave_nfe <> '')");
+    for (const auto& l : linhas) {
+        SCOPED_TRACE(std::string(l.tipo) + "/" + l.chave);
+        Sql(QStringLiteral("delete from pedido"));
+        const int id = Venda({});
+        Sql(QStringLiteral("update pedido set nfe_tipoemiss = %1, chave_nfe = %2 where id = %3")
+                .arg(QLatin1String(l.tipo), QLatin1String(l.chave))
+                .arg(id));
+        EXPECT_EQ(DmTrevolo->VerificaNFeContingencia(), !ids({ verifica }).isEmpty());
+    }
+    Sql(QStringLiteral("delete from pedido"));
+    for (const auto& l : linhas) {
+        const int id = Venda({});
+        Sql(QStringLiteral("update pedido set nfe_tipoemiss = %1, chave_nfe = %2 where id = %3")
+                .arg(QLatin1String(l.tipo), QLatin1String(l.chave))
+                .arg(id));
+    }
+    const QList<int> lista = ids(TDmTrevolo::kSqlNFeContingencia);
+    EXPECT_EQ(lista.size(), 4);
+    EXPECT_EQ(lista,
+        ids({ QStringLiteral(
+            "select p.id from pedido p where (p.nfe_tipoemiss = 1 or "
+            "p.nfe_tipoemiss = 2) and (p.chave_nfe is null or p.chave_nfe = '')") }));
 }
 
 TEST_F(NFeTest, HandWrittenInvoiceOfThisCompanyThatStands)
