@@ -292,6 +292,11 @@ void BM_NFe990_GerarNFeSignValidate(benchmark::State& state)
 {
     TAmbiente amb;
     TNotasFiscais& notas = DmAcBr->ACBrNFe1->NotasFiscais();
+    // Once before timing: the certificate and the schemas are read from disk the first
+    // time, as the floor's statement is prepared in its first round.
+    amb.Dm().GerarNFe(kNota, false, false, false);
+    notas.Assinar();
+    notas.Validar();
     for (auto _ : state) {
         if (!amb.Dm().GerarNFe(kNota, false, false, false)) {
             state.SkipWithError("the document was not built");
@@ -310,7 +315,10 @@ BENCHMARK(BM_OfflineList_GerarNFeContingencia)->Unit(benchmark::kMicrosecond)->U
 BENCHMARK(BM_Contingency_KeySelect)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Contingency_VerificaNFeContingencia)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_NFe990_JoinedSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NFe990_GerarNFeSignValidate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NFe990_GerarNFeSignValidate)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
