@@ -18,6 +18,8 @@
 class Currency;
 class TFuncoesPAF;
 class TACBrBlocoX;
+class ITextoXML;
+class IVisualizadorArquivo;
 
 // One class for the whole module; its member functions live in one .cpp per area, in
 // the area's folder (uDmTrevolo.cpp: life cycle and general registers;
@@ -986,6 +988,57 @@ public:
     // Stores the device's key, tax-authority code and session on the order.
     void Grava_DadosSAT(
         int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao);
+    // --- NF-e and NFC-e (sales/uDmTrevoloNFe.cpp) ------------------------------------------
+    // The NF-e component and its linked printer from the company settings (reloaded
+    // first). The component's errors reach the caller.
+    void AtualizaConfigAcBr();
+    // Recomputes the taxes of each item of order pIDPedido by its delivery state and
+    // stores their sums, pCST and pCFOP on the order, all in one transaction. False, with
+    // nothing changed, when anything failed.
+    bool CalcularTributoPedido(int pIDPedido, const QString& pCST, const QString& pCFOP);
+    // Fills the component's document list with the one NF-e (NFC-e with NFCe) of order
+    // pID; ContingenciaOff issues it offline. Apropria is not used. False when the order
+    // does not exist or the document could not be filled (the reason is shown).
+    bool GerarNFe(int pID, bool Apropria, bool NFCe, bool ContingenciaOff);
+    // Sends, one order at a time, the NFC-e documents issued offline and stores each
+    // authorisation; an order that fails is shown and the next one goes on.
+    void GerarNFeContingencia();
+    // The query that lists the orders GerarNFeContingencia sends: issued offline
+    // (emission type 1 or 2) and without a key.
+    static const QStringList kSqlNFeContingencia;
+    // The next invoice number of the company for model "55" or "65" and environment
+    // pAmbiente (1 production, 2 homologation).
+    int RetornaNumNfe(const QString& pModelo, int pAmbiente);
+    // Stores an authorisation on order pIDPedido; the order's delivery date and time
+    // become the server's.
+    void GravaChaveNFEPedido(const QString& pChaveNFe, const QString& pProtocol,
+        const QString& pRecibo, const QString& NumLote, const QString& NomeArqXML,
+        const QString& Status_NFe, int TipoEmiss, int pIDPedido, TDateTime Data_Autoriza,
+        TDateTime Hora_Autoriza);
+    // Cancels the order of an authorised ("100") document; true when one was cancelled.
+    bool Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& Status);
+    // Stores (or replaces) the XML of a document under its key.
+    void GravaArquivoXML(const QString& Chave_nfe, const QString& Arquivoxml);
+    // The stored XML of the key (separators ignored) into MemoResp; false when there is
+    // none or the read failed (shown).
+    bool LocalizaXMLBanco(ITextoXML& MemoResp, const QString& ChaveNFe);
+    // Writes the text to "temp.xml" beside the executable and shows that file.
+    void LoadXML(const ITextoXML& MyMemo, IVisualizadorArquivo& MyWebBrowser);
+    int RetornaSequenciaCartaCorrecao();
+    // True when an order carries this key.
+    bool VerificaChaveNFeLancada(const QString& ChaveNFe);
+    // True when the company has a valid hand-written invoice with this number.
+    bool VerificaNotaManualEmitida(const QString& Numero);
+    bool VerificaNFeContingencia();
+    bool VerificaNFCePendente();
+    // Asks the authority about the key and stores its authorisation on order pIDPedido;
+    // false when it has none or the consultation failed (shown).
+    bool TestaNotaJaEnviada(int pIDPedido, const QString& pChaveNFe);
+    // --- NFC-e receipt on the fiscal printer (sales/uDmTrevoloNFCeGerencial.cpp) ---------
+    // Prints the NFC-e of order pIDPedido as a management report; nothing when the
+    // printer's port cannot be opened. Path_BMP is not used.
+    void EmitereGerecialNFCe(int pIDPedido, const QString& Path_BMP);
+
     // --- orders imported from text files (sales/uDmTrevoloImportaDAV.cpp) -----------------
     // Reads a pipe-delimited order file (Windows-1252) into sale orders, each order whole
     // in its own transaction; the orders of other cash registers and DAV numbers already

@@ -1,0 +1,1040 @@
+// NF-e and NFC-e of the shared data module: the component's settings, the taxes by
+// delivery state, the document filled from an order (checked field by field, then
+// written, signed and validated against the official schema), and the offline re-send
+// against pelk_nfesim, the authority simulated on 127.0.0.1.
+#include "../nfe/CertificadoTeste.h"
+#include "NFeFixture.h"
+#include "nfe/NFeValidacao.h"
+#include "nfe/NFeXml.h"
+#include "print/SpoolerCapture.h"
+#include "sales/uVisualizaXML.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+void Escrever(const QString& arquivo, const QByteArray& conteudo)
+{
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(conteudo);
+}
+
+// The test CA, the simulator's certificate for 127.0.0.1 and the company's
+// certificate of that CA (serial 1A2B3C, no password, as the settings give none).
+class NFeTest : public NFeFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_certificados = new QTemporaryDir;
+        const QString d = s_certificados->path();
+        const auto arq = [&](const char* nome) { return QDir(d).filePath(QLatin1String(nome)); };
+        QDir(d).mkpath(QStringLiteral("Certificados"));
+        ExecutarOpenssl({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", arq("ca.key"),
+            "-out", arq("ca.pem"), "-days", "30", "-subj", "/CN=AC DE TESTE" });
+        Escrever(arq("ext.cnf"), "subjectAltName=IP:127.0.0.1\n");
+        const auto emitir
+            = [&](const char* nome, const char* cn, const char* serie, bool servidor) {
+                  const QString base = arq(nome);
+                  ExecutarOpenssl({ "req", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                      base + ".key", "-out", base + ".csr", "-subj", QString::fromLatin1(cn) });
+                  QStringList x509 { "x509", "-req", "-in", base + ".csr", "-CA", arq("ca.pem"),
+                      "-CAkey", arq("ca.key"), "-set_serial", QString::fromLatin1(serie), "-days",
+                      "30", "-out", base + ".pem" };
+                  if (servidor)
+                      x509 << "-extfile" << arq("ext.cnf");
+                  ExecutarOpenssl(x509);
+              };
+        emitir("servidor", "/CN=127.0.0.1", "0x51", true);
+        emitir("empresa", "/CN=EMPRESA TESTE", "0x1A2B3C", false);
+        ExecutarOpenssl({ "pkcs12", "-export", "-in", arq("empresa.pem"), "-inkey",
+            arq("empresa.key"), "-out", arq("Certificados/empresa.pfx"), "-passout", "pass:" });
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_certificados;
+        s_certificados = nullptr;
+    }
+
+    void SetUp() override
+    {
+        NFeFixture::SetUp();
+        // The certificates are valid from the moment they were made.
+        m_relogio.Set(TDateTime::FromDateTime(QDateTime::currentDateTime().addSecs(60)));
+        QFile::link(QStringLiteral(PELK_SCHEMA_DIR), ExePath(QStringLiteral("Schemas")));
+        ASSERT_TRUE(m_saida.isValid());
+        DmTrevolo->sPathArq = m_saida.path();
+        DmTrevolo->sSalvaArq = true;
+        m_spooler.AddPrinter(QStringLiteral("Laser"));
+        m_dialogos = std::make_unique<DialogosAceitos>();
+    }
+
+    void TearDown() override
+    {
+        if (m_sim.state() != QProcess::NotRunning) {
+            m_sim.kill();
+            m_sim.waitForFinished(5000);
+        }
+        m_dialogos.reset();
+        NFeFixture::TearDown();
+    }
+
+    // The component as the settings make it, the certificates of the suite's folder.
+    void Configura(int emiteNFCe)
+    {
+        gEmiteNFCe = emiteNFCe;
+        DmTrevolo->AtualizaConfigAcBr();
+        Componente().Configuracoes.Certificados.PastaCertificados
+            = s_certificados->filePath(QStringLiteral("Certificados"));
+    }
+
+    // The address table beside the executable: the authority at `url`.
+    void Enderecos(const QByteArray& url)
+    {
+        Escrever(ExePath(QStringLiteral("NFeWebServices.ini")),
+            "[SP-Homologacao]\nAutorizacao=" + url + "/autorizacao\nRetAutorizacao=" + url
+                + "/retautorizacao\nConsultaProtocolo=" + url
+                + "/consulta\nQRCode=https://nfce.exemplo/qrcode\nArquivoCA="
+                + QFile::encodeName(s_certificados->path()) + "/ca.pem\n");
+    }
+
+    // Starts the simulator and points the address table beside the executable at it.
+    void Iniciar(const QStringList& extras = {})
+    {
+        const QString d = s_certificados->path();
+        m_diario = m_saida.filePath(QStringLiteral("diario.txt"));
+        m_sim.start(QStringLiteral(PELK_NFESIM),
+            QStringList { "--ca", d + "/ca.pem", "--cert", d + "/servidor.pem", "--key",
+                d + "/servidor.key", "--schemas", PELK_SCHEMA_DIR, "--diario", m_diario }
+                + extras);
+        ASSERT_TRUE(m_sim.waitForReadyRead(30000)) << m_sim.readAllStandardError().toStdString();
+        const QByteArray linha = m_sim.readLine().trimmed();
+        ASSERT_TRUE(linha.startsWith("PORTA ")) << linha.toStdString();
+        Enderecos("https://127.0.0.1:" + linha.mid(6) + "/ws");
+    }
+
+    void Para()
+    {
+        m_sim.kill();
+        m_sim.waitForFinished(5000);
+    }
+
+    TNFe& Nota() { return Componente().NotasFiscais().Items(0); }
+
+    QString Campo(int id, const char* coluna)
+    {
+        return Texto(QStringLiteral("select %1 from pedido where id = %2")
+                         .arg(QLatin1String(coluna))
+                         .arg(id));
+    }
+
+    static QTemporaryDir* s_certificados;
+    QTemporaryDir m_saida;
+    QProcess m_sim;
+    QString m_diario;
+    TSpoolerCapture m_spooler;
+    std::unique_ptr<DialogosAceitos> m_dialogos;
+};
+
+QTemporaryDir* NFeTest::s_certificados = nullptr;
+
+// ---------------------------------------------------------------------------------------
+// Component settings
+// ---------------------------------------------------------------------------------------
+
+TEST_F(NFeTest, EmissionFormFollowsTheSettingsCode)
+{
+    for (int codigo = 1; codigo <= 9; ++codigo) {
+        SCOPED_TRACE(codigo);
+        DmTrevolo->sFormas = codigo;
+        Configura(0);
+        EXPECT_EQ(TpEmisCodigo(Componente().FormaEmissao()), codigo);
+    }
+}
+
+TEST_F(NFeTest, LayoutVersionByTheSettingsAndAnUnknownOneKeepsIt)
+{
+    const struct {
+        int versao;
+        TVersaoDF esperada;
+    } casos[] = {
+        { 0, TVersaoDF::ve200 },
+        { 1, TVersaoDF::ve300 },
+        { 2, TVersaoDF::ve310 },
+        { 7, TVersaoDF::ve310 }, // after 3.10 above
+        { 1, TVersaoDF::ve300 },
+        { 7, TVersaoDF::ve300 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.versao);
+        DmTrevolo->sVersaoDF = c.versao;
+        Configura(0);
+        EXPECT_EQ(Componente().VersaoDF(), c.esperada);
+    }
+}
+
+TEST_F(NFeTest, WebServiceStateAndEnvironment)
+{
+    const struct {
+        const char* nome;
+        int nfce;
+        const char* usarAux;
+        int ambiente;
+        const char* uf;
+        int esperado;
+    } casos[] = {
+        { "nfce_alternative", 1, "S", 0, "AM", 1 },
+        { "nfce_own", 1, "N", 1, "SP", 2 },
+        { "nfe_ignores_alternative", 0, "S", 1, "SP", 2 },
+    };
+    DmTrevolo->sUFWSAux = QStringLiteral("AM");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DmTrevolo->sUsarWSAux = QLatin1String(c.usarAux);
+        DmTrevolo->sAmbiente = c.ambiente;
+        Configura(c.nfce);
+        EXPECT_EQ(Componente().UF(), QLatin1String(c.uf));
+        EXPECT_EQ(Componente().Ambiente(), c.esperado);
+        EXPECT_EQ(Componente().ModeloDF(), c.nfce ? TModeloDF::moNFCe : TModeloDF::moNFe);
+    }
+}
+
+TEST_F(NFeTest, SettingsReachTheComponentAndItsLinkedPrinter)
+{
+    TDmTrevolo& dm = *DmTrevolo;
+    dm.sWSVisualizar = QStringLiteral("S");
+    dm.sHost = QStringLiteral("proxy.local");
+    dm.sPorta = QStringLiteral("3128");
+    dm.sUsuario = QStringLiteral("usuario");
+    dm.sSenhaWS = QStringLiteral("segredo");
+    dm.sVisualizaDanfe = QStringLiteral("S");
+    dm.sLogoMarca = QStringLiteral("/logos/logo.png");
+    for (const int nfce : { 1, 0 }) {
+        SCOPED_TRACE(nfce);
+        Configura(nfce);
+        TACBrNFe& c = Componente();
+        EXPECT_EQ(c.Configuracoes.Certificados.NumeroSerie, QStringLiteral("1A2B3C"));
+        EXPECT_TRUE(c.Configuracoes.Certificados.Senha.isEmpty());
+        EXPECT_TRUE(c.SalvarArquivos());
+        EXPECT_EQ(c.PathSalvar(), m_saida.path());
+        EXPECT_EQ(c.IdCSC(), QStringLiteral("1"));
+        EXPECT_EQ(c.CSC(), dm.sToken);
+        EXPECT_EQ(c.PathSchemas(), ExeDir() + QStringLiteral("Schemas"));
+        EXPECT_FALSE(c.ExibirErroSchema());
+        EXPECT_TRUE(c.IncluirQRCodeXMLNFCe());
+        EXPECT_EQ(c.FormatoAlerta(), QStringLiteral("Campo:%DESCRICAO% - %MSG%"));
+        EXPECT_TRUE(c.Visualizar());
+        EXPECT_EQ(c.ProxyHost(), dm.sHost);
+        EXPECT_EQ(c.ProxyPort(), dm.sPorta);
+        EXPECT_EQ(c.ProxyUser(), dm.sUsuario);
+        EXPECT_EQ(c.ProxyPass(), dm.sSenhaWS);
+
+        TACBrNFeDANFCeFortes* danfe = c.DANFE();
+        ASSERT_NE(danfe, nullptr);
+        if (nfce) {
+            EXPECT_EQ(danfe, DmAcBr->ACBrNFeDANFCeFortes1.get());
+            EXPECT_EQ(danfe->TipoDANFE(), TTipoDANFE::tiNFCe);
+            EXPECT_TRUE(danfe->ImprimeItensUmaLinha());
+        } else {
+            EXPECT_EQ(danfe, DmAcBr->ACBrNFeDANFEFR1.get());
+            EXPECT_EQ(danfe->TipoDANFE(), TTipoDANFE::tiRetrato);
+            EXPECT_EQ(DmAcBr->ACBrNFeDANFEFR1->FastFile(),
+                ExePath(QStringLiteral("Relatorios\\DANFeRetrato.fr3")));
+        }
+        EXPECT_EQ(danfe->ACBrNFe(), &c);
+        EXPECT_EQ(danfe->PathPDF(), m_saida.path());
+        EXPECT_EQ(danfe->Usuario(), QStringLiteral("MARIA"));
+        EXPECT_EQ(danfe->Impressora(), QStringLiteral("Laser"));
+        EXPECT_TRUE(danfe->MostraPreview());
+        EXPECT_EQ(danfe->NumCopias(), 1);
+        EXPECT_EQ(danfe->Fax(), QStringLiteral("1133335555"));
+        EXPECT_EQ(danfe->Email(), QStringLiteral("contato@bomprato.com.br"));
+        EXPECT_EQ(danfe->Site(), QStringLiteral("www.bomprato.com.br"));
+        EXPECT_TRUE(danfe->ImprimeDescPorcentagem());
+        EXPECT_EQ(danfe->Logo(), dm.sLogoMarca);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Taxes by destination state
+// ---------------------------------------------------------------------------------------
+
+class TributosTest : public NFeTest {
+protected:
+    void Aliquota(const char* uf, const char* cst, double aliquota, double reducao)
+    {
+        InsereProdutoAliquota(kProdutoNFe, QLatin1String(uf), QLatin1String(cst),
+            QStringLiteral("6102"), aliquota, reducao, QStringLiteral("102"));
+    }
+    // The item's stored taxes, "|"-joined.
+    QString Impostos(int idItem)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << QStringLiteral(
+            "select cst, cfop, mva, aliq_icms, base_icms, valor_icms, reducao_base, aliq_icms_st, "
+            "base_icms_st, valor_icms_st, valor_pis, valor_cofins, valor_ipi from pedido_itens "
+            "where id = %1")
+                       .arg(idItem);
+        q.Open();
+        QStringList campos;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            campos << (i < 2 ? Trim(q.Fields(i)->AsString())
+                             : QString::number(q.Fields(i)->AsFloat(), 'f', 2));
+        return campos.join(QLatin1Char('|'));
+    }
+};
+
+TEST_F(TributosTest, ItemTaxesByTheDeliveryState)
+{
+    const struct {
+        const char* nome;
+        const char* uf;
+        const char* esperado;
+    } casos[] = {
+        // No rate row for the state: empty codes, no ICMS; the product's other rates.
+        { "no_rate_row", "RJ", "||40.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|1.65|7.60|0.00" },
+        { "own_icms", "MG",
+            "000|6102|40.00|18.00|100.00|18.00|10.00|0.00|0.00|0.00|1.65|7.60|0.00" },
+        // Situation 60: no own ICMS, the substitute's base grows by the margin.
+        { "substitution", "PR",
+            "060|6102|40.00|0.00|0.00|0.00|0.00|18.00|140.00|25.20|1.65|7.60|0.00" },
+    };
+    Aliquota("MG", "000", 18, 10);
+    Aliquota("PR", "060", 18, 0);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PedidoNFe p;
+        p.itens = { ItemNFe { .valor = 100 } };
+        p.ufEntrega = c.uf;
+        const int id = Venda(p);
+        EXPECT_TRUE(
+            DmTrevolo->CalcularTributoPedido(id, QStringLiteral("000"), QStringLiteral("5102")));
+        EXPECT_EQ(Impostos(id * 100 + 1), QLatin1String(c.esperado));
+    }
+}
+
+TEST_F(TributosTest, OrderSumsItsItemsAndTakesTheCodesGiven)
+{
+    Aliquota("PR", "060", 18, 0);
+    PedidoNFe p;
+    p.itens = { ItemNFe { .valor = 100 }, ItemNFe { .valor = 50 } };
+    p.ufEntrega = "PR";
+    const int id = Venda(p);
+    ASSERT_TRUE(
+        DmTrevolo->CalcularTributoPedido(id, QStringLiteral("060"), QStringLiteral("6403")));
+    const auto valor = [id](const char* coluna) {
+        return Numero(QStringLiteral("select %1 from pedido where id = %2")
+                          .arg(QLatin1String(coluna))
+                          .arg(id));
+    };
+    EXPECT_EQ(Texto(QStringLiteral("select cst || '|' || cfop from pedido where id = %1").arg(id)),
+        QStringLiteral("060|6403"));
+    EXPECT_DOUBLE_EQ(valor("base_icms_st"), 210);
+    EXPECT_DOUBLE_EQ(valor("valor_icms_st"), 37.8);
+    EXPECT_DOUBLE_EQ(valor("base_icms"), 0);
+    EXPECT_DOUBLE_EQ(valor("valor_pis"), 2.475);
+    EXPECT_DOUBLE_EQ(valor("valor_cofins"), 11.4);
+}
+
+TEST_F(TributosTest, FailureOnALaterItemChangesNothing)
+{
+    Aliquota("MG", "000", 18, 10);
+    PedidoNFe p;
+    p.itens = { ItemNFe { .valor = 100 }, ItemNFe { .valor = 50 } };
+    p.ufEntrega = "MG";
+    const int id = Venda(p);
+    const QString antes1 = Impostos(id * 100 + 1);
+    const QString antes2 = Impostos(id * 100 + 2);
+    const double baseAntes
+        = Numero(QStringLiteral("select base_icms from pedido where id = %1").arg(id));
+    Sql(QStringLiteral("create exception e_teste_nfe 'item recusado'"));
+    Sql(QStringLiteral("create trigger t_teste_nfe for pedido_itens before update as begin if "
+                       "(new.id = %1) then exception e_teste_nfe; end")
+            .arg(id * 100 + 2));
+    const bool ok
+        = DmTrevolo->CalcularTributoPedido(id, QStringLiteral("000"), QStringLiteral("6102"));
+    Sql(QStringLiteral("drop trigger t_teste_nfe"));
+    Sql(QStringLiteral("drop exception e_teste_nfe"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Impostos(id * 100 + 1), antes1);
+    EXPECT_EQ(Impostos(id * 100 + 2), antes2);
+    EXPECT_EQ(
+        Numero(QStringLiteral("select base_icms from pedido where id = %1").arg(id)), baseAntes);
+    EXPECT_TRUE(Texto(QStringLiteral("select cst from pedido where id = %1").arg(id)).isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// The document of an order
+// ---------------------------------------------------------------------------------------
+
+class GerarNFeTest : public NFeTest {
+protected:
+    // The order's document built, written and signed; its ID.
+    int Gera(const PedidoNFe& p, bool nfce, int crt = 2)
+    {
+        const int id = Venda(p, crt);
+        Configura(nfce ? 1 : 0);
+        EXPECT_TRUE(DmTrevolo->GerarNFe(id, false, nfce, false))
+            << m_dialogos->textos.join(QLatin1Char('\n')).toStdString();
+        return id;
+    }
+    QByteArray Xml()
+    {
+        Componente().NotasFiscais().GerarNFe();
+        return Nota().XML;
+    }
+};
+
+TEST_F(GerarNFeTest, DocumentByTheOrder)
+{
+    const ItemNFe semEan { .ean = "7891234567890" }; // wrong check digit
+    const struct {
+        const char* nome;
+        PedidoNFe pedido;
+        bool nfce;
+        int crt;
+        std::function<void(TNFe&, const QByteArray&)> confere;
+    } casos[] = {
+        { "coupon_order_is_5929", { .itens = { ItemNFe {}, ItemNFe { .cfop = "5405" } }, .coo = 1 },
+            false, 2,
+            [](TNFe& n, const QByteArray& xml) {
+                ASSERT_EQ(n.det.size(), 2);
+                for (const TNFeDet& d : n.det)
+                    EXPECT_EQ(d.prod.CFOP, QStringLiteral("5929"));
+                EXPECT_TRUE(xml.contains("Número do COO do cupom: 000001")) << xml.constData();
+            } },
+        { "cfop_of_the_item_without_coupon", { .itens = { ItemNFe { .cfop = "5405" } } }, false, 2,
+            [](TNFe& n, const QByteArray&) {
+                EXPECT_EQ(n.det[0].prod.CFOP, QStringLiteral("5405"));
+            } },
+        { "cpf_with_ie_is_final_consumer", { .cnpjcpf = "123.456.789-09", .inscest = "123456" },
+            false, 2,
+            [](TNFe& n, const QByteArray&) {
+                EXPECT_EQ(n.ide.indFinal, 1);
+                EXPECT_EQ(n.ide.indPres, 1);
+                EXPECT_EQ(n.dest.indIEDest, 9);
+                EXPECT_TRUE(n.dest.IE.isEmpty());
+            } },
+        { "cnpj_without_ie_non_contributor", { .cnpjcpf = "98.765.432/0001-98" }, false, 2,
+            [](TNFe& n, const QByteArray&) {
+                EXPECT_EQ(n.ide.indFinal, 1);
+                EXPECT_EQ(n.dest.indIEDest, 9);
+            } },
+        { "cnpj_with_ie_contributor", { .cnpjcpf = "98.765.432/0001-98", .inscest = "12.345" },
+            false, 2,
+            [](TNFe& n, const QByteArray&) {
+                EXPECT_EQ(n.ide.indFinal, 0);
+                EXPECT_EQ(n.ide.indPres, 0);
+                EXPECT_EQ(n.dest.indIEDest, 1);
+                EXPECT_EQ(n.dest.IE, QStringLiteral("12.345"));
+                EXPECT_EQ(n.dest.CNPJCPF, QStringLiteral("98.765.432/0001-98"));
+            } },
+        { "nfce_unidentified_has_no_dest",
+            { .pagamentos = { PagamentoNFe {} }, .cnpjcpf = "11111111111" }, true, 0,
+            [](TNFe& n, const QByteArray& xml) {
+                EXPECT_TRUE(n.dest.CNPJCPF.isEmpty());
+                EXPECT_FALSE(xml.contains("<dest>"));
+                EXPECT_FALSE(xml.contains("<CPF>11111111111"));
+                EXPECT_EQ(n.ide.tpImp, 4);
+                EXPECT_EQ(n.transp.modFrete, 9);
+            } },
+        { "nfce_identified_cpf",
+            { .pagamentos = { PagamentoNFe {} }, .cnpjcpf = "12345678909", .inscest = "999" }, true,
+            0,
+            [](TNFe& n, const QByteArray& xml) {
+                EXPECT_TRUE(xml.contains("<dest><CPF>12345678909</CPF>")) << xml.constData();
+                EXPECT_EQ(n.dest.indIEDest, 9);
+            } },
+        { "interstate_delivery", { .ufEntrega = "RJ" }, false, 2,
+            [](TNFe& n, const QByteArray&) {
+                EXPECT_EQ(n.ide.idDest, 2);
+                EXPECT_EQ(n.entrega.UF, QStringLiteral("RJ"));
+                EXPECT_EQ(n.entrega.cMun, 3550308);
+                EXPECT_EQ(n.transp.modFrete, 0);
+            } },
+        { "card_brands",
+            { .pagamentos = { PagamentoNFe {
+                                  .tipo = 2, .valor = 1, .tipoTef = "CREDITO", .rede = "redecard" },
+                  PagamentoNFe { .tipo = 2, .valor = 2, .tipoTef = "DEBITO", .rede = "CIELO" },
+                  PagamentoNFe { .tipo = 2, .valor = 3, .tipoTef = "CREDITO", .rede = "AMEX" },
+                  PagamentoNFe { .tipo = 2, .valor = 4, .tipoTef = "CREDITO", .rede = "SOROCRED" },
+                  PagamentoNFe {
+                      .tipo = 2, .valor = 5, .tipoTef = "CREDITO", .rede = "BANRICOMPRAS" } } },
+            true, 0,
+            [](TNFe& n, const QByteArray&) {
+                // Each line is told by its value.
+                QStringList pagos;
+                for (const TNFePag& p : n.pag) {
+                    EXPECT_TRUE(p.temCard);
+                    EXPECT_EQ(p.card.cAut, QStringLiteral("123456"));
+                    EXPECT_EQ(p.card.CNPJ, QStringLiteral("01027058000191"));
+                    pagos << FormatarDecimal(p.vPag, 0) + QLatin1Char(':') + p.tPag
+                            + QLatin1Char('/') + p.card.tBand;
+                }
+                pagos.sort();
+                EXPECT_EQ(
+                    pagos, (QStringList { "1:03/02", "2:04/01", "3:03/03", "4:03/04", "5:03/99" }));
+            } },
+        { "payment_kinds_and_change",
+            { .pagamentos = { PagamentoNFe { .valor = 7, .troco = 2 },
+                  PagamentoNFe { .valor = 8, .troco = 3 }, PagamentoNFe { .tipo = 1, .valor = 4 },
+                  PagamentoNFe { .tipo = 4, .valor = 3 }, PagamentoNFe { .tipo = 6, .valor = 2 },
+                  PagamentoNFe { .tipo = 9, .valor = 1 } } },
+            true, 0,
+            [](TNFe& n, const QByteArray&) {
+                QStringList pagos;
+                for (const TNFePag& p : n.pag)
+                    pagos << p.tPag + QLatin1Char('=') + FormatarDecimal(p.vPag, 2);
+                EXPECT_EQ(
+                    pagos, (QStringList { "01=5.00", "01=5.00", "02=4.00", "05=3.00", "99=2.00" }));
+                EXPECT_TRUE(n.infAdic.infCpl.contains(QStringLiteral("Valor do troco: R$5,00\r\n")))
+                    << n.infAdic.infCpl.toStdString();
+            } },
+        { "simples_has_no_icms_totals", {}, false, 0,
+            [](TNFe& n, const QByteArray&) {
+                EXPECT_EQ(n.ICMSTot.vBC, Currency());
+                EXPECT_EQ(n.ICMSTot.vICMS, Currency());
+                EXPECT_EQ(n.det[0].ICMS.CSOSN, QStringLiteral("102"));
+                EXPECT_TRUE(n.det[0].ICMS.CST.isEmpty());
+                EXPECT_EQ(n.det[0].ICMS.vICMS, Currency::FromDouble(1.8));
+                EXPECT_EQ(n.emit.CRT, 1);
+            } },
+        { "normal_regime_icms", {}, false, 2,
+            [](TNFe& n, const QByteArray&) {
+                EXPECT_EQ(n.ICMSTot.vBC, Currency::FromInt(10));
+                EXPECT_EQ(n.ICMSTot.vICMS, Currency::FromDouble(1.8));
+                EXPECT_EQ(n.det[0].ICMS.CST, QStringLiteral("00"));
+                EXPECT_EQ(n.det[0].ICMS.pICMS, Currency::FromInt(18));
+                EXPECT_EQ(n.emit.CRT, 3);
+            } },
+        { "number_already_given_is_kept", { .numeroDoc = "000777" }, false, 2,
+            [](TNFe& n, const QByteArray&) {
+                EXPECT_EQ(n.ide.nNF, 777);
+                EXPECT_EQ(n.cobr.nFat, QStringLiteral("000777"));
+            } },
+        { "cancelled_item_skipped_and_items_renumbered",
+            { .itens = { ItemNFe { .cancelado = "S" }, ItemNFe {}, semEan } }, false, 2,
+            [](TNFe& n, const QByteArray&) {
+                ASSERT_EQ(n.det.size(), 2);
+                EXPECT_EQ(n.det[0].nItem, 1);
+                EXPECT_EQ(n.det[1].nItem, 2);
+                EXPECT_EQ(n.det[0].prod.cEAN, QStringLiteral("7891234567895"));
+                EXPECT_TRUE(n.det[1].prod.cEAN.isEmpty());
+                EXPECT_EQ(n.det[0].prod.CEST, QStringLiteral("1709600"));
+                EXPECT_EQ(n.det[0].prod.uCom, QStringLiteral("UN"));
+                EXPECT_EQ(n.det[0].PIS.CST, QStringLiteral("01"));
+            } },
+        { "instalments_become_duplicates", { .parcelas = { 4, 6 } }, false, 2,
+            [](TNFe& n, const QByteArray&) {
+                EXPECT_EQ(n.ide.indPag, 1);
+                ASSERT_EQ(n.cobr.dup.size(), 2);
+                EXPECT_EQ(n.cobr.dup[0].nDup, QStringLiteral("1/2"));
+                EXPECT_EQ(n.cobr.dup[1].dVenc, QDate(2026, 3, 10));
+                EXPECT_EQ(n.cobr.dup[1].vDup, Currency::FromInt(6));
+                ASSERT_EQ(n.pag.size(), 1);
+                EXPECT_EQ(n.pag[0].tPag, QStringLiteral("05"));
+                EXPECT_EQ(n.pag[0].vPag, Currency::FromInt(10));
+            } },
+        { "cash_sale_one_duplicate", {}, false, 2,
+            [](TNFe& n, const QByteArray&) {
+                EXPECT_EQ(n.ide.indPag, 0);
+                ASSERT_EQ(n.cobr.dup.size(), 1);
+                // The order's number as stored, zeros and all.
+                EXPECT_EQ(n.cobr.dup[0].nDup.toInt(), n.ide.cNF);
+                EXPECT_EQ(n.cobr.dup[0].nDup.size(), 10);
+                EXPECT_EQ(n.pag[0].tPag, QStringLiteral("01"));
+            } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Gera(c.pedido, c.nfce, c.crt);
+        ASSERT_EQ(Componente().NotasFiscais().Count(), 1);
+        const QByteArray xml = Xml();
+        c.confere(Nota(), xml);
+    }
+    EXPECT_TRUE(m_dialogos->textos.isEmpty())
+        << m_dialogos->textos.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(GerarNFeTest, IdentificationEmitterAndAdditionalInformation)
+{
+    DmTrevolo->sAmbiente = 1;
+    const int id = Gera({ .coo = 12 }, false, 2);
+    TNFe& n = Nota();
+    const TDateTime agora = Now();
+    EXPECT_EQ(n.ide.cNF, id);
+    EXPECT_EQ(n.ide.natOp, QStringLiteral("NATOP VENDA CUPOM"));
+    EXPECT_EQ(n.ide.modelo, TModeloDF::moNFe);
+    EXPECT_EQ(n.ide.serie, 1);
+    EXPECT_EQ(n.ide.nNF, 1);
+    EXPECT_EQ(Campo(id, "numero_doc"), QStringLiteral("000001"));
+    EXPECT_EQ(n.ide.dEmi, agora.ToQDateTime());
+    EXPECT_FALSE(n.ide.hSaiEnt.isValid());
+    EXPECT_EQ(n.ide.tpEmis, TFormaEmissao::teNormal);
+    EXPECT_EQ(n.ide.tpAmb, 2);
+    EXPECT_EQ(n.ide.cUF, 35);
+    EXPECT_EQ(n.ide.cMunFG, 3550308);
+    EXPECT_EQ(n.ide.verProc, RetornaVersaoExe());
+    EXPECT_EQ(n.emit.CNPJ, QStringLiteral("14200166000166"));
+    EXPECT_EQ(n.emit.CNAE, QStringLiteral("5611201"));
+    EXPECT_EQ(n.emit.enderEmit.CEP, 1001000);
+    EXPECT_EQ(n.emit.enderEmit.UF, QStringLiteral("SP"));
+    EXPECT_EQ(n.dest.xNome, QStringLiteral("CLIENTE DE TESTE"));
+    EXPECT_EQ(n.dest.enderDest.CEP, 1310100);
+    EXPECT_EQ(n.autXML, QList<QString> { QStringLiteral("11222333000181") });
+    EXPECT_EQ(n.infAdic.infCpl,
+        QStringLiteral("MD-5: 0123456789ABCDEF0123456789ABCDEF\r\n"
+                       "Número do COO do cupom: 000012\r\n"
+                       "Val Aprox trib. Fed. R$1,50 Est. R$1,25 Mun. R$0,46 Fonte IBPT\r\n"
+                       "OBSERVACAO UM\r\n"));
+
+    // The offline NFC-e of the NFC-e mode: its contingency time and reason, the
+    // emitter state the printer's settings put in place, the operator line.
+    DmTrevolo->PAFECF->gUFAlternada = QStringLiteral("AM");
+    PedidoNFe nfce;
+    nfce.pagamentos = { PagamentoNFe {} };
+    const int outro = Venda(nfce, 0);
+    Configura(1);
+    ASSERT_TRUE(DmTrevolo->GerarNFe(outro, true, true, true));
+    EXPECT_EQ(Nota().ide.modelo, TModeloDF::moNFCe);
+    EXPECT_EQ(Nota().ide.tpEmis, TFormaEmissao::teOffLine);
+    EXPECT_EQ(Nota().ide.dhCont, agora.ToQDateTime());
+    EXPECT_EQ(Nota().ide.xJust, QStringLiteral("FALHA TECNICA - FALTA DE CONEXÃO INTERNET"));
+    EXPECT_EQ(Nota().ide.cUF, 13);
+    EXPECT_EQ(Nota().emit.enderEmit.UF, QStringLiteral("AM"));
+    EXPECT_TRUE(Nota().infAdic.infCpl.endsWith(
+        QStringLiteral("Fonte IBPT\r\nOPERADOR: MARIA - Caixa: 001\r\n")));
+    EXPECT_FALSE(Nota().infAdic.infCpl.contains(QStringLiteral("OBSERVACAO")));
+    DmTrevolo->PAFECF->gUFAlternada.clear();
+}
+
+TEST_F(GerarNFeTest, DocumentsOfLayout310PassTheOfficialSchemaOnceSigned)
+{
+    const struct {
+        const char* nome;
+        PedidoNFe pedido;
+        bool nfce;
+        int crt;
+    } casos[] = {
+        { "nfe_to_a_company",
+            { .cnpjcpf = "98765432000198", .inscest = "12345", .parcelas = { 4, 6 } }, false, 2 },
+        { "nfce_simples_cash_and_card",
+            { .itens = { ItemNFe { .valor = 10 }, ItemNFe { .valor = 5 } },
+                .pagamentos = { PagamentoNFe { .valor = 12, .troco = 2 },
+                    PagamentoNFe {
+                        .tipo = 2, .valor = 5, .tipoTef = "CREDITO", .rede = "VISA" } } },
+            true, 0 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Enderecos("https://127.0.0.1:1/ws");
+        Gera(c.pedido, c.nfce, c.crt);
+        TNotasFiscais& notas = Componente().NotasFiscais();
+        ASSERT_NO_THROW(notas.Assinar());
+        try {
+            notas.Validar();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        EXPECT_TRUE(Nota().XML.contains("<Signature"));
+    }
+}
+
+TEST_F(GerarNFeTest, DayTotalsTakeTheNFCePaymentsOnlyOnTheFirstBuild)
+{
+    PedidoNFe p;
+    p.itens = { ItemNFe { .valor = 15 } };
+    p.pagamentos = { PagamentoNFe { .valor = 12, .troco = 2 },
+        PagamentoNFe { .tipo = 2, .valor = 5, .descricao = "CARTAO" } };
+    const int id = Venda(p, 0);
+    Configura(1);
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        ASSERT_TRUE(DmTrevolo->GerarNFe(id, false, true, false));
+        EXPECT_EQ(Texto(QStringLiteral("select list(trim(descricao) || '=' || valor || '/' || "
+                                       "cod_tipo, ' ') from (select descricao, valor, cod_tipo "
+                                       "from paf_registro_a2 order by descricao)")),
+            QStringLiteral("CARTAO=5.00/3 DINHEIRO=10.00/3"));
+    }
+    EXPECT_EQ(Campo(id, "numero_doc"), QStringLiteral("000001"));
+}
+
+TEST_F(GerarNFeTest, MissingOrderIsFalseWithoutAMessage)
+{
+    Configura(0);
+    EXPECT_FALSE(DmTrevolo->GerarNFe(987654, false, false, false));
+    EXPECT_TRUE(m_dialogos->textos.isEmpty());
+}
+
+TEST_F(GerarNFeTest, NumbersRunPerModelAndEnvironmentAfterTheOrdersNumbers)
+{
+    // The first number of a model continues after the company's invoices of it.
+    const int antiga = Venda({ .numeroDoc = "000041" });
+    Sql(QStringLiteral("update pedido set modelo = '55' where id = %1").arg(antiga));
+    const struct {
+        const char* modelo;
+        int ambiente;
+        int esperado;
+    } casos[] = {
+        { "55", 2, 42 },
+        { "55", 2, 43 },
+        { "55", 1, 42 },
+        { "65", 2, 1 },
+        { "65", 2, 2 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.modelo) + "/" + std::to_string(c.ambiente));
+        EXPECT_EQ(DmTrevolo->RetornaNumNfe(QLatin1String(c.modelo), c.ambiente), c.esperado);
+    }
+    gIDEmpresa = 2;
+    EXPECT_EQ(DmTrevolo->RetornaNumNfe(QStringLiteral("55"), 2), 1);
+    gIDEmpresa = 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Offline re-send and consultation, against the simulated authority
+// ---------------------------------------------------------------------------------------
+
+TEST_F(NFeTest, OfflineDocumentsAreSentOneOrderAtATime)
+{
+    PedidoNFe offline;
+    offline.pagamentos = { PagamentoNFe {} };
+    offline.tipoEmiss = 1;
+    const int autorizado = Venda(offline, 0);
+    offline.tipoEmiss = 2;
+    const int recusado = Venda(offline, 0);
+    offline.tipoEmiss = 1;
+    const int quebrado = Venda(offline, 0);
+    Sql(QStringLiteral("update pedido set pedido_num = 'ABC' where id = %1").arg(quebrado));
+    offline.tipoEmiss = 9;
+    const int outroTipo = Venda(offline, 0);
+    offline.tipoEmiss = 1;
+    const int jaEnviado = Venda(offline, 0);
+    Sql(QStringLiteral("update pedido set chave_nfe = '3526' where id = %1").arg(jaEnviado));
+
+    // The authority already holds the second order's document: a duplicate.
+    Configura(1);
+    Enderecos("https://127.0.0.1:1/ws");
+    ASSERT_TRUE(DmTrevolo->GerarNFe(recusado, false, true, false));
+    Componente().NotasFiscais().GerarNFe();
+    const QString chaveRecusada = Nota().chave;
+    Iniciar({ QStringLiteral("--chave"), chaveRecusada });
+    m_relogio.AdvanceSeconds(75);
+    const TDateTime inicio = Now();
+
+    DmTrevolo->GerarNFeContingencia();
+
+    const QString chave = Campo(autorizado, "chave_nfe");
+    EXPECT_EQ(chave.size(), 44);
+    EXPECT_EQ(Campo(autorizado, "status_nfe"), QStringLiteral("100"));
+    EXPECT_EQ(Campo(autorizado, "protocolo_nfe").size(), 15);
+    EXPECT_EQ(Campo(autorizado, "recibo_nfe").size(), 15);
+    // Each batch waits before asking for its result: the first is stored after that
+    // wait, the second is sent after it.
+    ASSERT_EQ(m_relogio.Sleeps().size(), 2);
+    const TDateTime depois = inicio + m_relogio.Sleeps().first() / 86400000.0;
+    EXPECT_EQ(Campo(autorizado, "num_lote"), FormatDateTime(QStringLiteral("nnss"), depois));
+    EXPECT_EQ(Componente().WebServices().Retorno.idLote,
+        QStringLiteral("1") + FormatDateTime(QStringLiteral("hhnn"), depois));
+    EXPECT_EQ(
+        Campo(autorizado, "arquivo_xml"), m_saida.filePath(chave + QStringLiteral("-nfe.xml")));
+    EXPECT_TRUE(QFile::exists(Campo(autorizado, "arquivo_xml")));
+    EXPECT_EQ(Campo(autorizado, "nfe_tipoemiss"), QStringLiteral("1"));
+    EXPECT_FALSE(Campo(autorizado, "data_autoriza").isEmpty());
+    EXPECT_TRUE(Campo(recusado, "chave_nfe").isEmpty());
+    EXPECT_TRUE(Campo(quebrado, "chave_nfe").isEmpty());
+    EXPECT_TRUE(Campo(outroTipo, "chave_nfe").isEmpty());
+    EXPECT_EQ(Campo(jaEnviado, "chave_nfe"), QStringLiteral("3526"));
+
+    // The authorised document printed; the duplicate and the broken order shown, each
+    // without stopping the run.
+    ASSERT_EQ(m_spooler.Jobs().size(), 1u);
+    EXPECT_TRUE(m_spooler.Jobs().front().pdf);
+    const QStringList textos = m_dialogos->textos;
+    ASSERT_EQ(textos.size(), 2) << textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(textos.filter(QStringLiteral("204 - Rejeição: Duplicidade de NF-e")).size() == 1)
+        << textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(textos.filter(QStringLiteral("ABC")).size() == 1)
+        << textos.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(NFeTest, ConsultationStoresWhatTheAuthorityHolds)
+{
+    const QString guardada = QStringLiteral("35261214200166000166650010000000011000000015");
+    Iniciar({ QStringLiteral("--chave"), guardada });
+    Configura(1);
+    DmTrevolo->sFormas = 9;
+    const int id = Venda({});
+    const int outro = Venda({});
+
+    EXPECT_FALSE(DmTrevolo->TestaNotaJaEnviada(id, QString()));
+    // Typed with separators, stored as typed.
+    const QString digitada
+        = QStringLiteral("3526 1214 2001 6600 0166 6500 1000 0000 0110 0000 0015");
+    ASSERT_TRUE(DmTrevolo->TestaNotaJaEnviada(id, digitada));
+    EXPECT_EQ(Campo(id, "chave_nfe"), digitada);
+    EXPECT_EQ(Campo(id, "status_nfe"), QStringLiteral("100"));
+    const QString protocolo = Campo(id, "protocolo_nfe");
+    EXPECT_EQ(protocolo.size(), 15);
+    EXPECT_EQ(Campo(id, "recibo_nfe"), protocolo);
+    EXPECT_TRUE(Campo(id, "num_lote").isEmpty());
+    EXPECT_TRUE(Campo(id, "arquivo_xml").isEmpty());
+    EXPECT_EQ(Campo(id, "nfe_tipoemiss"), QStringLiteral("9"));
+
+    // Unknown to the authority (217): nothing stored, nothing shown.
+    EXPECT_FALSE(DmTrevolo->TestaNotaJaEnviada(
+        outro, QStringLiteral("35261214200166000166650010000000991000000990")));
+    EXPECT_TRUE(Campo(outro, "chave_nfe").isEmpty());
+    EXPECT_TRUE(m_dialogos->textos.isEmpty());
+
+    // Nobody answers: the error box, and false.
+    Para();
+    EXPECT_FALSE(DmTrevolo->TestaNotaJaEnviada(outro, guardada));
+    ASSERT_EQ(m_dialogos->textos.size(), 1);
+    EXPECT_TRUE(
+        m_dialogos->textos[0].startsWith(QStringLiteral("Erro ao tentar consultar a NFCe:\r\n")))
+        << m_dialogos->textos[0].toStdString();
+    EXPECT_GT(m_dialogos->textos[0].size(), 33);
+    EXPECT_TRUE(Campo(outro, "chave_nfe").isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Storage and state queries
+// ---------------------------------------------------------------------------------------
+
+class TextoMemoria : public ITextoXML {
+public:
+    QString Text() const override { return texto; }
+    void SetText(const QString& t) override { texto = t; }
+    QString texto;
+};
+
+class VisualizadorGravado : public IVisualizadorArquivo {
+public:
+    void Navigate(const QString& arquivo) override { arquivos << arquivo; }
+    QStringList arquivos;
+};
+
+TEST_F(NFeTest, AuthorisationTimeMovesAnHourForAmazonas)
+{
+    const struct {
+        const char* nome;
+        const char* ufAux;
+        QTime hora;
+        const char* esperado;
+    } casos[] = {
+        { "am_before_midnight", "AM", QTime(23, 40, 5), "2026-03-15 00:40:05" },
+        { "am_daytime", "AM", QTime(10, 15, 30), "2026-03-14 11:15:30" },
+        { "other_state", "SP", QTime(23, 40, 5), "2026-03-14 23:40:05" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DmTrevolo->sUFWSAux = QLatin1String(c.ufAux);
+        const int id = Venda({});
+        DmTrevolo->GravaChaveNFEPedido(QStringLiteral("CHAVE'1"), QStringLiteral("PROT"),
+            QStringLiteral("REC"), QStringLiteral("4005"), QStringLiteral("a'b.xml"),
+            QStringLiteral("100"), 9, id, TDateTime::FromDate(QDate(2026, 3, 14)),
+            TDateTime::FromTime(c.hora));
+        EXPECT_EQ(Texto(QStringLiteral("select cast(data_autoriza as date) || ' ' || "
+                                       "substring(cast(cast(hora_autoriza as time) as varchar(13)) "
+                                       "from 1 for 8) from pedido where id = %1")
+                            .arg(id)),
+            QLatin1String(c.esperado));
+        EXPECT_EQ(Texto(QStringLiteral("select chave_nfe || '|' || status_nfe || '|' || "
+                                       "protocolo_nfe || '|' || recibo_nfe || '|' || nfe_tipoemiss "
+                                       "|| '|' || num_lote || '|' || arquivo_xml from pedido "
+                                       "where id = %1")
+                            .arg(id)),
+            QStringLiteral("CHAVE'1|100|PROT|REC|9|4005|a'b.xml"));
+        // The sale's date and time become the server's.
+        EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido where id = %1 and "
+                                        "cast(data_entrega as date) = current_date")
+                             .arg(id)),
+            1);
+    }
+}
+
+TEST_F(NFeTest, CancellationOnlyOfAnAuthorisedDocument)
+{
+    const int autorizado = Venda({});
+    const int recusado = Venda({});
+    Sql(QStringLiteral("update pedido set chave_nfe = 'K1', status_nfe = '100' where id = %1")
+            .arg(autorizado));
+    Sql(QStringLiteral("update pedido set chave_nfe = 'K2', status_nfe = '204' where id = %1")
+            .arg(recusado));
+    EXPECT_FALSE(DmTrevolo->Grava_CancelamentoNFCe(QStringLiteral("K2"), QStringLiteral("101")));
+    EXPECT_FALSE(
+        DmTrevolo->Grava_CancelamentoNFCe(QStringLiteral("K1' or 'a'='a"), QStringLiteral("101")));
+    EXPECT_EQ(Campo(recusado, "cancelado") + Campo(recusado, "status_nfe"), QStringLiteral("N204"));
+    EXPECT_EQ(Campo(autorizado, "cancelado"), QStringLiteral("N"));
+    EXPECT_TRUE(DmTrevolo->Grava_CancelamentoNFCe(QStringLiteral("K1"), QStringLiteral("101")));
+    EXPECT_EQ(
+        Campo(autorizado, "cancelado") + Campo(autorizado, "status_nfe"), QStringLiteral("S101"));
+    // Once cancelled it is no longer authorised.
+    EXPECT_FALSE(DmTrevolo->Grava_CancelamentoNFCe(QStringLiteral("K1"), QStringLiteral("135")));
+}
+
+TEST_F(NFeTest, XmlKeptByKeyAndShownFromTheExecutablesFolder)
+{
+    const QString chave = QStringLiteral("35261214200166000166650010000000011000000015");
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc>"
+                                       "<xNome>AÇÃO & CIA</xNome></nfeProc>");
+    DmTrevolo->GravaArquivoXML(chave, QStringLiteral("<antigo/>"));
+    DmTrevolo->GravaArquivoXML(chave, xml);
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from nfe_xml")), 1);
+    EXPECT_EQ(Texto(QStringLiteral("select usuario from nfe_xml")), QStringLiteral("MARIA"));
+
+    const struct {
+        const char* nome;
+        QString chave;
+        bool achou;
+    } casos[] = {
+        { "as_stored", chave, true },
+        { "typed_with_separators",
+            QStringLiteral("3526.1214.2001-6600/0166 6500 1000 0000 0110 0000 0015"), true },
+        { "unknown", QStringLiteral("35261214200166000166650010000000991000000990"), false },
+        { "quotes_are_data", QStringLiteral("3526' or '1'='1"), false },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TextoMemoria memo;
+        EXPECT_EQ(DmTrevolo->LocalizaXMLBanco(memo, c.chave), c.achou);
+        EXPECT_EQ(memo.texto, c.achou ? xml : QString());
+    }
+    EXPECT_TRUE(m_dialogos->textos.isEmpty());
+
+    TextoMemoria memo;
+    memo.texto = xml + QStringLiteral("\n<!-- fim -->");
+    VisualizadorGravado visualizador;
+    DmTrevolo->LoadXML(memo, visualizador);
+    const QString arquivo = ExePath(QStringLiteral("temp.xml"));
+    EXPECT_EQ(visualizador.arquivos, QStringList { arquivo });
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), xml + QStringLiteral("\r\n<!-- fim -->\r\n"));
+}
+
+TEST_F(NFeTest, StateQueries)
+{
+    const int comChave = Venda({});
+    Sql(QStringLiteral("update pedido set chave_nfe = '3526', nfe_tipoemiss = 1 where id = %1")
+            .arg(comChave));
+    EXPECT_TRUE(DmTrevolo->VerificaChaveNFeLancada(QStringLiteral("3526")));
+    EXPECT_FALSE(DmTrevolo->VerificaChaveNFeLancada(QStringLiteral("3527")));
+    EXPECT_FALSE(DmTrevolo->VerificaChaveNFeLancada(QStringLiteral("x' or '1'='1")));
+    // Only a document of another emission type with a key counts as contingency.
+    EXPECT_FALSE(DmTrevolo->VerificaNFeContingencia());
+    const int contingencia = Venda({});
+    Sql(QStringLiteral("update pedido set chave_nfe = '3528', nfe_tipoemiss = 9 where id = %1")
+            .arg(contingencia));
+    EXPECT_TRUE(DmTrevolo->VerificaNFeContingencia());
+    EXPECT_FALSE(DmTrevolo->VerificaNFCePendente());
+
+    const int sequencia = DmTrevolo->RetornaSequenciaCartaCorrecao();
+    EXPECT_EQ(DmTrevolo->RetornaSequenciaCartaCorrecao(), sequencia + 1);
+}
+
+// The contingency queries are written for the emission-type index; they must pick the
+// rows their plain conditions pick.
+TEST_F(NFeTest, ContingencyQueriesPickTheRowsOfTheirPlainConditions)
+{
+    const struct {
+        const char* tipo;
+        const char* chave;
+    } linhas[] = {
+        { "null", "null" },
+        { "null", "'K0'" },
+        { "-5", "'K1'" },
+        { "0", "'K2'" },
+        { "0", "null" },
+        { "1", "null" },
+        { "1", "''" },
+        { "1", "'K3'" },
+        { "2", "null" },
+        { "2", "''" },
+        { "2", "'K4'" },
+        { "9", "'K5'" },
+        { "9", "null" },
+        { "9", "''" },
+    };
+    const auto ids = [](const QStringList& sql) {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() = sql;
+        QList<int> lista;
+        for (q.Open(); !q.Eof(); q.Next())
+            lista << q.Fields(0)->AsInteger();
+        std::sort(lista.begin(), lista.end());
+        return lista;
+    };
+    const QString verifica = QStringLiteral("select p.id from pedido p where p.nfe_tipoemiss <> 1 "
+                                            "and (p.chave_nfe is not null or p.chave_nfe <> '')");
+    for (const auto& l : linhas) {
+        SCOPED_TRACE(std::string(l.tipo) + "/" + l.chave);
+        Sql(QStringLiteral("delete from pedido"));
+        const int id = Venda({});
+        Sql(QStringLiteral("update pedido set nfe_tipoemiss = %1, chave_nfe = %2 where id = %3")
+                .arg(QLatin1String(l.tipo), QLatin1String(l.chave))
+                .arg(id));
+        EXPECT_EQ(DmTrevolo->VerificaNFeContingencia(), !ids({ verifica }).isEmpty());
+    }
+    Sql(QStringLiteral("delete from pedido"));
+    for (const auto& l : linhas) {
+        const int id = Venda({});
+        Sql(QStringLiteral("update pedido set nfe_tipoemiss = %1, chave_nfe = %2 where id = %3")
+                .arg(QLatin1String(l.tipo), QLatin1String(l.chave))
+                .arg(id));
+    }
+    const QList<int> lista = ids(TDmTrevolo::kSqlNFeContingencia);
+    EXPECT_EQ(lista.size(), 4);
+    EXPECT_EQ(lista,
+        ids({ QStringLiteral(
+            "select p.id from pedido p where (p.nfe_tipoemiss = 1 or "
+            "p.nfe_tipoemiss = 2) and (p.chave_nfe is null or p.chave_nfe = '')") }));
+}
+
+TEST_F(NFeTest, HandWrittenInvoiceOfThisCompanyThatStands)
+{
+    const struct {
+        const char* numero;
+        const char* manual;
+        const char* cancelado;
+        int empresa;
+    } notas[] = {
+        { "000123", "S", "N", 1 },
+        { "000124", "S", "S", 1 },
+        { "000125", "S", "N", 2 },
+        { "000126", "N", "N", 1 },
+    };
+    for (const auto& n : notas) {
+        const int id = Venda({});
+        Sql(QStringLiteral("update pedido set numero_doc = '%1', notamanual = '%2', cancelado = "
+                           "'%3', idempresa = %4 where id = %5")
+                .arg(QLatin1String(n.numero), QLatin1String(n.manual), QLatin1String(n.cancelado))
+                .arg(n.empresa)
+                .arg(id));
+    }
+    const struct {
+        const char* numero;
+        bool emitida;
+    } casos[] = {
+        { "000123", true },
+        { "000124", false }, // cancelled
+        { "000125", false }, // another company's
+        { "000126", false }, // not hand-written
+        { "000123' or '1'='1", false },
+        { "0001230000000000000000000", false },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.numero);
+        EXPECT_EQ(DmTrevolo->VerificaNotaManualEmitida(QLatin1String(c.numero)), c.emitida);
+    }
+}
+
+} // namespace
