@@ -76,6 +76,12 @@ public:
     void DadosBloco_H(
         TClientDataSet* CdsInventario, bool Processar, TDateTime Datai, TDateTime Dataf);
 
+    // Block 1: 1010 and, when the period has fuel movement, each fuel's days (1300)
+    // with their tanks (1310) and nozzles (1320) from the fuel-movement procedures for
+    // the current company; then each pump that sold fuel in the period once (1350),
+    // with its seals (1360) and its nozzles that have a tank (1370).
+    void DadosBloco_1(TDateTime pDatai, TDateTime pDataf);
+
     // Has the component write what is left and block 9, which names the file.
     void DadosBloco_9();
 
