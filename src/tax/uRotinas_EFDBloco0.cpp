@@ -117,10 +117,13 @@ enum Fonte { fCompras, fPedidosNFe, fRegistro61, fNotasManuais, fPedidosECF };
 // The row tests of the sources that have one.
 bool Aceita(Fonte fonte, TSQLQuery& qry)
 {
-    const QString status = Aparado(&qry, "status_nfe");
-    if (fonte == fCompras)
+    // Only the invoice sources read a status.
+    if (fonte == fCompras) {
+        const QString status = Aparado(&qry, "status_nfe");
         return status == QLatin1String("100") || status.isEmpty();
+    }
     if (fonte == fPedidosNFe) {
+        const QString status = Aparado(&qry, "status_nfe");
         const QString chave = Aparado(&qry, "chave_nfe");
         return !ChaveNFCe(chave) && status == QLatin1String("100") && chave.isEmpty();
     }

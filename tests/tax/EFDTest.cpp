@@ -209,6 +209,27 @@ TEST_F(EFDGeracao, ParticipantsUnitsAndItemsOfThePeriod)
     }
 }
 
+// Sales notes and coupons have no invoice status: their units and items come in
+// without one being read.
+TEST_F(EFDGeracao, SalesNotesAndCouponsGiveTheirUnitsAndItems)
+{
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into registro61 (id, data_emissao, num_ordem, serie, idproduto, quantidade, "
+        "valor, total, idempresa, aliq_icms) values (1, '2024-03-12', '000010', 'D', 9104, 1, "
+        "8, 8, 1, 18)"));
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+        "data_pedido, data_entrega, coo, ccf, cancelado) values (90, 903, 1, 1, 1, '2024-03-12', "
+        "'2024-03-12', 501, 301, 'N')"));
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, aliq_icms, "
+        "cancelado) values (90, 90, 9102, 1, 30, 12, 'N')"));
+    m_efd.sNotasEntrada = false;
+    Gera(true, false);
+    EXPECT_EQ(Unidades(), (QStringList { "KG", "LT", "UN" }));
+    EXPECT_EQ(Itens(), (QStringList { "9101", "9102", "9104" }));
+}
+
 TEST_F(EFDGeracao, ParticipantFieldsFollowTheContact)
 {
     m_efd.sNotasEntrada = true;
