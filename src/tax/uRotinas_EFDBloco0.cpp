@@ -246,7 +246,8 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
     r0000->COD_VER = versao;
     r0000->COD_FIN = finalidade;
     r0000->NOME = Texto(CdsEmpresa, "RAZAO_SOCIAL");
-    r0000->CNPJ = Texto(CdsEmpresa, "CNPJ_CPF");
+    // The file takes the digits: a CNPJ kept with its dots, slash and dash is still one.
+    r0000->CNPJ = SomenteNumeros(Texto(CdsEmpresa, "CNPJ_CPF"));
     r0000->CPF.clear();
     r0000->UF = Texto(CdsEmpresa, "UF");
     r0000->IE = SomenteNumeros(Texto(CdsEmpresa, "INSCRICAO_RG"));
@@ -274,9 +275,9 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
     // 6.
     TRegistro0100* r0100 = bloco->Registro0100New();
     r0100->NOME = Aparado(CdsContabil, "CONTABILIDADE");
-    r0100->CPF = Aparado(CdsContabil, "CPF_CONTADOR");
+    r0100->CPF = SomenteNumeros(Aparado(CdsContabil, "CPF_CONTADOR"));
     r0100->CRC = Aparado(CdsContabil, "CRC_CONTADOR");
-    r0100->CNPJ = Aparado(CdsContabil, "CNPJ");
+    r0100->CNPJ = SomenteNumeros(Aparado(CdsContabil, "CNPJ"));
     r0100->CEP = SomenteNumeros(Aparado(CdsContabil, "CEP"));
     r0100->ENDERECO = Aparado(CdsContabil, "ENDERECO");
     r0100->NUM = Aparado(CdsContabil, "END_NUM");
