@@ -1,6 +1,7 @@
 // The SPED fiscal component's file, without a database: registers filled by hand,
 // the file compared with the case folder's expected file line by line and field by
 // field, and the closing counts checked against a recount of the file read back.
+#include "LeiauteEFD.h"
 #include "rtl/Currency.h"
 #include "sped/ACBrSPED.h"
 
@@ -601,6 +602,8 @@ TEST_P(SpedPerfil, TheWholeFileMatchesItsCaseFieldByField)
         }
     }
     EXPECT_EQ(porTipo.value(QStringLiteral("9900")), porTipo.size());
+    // Numbers, dates and sizes in the layout's forms.
+    EXPECT_EQ(ConfereEstruturaEFD(arquivo, LeiauteEFD()).join(QLatin1Char('\n')).toStdString(), "");
     // Accents are single Latin-1 bytes; "|" and line breaks inside a text are blanks.
     EXPECT_TRUE(arquivo.contains("|\xD3leo   lata  900 ml|"));
 }
