@@ -130,6 +130,10 @@ bool Aceita(Fonte fonte, TSQLQuery& qry)
     return true;
 }
 
+// An item row. Written so that the item table's product index is not taken for it: that
+// index would be scanned whole again for every document of the period.
+const QString kComItem = QStringLiteral("and coalesce(i.idproduto, 0) > 0");
+
 // The query of a source: units (only the unit columns and the row-test columns) or
 // items (the item columns too).
 QStringList Fonte_SQL(Fonte fonte, bool itens)
@@ -145,7 +149,7 @@ QStringList Fonte_SQL(Fonte fonte, bool itens)
             QStringLiteral("where c.data_compra between :pDatai and :pDataf"),
             QStringLiteral("and c.cancelado = 'N' and c.nota is not null"),
             QStringLiteral("and c.idempresa = :pEmpresa"),
-            itens ? QStringLiteral("and i.idproduto > 0") : QStringLiteral("and p.unidade <> ''") };
+            itens ? kComItem : QStringLiteral("and p.unidade <> ''") };
     case fPedidosNFe:
         return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.ean13, "
                                         "i.aliq_icms, p.codigo_ncm, p2.status_nfe, p2.chave_nfe")
@@ -156,7 +160,7 @@ QStringList Fonte_SQL(Fonte fonte, bool itens)
             QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
             QStringLiteral("and p2.cancelado = 'N' and p2.numero_doc is not null"),
             QStringLiteral("and p2.idempresa = :pEmpresa"),
-            itens ? QStringLiteral("and i.idproduto > 0") : QStringLiteral("and p.unidade <> ''") };
+            itens ? kComItem : QStringLiteral("and p.unidade <> ''") };
     case fRegistro61:
         return { itens ? QStringLiteral("select r.idproduto, p.unidade, p.descricao, p.ean13, "
                                         "r.aliq_icms, p.codigo_ncm")
@@ -178,7 +182,7 @@ QStringList Fonte_SQL(Fonte fonte, bool itens)
             QStringLiteral("and p2.idempresa = :pEmpresa"),
             QStringLiteral("and (p2.numero_doc is not null and p2.numero_doc <> '')"),
             QStringLiteral("and p2.modelo = '2D' and p2.notamanual = 'S' and p2.coo > 0"),
-            itens ? QStringLiteral("and i.idproduto > 0") : QStringLiteral("and p.unidade <> ''") };
+            itens ? kComItem : QStringLiteral("and p.unidade <> ''") };
     case fPedidosECF:
         return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.aliq_icms, "
                                         "p.codigo_ncm")
@@ -189,8 +193,7 @@ QStringList Fonte_SQL(Fonte fonte, bool itens)
             QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
             QStringLiteral("and p2.cancelado = 'N' and p2.coo > 0"),
             QStringLiteral("and p2.idempresa = :pEmpresa"),
-            itens ? QStringLiteral("and i.idproduto > 0")
-                  : QStringLiteral("and p.unidade is not null and i.aliq_icms > 0") };
+            itens ? kComItem : QStringLiteral("and p.unidade is not null and i.aliq_icms > 0") };
     }
     return {};
 }
