@@ -6,6 +6,8 @@
 #include "rtl/Progresso.h"
 #include "rtl/TDateTime.h"
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 
 class TSQLQuery;
@@ -87,9 +89,15 @@ public:
 
 private:
     // The product's stock at the end of pData: the current quantity plus what was
-    // sold after that day less what was bought after it.
+    // sold after that day less what was bought after it. The first call for a day and
+    // company reads those sums for every product (qry is its scratch query).
     double RetornaEstoqueNaData(
         int pProduto, int pEmpresa, double pQuantAtual, TDateTime pData, TSQLQuery& qry);
+    // Bought (first) and sold (second) after m_movimentoData, per product.
+    QHash<int, QPair<double, double>> m_movimento;
+    bool m_movimentoLido = false;
+    TDateTime m_movimentoData;
+    int m_movimentoEmpresa = 0;
     // Appends an inventory row (a negative quantity counts as 0); an error is shown
     // and the inventory goes on.
     void AdicionaItemInventario(TClientDataSet* CdsInventario, int pProduto, double pValor,
@@ -129,9 +137,9 @@ private:
     void ImpressorasFiscais(
         TClientDataSet* Analitico, int pEmpresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
     // C460 and C470 of the printer's coupons from pCOOInicial to pCOOFinal, summed into
-    // Analitico and sDebitos.
-    void Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, TSQLQuery& itens,
-        const QString& pSerie, int pCOOInicial, int pCOOFinal);
+    // Analitico and sDebitos; `cupons` reads the coupons with their taxed items.
+    void Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QString& pSerie,
+        int pCOOInicial, int pCOOFinal);
 
     void Mensagem(const QString& texto);
 };

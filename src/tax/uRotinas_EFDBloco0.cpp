@@ -370,6 +370,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
         Mensagem(QStringLiteral("Processando o inventário"));
         TSQLQuery estoque;
         estoque.SetSQLConnection(gConexao);
+        m_movimentoLido = false;
         int n = 0;
         for (qry.First(); !qry.Eof(); qry.Next()) {
             const int produto = qry.FieldByName(QStringLiteral("id"))->AsInteger();
@@ -494,25 +495,40 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
 double TSPED_EFD::RetornaEstoqueNaData(
     int pProduto, int pEmpresa, double pQuantAtual, TDateTime pData, TSQLQuery& qry)
 {
-    const auto soma = [&](const QStringList& sql) {
-        qry.Close();
-        qry.SQL() = sql;
-        qry.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
-        qry.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
-        qry.ParamByName(QStringLiteral("pProduto"))->SetAsInteger(pProduto);
-        qry.Open();
-        return qry.Fields(0)->AsFloat();
-    };
-    const double comprado = soma({ QStringLiteral("select sum(i.quantidade) from compras c"),
-        QStringLiteral("join compras_itens i on i.idcompra = c.id"),
-        QStringLiteral("where c.data_compra > :pData and c.cancelado = 'N' and i.cancelado = 'N'"),
-        QStringLiteral("and c.idempresa = :pEmpresa and i.idproduto = :pProduto") });
-    const double vendido = soma({ QStringLiteral("select sum(i.quantidade) from pedido p"),
-        QStringLiteral("join pedido_itens i on i.idpedido = p.id"),
-        QStringLiteral("where p.data_pedido > :pData and p.cancelado = 'N' and i.cancelado = 'N'"),
-        QStringLiteral("and p.idempresa = :pEmpresa and i.idproduto = :pProduto") });
-    qry.Close();
-    return pQuantAtual + vendido - comprado;
+    // What every product bought and sold after the day, read once for all of them.
+    if (!m_movimentoLido || m_movimentoData != pData || m_movimentoEmpresa != pEmpresa) {
+        m_movimento.clear();
+        const auto soma = [&](const QStringList& sql, bool compra) {
+            qry.Close();
+            qry.SQL() = sql;
+            qry.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+            qry.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+            qry.Open();
+            for (; !qry.Eof(); qry.Next()) {
+                auto& m = m_movimento[qry.Fields(0)->AsInteger()];
+                (compra ? m.first : m.second) = qry.Fields(1)->AsFloat();
+            }
+            qry.Close();
+        };
+        // Led by the documents after the day, each joined to its items.
+        soma({ QStringLiteral("select i.idproduto, sum(i.quantidade) from compras c"),
+                 QStringLiteral("left join compras_itens i on i.idcompra = c.id"),
+                 QStringLiteral(
+                     "where c.data_compra > :pData and c.cancelado = 'N' and i.cancelado = 'N'"),
+                 QStringLiteral("and c.idempresa = :pEmpresa group by i.idproduto") },
+            true);
+        soma({ QStringLiteral("select i.idproduto, sum(i.quantidade) from pedido p"),
+                 QStringLiteral("left join pedido_itens i on i.idpedido = p.id"),
+                 QStringLiteral(
+                     "where p.data_pedido > :pData and p.cancelado = 'N' and i.cancelado = 'N'"),
+                 QStringLiteral("and p.idempresa = :pEmpresa group by i.idproduto") },
+            false);
+        m_movimentoLido = true;
+        m_movimentoData = pData;
+        m_movimentoEmpresa = pEmpresa;
+    }
+    const auto m = m_movimento.value(pProduto);
+    return pQuantAtual + m.second - m.first;
 }
 
 void TSPED_EFD::AdicionaItemInventario(TClientDataSet* CdsInventario, int pProduto, double pValor,
