@@ -813,3 +813,292 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+/* The daily fuel movement of the EFD file (LMC figures), for the fuel-station tables.
+
+   A nozzle's day (retorna_mov_combustivel_bc, NUM_TANQUE being the tank's ID): its
+   closing totalizer is the last one read up to the end of the day (the last fueling's,
+   or the totalizer after an intervention when that is higher); every litre that went
+   through it that day (fuelings and the volume of interventions) gives the opening.
+   Calibration fuelings (status 2) and intervention volume go back to the tank: they are
+   the calibration volume, the rest is sold. The day's first intervention names the
+   intervention: its number, reason, the service company (the table keeps no name of the
+   technician) and the CNPJ and CPF in digits.
+
+   A tank's day (retorna_mov_combustivel_tq): sold = what its nozzles sold; received = the
+   company's purchases of the fuel that day, all booked to the fuel's first tank (the one
+   the invoice lines name). The physical closing is the tank's own measurement of that
+   day or, for a fuel kept in one tank, that day's LMC page; a day without either closes
+   at its book stock, without loss or gain. The opening is the last physical closing
+   before the day (the tank's measurement or the LMC page) carried forward by what came
+   in and went out since; with none, the fuel's stock in the stock table unwound to the
+   end of the previous day, held by the first tank.
+
+   A fuel's day (retorna_mov_combustivel): the sum of its tanks, for each fuel product
+   that has a tank and each day of the period; a day with nothing in stock and no
+   movement is left out. */
+
+SET TERM ^ ;
+
+CREATE PROCEDURE RETORNA_MOV_COMBUSTIVEL_BC (
+    NUM_TANQUE INTEGER,
+    PDATA DATE)
+RETURNS (
+    NUM_BICO    VARCHAR(2),
+    NR_INTERV   VARCHAR(10),
+    MOT_INTERV  VARCHAR(50),
+    NOM_INTERV  VARCHAR(30),
+    CNPJ_INTERV VARCHAR(20),
+    CPF_INTERV  VARCHAR(20),
+    VAL_FECHA   DOUBLE PRECISION,
+    VAL_ABERT   DOUBLE PRECISION,
+    VOL_AFERI   DOUBLE PRECISION,
+    VOL_VENDAS  DOUBLE PRECISION)
+AS
+    DECLARE VARIABLE V_IDBICO INTEGER;
+    DECLARE VARIABLE V_ENC_BICO DOUBLE PRECISION;
+    DECLARE VARIABLE V_FIM DATE;
+    DECLARE VARIABLE V_LITROS DOUBLE PRECISION;
+    DECLARE VARIABLE V_AFERICAO DOUBLE PRECISION;
+    DECLARE VARIABLE V_VESPEB DOUBLE PRECISION;
+    DECLARE VARIABLE V_LEITURA DOUBLE PRECISION;
+    DECLARE VARIABLE V_INTERV DOUBLE PRECISION;
+BEGIN
+    V_FIM = PDATA + 1;
+    FOR SELECT B.ID, B.BICO_CONCENTRADOR, B.ENCERRANTE
+          FROM BICOS_ABASTEC B
+         WHERE B.ID_TANQUE = :NUM_TANQUE
+         ORDER BY B.BICO_CONCENTRADOR, B.ID
+          INTO :V_IDBICO, :NUM_BICO, :V_ENC_BICO
+    DO BEGIN
+        SELECT COALESCE(SUM(A.LITROS), 0),
+               COALESCE(SUM(IIF(A.STATUS_ABASTEC = 2, A.LITROS, 0)), 0)
+          FROM ABASTECIMENTOS A
+         WHERE A.NUM_BICO = :NUM_BICO
+           AND A.DATA_ABAST >= :PDATA AND A.DATA_ABAST < :V_FIM
+          INTO :V_LITROS, :V_AFERICAO;
+
+        NR_INTERV = NULL; MOT_INTERV = NULL; NOM_INTERV = NULL;
+        CNPJ_INTERV = NULL; CPF_INTERV = NULL;
+        SELECT FIRST 1 CAST(P.ID AS VARCHAR(10)), TRIM(P.MOTIVO),
+               TRIM(SUBSTRING(P.PRESTADORA FROM 1 FOR 30)),
+               REPLACE(REPLACE(REPLACE(REPLACE(P.CNPJ, '.', ''), '/', ''), '-', ''), ' ', ''),
+               REPLACE(REPLACE(REPLACE(P.CPF, '.', ''), '-', ''), ' ', '')
+          FROM PLACAS_ABASTEC P
+         WHERE P.ID_BICO = :V_IDBICO
+           AND P.DATA >= :PDATA AND P.DATA < :V_FIM
+         ORDER BY P.HORA, P.ID
+          INTO :NR_INTERV, :MOT_INTERV, :NOM_INTERV, :CNPJ_INTERV, :CPF_INTERV;
+        SELECT COALESCE(SUM(P.VESPEB), 0)
+          FROM PLACAS_ABASTEC P
+         WHERE P.ID_BICO = :V_IDBICO
+           AND P.DATA >= :PDATA AND P.DATA < :V_FIM
+          INTO :V_VESPEB;
+
+        V_LEITURA = NULL;
+        SELECT FIRST 1 A.ENCERRANTE
+          FROM ABASTECIMENTOS A
+         WHERE A.NUM_BICO = :NUM_BICO AND A.DATA_ABAST < :V_FIM
+         ORDER BY A.NUM_BICO DESC, A.DATA_ABAST DESC, A.HORA_ABASTEC DESC, A.ENCERRANTE DESC
+          INTO :V_LEITURA;
+        SELECT MAX(P.ENCERRANTE_IN)
+          FROM PLACAS_ABASTEC P
+         WHERE P.ID_BICO = :V_IDBICO AND P.DATA < :V_FIM
+          INTO :V_INTERV;
+        IF (V_INTERV IS NOT NULL AND (V_LEITURA IS NULL OR V_INTERV > V_LEITURA)) THEN
+            V_LEITURA = V_INTERV;
+        /* Nothing read up to that day: the totalizer stood where the next fueling began. */
+        IF (V_LEITURA IS NULL) THEN
+            SELECT MIN(A.ENCERRANTE - A.LITROS)
+              FROM ABASTECIMENTOS A
+             WHERE A.NUM_BICO = :NUM_BICO AND A.DATA_ABAST >= :V_FIM
+              INTO :V_LEITURA;
+        VAL_FECHA = COALESCE(V_LEITURA, V_ENC_BICO, 0);
+        VAL_ABERT = VAL_FECHA - V_LITROS - V_VESPEB;
+        VOL_AFERI = V_AFERICAO + V_VESPEB;
+        VOL_VENDAS = V_LITROS - V_AFERICAO;
+        SUSPEND;
+    END
+END^
+
+CREATE PROCEDURE RETORNA_MOV_COMBUSTIVEL_TQ (
+    PDATA DATE,
+    PIDPRODUTO INTEGER,
+    PEMPRESA INTEGER)
+RETURNS (
+    ID_TANQUE        INTEGER,
+    NUM_TANQUE       INTEGER,
+    EST_ABERTURA     DOUBLE PRECISION,
+    VOL_ENTRADA      DOUBLE PRECISION,
+    VOL_DISPONIVEL   DOUBLE PRECISION,
+    VOL_SAIDA        DOUBLE PRECISION,
+    EST_ESCRITURAL   DOUBLE PRECISION,
+    VAL_AJUSTE_PERDA DOUBLE PRECISION,
+    VAL_AJUSTE_GANHO DOUBLE PRECISION,
+    FECH_FISICO      DOUBLE PRECISION)
+AS
+    DECLARE VARIABLE V_FIM DATE;
+    DECLARE VARIABLE V_PRIMEIRO INTEGER;
+    DECLARE VARIABLE V_TANQUES INTEGER;
+    DECLARE VARIABLE V_DATA_MEDIDA DATE;
+    DECLARE VARIABLE V_MEDIDA DOUBLE PRECISION;
+    DECLARE VARIABLE V_DATA_BASE DATE;
+    DECLARE VARIABLE V_BASE DOUBLE PRECISION;
+    DECLARE VARIABLE V_DATA_PAGINA DATE;
+    DECLARE VARIABLE V_PAGINA DOUBLE PRECISION;
+    DECLARE VARIABLE V_MEDIDO_DIA DOUBLE PRECISION;
+    DECLARE VARIABLE V_ENTROU DOUBLE PRECISION;
+    DECLARE VARIABLE V_SAIU DOUBLE PRECISION;
+BEGIN
+    V_FIM = PDATA + 1;
+    SELECT MIN(T.ID), COUNT(*) FROM TANQUES_ABASTEC T WHERE T.ID_PRODUTO = :PIDPRODUTO
+      INTO :V_PRIMEIRO, :V_TANQUES;
+    FOR SELECT T.ID, T.TANQUE_NUMERO, CAST(T.DATA_ESTOQUE AS DATE), T.EST_FISICO
+          FROM TANQUES_ABASTEC T
+         WHERE T.ID_PRODUTO = :PIDPRODUTO
+         ORDER BY T.ID
+          INTO :ID_TANQUE, :NUM_TANQUE, :V_DATA_MEDIDA, :V_MEDIDA
+    DO BEGIN
+        /* The tank's measurement, kept only for the day it was taken. */
+        IF (COALESCE(V_MEDIDA, 0) <= 0) THEN
+            V_DATA_MEDIDA = NULL;
+        V_MEDIDO_DIA = IIF(V_DATA_MEDIDA = PDATA, V_MEDIDA, NULL);
+        V_DATA_BASE = IIF(V_DATA_MEDIDA < PDATA, V_DATA_MEDIDA, NULL);
+        V_BASE = IIF(V_DATA_MEDIDA < PDATA, V_MEDIDA, NULL);
+
+        /* The LMC pages speak of the fuel: a tank's figure only when it is the only one. */
+        IF (V_TANQUES = 1) THEN
+        BEGIN
+            IF (V_MEDIDO_DIA IS NULL) THEN
+                SELECT FIRST 1 L.EST_FECHAMENTO
+                  FROM LIVRO_LMC_PAG L
+                 WHERE L.ID_PRODUTO = :PIDPRODUTO AND L.DATA_PAGINA = :PDATA
+                 ORDER BY L.NUM_LIVRO DESC, L.NUM_PAGINA DESC
+                  INTO :V_MEDIDO_DIA;
+            V_DATA_PAGINA = NULL;
+            SELECT FIRST 1 L.DATA_PAGINA, L.EST_FECHAMENTO
+              FROM LIVRO_LMC_PAG L
+             WHERE L.ID_PRODUTO = :PIDPRODUTO AND L.DATA_PAGINA < :PDATA
+             ORDER BY L.DATA_PAGINA DESC, L.NUM_LIVRO DESC, L.NUM_PAGINA DESC
+              INTO :V_DATA_PAGINA, :V_PAGINA;
+            IF (V_DATA_PAGINA IS NOT NULL
+                AND (V_DATA_BASE IS NULL OR V_DATA_PAGINA > V_DATA_BASE)) THEN
+            BEGIN
+                V_DATA_BASE = V_DATA_PAGINA;
+                V_BASE = COALESCE(V_PAGINA, 0);
+            END
+        END
+
+        IF (V_DATA_BASE IS NOT NULL) THEN
+        BEGIN
+            /* Carried forward from the day after the last closing measured. */
+            V_ENTROU = 0;
+            IF (ID_TANQUE = V_PRIMEIRO) THEN
+                SELECT COALESCE(SUM(I.QUANTIDADE), 0)
+                  FROM COMPRAS C
+                  JOIN COMPRAS_ITENS I ON I.IDCOMPRA = C.ID
+                 WHERE C.IDEMPRESA = :PEMPRESA
+                   AND C.DATA_COMPRA >= :V_DATA_BASE + 1 AND C.DATA_COMPRA < :PDATA
+                   AND C.CANCELADO = 'N' AND I.CANCELADO = 'N' AND I.IDPRODUTO = :PIDPRODUTO
+                  INTO :V_ENTROU;
+            SELECT COALESCE(SUM(A.LITROS), 0)
+              FROM BICOS_ABASTEC B
+              JOIN ABASTECIMENTOS A ON A.NUM_BICO = B.BICO_CONCENTRADOR
+             WHERE B.ID_TANQUE = :ID_TANQUE
+               AND A.DATA_ABAST >= :V_DATA_BASE + 1 AND A.DATA_ABAST < :PDATA
+               AND COALESCE(A.STATUS_ABASTEC, 1) <> 2
+              INTO :V_SAIU;
+            EST_ABERTURA = V_BASE + V_ENTROU - V_SAIU;
+        END
+        ELSE IF (ID_TANQUE = V_PRIMEIRO) THEN
+        BEGIN
+            /* Never measured: the stock table, as the inventory unwinds it. */
+            SELECT COALESCE(SUM(E.QUANTIDADE), 0)
+              FROM ESTOQUE E
+             WHERE E.IDPRODUTO = :PIDPRODUTO AND E.IDEMPRESA = :PEMPRESA
+              INTO :EST_ABERTURA;
+            SELECT COALESCE(SUM(I.QUANTIDADE), 0)
+              FROM PEDIDO P
+              JOIN PEDIDO_ITENS I ON I.IDPEDIDO = P.ID
+             WHERE P.DATA_PEDIDO >= :PDATA AND P.CANCELADO = 'N' AND I.CANCELADO = 'N'
+               AND P.IDEMPRESA = :PEMPRESA AND I.IDPRODUTO = :PIDPRODUTO
+              INTO :V_SAIU;
+            SELECT COALESCE(SUM(I.QUANTIDADE), 0)
+              FROM COMPRAS C
+              JOIN COMPRAS_ITENS I ON I.IDCOMPRA = C.ID
+             WHERE C.DATA_COMPRA >= :PDATA AND C.CANCELADO = 'N' AND I.CANCELADO = 'N'
+               AND C.IDEMPRESA = :PEMPRESA AND I.IDPRODUTO = :PIDPRODUTO
+              INTO :V_ENTROU;
+            EST_ABERTURA = EST_ABERTURA + V_SAIU - V_ENTROU;
+        END
+        ELSE
+            EST_ABERTURA = 0;
+
+        VOL_ENTRADA = 0;
+        IF (ID_TANQUE = V_PRIMEIRO) THEN
+            SELECT COALESCE(SUM(I.QUANTIDADE), 0)
+              FROM COMPRAS C
+              JOIN COMPRAS_ITENS I ON I.IDCOMPRA = C.ID
+             WHERE C.IDEMPRESA = :PEMPRESA
+               AND C.DATA_COMPRA >= :PDATA AND C.DATA_COMPRA < :V_FIM
+               AND C.CANCELADO = 'N' AND I.CANCELADO = 'N' AND I.IDPRODUTO = :PIDPRODUTO
+              INTO :VOL_ENTRADA;
+        SELECT COALESCE(SUM(A.LITROS), 0)
+          FROM BICOS_ABASTEC B
+          JOIN ABASTECIMENTOS A ON A.NUM_BICO = B.BICO_CONCENTRADOR
+         WHERE B.ID_TANQUE = :ID_TANQUE
+           AND A.DATA_ABAST >= :PDATA AND A.DATA_ABAST < :V_FIM
+           AND COALESCE(A.STATUS_ABASTEC, 1) <> 2
+          INTO :VOL_SAIDA;
+
+        VOL_DISPONIVEL = EST_ABERTURA + VOL_ENTRADA;
+        EST_ESCRITURAL = VOL_DISPONIVEL - VOL_SAIDA;
+        FECH_FISICO = COALESCE(V_MEDIDO_DIA, EST_ESCRITURAL);
+        VAL_AJUSTE_PERDA = MAXVALUE(EST_ESCRITURAL - FECH_FISICO, 0);
+        VAL_AJUSTE_GANHO = MAXVALUE(FECH_FISICO - EST_ESCRITURAL, 0);
+        SUSPEND;
+    END
+END^
+
+CREATE PROCEDURE RETORNA_MOV_COMBUSTIVEL (
+    PDATAI DATE,
+    PDATAF DATE,
+    PEMPRESA INTEGER)
+RETURNS (
+    ID_PRODUTO       INTEGER,
+    DATA_EMISSAO     DATE,
+    EST_ABERTURA     DOUBLE PRECISION,
+    VOL_ENTRADA      DOUBLE PRECISION,
+    VOL_DISPONIVEL   DOUBLE PRECISION,
+    VOL_SAIDA        DOUBLE PRECISION,
+    EST_ESCRITURAL   DOUBLE PRECISION,
+    VAL_AJUSTE_PERDA DOUBLE PRECISION,
+    VAL_AJUSTE_GANHO DOUBLE PRECISION,
+    FECH_FISICO      DOUBLE PRECISION)
+AS
+BEGIN
+    FOR SELECT DISTINCT T.ID_PRODUTO
+          FROM TANQUES_ABASTEC T
+          JOIN PRODUTOS P ON P.ID = T.ID_PRODUTO
+         WHERE P.COMBUSTIVEL = 'S'
+         ORDER BY T.ID_PRODUTO
+          INTO :ID_PRODUTO
+    DO BEGIN
+        DATA_EMISSAO = PDATAI;
+        WHILE (DATA_EMISSAO <= PDATAF) DO
+        BEGIN
+            SELECT SUM(Q.EST_ABERTURA), SUM(Q.VOL_ENTRADA), SUM(Q.VOL_DISPONIVEL),
+                   SUM(Q.VOL_SAIDA), SUM(Q.EST_ESCRITURAL), SUM(Q.VAL_AJUSTE_PERDA),
+                   SUM(Q.VAL_AJUSTE_GANHO), SUM(Q.FECH_FISICO)
+              FROM RETORNA_MOV_COMBUSTIVEL_TQ(:DATA_EMISSAO, :ID_PRODUTO, :PEMPRESA) Q
+              INTO :EST_ABERTURA, :VOL_ENTRADA, :VOL_DISPONIVEL, :VOL_SAIDA, :EST_ESCRITURAL,
+                   :VAL_AJUSTE_PERDA, :VAL_AJUSTE_GANHO, :FECH_FISICO;
+            IF (ABS(EST_ABERTURA) >= 0.0005 OR ABS(VOL_ENTRADA) >= 0.0005
+                OR ABS(VOL_SAIDA) >= 0.0005 OR ABS(FECH_FISICO) >= 0.0005) THEN
+                SUSPEND;
+            DATA_EMISSAO = DATA_EMISSAO + 1;
+        END
+    END
+END^
+
+SET TERM ; ^

@@ -6,6 +6,8 @@
 #include "rtl/Progresso.h"
 #include "rtl/TDateTime.h"
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 
 class TSQLQuery;
@@ -76,14 +78,26 @@ public:
     void DadosBloco_H(
         TClientDataSet* CdsInventario, bool Processar, TDateTime Datai, TDateTime Dataf);
 
+    // Block 1: 1010 and, when the period has fuel movement, each fuel's days (1300)
+    // with their tanks (1310) and nozzles (1320) from the fuel-movement procedures for
+    // the current company; then each pump that sold fuel in the period once (1350),
+    // with its seals (1360) and its nozzles that have a tank (1370).
+    void DadosBloco_1(TDateTime pDatai, TDateTime pDataf);
+
     // Has the component write what is left and block 9, which names the file.
     void DadosBloco_9();
 
 private:
     // The product's stock at the end of pData: the current quantity plus what was
-    // sold after that day less what was bought after it.
+    // sold after that day less what was bought after it. The first call for a day and
+    // company reads those sums for every product (qry is its scratch query).
     double RetornaEstoqueNaData(
         int pProduto, int pEmpresa, double pQuantAtual, TDateTime pData, TSQLQuery& qry);
+    // Bought (first) and sold (second) after m_movimentoData, per product.
+    QHash<int, QPair<double, double>> m_movimento;
+    bool m_movimentoLido = false;
+    TDateTime m_movimentoData;
+    int m_movimentoEmpresa = 0;
     // Appends an inventory row (a negative quantity counts as 0); an error is shown
     // and the inventory goes on.
     void AdicionaItemInventario(TClientDataSet* CdsInventario, int pProduto, double pValor,
@@ -123,9 +137,9 @@ private:
     void ImpressorasFiscais(
         TClientDataSet* Analitico, int pEmpresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
     // C460 and C470 of the printer's coupons from pCOOInicial to pCOOFinal, summed into
-    // Analitico and sDebitos.
-    void Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, TSQLQuery& itens,
-        const QString& pSerie, int pCOOInicial, int pCOOFinal);
+    // Analitico and sDebitos; `cupons` reads the coupons with their taxed items.
+    void Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QString& pSerie,
+        int pCOOInicial, int pCOOFinal);
 
     void Mensagem(const QString& texto);
 };

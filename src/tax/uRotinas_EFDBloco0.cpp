@@ -117,15 +117,22 @@ enum Fonte { fCompras, fPedidosNFe, fRegistro61, fNotasManuais, fPedidosECF };
 // The row tests of the sources that have one.
 bool Aceita(Fonte fonte, TSQLQuery& qry)
 {
-    const QString status = Aparado(&qry, "status_nfe");
-    if (fonte == fCompras)
+    // Only the invoice sources read a status.
+    if (fonte == fCompras) {
+        const QString status = Aparado(&qry, "status_nfe");
         return status == QLatin1String("100") || status.isEmpty();
+    }
     if (fonte == fPedidosNFe) {
+        const QString status = Aparado(&qry, "status_nfe");
         const QString chave = Aparado(&qry, "chave_nfe");
         return !ChaveNFCe(chave) && status == QLatin1String("100") && chave.isEmpty();
     }
     return true;
 }
+
+// An item row. Written so that the item table's product index is not taken for it: that
+// index would be scanned whole again for every document of the period.
+const QString kComItem = QStringLiteral("and coalesce(i.idproduto, 0) > 0");
 
 // The query of a source: units (only the unit columns and the row-test columns) or
 // items (the item columns too).
@@ -142,7 +149,7 @@ QStringList Fonte_SQL(Fonte fonte, bool itens)
             QStringLiteral("where c.data_compra between :pDatai and :pDataf"),
             QStringLiteral("and c.cancelado = 'N' and c.nota is not null"),
             QStringLiteral("and c.idempresa = :pEmpresa"),
-            itens ? QStringLiteral("and i.idproduto > 0") : QStringLiteral("and p.unidade <> ''") };
+            itens ? kComItem : QStringLiteral("and p.unidade <> ''") };
     case fPedidosNFe:
         return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.ean13, "
                                         "i.aliq_icms, p.codigo_ncm, p2.status_nfe, p2.chave_nfe")
@@ -153,7 +160,7 @@ QStringList Fonte_SQL(Fonte fonte, bool itens)
             QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
             QStringLiteral("and p2.cancelado = 'N' and p2.numero_doc is not null"),
             QStringLiteral("and p2.idempresa = :pEmpresa"),
-            itens ? QStringLiteral("and i.idproduto > 0") : QStringLiteral("and p.unidade <> ''") };
+            itens ? kComItem : QStringLiteral("and p.unidade <> ''") };
     case fRegistro61:
         return { itens ? QStringLiteral("select r.idproduto, p.unidade, p.descricao, p.ean13, "
                                         "r.aliq_icms, p.codigo_ncm")
@@ -175,7 +182,7 @@ QStringList Fonte_SQL(Fonte fonte, bool itens)
             QStringLiteral("and p2.idempresa = :pEmpresa"),
             QStringLiteral("and (p2.numero_doc is not null and p2.numero_doc <> '')"),
             QStringLiteral("and p2.modelo = '2D' and p2.notamanual = 'S' and p2.coo > 0"),
-            itens ? QStringLiteral("and i.idproduto > 0") : QStringLiteral("and p.unidade <> ''") };
+            itens ? kComItem : QStringLiteral("and p.unidade <> ''") };
     case fPedidosECF:
         return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.aliq_icms, "
                                         "p.codigo_ncm")
@@ -186,8 +193,7 @@ QStringList Fonte_SQL(Fonte fonte, bool itens)
             QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
             QStringLiteral("and p2.cancelado = 'N' and p2.coo > 0"),
             QStringLiteral("and p2.idempresa = :pEmpresa"),
-            itens ? QStringLiteral("and i.idproduto > 0")
-                  : QStringLiteral("and p.unidade is not null and i.aliq_icms > 0") };
+            itens ? kComItem : QStringLiteral("and p.unidade is not null and i.aliq_icms > 0") };
     }
     return {};
 }
@@ -243,7 +249,8 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
     r0000->COD_VER = versao;
     r0000->COD_FIN = finalidade;
     r0000->NOME = Texto(CdsEmpresa, "RAZAO_SOCIAL");
-    r0000->CNPJ = Texto(CdsEmpresa, "CNPJ_CPF");
+    // The file takes the digits: a CNPJ kept with its dots, slash and dash is still one.
+    r0000->CNPJ = SomenteNumeros(Texto(CdsEmpresa, "CNPJ_CPF"));
     r0000->CPF.clear();
     r0000->UF = Texto(CdsEmpresa, "UF");
     r0000->IE = SomenteNumeros(Texto(CdsEmpresa, "INSCRICAO_RG"));
@@ -271,9 +278,9 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
     // 6.
     TRegistro0100* r0100 = bloco->Registro0100New();
     r0100->NOME = Aparado(CdsContabil, "CONTABILIDADE");
-    r0100->CPF = Aparado(CdsContabil, "CPF_CONTADOR");
+    r0100->CPF = SomenteNumeros(Aparado(CdsContabil, "CPF_CONTADOR"));
     r0100->CRC = Aparado(CdsContabil, "CRC_CONTADOR");
-    r0100->CNPJ = Aparado(CdsContabil, "CNPJ");
+    r0100->CNPJ = SomenteNumeros(Aparado(CdsContabil, "CNPJ"));
     r0100->CEP = SomenteNumeros(Aparado(CdsContabil, "CEP"));
     r0100->ENDERECO = Aparado(CdsContabil, "ENDERECO");
     r0100->NUM = Aparado(CdsContabil, "END_NUM");
@@ -363,6 +370,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
         Mensagem(QStringLiteral("Processando o inventário"));
         TSQLQuery estoque;
         estoque.SetSQLConnection(gConexao);
+        m_movimentoLido = false;
         int n = 0;
         for (qry.First(); !qry.Eof(); qry.Next()) {
             const int produto = qry.FieldByName(QStringLiteral("id"))->AsInteger();
@@ -487,25 +495,40 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
 double TSPED_EFD::RetornaEstoqueNaData(
     int pProduto, int pEmpresa, double pQuantAtual, TDateTime pData, TSQLQuery& qry)
 {
-    const auto soma = [&](const QStringList& sql) {
-        qry.Close();
-        qry.SQL() = sql;
-        qry.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
-        qry.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
-        qry.ParamByName(QStringLiteral("pProduto"))->SetAsInteger(pProduto);
-        qry.Open();
-        return qry.Fields(0)->AsFloat();
-    };
-    const double comprado = soma({ QStringLiteral("select sum(i.quantidade) from compras c"),
-        QStringLiteral("join compras_itens i on i.idcompra = c.id"),
-        QStringLiteral("where c.data_compra > :pData and c.cancelado = 'N' and i.cancelado = 'N'"),
-        QStringLiteral("and c.idempresa = :pEmpresa and i.idproduto = :pProduto") });
-    const double vendido = soma({ QStringLiteral("select sum(i.quantidade) from pedido p"),
-        QStringLiteral("join pedido_itens i on i.idpedido = p.id"),
-        QStringLiteral("where p.data_pedido > :pData and p.cancelado = 'N' and i.cancelado = 'N'"),
-        QStringLiteral("and p.idempresa = :pEmpresa and i.idproduto = :pProduto") });
-    qry.Close();
-    return pQuantAtual + vendido - comprado;
+    // What every product bought and sold after the day, read once for all of them.
+    if (!m_movimentoLido || m_movimentoData != pData || m_movimentoEmpresa != pEmpresa) {
+        m_movimento.clear();
+        const auto soma = [&](const QStringList& sql, bool compra) {
+            qry.Close();
+            qry.SQL() = sql;
+            qry.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+            qry.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+            qry.Open();
+            for (; !qry.Eof(); qry.Next()) {
+                auto& m = m_movimento[qry.Fields(0)->AsInteger()];
+                (compra ? m.first : m.second) = qry.Fields(1)->AsFloat();
+            }
+            qry.Close();
+        };
+        // Led by the documents after the day, each joined to its items.
+        soma({ QStringLiteral("select i.idproduto, sum(i.quantidade) from compras c"),
+                 QStringLiteral("left join compras_itens i on i.idcompra = c.id"),
+                 QStringLiteral(
+                     "where c.data_compra > :pData and c.cancelado = 'N' and i.cancelado = 'N'"),
+                 QStringLiteral("and c.idempresa = :pEmpresa group by i.idproduto") },
+            true);
+        soma({ QStringLiteral("select i.idproduto, sum(i.quantidade) from pedido p"),
+                 QStringLiteral("left join pedido_itens i on i.idpedido = p.id"),
+                 QStringLiteral(
+                     "where p.data_pedido > :pData and p.cancelado = 'N' and i.cancelado = 'N'"),
+                 QStringLiteral("and p.idempresa = :pEmpresa group by i.idproduto") },
+            false);
+        m_movimentoLido = true;
+        m_movimentoData = pData;
+        m_movimentoEmpresa = pEmpresa;
+    }
+    const auto m = m_movimento.value(pProduto);
+    return pQuantAtual + m.second - m.first;
 }
 
 void TSPED_EFD::AdicionaItemInventario(TClientDataSet* CdsInventario, int pProduto, double pValor,

@@ -7,6 +7,8 @@
 #include "rtl/SysUtils.h"
 #include "tax/uRotinas_EFD.h"
 
+#include <QHash>
+
 namespace {
 
 TBloco_C* Bloco()
@@ -195,6 +197,20 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
     const QString numero = entrada ? QStringLiteral("nota") : QStringLiteral("numero_doc");
     const QString parte = entrada ? QStringLiteral("idfornecedor") : QStringLiteral("idcliente");
 
+    // The period's documents; their items, analytic lines and ST/IPI flags are read
+    // for the whole period in the documents' order and walked alongside them.
+    const QStringList filtro {
+        QStringLiteral("left join classificacao cl on cl.id = d.id_classificacao"),
+        QStringLiteral("where d.%1 between :pDatai and :pDataf").arg(data),
+        QStringLiteral("and d.cancelado = 'N' and d.%1 is not null").arg(numero),
+        QStringLiteral("and d.idempresa = :pEmpresa and cl.apropriar_icms_ap = 'N'"),
+    };
+    const auto abre = [&](TSQLQuery& q) {
+        q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(p.Datai);
+        q.ParamByName(QStringLiteral("pDataf"))->SetAsDate(p.Dataf);
+        q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(p.Empresa);
+        q.Open();
+    };
     TSQLQuery docs;
     docs.SetSQLConnection(gConexao);
     docs.SQL()
@@ -204,16 +220,9 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
         << QStringLiteral("d.desconto, d.valor, d.base_icms, d.valor_icms, d.base_icms_st,")
         << QStringLiteral("d.devolucao, d.valor_icms_st, d.valor_ipi, d.valor_pis,")
         << QStringLiteral("d.valor_cofins, d.chave_nfe, d.valor_frete, d.valor_outros,")
-        << QStringLiteral("d.valor_seguro from %1 d").arg(tabela)
-        << QStringLiteral("left join classificacao cl on cl.id = d.id_classificacao")
-        << QStringLiteral("where d.%1 between :pDatai and :pDataf").arg(data)
-        << QStringLiteral("and d.cancelado = 'N' and d.%1 is not null").arg(numero)
-        << QStringLiteral("and d.idempresa = :pEmpresa and cl.apropriar_icms_ap = 'N'")
+        << QStringLiteral("d.valor_seguro from %1 d").arg(tabela) << filtro
         << QStringLiteral("order by 4, 1");
-    docs.ParamByName(QStringLiteral("pDatai"))->SetAsDate(p.Datai);
-    docs.ParamByName(QStringLiteral("pDataf"))->SetAsDate(p.Dataf);
-    docs.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(p.Empresa);
-    docs.Open();
+    abre(docs);
     if (sProgressBar1)
         sProgressBar1->SetMax(ContaRegistros(&docs));
     Mensagem(
@@ -228,22 +237,54 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
         QStringLiteral("sum(i.valor_pis) as val_pis, sum(i.base_cofins) as val_base_cofins,"),
         QStringLiteral("sum(i.valor_cofins) as val_cofins"),
     };
+    // Each query leads with the document's date and ID, the documents' order.
+    const QString doc = QStringLiteral("d.%1 as data_doc, d.id as documento,").arg(data);
+    const QString deDocs = QStringLiteral("join %1 d on d.id = i.%2").arg(tabela, ligaItem);
+    const QString porDoc = QStringLiteral("d.%1, d.id,").arg(data);
+    const QString chaves = QStringLiteral("i.idproduto, p.unidade, i.aliq_icms, i.aliq_icms_st, "
+                                          "i.aliq_ipi, i.aliq_pis, i.aliq_cofins, i.cst, i.cfop, "
+                                          "i.cst_ipi, i.cst_pis, i.cst_cofins, p.combustivel");
     TSQLQuery qItens;
     qItens.SetSQLConnection(gConexao);
     qItens.SQL()
-        << QStringLiteral("select i.idproduto, p.unidade, i.aliq_icms, i.aliq_icms_st,")
-        << QStringLiteral("i.aliq_ipi, i.aliq_pis, i.aliq_cofins, i.cst, i.cfop,")
-        << QStringLiteral("i.cst_ipi, i.cst_pis, i.cst_cofins, p.combustivel,") << somas
+        << QStringLiteral("select ") + doc << chaves + QLatin1Char(',') << somas
         << QStringLiteral("from %1 i left join produtos p on p.id = i.idproduto").arg(itens)
-        << QStringLiteral("where i.%1 = :pDocumento").arg(ligaItem)
-        << QStringLiteral("group by i.idproduto, p.unidade, i.aliq_icms, i.aliq_icms_st,")
-        << QStringLiteral("i.aliq_ipi, i.aliq_pis, i.aliq_cofins, i.cst, i.cfop,")
-        << QStringLiteral("i.cst_ipi, i.cst_pis, i.cst_cofins, p.combustivel");
+        << deDocs << filtro << QStringLiteral("group by ") + porDoc + chaves
+        << QStringLiteral("order by ") + porDoc + chaves;
+    const QString chavesAnalitico = QStringLiteral("i.cst, i.cfop, i.aliq_icms");
     TSQLQuery qAnalitico;
     qAnalitico.SetSQLConnection(gConexao);
-    qAnalitico.SQL() << QStringLiteral("select i.cst, i.cfop, i.aliq_icms,") << somas
-                     << QStringLiteral("from %1 i where i.%2 = :pDocumento").arg(itens, ligaItem)
-                     << QStringLiteral("group by i.cst, i.cfop, i.aliq_icms");
+    qAnalitico.SQL() << QStringLiteral("select ") + doc << chavesAnalitico + QLatin1Char(',')
+                     << somas << QStringLiteral("from %1 i").arg(itens) << deDocs << filtro
+                     << QStringLiteral("group by ") + porDoc + chavesAnalitico
+                     << QStringLiteral("order by ") + porDoc + chavesAnalitico;
+    TSQLQuery qSTIPI;
+    qSTIPI.SetSQLConnection(gConexao);
+    qSTIPI.SQL() << QStringLiteral("select ") + doc
+                 << QStringLiteral("max(iif(i.base_icms_st > 0 and i.cst in ('010', '060', "
+                                   "'070'), 1, 0)) as possui_st,")
+                 << QStringLiteral("max(iif(i.valor_ipi > 0, 1, 0)) as possui_ipi")
+                 << QStringLiteral("from %1 i").arg(itens) << deDocs << filtro
+                 << QStringLiteral("group by d.%1, d.id order by d.%1, d.id").arg(data);
+    // Moves `q` to the first row of the document (dia, id), past the rows of the
+    // documents before it; true when the document has rows.
+    const auto vaiAte = [](TSQLQuery& q, double dia, int id) {
+        for (; !q.Eof(); q.Next()) {
+            const double d = q.FieldByName(QStringLiteral("data_doc"))->AsDateTime().Value();
+            const int n = q.FieldByName(QStringLiteral("documento"))->AsInteger();
+            if (d > dia || (d == dia && n >= id))
+                return d == dia && n == id;
+        }
+        return false;
+    };
+    const auto doDocumento = [](TSQLQuery& q, int id) {
+        return !q.Eof() && q.FieldByName(QStringLiteral("documento"))->AsInteger() == id;
+    };
+    abre(qItens);
+    abre(qAnalitico);
+    if (p.VerificaSTIPI)
+        abre(qSTIPI);
+    QHash<int, QString> ufs;
 
     int lidos = 0;
     for (docs.First(); !docs.Eof(); docs.Next()) {
@@ -257,6 +298,7 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
             const bool nfce = !entrada && modelo == QLatin1String("65");
             const bool propria = !entrada || Texto(&docs, "devolucao") != QLatin1String("N");
             const int participante = docs.FieldByName(QStringLiteral("participante"))->AsInteger();
+            const double dia = docs.FieldByName(QStringLiteral("data_doc"))->AsDateTime().Value();
 
             // Accessory-expense index: the share of the document that is ICMS base. A
             // document without a total keeps the whole amounts.
@@ -290,17 +332,22 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
                 c100->VL_BC_ICMS = Moeda(Numero(&docs, "base_icms"));
                 c100->VL_ICMS = Moeda(Numero(&docs, "valor_icms"));
             }
-            const int tipo = entrada ? 0 : 1;
             const double total = Numero(&docs, "valor_total");
             const double ipi = Numero(&docs, "valor_ipi");
-            if (p.VerificaSTIPI && !PossuiICMSST(id, tipo))
+            bool possuiST = false;
+            bool possuiIPI = false;
+            if (p.VerificaSTIPI && vaiAte(qSTIPI, dia, id)) {
+                possuiST = qSTIPI.FieldByName(QStringLiteral("possui_st"))->AsInteger() == 1;
+                possuiIPI = qSTIPI.FieldByName(QStringLiteral("possui_ipi"))->AsInteger() == 1;
+            }
+            if (p.VerificaSTIPI && !possuiST)
                 c100->VL_DOC = Moeda(total - Numero(&docs, "valor_icms_st") - ipi);
             else {
                 c100->VL_BC_ICMS_ST = Moeda(Numero(&docs, "base_icms_st"));
                 c100->VL_ICMS_ST = Moeda(Numero(&docs, "valor_icms_st"));
                 c100->VL_DOC = Moeda(total - ipi);
             }
-            if (!(p.VerificaSTIPI && !PossuiIPI(id, tipo)))
+            if (!(p.VerificaSTIPI && !possuiIPI))
                 c100->VL_IPI = Moeda(ipi);
             c100->VL_PIS = Moeda(Numero(&docs, "valor_pis"));
             c100->VL_COFINS = Moeda(Numero(&docs, "valor_cofins"));
@@ -310,11 +357,9 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
                 ? (chave.isEmpty() || Texto(&docs, "devolucao") == QLatin1String("N"))
                 : chave.isEmpty();
             if (comItens) {
-                qItens.Close();
-                qItens.ParamByName(QStringLiteral("pDocumento"))->SetAsInteger(id);
-                qItens.Open();
+                vaiAte(qItens, dia, id);
                 int n = 0;
-                for (qItens.First(); !qItens.Eof(); qItens.Next()) {
+                for (; doDocumento(qItens, id); qItens.Next()) {
                     TRegistroC170* c170 = bloco->RegistroC170New();
                     c170->NUM_ITEM = QString::number(++n).rightJustified(3, u'0');
                     c170->COD_ITEM = QString::number(
@@ -358,7 +403,6 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
                         c171->QTDE = c170->QTD;
                     }
                 }
-                qItens.Close();
             }
 
             // Analytic lines; the document's freight, insurance and other charges go
@@ -366,11 +410,12 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
             double frete = Numero(&docs, "valor_frete");
             double seguro = Numero(&docs, "valor_seguro");
             double outros = Numero(&docs, "valor_outros");
-            const QString uf = RetornaUFContato(participante);
-            qAnalitico.Close();
-            qAnalitico.ParamByName(QStringLiteral("pDocumento"))->SetAsInteger(id);
-            qAnalitico.Open();
-            for (qAnalitico.First(); !qAnalitico.Eof(); qAnalitico.Next()) {
+            const auto conhecida = ufs.constFind(participante);
+            const QString uf = conhecida != ufs.constEnd()
+                ? *conhecida
+                : *ufs.insert(participante, RetornaUFContato(participante));
+            vaiAte(qAnalitico, dia, id);
+            for (; doDocumento(qAnalitico, id); qAnalitico.Next()) {
                 double operacao
                     = Numero(&qAnalitico, "total_produto") + Numero(&qAnalitico, "val_icms_sub");
                 for (double* v : { &frete, &seguro, &outros })
@@ -401,11 +446,13 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
                     AcumulaCreditoDebitoUF(p.CdsUFST, uf, entrada ? 0 : st, entrada ? st : 0);
                 }
             }
-            qAnalitico.Close();
         }
         if (sProgressBar1)
             sProgressBar1->SetPosition(++lidos);
         Application->ProcessMessages();
     }
+    qSTIPI.Close();
+    qAnalitico.Close();
+    qItens.Close();
     docs.Close();
 }

@@ -7,6 +7,8 @@
 #include "rtl/SysUtils.h"
 #include "tax/uRotinas_EFD.h"
 
+#include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -200,21 +202,70 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
     notas.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dataf);
     notas.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
     notas.Open();
-    const QString daNota
-        = QStringLiteral("where r.num_ordem = :pOrdem and r.data_emissao = :pData "
-                         "and r.idempresa = :pEmpresa and coalesce(r.serie, '') = :pSerie");
-    TSQLQuery itens;
-    itens.SetSQLConnection(gConexao);
-    itens.SQL() << QStringLiteral("select r.idproduto, r.quantidade, p.unidade, r.valor")
-                << QStringLiteral("from registro61 r left join produtos p on p.id = r.idproduto")
-                << daNota << QStringLiteral("order by r.id");
-    TSQLQuery linhas;
-    linhas.SetSQLConnection(gConexao);
-    linhas.SQL() << QStringLiteral("select r.cst, r.cfop, r.aliq_icms, sum(r.total) as total,")
-                 << QStringLiteral("sum(r.base_icms) as base_icms, sum(r.valor_icms) as valor_icms")
-                 << QStringLiteral("from registro61 r") << daNota
-                 << QStringLiteral("group by r.cst, r.cfop, r.aliq_icms")
-                 << QStringLiteral("order by r.cst, r.cfop, r.aliq_icms");
+    // The notes' items and analytic lines, read for the whole period and handed to
+    // each note by its number, date and series.
+    const auto chaveNota = [](TDataSet* ds) {
+        // Text keys compare as the database compares them, trailing blanks ignored.
+        const auto semBrancos = [](QString t) {
+            while (t.endsWith(QLatin1Char(' ')))
+                t.chop(1);
+            return t;
+        };
+        return semBrancos(Texto(ds, "num_ordem")) + QLatin1Char('|')
+            + semBrancos(Texto(ds, "serie")) + QLatin1Char('|')
+            + QString::number(Data(ds, "data_emissao").Value(), 'g', 17);
+    };
+    const QString doPeriodo = QStringLiteral("where r.data_emissao between :pDatai and :pDataf "
+                                             "and r.idempresa = :pEmpresa");
+    const auto abre = [&](TSQLQuery& q) {
+        q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Datai);
+        q.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dataf);
+        q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
+        q.Open();
+    };
+    struct ItemNota {
+        int produto;
+        double quantidade;
+        QString unidade;
+        double valor;
+    };
+    struct LinhaNota {
+        QString cst, cfop;
+        double aliquota, total, base, icms;
+    };
+    QHash<QString, std::vector<ItemNota>> itensDasNotas;
+    QHash<QString, std::vector<LinhaNota>> linhasDasNotas;
+    {
+        TSQLQuery itens;
+        itens.SetSQLConnection(gConexao);
+        itens.SQL() << QStringLiteral("select r.data_emissao, r.num_ordem,")
+                    << QStringLiteral("coalesce(r.serie, '') as serie, r.idproduto, r.quantidade,")
+                    << QStringLiteral("p.unidade, r.valor from registro61 r")
+                    << QStringLiteral("left join produtos p on p.id = r.idproduto") << doPeriodo
+                    << QStringLiteral("order by r.id");
+        abre(itens);
+        for (; !itens.Eof(); itens.Next())
+            itensDasNotas[chaveNota(&itens)].push_back({ Inteiro(&itens, "idproduto"),
+                Numero(&itens, "quantidade"), Texto(&itens, "unidade"), Numero(&itens, "valor") });
+        itens.Close();
+        TSQLQuery linhas;
+        linhas.SetSQLConnection(gConexao);
+        linhas.SQL() << QStringLiteral("select r.data_emissao, r.num_ordem,")
+                     << QStringLiteral(
+                            "coalesce(r.serie, '') as serie, r.cst, r.cfop, r.aliq_icms,")
+                     << QStringLiteral("sum(r.total) as total, sum(r.base_icms) as base_icms,")
+                     << QStringLiteral("sum(r.valor_icms) as valor_icms from registro61 r")
+                     << doPeriodo
+                     << QStringLiteral("group by r.data_emissao, r.num_ordem, 3, r.cst, r.cfop,")
+                     << QStringLiteral("r.aliq_icms order by r.data_emissao, r.num_ordem, 3,")
+                     << QStringLiteral("r.cst, r.cfop, r.aliq_icms");
+        abre(linhas);
+        for (; !linhas.Eof(); linhas.Next())
+            linhasDasNotas[chaveNota(&linhas)].push_back({ Texto(&linhas, "cst"),
+                Texto(&linhas, "cfop"), Numero(&linhas, "aliq_icms"), Numero(&linhas, "total"),
+                Numero(&linhas, "base_icms"), Numero(&linhas, "valor_icms") });
+        linhas.Close();
+    }
     for (notas.First(); !notas.Eof(); notas.Next()) {
         TRegistroC350* c350 = bloco->RegistroC350New();
         c350->SER = Texto(&notas, "serie");
@@ -226,41 +277,28 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
         c350->VL_PIS = Moeda(Numero(&notas, "valor_pis"));
         c350->VL_COFINS = Moeda(Numero(&notas, "valor_cofins"));
 
-        const auto filtro = [&](TSQLQuery& q) {
-            q.ParamByName(QStringLiteral("pOrdem"))->SetAsString(c350->NUM_DOC);
-            q.ParamByName(QStringLiteral("pData"))->SetAsDate(c350->DT_DOC);
-            q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
-            q.ParamByName(QStringLiteral("pSerie"))->SetAsString(c350->SER);
-        };
-        itens.Close();
-        filtro(itens);
-        itens.Open();
+        const QString chave = chaveNota(&notas);
         int n = 0;
-        for (itens.First(); !itens.Eof(); itens.Next()) {
+        for (const ItemNota& it : itensDasNotas.value(chave)) {
             TRegistroC370* c370 = bloco->RegistroC370New();
             c370->NUM_ITEM = QString::number(++n);
-            c370->COD_ITEM = QString::number(Inteiro(&itens, "idproduto"));
-            c370->QTD = Numero(&itens, "quantidade");
-            c370->UNID = Texto(&itens, "unidade");
-            c370->VL_ITEM = Moeda(Numero(&itens, "valor"));
+            c370->COD_ITEM = QString::number(it.produto);
+            c370->QTD = it.quantidade;
+            c370->UNID = it.unidade;
+            c370->VL_ITEM = Moeda(it.valor);
         }
-        itens.Close();
-        linhas.Close();
-        filtro(linhas);
-        linhas.Open();
-        for (linhas.First(); !linhas.Eof(); linhas.Next()) {
+        for (const LinhaNota& l : linhasDasNotas.value(chave)) {
             TRegistroC390* c390 = bloco->RegistroC390New();
-            c390->CST_ICMS = Texto(&linhas, "cst");
-            c390->CFOP = Texto(&linhas, "cfop");
-            c390->ALIQ_ICMS = Numero(&linhas, "aliq_icms");
-            c390->VL_OPR = Moeda(Numero(&linhas, "total"));
-            c390->VL_BC_ICMS = Moeda(Numero(&linhas, "base_icms"));
-            c390->VL_ICMS = Moeda(Numero(&linhas, "valor_icms"));
-            c390->VL_RED_BC = Moeda(Numero(&linhas, "total") - Numero(&linhas, "base_icms"));
+            c390->CST_ICMS = l.cst;
+            c390->CFOP = l.cfop;
+            c390->ALIQ_ICMS = l.aliquota;
+            c390->VL_OPR = Moeda(l.total);
+            c390->VL_BC_ICMS = Moeda(l.base);
+            c390->VL_ICMS = Moeda(l.icms);
+            c390->VL_RED_BC = Moeda(l.total - l.base);
             if (TributaICMS(c390->CST_ICMS))
-                sDebitos += Numero(&linhas, "valor_icms");
+                sDebitos += l.icms;
         }
-        linhas.Close();
     }
     notas.Close();
 
@@ -358,35 +396,67 @@ void TSPED_EFD::ImpressorasFiscais(
     totalizadores.SQL() << QStringLiteral("select aliquota_trib, totalizador from registro60a")
                         << QStringLiteral(
                                "where id_reg60m = :pReducao and totalizador > 0 order by id");
+    // The day's coupon items per CST, rate and product, read once per day for every
+    // totalizer of the day rather than once per totalizer.
     TSQLQuery produtos;
     produtos.SetSQLConnection(gConexao);
-    produtos.SQL() << QStringLiteral(
-        "select i.idproduto, i.unidade, sum(i.quantidade) as quantidade,")
+    produtos.SQL() << QStringLiteral("select i.cst, i.aliq_icms, i.idproduto, i.unidade,")
+                   << QStringLiteral("sum(i.quantidade) as quantidade,")
                    << QStringLiteral(
                           "sum(i.valor_total) as valor_total, sum(i.valor_pis) as valor_pis,")
                    << QStringLiteral("sum(i.valor_cofins) as valor_cofins")
-                   << QStringLiteral("from pedido p join pedido_itens i on i.idpedido = p.id")
+                   // Led by the day's orders: the items joined to them, not read whole.
+                   << QStringLiteral("from pedido p left join pedido_itens i on i.idpedido = p.id")
                    << QStringLiteral("where p.data_entrega = :pData and p.cancelado = 'N'")
-                   << QStringLiteral("and p.coo > 0 and p.idempresa = :pEmpresa")
-                   << QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S' and i.cst = :pCST")
-                   << QStringLiteral("and i.aliq_icms = :pAliq group by i.idproduto, i.unidade");
+                   << QStringLiteral("and coalesce(p.coo, 0) > 0 and p.idempresa = :pEmpresa")
+                   << QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'")
+                   << QStringLiteral("and i.cst is not null and i.aliq_icms is not null")
+                   << QStringLiteral("group by i.cst, i.aliq_icms, i.idproduto, i.unidade")
+                   << QStringLiteral("order by i.cst, i.aliq_icms, i.idproduto, i.unidade");
+    struct ProdutoDia {
+        int produto;
+        QString unidade;
+        double quantidade, valor, pis, cofins;
+    };
+    QHash<QPair<QString, double>, std::vector<ProdutoDia>> produtosDoDia;
+    TDateTime diaLido(-1);
+    const auto leProdutosDoDia = [&](TDateTime dia) {
+        if (dia == diaLido)
+            return;
+        produtosDoDia.clear();
+        produtos.Close();
+        produtos.ParamByName(QStringLiteral("pData"))->SetAsDate(dia);
+        produtos.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+        produtos.Open();
+        for (; !produtos.Eof(); produtos.Next())
+            produtosDoDia[{ Texto(&produtos, "cst"), Numero(&produtos, "aliq_icms") }].push_back(
+                { Inteiro(&produtos, "idproduto"), Texto(&produtos, "unidade"),
+                    Numero(&produtos, "quantidade"), Numero(&produtos, "valor_total"),
+                    Numero(&produtos, "valor_pis"), Numero(&produtos, "valor_cofins") });
+        produtos.Close();
+        diaLido = dia;
+    };
     // The printer's coupons of the reduction; a COO only names a coupon together with
     // the printer that issued it.
+    // Each coupon comes with its items of a taxed rate, cancelled ones too: they tell
+    // whether the coupon has a taxed item, but only live items of a known product are
+    // listed.
     TSQLQuery cupons;
     cupons.SetSQLConnection(gConexao);
-    cupons.SQL() << QStringLiteral("select id, coo, data_entrega, valor_total, valor_pis,")
-                 << QStringLiteral("valor_cofins, cnpjcpf, cliente, desconto, acrescimo")
-                 << QStringLiteral("from pedido where coo between :pInicial and :pFinal")
-                 << QStringLiteral("and numserieecf = :pSerie and cancelado = 'N' and ccf > 0")
-                 << QStringLiteral("order by coo, id");
-    TSQLQuery itens;
-    itens.SetSQLConnection(gConexao);
-    itens.SQL() << QStringLiteral("select i.idproduto, i.quantidade, p.unidade, i.valor_total,")
-                << QStringLiteral("i.cst, i.cfop, i.aliq_icms, i.valor_pis, i.valor_cofins")
-                << QStringLiteral("from pedido_itens i join produtos p on p.id = i.idproduto")
-                << QStringLiteral(
-                       "where i.idpedido = :pPedido and coalesce(i.cancelado, 'N') <> 'S'")
-                << QStringLiteral("and i.aliq_icms > 0 order by i.id");
+    cupons.SQL() << QStringLiteral("select p.id, p.coo, p.data_entrega, p.valor_total,")
+                 << QStringLiteral("p.valor_pis, p.valor_cofins, p.cnpjcpf, p.cliente,")
+                 << QStringLiteral("p.desconto, p.acrescimo, i.id as item, i.cancelado as")
+                 << QStringLiteral("item_cancelado, pr.id as item_produto, i.idproduto,")
+                 << QStringLiteral("i.quantidade, pr.unidade, i.valor_total as item_valor,")
+                 << QStringLiteral("i.cst, i.cfop, i.aliq_icms, i.valor_pis as item_pis,")
+                 << QStringLiteral("i.valor_cofins as item_cofins from pedido p")
+                 << QStringLiteral(
+                        "left join pedido_itens i on i.idpedido = p.id and i.aliq_icms > 0")
+                 << QStringLiteral("left join produtos pr on pr.id = i.idproduto")
+                 << QStringLiteral("where p.coo between :pInicial and :pFinal")
+                 << QStringLiteral(
+                        "and p.numserieecf = :pSerie and p.cancelado = 'N' and p.ccf > 0")
+                 << QStringLiteral("order by p.coo, p.id, i.id");
 
     for (impressoras.First(); !impressoras.Eof(); impressoras.Next()) {
         const QString serie = Texto(&impressoras, "seriaecf");
@@ -472,28 +542,24 @@ void TSPED_EFD::ImpressorasFiscais(
                 c420->NR_TOT = nrTot;
 
                 if (pPerfil == 1 && !cstItem.isEmpty()) {
-                    produtos.Close();
-                    produtos.ParamByName(QStringLiteral("pData"))->SetAsDate(dia);
-                    produtos.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
-                    produtos.ParamByName(QStringLiteral("pCST"))->SetAsString(cstItem);
-                    produtos.ParamByName(QStringLiteral("pAliq"))->SetAsFloat(aliquota);
-                    produtos.Open();
-                    for (produtos.First(); !produtos.Eof(); produtos.Next()) {
-                        TRegistroC425* c425 = bloco->RegistroC425New();
-                        c425->COD_ITEM = QString::number(Inteiro(&produtos, "idproduto"));
-                        c425->QTD = Numero(&produtos, "quantidade");
-                        c425->UNID = Texto(&produtos, "unidade");
-                        c425->VL_ITEM = Moeda(Numero(&produtos, "valor_total"));
-                        c425->VL_PIS = Moeda(Numero(&produtos, "valor_pis"));
-                        c425->VL_COFINS = Moeda(Numero(&produtos, "valor_cofins"));
-                    }
-                    produtos.Close();
+                    leProdutosDoDia(dia);
+                    const auto linhas = produtosDoDia.constFind({ cstItem, aliquota });
+                    if (linhas != produtosDoDia.constEnd())
+                        for (const ProdutoDia& pd : *linhas) {
+                            TRegistroC425* c425 = bloco->RegistroC425New();
+                            c425->COD_ITEM = QString::number(pd.produto);
+                            c425->QTD = pd.quantidade;
+                            c425->UNID = pd.unidade;
+                            c425->VL_ITEM = Moeda(pd.valor);
+                            c425->VL_PIS = Moeda(pd.pis);
+                            c425->VL_COFINS = Moeda(pd.cofins);
+                        }
                 }
             }
             totalizadores.Close();
 
             if (pPerfil == 0)
-                Cupons(Analitico, cupons, itens, serie, Inteiro(&reducoes, "coo_inicial"),
+                Cupons(Analitico, cupons, serie, Inteiro(&reducoes, "coo_inicial"),
                     Inteiro(&reducoes, "coo_final"));
 
             if (pPerfil == 0 || pPerfil == 1)
@@ -518,8 +584,8 @@ void TSPED_EFD::ImpressorasFiscais(
     impressoras.Close();
 }
 
-void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, TSQLQuery& itens,
-    const QString& pSerie, int pCOOInicial, int pCOOFinal)
+void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QString& pSerie,
+    int pCOOInicial, int pCOOFinal)
 {
     if (pCOOFinal < pCOOInicial)
         return;
@@ -533,40 +599,51 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, TSQLQuery& 
         QString produto, unidade, cst, cfop;
         double quantidade, valor, aliquota, pis, cofins;
     };
-    for (cupons.First(); !cupons.Eof(); cupons.Next()) {
+    // The reduction's analytic lines in the order they first come, summed here and
+    // handed to Analitico at the end.
+    struct Linha {
+        QString cst, cfop;
+        double aliquota, operacao = 0, base = 0, icms = 0;
+    };
+    std::vector<Linha> linhas;
+
+    while (!cupons.Eof()) {
         const int id = Inteiro(&cupons, "id");
-        if (!PossuiItemTributado(id))
-            continue;
-        TRegistroC460* c460 = bloco->RegistroC460New();
-        c460->COD_MOD = QStringLiteral("2D");
-        c460->COD_SIT = sdRegular;
-        c460->NUM_DOC = CompletaZerosEsquerda(QString::number(Inteiro(&cupons, "coo")), 6);
-        c460->DT_DOC = Data(&cupons, "data_entrega");
-        c460->VL_DOC = Moeda(Numero(&cupons, "valor_total"));
-        c460->VL_PIS = Moeda(Numero(&cupons, "valor_pis"));
-        c460->VL_COFINS = Moeda(Numero(&cupons, "valor_cofins"));
-        c460->CPF_CNPJ = Adquirente(Texto(&cupons, "cnpjcpf"));
-        if (!c460->CPF_CNPJ.isEmpty())
-            c460->NOM_ADQ = Texto(&cupons, "cliente");
+        const bool tributado = !cupons.FieldByName(QStringLiteral("item"))->IsNull();
+        TRegistroC460* c460 = nullptr;
+        if (tributado) {
+            c460 = bloco->RegistroC460New();
+            c460->COD_MOD = QStringLiteral("2D");
+            c460->COD_SIT = sdRegular;
+            c460->NUM_DOC = CompletaZerosEsquerda(QString::number(Inteiro(&cupons, "coo")), 6);
+            c460->DT_DOC = Data(&cupons, "data_entrega");
+            c460->VL_DOC = Moeda(Numero(&cupons, "valor_total"));
+            c460->VL_PIS = Moeda(Numero(&cupons, "valor_pis"));
+            c460->VL_COFINS = Moeda(Numero(&cupons, "valor_cofins"));
+            c460->CPF_CNPJ = Adquirente(Texto(&cupons, "cnpjcpf"));
+            if (!c460->CPF_CNPJ.isEmpty())
+                c460->NOM_ADQ = Texto(&cupons, "cliente");
+        }
+        const double ajuste = Numero(&cupons, "acrescimo") - Numero(&cupons, "desconto");
 
         std::vector<Item> lista;
         double soma = 0;
-        itens.Close();
-        itens.ParamByName(QStringLiteral("pPedido"))->SetAsInteger(id);
-        itens.Open();
-        for (itens.First(); !itens.Eof(); itens.Next()) {
-            lista.push_back({ QString::number(Inteiro(&itens, "idproduto")),
-                Texto(&itens, "unidade"), Texto(&itens, "cst"),
-                SomenteNumeros(Texto(&itens, "cfop")), Numero(&itens, "quantidade"),
-                Numero(&itens, "valor_total"), Numero(&itens, "aliq_icms"),
-                Numero(&itens, "valor_pis"), Numero(&itens, "valor_cofins") });
+        for (; !cupons.Eof() && Inteiro(&cupons, "id") == id; cupons.Next()) {
+            if (!tributado || cupons.FieldByName(QStringLiteral("item_produto"))->IsNull()
+                || Texto(&cupons, "item_cancelado") == QLatin1String("S"))
+                continue;
+            lista.push_back({ QString::number(Inteiro(&cupons, "idproduto")),
+                Texto(&cupons, "unidade"), Texto(&cupons, "cst"),
+                SomenteNumeros(Texto(&cupons, "cfop")), Numero(&cupons, "quantidade"),
+                Numero(&cupons, "item_valor"), Numero(&cupons, "aliq_icms"),
+                Numero(&cupons, "item_pis"), Numero(&cupons, "item_cofins") });
             soma += lista.back().valor;
         }
-        itens.Close();
+        if (!c460)
+            continue;
 
         // The coupon's discount and surcharge are shared among its taxed items by value,
         // the cents left over on the last, so the items add up to what was charged.
-        const double ajuste = Numero(&cupons, "acrescimo") - Numero(&cupons, "desconto");
         double restante = Centavos(soma + ajuste);
         for (size_t n = 0; n < lista.size(); ++n) {
             const Item& it = lista[n];
@@ -586,24 +663,35 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, TSQLQuery& 
             c470->VL_COFINS = Moeda(it.cofins);
 
             const double icms = it.aliquota * v / 100;
-            if (Analitico->Locate(
-                    QStringLiteral("CST;CFOP;Aliq"), QVariantList { it.cst, it.cfop, it.aliquota }))
-                Analitico->Edit();
-            else {
-                Analitico->Append();
-                Analitico->FieldByName(QStringLiteral("CST"))->SetAsString(it.cst);
-                Analitico->FieldByName(QStringLiteral("CFOP"))->SetAsString(it.cfop);
-                Analitico->FieldByName(QStringLiteral("Aliq"))->SetAsFloat(it.aliquota);
-            }
-            for (const auto& [campo, valor] : { std::pair { "Val_Oper", v },
-                     std::pair { "Val_Base", v }, std::pair { "Val_ICMS", icms } }) {
-                TField* f = Analitico->FieldByName(QLatin1String(campo));
-                f->SetAsFloat(f->AsFloat() + valor);
-            }
-            Analitico->Post();
+            auto linha = std::find_if(linhas.begin(), linhas.end(), [&](const Linha& l) {
+                return l.cst == it.cst && l.cfop == it.cfop && l.aliquota == it.aliquota;
+            });
+            if (linha == linhas.end())
+                linha = linhas.insert(linhas.end(), Linha { it.cst, it.cfop, it.aliquota });
+            linha->operacao += v;
+            linha->base += v;
+            linha->icms += icms;
             if (TributaICMS(it.cst))
                 sDebitos += icms;
         }
     }
     cupons.Close();
+
+    for (const Linha& l : linhas) {
+        if (Analitico->Locate(
+                QStringLiteral("CST;CFOP;Aliq"), QVariantList { l.cst, l.cfop, l.aliquota }))
+            Analitico->Edit();
+        else {
+            Analitico->Append();
+            Analitico->FieldByName(QStringLiteral("CST"))->SetAsString(l.cst);
+            Analitico->FieldByName(QStringLiteral("CFOP"))->SetAsString(l.cfop);
+            Analitico->FieldByName(QStringLiteral("Aliq"))->SetAsFloat(l.aliquota);
+        }
+        for (const auto& [campo, valor] : { std::pair { "Val_Oper", l.operacao },
+                 std::pair { "Val_Base", l.base }, std::pair { "Val_ICMS", l.icms } }) {
+            TField* f = Analitico->FieldByName(QLatin1String(campo));
+            f->SetAsFloat(f->AsFloat() + valor);
+        }
+        Analitico->Post();
+    }
 }

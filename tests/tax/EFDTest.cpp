@@ -1,6 +1,7 @@
 // The EFD ICMS/IPI builder on this process's copy of the template database: the
 // registers are read back through the component's members, the progress through
 // recorders, and a whole file is recounted.
+#include "LeiauteEFD.h"
 #include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
 #include "rtl/SysUtils.h"
@@ -11,6 +12,7 @@
 #include <QDate>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -149,22 +151,26 @@ protected:
     TClientDataSet m_ufst;
     LegendaGravada m_legenda;
     BarraGravada m_barra;
+    std::unique_ptr<TDmSPED> m_sped;
 
 private:
     QTemporaryDir m_exe;
     std::unique_ptr<TDmAcBr> m_acbr;
-    std::unique_ptr<TDmSPED> m_sped;
 };
 
 TEST_F(EFDGeracao, TheOpeningCarriesTheCompanyAndItsAccountant)
 {
+    // The accountant's CPF and CNPJ kept with their punctuation go in digits.
+    Connection()->ExecuteDirect(QStringLiteral("update contador set cpf_contador = "
+                                               "'987.654.321-00', cnpj = '44.555.666/0001-99'"));
+    ASSERT_TRUE(m_sped->Dados_Contador(1));
     Gera();
     const auto r0000 = Registros<TRegistro0000>();
     ASSERT_EQ(r0000.size(), 1);
     EXPECT_EQ(r0000[0]->COD_VER, vlVersao106);
     EXPECT_EQ(r0000[0]->COD_FIN, raOriginal);
     EXPECT_EQ(r0000[0]->NOME, QStringLiteral("Restaurante Teste Ltda"));
-    EXPECT_EQ(r0000[0]->CNPJ, QStringLiteral("11.222.333/0001-81")); // as stored
+    EXPECT_EQ(r0000[0]->CNPJ, QStringLiteral("11222333000181")); // stored as 11.222.333/0001-81
     EXPECT_EQ(r0000[0]->IE, QStringLiteral("110042490114"));
     EXPECT_EQ(r0000[0]->COD_MUN, 3550308);
     EXPECT_EQ(r0000[0]->IND_PERFIL, pfPerfilB);
@@ -181,6 +187,8 @@ TEST_F(EFDGeracao, TheOpeningCarriesTheCompanyAndItsAccountant)
     EXPECT_EQ(r0100[0]->NOME, QStringLiteral("Escritorio Contabil"));
     EXPECT_EQ(r0100[0]->CRC, QStringLiteral("1SP123456"));
     EXPECT_EQ(r0100[0]->COD_MUN, 3550308);
+    EXPECT_EQ(r0100[0]->CPF, QStringLiteral("98765432100"));
+    EXPECT_EQ(r0100[0]->CNPJ, QStringLiteral("44555666000199"));
 }
 
 TEST_F(EFDGeracao, ParticipantsUnitsAndItemsOfThePeriod)
@@ -207,6 +215,27 @@ TEST_F(EFDGeracao, ParticipantsUnitsAndItemsOfThePeriod)
         EXPECT_EQ(Unidades(), caso.unidades);
         EXPECT_EQ(Itens(), caso.itens);
     }
+}
+
+// Sales notes and coupons have no invoice status: their units and items come in
+// without one being read.
+TEST_F(EFDGeracao, SalesNotesAndCouponsGiveTheirUnitsAndItems)
+{
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into registro61 (id, data_emissao, num_ordem, serie, idproduto, quantidade, "
+        "valor, total, idempresa, aliq_icms) values (1, '2024-03-12', '000010', 'D', 9104, 1, "
+        "8, 8, 1, 18)"));
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+        "data_pedido, data_entrega, coo, ccf, cancelado) values (90, 903, 1, 1, 1, '2024-03-12', "
+        "'2024-03-12', 501, 301, 'N')"));
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, aliq_icms, "
+        "cancelado) values (90, 90, 9102, 1, 30, 12, 'N')"));
+    m_efd.sNotasEntrada = false;
+    Gera(true, false);
+    EXPECT_EQ(Unidades(), (QStringList { "KG", "LT", "UN" }));
+    EXPECT_EQ(Itens(), (QStringList { "9101", "9102", "9104" }));
 }
 
 TEST_F(EFDGeracao, ParticipantFieldsFollowTheContact)
@@ -632,6 +661,71 @@ TEST_F(EFDGeracao, AWholeFileRecountsToItsClosingCounts)
     EXPECT_EQ(porTipo.value(QStringLiteral("G130")), 2);
     EXPECT_EQ(porTipo.value(QStringLiteral("H010")), 2);
     EXPECT_EQ(porTipo.value(QStringLiteral("9900")), porTipo.size());
+}
+
+// The demo restaurant's database gives, in either profile, a file the layout accepts:
+// every register with its fields, numbers and dates in their form and size, and the
+// closing counts right.
+TEST_F(EFDGeracao, TheDemoDatabaseGivesAFileOfSoundStructure)
+{
+    const auto leiaute = LeiauteEFD();
+    ASSERT_FALSE(leiaute.isEmpty());
+    for (const char* tabela : { "compras_itens", "compras", "pedido_itens", "pedido", "estoque",
+             "registro61", "produtos", "contato", "classificacao", "centrocusto", "planoconta",
+             "contador", "config", "empresa", "grupo", "ncm", "mesas" })
+        Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+    QFile demo(qEnvironmentVariable("PELK_SOURCE_DIR") + QStringLiteral("/db/demo/10-demo.sql"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    QString texto = QString::fromUtf8(demo.readAll());
+    texto.remove(QRegularExpression(
+        QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    for (const QString& comando : texto.split(QRegularExpression(QStringLiteral(";\\s*\\n")))) {
+        QString c = comando.trimmed();
+        if (c.endsWith(QLatin1Char(';')))
+            c.chop(1);
+        if (!c.isEmpty())
+            Connection()->ExecuteDirect(c);
+    }
+    ASSERT_TRUE(m_sped->Dados_Empresa(1));
+    m_sped->Dados_Contador(1);
+
+    for (const int perfil : { 0, 1 }) {
+        SCOPED_TRACE(perfil);
+        NovoComponente();
+        TSPED_EFD efd;
+        TACBrSPEDFiscal* sped = DmAcBr->ACBrSPEDFiscal1.get();
+        QTemporaryDir saida;
+        sped->SetPath(saida.path());
+        sped->SetArquivo(QStringLiteral("SPED-EFD.txt"));
+        sped->SetDT_INI(Dia(2024, 3, 1));
+        sped->SetDT_FIN(Dia(2024, 3, 31));
+        sped->IniciaGeracao();
+        efd.sNotasEntrada = true;
+        efd.DadosBloco_0(&m_inventario, &m_ufst, m_sped->CdsEmpresa.get(),
+            m_sped->CdsContabil.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), QStringLiteral("1"), true,
+            true, 9, perfil, 1, 0, false, Dia(2024, 3, 31));
+        efd.DadosBloco_C(&m_ufst, QString(), QString(), QStringLiteral("1"), Dia(2024, 3, 1),
+            Dia(2024, 3, 31), true, true, perfil);
+        efd.DadosBloco_D();
+        efd.DadosBloco_E(&m_ufst, Dia(2024, 3, 1), Dia(2024, 3, 31), QStringLiteral("046-2"),
+            QStringLiteral("1"), false, 1);
+        efd.DadosBloco_G(Dia(2024, 3, 1), Dia(2024, 3, 31), QStringLiteral("1"));
+        efd.DadosBloco_H(&m_inventario, true, Dia(2024, 3, 1), Dia(2024, 3, 31));
+        efd.DadosBloco_1(Dia(2024, 3, 1), Dia(2024, 3, 31));
+        efd.DadosBloco_9();
+
+        QFile f(saida.filePath(QStringLiteral("SPED-EFD.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray arquivo = f.readAll();
+        EXPECT_EQ(ConfereEstruturaEFD(arquivo, leiaute).join(QLatin1Char('\n')).toStdString(), "");
+        // No movement: the items are those of the inventory, and the CNPJ goes in digits.
+        EXPECT_GT(arquivo.count("\r\n|H010|"), 0);
+        EXPECT_EQ(arquivo.count("\r\n|H010|"), arquivo.count("\r\n|0200|"));
+        EXPECT_TRUE(
+            arquivo.startsWith("|0000|010|0|01032024|31032024|RESTAURANTE DEMONSTRA\xC7\xC3O "
+                               "LTDA|11222333000181||SP||3550308|"))
+            << arquivo.left(120).constData();
+    }
 }
 
 } // namespace

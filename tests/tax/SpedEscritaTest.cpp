@@ -1,6 +1,7 @@
 // The SPED fiscal component's file, without a database: registers filled by hand,
 // the file compared with the case folder's expected file line by line and field by
 // field, and the closing counts checked against a recount of the file read back.
+#include "LeiauteEFD.h"
 #include "rtl/Currency.h"
 #include "sped/ACBrSPED.h"
 
@@ -246,6 +247,371 @@ TEST_F(SpedEscrita, LocalizaRegistroFindsEachCodeOnce)
     ASSERT_EQ(bem->Filhos.size(), 1u);
     EXPECT_EQ(bem->Filhos[0]->REG(), QStringLiteral("0305"));
 }
+
+// A whole file per profile, one register of each kind the builders make, compared
+// with its case file field by field. The field counts are those of the layouts up to
+// 1.09: without CEST in 0200, VL_ABAT_NT in C170 and the indicators after IND_AER in
+// 1010, which later layouts added.
+struct Perfil {
+    const char* nome;
+    TACBrPerfil perfil;
+    TACBrVersaoLeiaute versao;
+    const char* arquivo;
+};
+
+class SpedPerfil : public SpedEscrita, public ::testing::WithParamInterface<Perfil> {
+protected:
+    // Fields of each register of blocks C to 1, REG included.
+    static QMap<QString, int> CamposDoLeiaute()
+    {
+        QMap<QString, int> n = kCamposPorRegistro;
+        const QList<QPair<const char*, int>> outros {
+            { "C100", 29 },
+            { "C170", 37 },
+            { "C171", 3 },
+            { "C190", 12 },
+            { "C300", 11 },
+            { "C320", 9 },
+            { "C321", 10 },
+            { "C350", 12 },
+            { "C370", 7 },
+            { "C390", 9 },
+            { "C400", 5 },
+            { "C405", 7 },
+            { "C420", 5 },
+            { "C425", 7 },
+            { "C460", 10 },
+            { "C470", 11 },
+            { "C490", 8 },
+            { "E100", 3 },
+            { "E110", 15 },
+            { "E116", 10 },
+            { "G110", 10 },
+            { "G125", 10 },
+            { "G130", 9 },
+            { "G140", 9 },
+            { "H005", 4 },
+            { "H010", 11 },
+            { "1010", 10 },
+            { "1300", 11 },
+            { "1310", 10 },
+            { "1320", 11 },
+            { "1350", 5 },
+            { "1360", 3 },
+            { "1370", 4 },
+            { "E200", 4 },
+            { "E210", 15 },
+        };
+        for (const auto& [reg, campos] : outros)
+            n.insert(QLatin1String(reg), campos);
+        return n;
+    }
+
+    void PreencheBlocoC(TACBrPerfil perfil)
+    {
+        TBloco_C* c = m_sped.Bloco_C();
+        c->RegistroC001New()->IND_MOV = imComDados;
+        TRegistroC100* nota = c->RegistroC100New();
+        nota->IND_OPER = tpEntradaAquisicao;
+        nota->IND_EMIT = edTerceiros;
+        nota->COD_PART = QStringLiteral("F00905");
+        nota->COD_MOD = QStringLiteral("55");
+        nota->SER = QStringLiteral("1");
+        nota->NUM_DOC = QStringLiteral("4512");
+        nota->CHV_NFE = QStringLiteral("35240344555666000199550010000045121000045129");
+        nota->DT_DOC = Dia(2024, 3, 4);
+        nota->DT_E_S = Dia(2024, 3, 5);
+        nota->VL_DOC = Currency::FromRaw(1234567);
+        nota->IND_PGTO = tpPrazo;
+        nota->VL_MERC = Currency::FromRaw(1234567);
+        nota->IND_FRT = tfPorContaDestinatario;
+        nota->VL_BC_ICMS = Currency::FromRaw(1234567);
+        nota->VL_ICMS = Currency::FromRaw(222222);
+        TRegistroC170* item = c->RegistroC170New();
+        item->NUM_ITEM = QStringLiteral("1");
+        item->COD_ITEM = QStringLiteral("9201");
+        item->DESCR_COMPL = QStringLiteral("Óleo | lata\r\n900 ml");
+        item->QTD = 1000;
+        item->UNID = QStringLiteral("LT");
+        item->VL_ITEM = Currency::FromRaw(1234567);
+        item->CST_ICMS = QStringLiteral("000");
+        item->CFOP = QStringLiteral("1652");
+        item->VL_BC_ICMS = Currency::FromRaw(1234567);
+        item->ALIQ_ICMS = 18;
+        item->VL_ICMS = Currency::FromRaw(222222);
+        item->CST_PIS = QStringLiteral("70");
+        item->CST_COFINS = QStringLiteral("70");
+        TRegistroC171* tanque = c->RegistroC171New();
+        tanque->NUM_TANQUE = QStringLiteral("1");
+        tanque->QTDE = 1000;
+        TRegistroC190* analitico = c->RegistroC190New();
+        analitico->CST_ICMS = QStringLiteral("000");
+        analitico->CFOP = QStringLiteral("1652");
+        analitico->ALIQ_ICMS = 18;
+        analitico->VL_OPR = Currency::FromRaw(1234567);
+        analitico->VL_BC_ICMS = Currency::FromRaw(1234567);
+        analitico->VL_ICMS = Currency::FromRaw(222222);
+
+        if (perfil == pfPerfilB) {
+            TRegistroC300* resumo = c->RegistroC300New();
+            resumo->COD_MOD = QStringLiteral("02");
+            resumo->SER = QStringLiteral("D");
+            resumo->NUM_DOC_INI = QStringLiteral("10");
+            resumo->NUM_DOC_FIN = QStringLiteral("12");
+            resumo->DT_DOC = Dia(2024, 3, 6);
+            resumo->VL_DOC = Currency::FromInt(45);
+            TRegistroC320* c320 = c->RegistroC320New();
+            c320->CST_ICMS = QStringLiteral("000");
+            c320->CFOP = QStringLiteral("5102");
+            c320->ALIQ_ICMS = 18;
+            c320->VL_OPR = Currency::FromInt(45);
+            c320->VL_BC_ICMS = Currency::FromInt(45);
+            c320->VL_ICMS = Currency::FromRaw(81000);
+            TRegistroC321* c321 = c->RegistroC321New();
+            c321->COD_ITEM = QStringLiteral("9101");
+            c321->QTD = 3;
+            c321->UNID = QStringLiteral("UN");
+            c321->VL_ITEM = Currency::FromInt(45);
+            c321->VL_BC_ICMS = Currency::FromInt(45);
+            c321->VL_ICMS = Currency::FromRaw(81000);
+        } else {
+            TRegistroC350* nota2 = c->RegistroC350New();
+            nota2->SER = QStringLiteral("D");
+            nota2->NUM_DOC = QStringLiteral("10");
+            nota2->DT_DOC = Dia(2024, 3, 6);
+            nota2->CNPJ_CPF = QStringLiteral("12345678909");
+            nota2->VL_MERC = Currency::FromInt(15);
+            nota2->VL_DOC = Currency::FromInt(15);
+            TRegistroC370* c370 = c->RegistroC370New();
+            c370->NUM_ITEM = QStringLiteral("1");
+            c370->COD_ITEM = QStringLiteral("9101");
+            c370->QTD = 1;
+            c370->UNID = QStringLiteral("UN");
+            c370->VL_ITEM = Currency::FromInt(15);
+            TRegistroC390* c390 = c->RegistroC390New();
+            c390->CST_ICMS = QStringLiteral("000");
+            c390->CFOP = QStringLiteral("5102");
+            c390->ALIQ_ICMS = 18;
+            c390->VL_OPR = Currency::FromInt(15);
+            c390->VL_BC_ICMS = Currency::FromInt(15);
+            c390->VL_ICMS = Currency::FromRaw(27000);
+        }
+
+        TRegistroC400* ecf = c->RegistroC400New();
+        ecf->COD_MOD = QStringLiteral("2D");
+        ecf->ECF_MOD = QStringLiteral("MP-4000 TH FI");
+        ecf->ECF_FAB = QStringLiteral("BE091010100011204617");
+        ecf->ECF_CX = QStringLiteral("1");
+        TRegistroC405* z = c->RegistroC405New();
+        z->DT_DOC = Dia(2024, 3, 7);
+        z->CRO = 1;
+        z->CRZ = 88;
+        z->NUM_COO_FIN = 1520;
+        z->GT_FIN = Currency::FromRaw(987654321);
+        z->VL_BRT = Currency::FromInt(95);
+        TRegistroC420* tot = c->RegistroC420New();
+        tot->COD_TOT_PAR = QStringLiteral("01T1800");
+        tot->VLR_ACUM_TOT = Currency::FromInt(95);
+        tot->NR_TOT = 1;
+        if (perfil == pfPerfilB) {
+            TRegistroC425* c425 = c->RegistroC425New();
+            c425->COD_ITEM = QStringLiteral("9101");
+            c425->QTD = 2;
+            c425->UNID = QStringLiteral("UN");
+            c425->VL_ITEM = Currency::FromInt(95);
+        } else {
+            TRegistroC460* cupom = c->RegistroC460New();
+            cupom->COD_MOD = QStringLiteral("2D");
+            cupom->NUM_DOC = QStringLiteral("1519");
+            cupom->DT_DOC = Dia(2024, 3, 7);
+            cupom->VL_DOC = Currency::FromInt(95);
+            cupom->CPF_CNPJ = QStringLiteral("12345678909");
+            cupom->NOM_ADQ = QStringLiteral("José Ávila");
+            TRegistroC470* c470 = c->RegistroC470New();
+            c470->COD_ITEM = QStringLiteral("9101");
+            c470->QTD = 2;
+            c470->UNID = QStringLiteral("UN");
+            c470->VL_ITEM = Currency::FromInt(95);
+            c470->CST_ICMS = QStringLiteral("000");
+            c470->CFOP = QStringLiteral("5102");
+            c470->ALIQ_ICMS = 18;
+        }
+        TRegistroC490* c490 = c->RegistroC490New();
+        c490->CST_ICMS = QStringLiteral("000");
+        c490->CFOP = QStringLiteral("5102");
+        c490->ALIQ_ICMS = 18;
+        c490->VL_OPR = Currency::FromInt(95);
+        c490->VL_BC_ICMS = Currency::FromInt(95);
+        c490->VL_ICMS = Currency::FromRaw(171000);
+    }
+
+    void PreencheBlocosDEGH1()
+    {
+        m_sped.Bloco_D()->RegistroD001New()->IND_MOV = imSemDados;
+        TBloco_E* e = m_sped.Bloco_E();
+        e->RegistroE001New()->IND_MOV = imComDados;
+        TRegistroE100* e100 = e->RegistroE100New();
+        e100->DT_INI = Dia(2024, 3, 1);
+        e100->DT_FIN = Dia(2024, 3, 31);
+        TRegistroE110* e110 = e->RegistroE110New();
+        e110->VL_TOT_DEBITOS = Currency::FromRaw(171000);
+        e110->VL_TOT_CREDITOS = Currency::FromRaw(222222);
+        e110->VL_SLD_CREDOR_TRANSPORTAR = Currency::FromRaw(51222);
+        TRegistroE200* e200 = e->RegistroE200New();
+        e200->UF = QStringLiteral("SP");
+        e200->DT_INI = Dia(2024, 3, 1);
+        e200->DT_FIN = Dia(2024, 3, 31);
+        e->RegistroE210New()->IND_MOV_ST = mstComOperacaoST;
+
+        if (m_sped.Versao() >= vlVersao103) {
+            TBloco_G* g = m_sped.Bloco_G();
+            g->RegistroG001New()->IND_MOV = imComDados;
+            TRegistroG110* g110 = g->RegistroG110New();
+            g110->DT_INI = Dia(2024, 3, 1);
+            g110->DT_FIN = Dia(2024, 3, 31);
+            g110->IND_PER_SAI = 1;
+            TRegistroG125* g125 = g->RegistroG125New();
+            g125->COD_IND_BEM = QStringLiteral("55");
+            g125->DT_MOV = Dia(2024, 3, 5);
+            g125->VL_IMOB_ICMS_OP = Currency::FromInt(1620);
+            g125->NUM_PARC = 1;
+            g125->VL_PARC_PASS = Currency::FromRaw(337500);
+            TRegistroG130* g130 = g->RegistroG130New();
+            g130->IND_EMIT = edTerceiros;
+            g130->COD_PART = QStringLiteral("F00905");
+            g130->COD_MOD = QStringLiteral("55");
+            g130->SERIE = QStringLiteral("1");
+            g130->NUM_DOC = QStringLiteral("4513");
+            g130->DT_DOC = Dia(2024, 3, 5);
+            TRegistroG140* g140 = g->RegistroG140New();
+            g140->NUM_ITEM = QStringLiteral("1");
+            g140->COD_ITEM = QStringLiteral("55");
+            g140->QTDE = 1;
+            g140->UNID = QStringLiteral("UN");
+            g140->VL_ICMS_OP_APLICADO = Currency::FromInt(1620);
+        }
+
+        TBloco_H* h = m_sped.Bloco_H();
+        h->RegistroH001New()->IND_MOV = imComDados;
+        TRegistroH005* h005 = h->RegistroH005New();
+        h005->DT_INV = Dia(2024, 3, 31);
+        h005->VL_INV = Currency::FromInt(20);
+        TRegistroH010* h010 = h->RegistroH010New();
+        h010->COD_ITEM = QStringLiteral("7");
+        h010->UNID = QStringLiteral("UN");
+        h010->QTD = 8;
+        h010->VL_UNIT = 2.5;
+        h010->VL_ITEM = Currency::FromInt(20);
+
+        TBloco_1* b1 = m_sped.Bloco_1();
+        b1->Registro1001New()->IND_MOV = imComDados;
+        TRegistro1010* r1010 = b1->Registro1010New();
+        for (QString* v : { &r1010->IND_EXP, &r1010->IND_CCRF, &r1010->IND_COMB, &r1010->IND_USINA,
+                 &r1010->IND_VA, &r1010->IND_EE, &r1010->IND_CART, &r1010->IND_FORM,
+                 &r1010->IND_AER })
+            *v = QStringLiteral("N");
+        r1010->IND_COMB = QStringLiteral("S");
+        TRegistro1300* dia = b1->Registro1300New();
+        dia->COD_ITEM = QStringLiteral("9201");
+        dia->DT_FECH = Dia(2024, 3, 2);
+        dia->ESTQ_ABERT = 5870;
+        dia->VOL_DISP = 5870;
+        dia->VOL_SAIDAS = 100;
+        dia->ESTQ_ESCR = 5770;
+        dia->VAL_AJ_PERDA = 10;
+        dia->FECH_FISICO = 5760;
+        TRegistro1310* tq = b1->Registro1310New();
+        tq->NUM_TANQUE = QStringLiteral("1");
+        tq->ESTQ_ABERT = 5870;
+        tq->VOL_DISP = 5870;
+        tq->VOL_SAIDAS = 100;
+        tq->ESTQ_ESCR = 5770;
+        tq->VAL_AJ_PERDA = 10;
+        tq->FECH_FISICO = 5760;
+        TRegistro1320* bico = b1->Registro1320New();
+        bico->NUM_BICO = QStringLiteral("01");
+        bico->VAL_FECHA = 10252.5;
+        bico->VAL_ABERT = 10152.5;
+        bico->VOL_VENDAS = 100;
+        TRegistro1350* bomba = b1->Registro1350New();
+        bomba->SERIE = QStringLiteral("SB-1001");
+        bomba->FABRICANTE = QStringLiteral("Bombas São Paulo");
+        bomba->MODELO = QStringLiteral("BX-4");
+        bomba->TIPO_MEDICAO = medDigital;
+        TRegistro1360* lacre = b1->Registro1360New();
+        lacre->NUM_LACRE = QStringLiteral("L-0001");
+        lacre->DT_APLICACAO = Dia(2024, 1, 10);
+        TRegistro1370* b1370 = b1->Registro1370New();
+        b1370->NUM_BICO = QStringLiteral("01");
+        b1370->COD_ITEM = QStringLiteral("9201");
+        b1370->NUM_TANQUE = QStringLiteral("1");
+    }
+};
+
+TEST_P(SpedPerfil, TheWholeFileMatchesItsCaseFieldByField)
+{
+    const Perfil& caso = GetParam();
+    const QMap<QString, int> leiaute = CamposDoLeiaute();
+    ASSERT_FALSE(leiaute.isEmpty()) << "layout table not found";
+    m_sped.IniciaGeracao();
+    PreencheBloco0(caso.versao);
+    static_cast<TRegistro0000*>(m_sped.Bloco_0()->Ultimo(QStringLiteral("0000")))->IND_PERFIL
+        = caso.perfil;
+    PreencheBlocoC(caso.perfil);
+    PreencheBlocosDEGH1();
+    m_sped.WriteBloco_9();
+
+    QFile f(qEnvironmentVariable("PELK_SOURCE_DIR") + QStringLiteral("/tests/tax/data/efd_escrita/")
+        + QLatin1String(caso.arquivo));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> esperadas
+        = Linhas(f.readAll().replace("\r\n", "\n").replace("\n", "\r\n"));
+    const QByteArray arquivo = Arquivo();
+    const QList<QByteArray> lidas = Linhas(arquivo);
+    ASSERT_EQ(lidas.size(), esperadas.size()) << arquivo.constData();
+    QMap<QString, int> porTipo;
+    QMap<QChar, int> porBloco;
+    for (int i = 0; i < lidas.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        ASSERT_TRUE(lidas[i].startsWith('|') && lidas[i].endsWith("|\r"));
+        const QStringList campos = Campos(lidas[i]);
+        const QStringList esperados = Campos(esperadas[i]);
+        ASSERT_EQ(campos.size(), esperados.size()) << lidas[i].constData();
+        for (int c = 0; c < campos.size(); ++c)
+            EXPECT_EQ(campos[c], esperados[c]) << campos[0].toStdString() << " field " << c + 1;
+        const QString& reg = campos[0];
+        ++porTipo[reg];
+        ++porBloco[reg.at(0)];
+        if (leiaute.contains(reg)) {
+            EXPECT_EQ(campos.size(), leiaute[reg]) << reg.toStdString();
+        } else {
+            EXPECT_EQ(campos.size(), 2) << reg.toStdString(); // openings and closings
+        }
+    }
+    // The closings against a recount of what was read.
+    for (const QByteArray& l : lidas) {
+        const QStringList c = Campos(l);
+        if (c[0].endsWith(QLatin1String("990")) && c[0] != QLatin1String("9990")) {
+            EXPECT_EQ(c[1].toInt(), porBloco[c[0].at(0)]) << c[0].toStdString();
+        } else if (c[0] == QLatin1String("9900")) {
+            EXPECT_EQ(c[2].toInt(), porTipo[c[1]]) << c[1].toStdString();
+        } else if (c[0] == QLatin1String("9990")) {
+            EXPECT_EQ(c[1].toInt(), porBloco[u'9']);
+        } else if (c[0] == QLatin1String("9999")) {
+            EXPECT_EQ(c[1].toInt(), lidas.size());
+        }
+    }
+    EXPECT_EQ(porTipo.value(QStringLiteral("9900")), porTipo.size());
+    // Numbers, dates and sizes in the layout's forms.
+    EXPECT_EQ(ConfereEstruturaEFD(arquivo, LeiauteEFD()).join(QLatin1Char('\n')).toStdString(), "");
+    // Accents are single Latin-1 bytes; "|" and line breaks inside a text are blanks.
+    EXPECT_TRUE(arquivo.contains("|\xD3leo   lata  900 ml|"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Perfis, SpedPerfil,
+    ::testing::Values(Perfil { "profile_A_1_06", pfPerfilA, vlVersao106, "perfil_a.txt" },
+        Perfil { "profile_B_1_09", pfPerfilB, vlVersao109, "perfil_b.txt" }),
+    [](const ::testing::TestParamInfo<Perfil>& info) { return std::string(info.param.nome); });
 
 TEST(LinhaSPED, MoneyGoesWithADecimalCommaAndTheFieldsPlaces)
 {

@@ -421,7 +421,7 @@ TACBrSPEDFiscal::TACBrSPEDFiscal()
     , m_blocoG(this)
     , m_blocoH(this)
     , m_blocoK(this, u'K')
-    , m_bloco1(this, u'1')
+    , m_bloco1(this)
 {
 }
 
@@ -813,4 +813,72 @@ void TRegistroC490::Campos(TLinhaSPED& l) const
     l.Valor(VL_BC_ICMS);
     l.Valor(VL_ICMS);
     l.Texto(COD_OBS);
+}
+
+// --- block 1 ------------------------------------------------------------------------
+
+namespace {
+
+// Litres with three places; a volume that rounds to nothing is written without a sign.
+void Litros(TLinhaSPED& l, double v)
+{
+    const double arredondado = std::round(v * 1000) / 1000;
+    l.Decimal(arredondado == 0 ? 0.0 : arredondado, 3);
+}
+
+} // namespace
+
+void TRegistro1010::Campos(TLinhaSPED& l) const
+{
+    // The layouts this component writes end the indicators with the air transport one.
+    for (const QString* v : { &IND_EXP, &IND_CCRF, &IND_COMB, &IND_USINA, &IND_VA, &IND_EE,
+             &IND_CART, &IND_FORM, &IND_AER })
+        l.Texto(*v);
+}
+
+void TRegistro1300::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_ITEM);
+    l.Data(DT_FECH);
+    for (double v : { ESTQ_ABERT, VOL_ENTR, VOL_DISP, VOL_SAIDAS, ESTQ_ESCR, VAL_AJ_PERDA,
+             VAL_AJ_GANHO, FECH_FISICO })
+        Litros(l, v);
+}
+
+void TRegistro1310::Campos(TLinhaSPED& l) const
+{
+    l.Texto(NUM_TANQUE);
+    for (double v : { ESTQ_ABERT, VOL_ENTR, VOL_DISP, VOL_SAIDAS, ESTQ_ESCR, VAL_AJ_PERDA,
+             VAL_AJ_GANHO, FECH_FISICO })
+        Litros(l, v);
+}
+
+void TRegistro1320::Campos(TLinhaSPED& l) const
+{
+    for (const QString* v :
+        { &NUM_BICO, &NR_INTERV, &MOT_INTERV, &NOM_INTERV, &CNPJ_INTERV, &CPF_INTERV })
+        l.Texto(*v);
+    for (double v : { VAL_FECHA, VAL_ABERT, VOL_AFERI, VOL_VENDAS })
+        Litros(l, v);
+}
+
+void TRegistro1350::Campos(TLinhaSPED& l) const
+{
+    l.Texto(SERIE);
+    l.Texto(FABRICANTE);
+    l.Texto(MODELO);
+    l.Campos << Enum(TIPO_MEDICAO);
+}
+
+void TRegistro1360::Campos(TLinhaSPED& l) const
+{
+    l.Texto(NUM_LACRE);
+    l.Data(DT_APLICACAO);
+}
+
+void TRegistro1370::Campos(TLinhaSPED& l) const
+{
+    l.Texto(NUM_BICO);
+    l.Texto(COD_ITEM);
+    l.Texto(NUM_TANQUE);
 }

@@ -757,8 +757,6 @@ public:
     QString COD_OBS;
 };
 
-#undef PELK_REGISTRO
-
 // Block C: each document with its items and its analytic lines under it.
 class TBloco_C : public TBlocoSPED {
 public:
@@ -840,6 +838,87 @@ public:
     TRegistroH010* RegistroH010New() { return NovoFilho<TRegistroH010, TRegistroH005>(); }
 };
 
+// --- block 1: other information (the fuel movement) ----------------------------------
+
+// Written 0 and 1.
+enum TACBrMedicao { medAnalogico, medDigital };
+
+class TRegistro1001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "1001";
+    TRegistro1001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+// Which of the block's groups the file carries, each "S" or "N".
+class TRegistro1010 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(1010)
+    QString IND_EXP, IND_CCRF, IND_COMB, IND_USINA, IND_VA, IND_EE, IND_CART, IND_FORM, IND_AER;
+};
+// A fuel's daily movement, in litres.
+class TRegistro1300 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(1300)
+    QString COD_ITEM;
+    TDateTime DT_FECH;
+    double ESTQ_ABERT = 0, VOL_ENTR = 0, VOL_DISP = 0, VOL_SAIDAS = 0, ESTQ_ESCR = 0,
+           VAL_AJ_PERDA = 0, VAL_AJ_GANHO = 0, FECH_FISICO = 0;
+};
+// The same day of one tank of that fuel.
+class TRegistro1310 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(1310)
+    QString NUM_TANQUE;
+    double ESTQ_ABERT = 0, VOL_ENTR = 0, VOL_DISP = 0, VOL_SAIDAS = 0, ESTQ_ESCR = 0,
+           VAL_AJ_PERDA = 0, VAL_AJ_GANHO = 0, FECH_FISICO = 0;
+};
+// The same day of one nozzle of that tank: its totalizers and any intervention.
+class TRegistro1320 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(1320)
+    QString NUM_BICO, NR_INTERV, MOT_INTERV, NOM_INTERV, CNPJ_INTERV, CPF_INTERV;
+    double VAL_FECHA = 0, VAL_ABERT = 0, VOL_AFERI = 0, VOL_VENDAS = 0;
+};
+class TRegistro1350 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(1350)
+    QString SERIE, FABRICANTE, MODELO;
+    TACBrMedicao TIPO_MEDICAO = medAnalogico;
+};
+class TRegistro1360 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(1360)
+    QString NUM_LACRE;
+    TDateTime DT_APLICACAO;
+};
+class TRegistro1370 : public TRegistroSPED {
+public:
+    PELK_REGISTRO(1370)
+    QString NUM_BICO, COD_ITEM, NUM_TANQUE;
+};
+
+#undef PELK_REGISTRO
+
+class TBloco_1 : public TBlocoSPED {
+public:
+    explicit TBloco_1(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'1',
+            { QStringLiteral("1001"), QStringLiteral("1010"), QStringLiteral("1300"),
+                QStringLiteral("1350") })
+    {
+    }
+    TRegistro1001* Registro1001New() { return Novo<TRegistro1001>(); }
+    TRegistro1010* Registro1010New() { return Novo<TRegistro1010>(); }
+    TRegistro1300* Registro1300New() { return Novo<TRegistro1300>(); }
+    TRegistro1310* Registro1310New() { return NovoFilho<TRegistro1310, TRegistro1300>(); }
+    TRegistro1320* Registro1320New() { return NovoFilho<TRegistro1320, TRegistro1310>(); }
+    TRegistro1350* Registro1350New() { return Novo<TRegistro1350>(); }
+    TRegistro1360* Registro1360New() { return NovoFilho<TRegistro1360, TRegistro1350>(); }
+    TRegistro1370* Registro1370New() { return NovoFilho<TRegistro1370, TRegistro1350>(); }
+};
+
 // A block whose registers the builders of later issues add; until then it is
 // written without data.
 class TBlocoSemDados : public TBlocoSPED {
@@ -861,7 +940,7 @@ public:
     TBloco_E* Bloco_E() { return &m_blocoE; }
     TBloco_G* Bloco_G() { return &m_blocoG; }
     TBloco_H* Bloco_H() { return &m_blocoH; }
-    TBlocoSPED* Bloco_1() { return &m_bloco1; }
+    TBloco_1* Bloco_1() { return &m_bloco1; }
 
     // The version the file is written in: the one of the 0000 register created last
     // (vlVersao100 before there is one).
@@ -880,7 +959,7 @@ private:
     TBloco_G m_blocoG;
     TBloco_H m_blocoH;
     TBlocoSemDados m_blocoK;
-    TBlocoSemDados m_bloco1;
+    TBloco_1 m_bloco1;
 };
 
 // The layout code of a version ("001" for vlVersao100 ... "010" for vlVersao109).

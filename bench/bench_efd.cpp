@@ -1,0 +1,219 @@
+// The EFD ICMS/IPI file of a year of a busy store (AnoDeLoja.h, AnoDeLojaNotas.h), profiles
+// A and B, every block from 0 to 9, against the floor of the same run: a plain SELECT of
+// the same rows (coupons and NF-e sales with their items, purchases with theirs, the
+// sales notes, the reductions with their totalizers and the stock). Counters: the file's
+// lines and the process's peak resident memory; the file's MD5 goes to stderr, so two
+// builds can be shown to write the same file.
+#include "AnoDeLojaNotas.h"
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "rtl/SysUtils.h"
+#include "support/DatabaseFixture.h"
+#include "tax/uDmSPED.h"
+#include "tax/uRotinas_EFD.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+class TAmbiente {
+public:
+    TAmbiente()
+    {
+        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
+            qputenv("PELK_TEMPLATE_DB",
+                QDir(QCoreApplication::applicationDirPath())
+                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
+                    .toUtf8());
+        // PELK_EFD_ANO names a file that keeps the generated year between runs: made on
+        // the first run, used as it is by the next ones.
+        const QString ano = qEnvironmentVariable("PELK_EFD_ANO");
+        if (!ano.isEmpty() && QFile::exists(ano))
+            m_conexao = DatabaseFixture::Connect(ano);
+        else {
+            const QString copia = DatabaseFixture::TemplateCopy();
+            m_conexao = DatabaseFixture::Connect(copia);
+            m_conexao->ExecuteDirect(QStringLiteral("delete from empresa"));
+            m_conexao->ExecuteDirect(QStringLiteral(
+                "insert into empresa (id, razao_social, cidade, uf, cnpj_cpf, inscricao_rg) values "
+                "(1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', '12345678000190', '123456789110')"));
+            GeraAnoDeLoja(m_conexao.get());
+            GeraNotasDoAno(m_conexao.get());
+            if (!ano.isEmpty()) {
+                m_conexao.reset();
+                QFile::copy(copia, ano);
+                m_conexao = DatabaseFixture::Connect(ano);
+            }
+        }
+        FormatSettings = TFormatSettings::PtBR();
+        SetExeDir(m_exe.path());
+        gConexao = m_conexao.get();
+        gIDEmpresa = 1;
+        m_acbr = std::make_unique<TDmAcBr>();
+        DmAcBr = m_acbr.get();
+        m_sped = std::make_unique<TDmSPED>();
+        m_sped->Dados_Empresa(1);
+        m_sped->Dados_Contador(1);
+        m_inventario.AddField(QStringLiteral("cd_produto"), ftInteger);
+        m_inventario.AddField(QStringLiteral("unidade"), ftString, 6);
+        m_inventario.AddField(QStringLiteral("quantidade"), ftFloat);
+        m_inventario.AddField(QStringLiteral("valor"), ftFloat);
+        m_inventario.AddField(QStringLiteral("total"), ftFloat);
+        m_inventario.CreateDataSet();
+        m_ufst.AddField(QStringLiteral("UF"), ftString, 2);
+        m_ufst.AddField(QStringLiteral("CREDITO"), ftFloat);
+        m_ufst.AddField(QStringLiteral("DEBITO"), ftFloat);
+        m_ufst.CreateDataSet();
+    }
+    ~TAmbiente()
+    {
+        m_sped.reset();
+        DmAcBr = nullptr;
+        m_acbr.reset();
+        gConexao = nullptr;
+        SetExeDir(QString());
+    }
+
+    TSQLConnection* Conexao() { return m_conexao.get(); }
+    QString Arquivo() const { return m_exe.filePath(QStringLiteral("efd.txt")); }
+
+    // The whole file of the year; its number of lines.
+    qint64 Gera(int perfil)
+    {
+        const TDateTime inicio = TDateTime::FromDate(QDate(2023, 1, 1));
+        const TDateTime fim = TDateTime::FromDate(QDate(2023, 12, 31));
+        TACBrSPEDFiscal* sped = DmAcBr->ACBrSPEDFiscal1.get();
+        sped->SetPath(m_exe.path());
+        sped->SetArquivo(QStringLiteral("efd.txt"));
+        sped->SetDT_INI(inicio);
+        sped->SetDT_FIN(fim);
+        sped->IniciaGeracao();
+        TSPED_EFD efd;
+        efd.sNotasEntrada = true;
+        const QString empresa = QStringLiteral("1");
+        efd.DadosBloco_0(&m_inventario, &m_ufst, m_sped->CdsEmpresa.get(),
+            m_sped->CdsContabil.get(), inicio, fim, empresa, true, true, 6, perfil, 1, 0, false,
+            fim);
+        efd.DadosBloco_C(&m_ufst, QString(), QString(), empresa, inicio, fim, true, true, perfil);
+        efd.DadosBloco_D();
+        efd.DadosBloco_E(&m_ufst, inicio, fim, QStringLiteral("046-2"), empresa, false, 1);
+        efd.DadosBloco_G(inicio, fim, empresa);
+        efd.DadosBloco_H(&m_inventario, true, inicio, fim);
+        efd.DadosBloco_1(inicio, fim);
+        efd.DadosBloco_9();
+        qint64 linhas = 0;
+        for (const auto& [reg, quantos] : sped->ContagemRegistros())
+            linhas += quantos;
+        return linhas;
+    }
+
+    QByteArray MD5() const
+    {
+        QFile f(Arquivo());
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        QCryptographicHash h(QCryptographicHash::Md5);
+        h.addData(&f);
+        return h.result().toHex();
+    }
+
+private:
+    QTemporaryDir m_exe;
+    std::unique_ptr<TSQLConnection> m_conexao;
+    std::unique_ptr<TDmAcBr> m_acbr;
+    std::unique_ptr<TDmSPED> m_sped;
+    TClientDataSet m_inventario;
+    TClientDataSet m_ufst;
+};
+
+TAmbiente& Ambiente()
+{
+    static TAmbiente amb;
+    return amb;
+}
+
+double PicoMemoriaMB()
+{
+    rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    return double(uso.ru_maxrss) / 1024.0;
+}
+
+void BM_ArquivoEFD(benchmark::State& state)
+{
+    TAmbiente& amb = Ambiente();
+    const int perfil = int(state.range(0));
+    qint64 linhas = 0;
+    for (auto _ : state)
+        linhas = amb.Gera(perfil);
+    state.counters["lines"] = double(linhas);
+    state.counters["peak_MB"] = PicoMemoriaMB();
+    std::fprintf(stderr, "profile %c: %lld lines, md5 %s\n", "AB"[perfil], (long long)linhas,
+        amb.MD5().constData());
+}
+
+// The floor: the same rows read once, every column touched.
+void BM_LeituraPlana(benchmark::State& state)
+{
+    TAmbiente& amb = Ambiente();
+    const QStringList consultas {
+        QStringLiteral("select p.id, p.coo, p.numserieecf, p.data_entrega, p.valor_total, "
+                       "p.cnpjcpf, p.desconto, p.acrescimo, i.idproduto, i.quantidade, "
+                       "i.valor_total, i.cst, i.cfop, i.aliq_icms, i.valor_pis, i.valor_cofins, "
+                       "pr.unidade, pr.descricao, pr.codigo_ncm from pedido p "
+                       "join pedido_itens i on i.idpedido = p.id "
+                       "join produtos pr on pr.id = i.idproduto "
+                       "where p.data_entrega between :pDatai and :pDataf"),
+        QStringLiteral("select c.*, i.* from compras c join compras_itens i on i.idcompra = c.id "
+                       "where c.data_compra between :pDatai and :pDataf"),
+        QStringLiteral("select * from registro61 "
+                       "where data_emissao between :pDatai and :pDataf"),
+        QStringLiteral("select m.*, a.aliquota_trib, a.totalizador from registro60m m "
+                       "join registro60a a on a.id_reg60m = m.id "
+                       "where m.data_movimento between :pDatai and :pDataf"),
+        QStringLiteral("select p.id, p.unidade, p.descricao, p.preco_compra, e.quantidade "
+                       "from produtos p join estoque e on e.idproduto = p.id "
+                       "where e.idempresa = 1 and cast(:pDatai as date) <= cast(:pDataf as date)"),
+    };
+    for (auto _ : state) {
+        qint64 soma = 0;
+        for (const QString& sql : consultas) {
+            TSQLQuery q;
+            q.SetSQLConnection(amb.Conexao());
+            q.SQL() << sql;
+            q.ParamByName(QStringLiteral("pDatai"))
+                ->SetAsDate(TDateTime::FromDate(QDate(2023, 1, 1)));
+            q.ParamByName(QStringLiteral("pDataf"))
+                ->SetAsDate(TDateTime::FromDate(QDate(2023, 12, 31)));
+            q.Open();
+            const int campos = q.FieldCount();
+            for (; !q.Eof(); q.Next())
+                for (int i = 0; i < campos; ++i)
+                    soma += q.Fields(i)->AsString().size();
+            q.Close();
+        }
+        benchmark::DoNotOptimize(soma);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_LeituraPlana)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ArquivoEFD)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
