@@ -728,6 +728,19 @@ public:
     // not be opened or the confirmation not saved, or after an error (shown).
     bool EmiteNFePendenteAutomatica(int pIDPedido);
 
+    // --- pharmacy-benefit sale (sales/uDmTrevoloVidaLink.cpp) -----------------------------
+    // True when an order already carries this authorisation number.
+    bool VerificaAutorizacao(const QString& NAutorizacao);
+    // The sale order of the authorisation in DmAuxiliar->PBMVidaLink1's request: the
+    // default customer, one item per medicine at its sale price (line totals cut to
+    // PAFECF->gDecimais), its refund and subsidy; the order's ID. Every medicine must be
+    // a product: one that is not, an item refused or any failure gives 0 with nothing
+    // written (the reason shown).
+    int RegistraCupomAutorizaaco();
+    // The refund and subsidy of every item of order pID (cancelled ones too) times its
+    // quantity; 0 without items.
+    double RetornaReembolsoVidaLink(int pID);
+
     // --- Sintegra file (tax/uDmTrevoloSintegra.cpp) ---------------------------------------
     // Each writer appends its records to sArquivo and counts them in the per-type totals
     // of DmAuxiliar->CdsRegAuxVP and in sTotalReg (records 10 and 11 are not counted).
