@@ -81,8 +81,10 @@ bool TProgramaPelk::CriaModulos()
             return false;
         passo.cria();
         m_criados << QString::fromLatin1(passo.nome);
-        if (QLatin1String(passo.nome) == QLatin1String("DmTrevolo"))
+        if (QLatin1String(passo.nome) == QLatin1String("DmTrevolo")) {
             DmTrevolo->PAFECF->JanelaEspera = &m_janelaEspera;
+            DmTrevolo->PAFECF->Aplicativo = &m_aplicativoTEF;
+        }
     }
     return !Application->Terminated();
 }

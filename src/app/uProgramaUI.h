@@ -2,6 +2,7 @@
 // into their globals in a fixed order, the message loop runs, and all go in reverse.
 #pragma once
 
+#include "app/uAplicativoTEFUI.h"
 #include "app/uJanelaEsperaPAFUI.h"
 
 #include <QStringList>
@@ -19,7 +20,8 @@ public:
     // FrmMenuRest (the main window), DmClientes, DmProdutos, DmSPED. Stops as soon as
     // a module has asked the application to end (a database that cannot be opened):
     // no module is created on a closed connection. True when all were created. The
-    // PAF-ECF support object of DmTrevolo gets the wait window of its checks.
+    // PAF-ECF support object of DmTrevolo gets the wait window of its checks and the
+    // main window its TEF operations bring to the front.
     bool CriaModulos();
     // Frees the created ones in reverse order and clears their globals.
     void LiberaModulos();
@@ -30,6 +32,7 @@ private:
     QStringList m_criados;
     // Outlives the modules: freed after them.
     TJanelaEsperaPAFUI m_janelaEspera;
+    TAplicativoTEFUI m_aplicativoTEF;
 };
 
 // The program once the Qt application and the dialog service exist: initialises the

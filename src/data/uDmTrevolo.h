@@ -451,6 +451,28 @@ public:
         TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
     void DspMesasItensGetTableName(TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
 
+    // --- table checks and table closing (sales/uDmTrevoloFechaMesa.cpp) ------------------
+    // The check of opening pID (an ID of mesas_abertas) as a management report on the
+    // fiscal printer; nothing without the opening or when the report cannot be opened.
+    void EmitirConferenciaMesa(int pID);
+    // The same check as one raw job on the current printer, dated at the moment of
+    // printing; nothing without the opening. Raises when the printer did not take it.
+    void EmitirConferenciaMesaNFCe(int pID);
+    // The sale order of opening pIDMesa with its items at the table's prices, cancelled
+    // ones included, saved in one transaction; its ID. 0 when there is no such opening
+    // or an item could not be added (nothing of the order is then left, in the database
+    // or in the order datasets). Bulk items keep their stored weight.
+    int RegistraFechamentoMesa(int pIDMesa);
+    // Closes every opening with status 0 opened on or before pData (all when pData is
+    // 0) into a fiscal coupon, then prints the tables still open, if any. A coupon that
+    // cannot be opened shows why and stops, its order kept cancelled; false then.
+    bool LocalizaEmiteMesaAberta(TDateTime pData);
+
+    // --- detailed order receipt (sales/uDmTrevoloComprovante.cpp) ------------------------
+    // Order pIDPedido as one raw job on gImpressoraCupom; a printer that cannot be
+    // opened or a job the spooler did not take is shown, a missing order prints nothing.
+    void ImprimirComprovanteNFrente(int pIDPedido);
+
     // --- fiscal-document control and Z-reduction data (fiscal/uDmTrevoloDocECF.cpp) ------
     // The fiscal-document control row with this id (0 opens it empty).
     bool Dados_DocECF(int pID);

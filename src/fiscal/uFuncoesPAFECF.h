@@ -6,8 +6,10 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <cstdint>
+#include <functional>
 
 class TClientDataSet;
 
@@ -49,6 +51,18 @@ class TPainelTEF {
 public:
     virtual ~TPainelTEF() = default;
     virtual void SetCaption(const QString& texto) = 0;
+};
+
+// The program's main window as the TEF operations bring it back to the front while the
+// manager's own window may cover it (bound by the user interface; without one there is
+// no window to bring back).
+class TAplicativoTEF {
+public:
+    virtual ~TAplicativoTEF() = default;
+    // Restores the main window from minimised, raises and activates it.
+    virtual void Restaura() = 0;
+    // The main window's id; 0 when there is none.
+    virtual quintptr Handle() const = 0;
 };
 
 // The wait window the printer checks show while they compare the printer with the
@@ -260,6 +274,83 @@ public:
     // reaches the caller; so does a signing error.
     QString GeraMD5PAFECF();
 
+    // --- TEF file exchange (uFuncoesPAFECFTEF) -----------------------------------------
+    // Requests go to the manager's request folder as "IntPos.tmp" renamed to
+    // "IntPos.001"; its status file and answer come back in the answer folder. Names in
+    // those folders match without regard to case. Every wait goes through Sleep.
+    // The request and answer folders and the manager program from gPathTEF; the
+    // default "C:\Tef_Dial\" is the folder /Tef_Dial/ of this machine.
+    void CarregarDadosPathTEF();
+    // Sends ATV and waits up to 7 seconds for the status file; a non-empty Identifica
+    // becomes gIdentifica again afterwards.
+    bool VerificaGerenciadorPadrao(const QString& Identifica);
+    // Waits up to 7 seconds for the status file and deletes it; true when it came.
+    bool VerificaArquivoSTS();
+    // Cleans the exchange files (the kept answers stay) and starts the manager program
+    // when it exists; false after "Applicativo GP não encontrado!".
+    bool AbreGerenciadorPadrao();
+    // Sends CHQ (pTipo 1) or CRT (pTipo 2); another pTipo sends nothing and gives false.
+    bool FuncaoVendaTEF(int pTipo);
+    bool FuncaoAdministrativaTEF();
+    bool FuncaoVendaRecarga(const QString& pDDD, const QString& pNumTel, const QString& pCEP);
+    // The kept answer is pArquivo, or, when empty, the kept answer of payment pControle.
+    // Each gives false without it, and false, sending nothing and keeping it, when the
+    // manager cannot be brought back (kTentativasGerenciador restarts).
+    bool ConfirmaTransacao(int pControle, const QString& pArquivo);
+    bool NaoConfirmaTransacao(int pControle, const QString& pArquivo, bool pExibeMensagemTef);
+    // Cancels the transaction of the kept answer and prints the manager's cancellation
+    // receipt on a management report (dial manager).
+    bool CancelaTransacaoTEF(int pControle, const QString& pArquivo);
+
+    // --- TEF answers, receipts and recovery (uFuncoesPAFECFTEFRetorno) -----------------
+    // Waits for the status file and the answer of the request gIdentifica (an answer of
+    // another request is thrown away) and reads it into Aprovado, Mensagem, EhCheque
+    // and the answer fields; an approved answer with receipt lines is kept as "INTPOS" +
+    // pControle + ".001" beside ArqTemp (and a cancellation of ArqOrigCancelamento
+    // deletes that file). No answer within kEsperaRespostaTEF seconds: not approved.
+    // The exchange files are cleaned at the end. Always false.
+    bool AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool& EhCheque, int pControle,
+        const QString& ArqOrigCancelamento);
+    // The receipt of the kept answer of payment pControle: pTipoRel 0 a linked receipt
+    // of coupon pCOO paid by pFormaPag, 1 a management report. False when the printer
+    // holds a report open or refuses a step (a refused line leaves the document open).
+    bool ImprimeTransacaoTEF(int pTipoRel, int pVias, int pControle, const QString& pFormaPag,
+        const QString& pCOO, double pValor);
+    // The same receipt as one raw job on the receipt printer.
+    bool ImprimeTransacaoTEFNFCe(int pTipoRel, int pVias, int pControle, const QString& pFormaPag,
+        const QString& pCOO, double pValor);
+    // Resolves the TEF payments of CdsPedidoFP from its current row on (the first takes
+    // the highest payment number): dial manager withdraws those not confirmed and
+    // cancels the others; SiTef confirms them when the last coupon was completed and
+    // withdraws them otherwise.
+    void VerificaResolvePendenciaTEF(
+        TClientDataSet* CdsPedidoFP, bool FechamentoCupom, bool AberturaSistema);
+    // Deletes an answer (and the status file) whose 009 line says "FF".
+    void Verifica_Campo9();
+    // True when the payment of the answer file pArquivo (network and NSU) is recorded as
+    // confirmed.
+    bool TransasaoTEFConfirmada(const QString& pArquivo);
+    // Network of the answer file fArquivo: 1 TECBAN, 2 HCARD, 0 other or no file.
+    int RetornaNumeroBandeira(const QString& fArquivo);
+    // Cleans the status file, the answer, the request, "IMPRIME.000" and the kept answer
+    // of payment pControle; every error is ignored.
+    void ApagaArquivosTEF(int pControle);
+    // Deletes the kept answers of payments 1 to gCartoes.
+    void ApagaArquivosTemporariosTEF();
+    // Shows the progress text in Painel (when there is one) and then waits Tempo seconds.
+    void ExibeMensagem(int Tempo, const QString& Mensagem);
+    // Brings the main window to the front and keeps its id in Hwnd.
+    bool RestauraAplicativo();
+    // Whether Texto holds the character Caracter.
+    bool VerificaCaracterString(const QString& Texto, const QString& Caracter);
+    TAplicativoTEF* Aplicativo = nullptr;
+
+    // Bounds of the TEF waits, in one-second checks: the status file after CNF and NCN,
+    // the answer file; and the restarts of a manager that does not answer.
+    static constexpr int kEsperaStatusTEF = 60;
+    static constexpr int kEsperaRespostaTEF = 300;
+    static constexpr int kTentativasGerenciador = 3;
+
     // --- datasets of the shared data module --------------------------------------
     TClientDataSet* sCdsControleDoc = nullptr; // fiscal-document control (controledocecf)
     TClientDataSet* sCdsDadosTecnico = nullptr; // technical data (dados_tecnicos)
@@ -418,4 +509,26 @@ public:
 private:
     // Fills the nozzle list gCdsBicos from section POSTO.
     void CarregaBicos(const QString& arquivo);
+    // --- the TEF exchange's own steps -------------------------------------------------
+    // sTipoTef 0 and 2: the dial manager; other values: the SiTef client.
+    bool ManagerDiscado() const;
+    // The file `nome` of a folder, whatever the case of its name (as spelt when none).
+    static QString ArquivoTEF(const QString& pasta, const QString& nome);
+    static void ApagaArquivoTEF(const QString& pasta, const QString& nome);
+    // The lines of an exchange file (Windows-1252). Read errors raise.
+    static QStringList LeArquivoTEF(const QString& arquivo);
+    // The field number of an exchange line (its first three characters); false when
+    // they are not a number.
+    static bool CampoTEF(const QString& linha, int& campo);
+    // pArquivo, or the kept answer of payment pControle beside ArqTemp.
+    QString ArquivoRespostaGuardada(int pControle, const QString& pArquivo) const;
+    // Writes the request as "IntPos.tmp" and renames it to "IntPos.001".
+    void EnviaRequisicaoTEF(const QStringList& linhas);
+    // Up to `verificacoes` checks one second apart; the status file found is deleted.
+    bool EsperaArquivoSTS(int verificacoes);
+    // The manager check before CNF, NCN and CNC, with its bounded restart.
+    bool GerenciadorAtivo(bool avisoComoAlerta, const QString& Identifica);
+    // Prints the copies of "IMPRIME.000" line by line through `imprime` (separators
+    // included); false as soon as `imprime` fails.
+    bool ImprimeViasTEF(int pVias, const std::function<bool(const QString&)>& imprime);
 };

@@ -29,25 +29,38 @@ const QString kDocumentos = QStringLiteral("select distinct p.id,p.idcliente,p.s
                                            "P.base_cofins,P.valor_cofins,P.chave_nfe,"
                                            "P.valor_frete from pedido p");
 
-const QStringList kItensServico = {
-    QStringLiteral("select i.idproduto,pr.unidade,i.aliq_iss,"),
-    QStringLiteral("i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins,"),
-    QStringLiteral("sum(i.quantidade) as qtd_produto,"),
-    QStringLiteral("sum(i.valor) as val_venda,"),
-    QStringLiteral("sum(i.valor_total) as total_produto,"),
-    QStringLiteral("sum(i.desconto) as val_desc,"),
-    QStringLiteral("sum(i.base_iss) as val_base_iss,"),
-    QStringLiteral("sum(i.valor_iss) as val_iss,"),
-    QStringLiteral("sum(i.base_pis) as val_base_pis,"),
-    QStringLiteral("sum(i.valor_pis) as val_pis,"),
-    QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
-    QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
-    QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-    QStringLiteral("inner join produtos pr on pr.id = i.idproduto"),
-    QStringLiteral("where i.idpedido = :pCD_Saida"),
-    QStringLiteral("group by i.idproduto,pr.unidade,i.aliq_iss,i.desconto,"),
-    QStringLiteral("i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins"),
-};
+// The items of every service order of the period, per order (`documento`) and item
+// columns, in the order of the orders: one read for the whole block.
+QStringList ItensServicos()
+{
+    const QString grupo = QStringLiteral("p.id,i.idproduto,pr.unidade,i.aliq_iss,i.desconto,"
+                                         "i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins");
+    return {
+        QStringLiteral("select p.id as documento,i.idproduto,pr.unidade,i.aliq_iss,"),
+        QStringLiteral("i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins,"),
+        QStringLiteral("sum(i.quantidade) as qtd_produto,"),
+        QStringLiteral("sum(i.valor) as val_venda,"),
+        QStringLiteral("sum(i.valor_total) as total_produto,"),
+        QStringLiteral("sum(i.desconto) as val_desc,"),
+        QStringLiteral("sum(i.base_iss) as val_base_iss,"),
+        QStringLiteral("sum(i.valor_iss) as val_iss,"),
+        QStringLiteral("sum(i.base_pis) as val_base_pis,"),
+        QStringLiteral("sum(i.valor_pis) as val_pis,"),
+        QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
+        QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
+        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
+        QStringLiteral("inner join produtos pr on pr.id = i.idproduto"),
+        QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
+        QStringLiteral("and p.cancelado = 'N'"),
+        QStringLiteral("and p.numdav is not null"),
+        QStringLiteral("and p.idempresa = :pEmpresa"),
+        QStringLiteral("and cf.apropriar_icms_ap = 'S'"),
+        QStringLiteral("and cf.tipo = 4"),
+        QStringLiteral("group by ") + grupo,
+        QStringLiteral("order by ") + grupo,
+    };
+}
 
 // Receipts of the company's documents outside the ISS regime, by CST and CFOP.
 const QStringList kReceitas = {
@@ -100,14 +113,17 @@ void TSPED_PC::DadosBlocoPC_A(
     qry.SetSQLConnection(gConexao);
     TSQLQuery itens;
     itens.SetSQLConnection(gConexao);
-    itens.SQL() = kItensServico;
     for (CdsEmpresa->First(); !CdsEmpresa->Eof(); CdsEmpresa->Next()) {
         const int empresa = CdsEmpresa->FieldByName(QStringLiteral("ID"))->AsInteger();
         if (!ExisteServicoPeriodo(empresa, pDatai, pDataf))
             continue;
         bloco->RegistroA010New()->CNPJ = SomenteNumeros(Texto(CdsEmpresa, "CNPJ_CPF"));
 
-        Abre(qry, ServicosPeriodo(kDocumentos, true), pDatai, pDataf, empresa);
+        QStringList documentos = ServicosPeriodo(kDocumentos, true);
+        documentos << QStringLiteral("order by p.id");
+        Abre(qry, documentos, pDatai, pDataf, empresa);
+        Abre(itens, ItensServicos(), pDatai, pDataf, empresa);
+        TField* itemDocumento = itens.FieldByName(QStringLiteral("documento"));
         const int total = ContaRegistros(&qry);
         Mensagem(QStringLiteral("Registros de Saidas"));
         if (sProgressBar1)
@@ -144,13 +160,13 @@ void TSPED_PC::DadosBlocoPC_A(
             if (Numero(&qry, "valor_outros") > 0 && valorTotal != 0)
                 fator = Numero(&qry, "base_iss") / valorTotal;
 
-            itens.Close();
-            itens.ParamByName(QStringLiteral("pCD_Saida"))
-                ->SetAsInteger(qry.FieldByName(QStringLiteral("id"))->AsInteger());
-            itens.Open();
+            // The order's items: the rows of its id, the orders being read in id order.
+            const int id = qry.FieldByName(QStringLiteral("id"))->AsInteger();
+            while (!itens.Eof() && itemDocumento->AsInteger() < id)
+                itens.Next();
             int item = 0;
             double iss = 0;
-            for (; !itens.Eof(); itens.Next()) {
+            for (; !itens.Eof() && itemDocumento->AsInteger() == id; itens.Next()) {
                 epc::TRegistroA170* a170 = bloco->RegistroA170New();
                 a170->NUM_ITEM = ++item;
                 a170->COD_ITEM

@@ -108,6 +108,12 @@ TEST_F(ProgramaTest, ModulesComeInOrderAndGoInReverse)
     EXPECT_FALSE(Application->Terminated());
     // The PAF-ECF checks show their wait window on screen.
     EXPECT_NE(dynamic_cast<TJanelaEsperaPAFUI*>(DmTrevolo->PAFECF->JanelaEspera), nullptr);
+    // The TEF operations bring the main window back and keep its id.
+    ASSERT_NE(dynamic_cast<TAplicativoTEFUI*>(DmTrevolo->PAFECF->Aplicativo), nullptr);
+    FrmMenuRest->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(DmTrevolo->PAFECF->RestauraAplicativo());
+    EXPECT_EQ(DmTrevolo->PAFECF->Hwnd, static_cast<quintptr>(FrmMenuRest->winId()));
+    EXPECT_FALSE(FrmMenuRest->isMinimized());
     programa.LiberaModulos();
     EXPECT_TRUE(programa.Criados().isEmpty());
 }

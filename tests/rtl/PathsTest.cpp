@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +71,57 @@ TEST(Paths, NamePartsWithEitherSeparator)
         QStringLiteral("/a.b/arquivo.txt"));
     EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/x")), QStringLiteral("/x/"));
     EXPECT_EQ(IncludeTrailingPathDelimiter(QStringLiteral("/x/")), QStringLiteral("/x/"));
+}
+
+// A file renamed into place never replaces one still there; a copy replaces its target
+// unless told not to.
+TEST(Paths, RenameAndCopy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto escreve = [&](const char* nome, const QByteArray& bytes) {
+        QFile f(dir.filePath(QLatin1String(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto le = [&](const char* nome) {
+        QFile f(dir.filePath(QLatin1String(nome)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const auto caminho = [&](const char* nome) { return dir.filePath(QLatin1String(nome)); };
+    escreve("a.tmp", "novo");
+    escreve("b.001", "antigo");
+    EXPECT_FALSE(RenameFile(caminho("a.tmp"), caminho("b.001")));
+    EXPECT_EQ(le("b.001"), QByteArray("antigo"));
+    EXPECT_TRUE(RenameFile(caminho("a.tmp"), caminho("c.001")));
+    EXPECT_EQ(le("c.001"), QByteArray("novo"));
+    EXPECT_EQ(le("a.tmp"), QByteArray("<none>"));
+    EXPECT_FALSE(RenameFile(caminho("a.tmp"), caminho("d.001")));
+
+    EXPECT_FALSE(CopyFile(caminho("c.001"), caminho("b.001"), true));
+    EXPECT_EQ(le("b.001"), QByteArray("antigo"));
+    EXPECT_TRUE(CopyFile(caminho("c.001"), caminho("b.001"), false));
+    EXPECT_EQ(le("b.001"), QByteArray("novo"));
+    EXPECT_FALSE(CopyFile(caminho("nenhum"), caminho("e.001"), false));
+}
+
+// A started program runs on its own: this one leaves a file behind.
+TEST(Paths, ProgramStartedOnItsOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString programa = dir.filePath(QStringLiteral("gerenciador.exe"));
+    const QString marca = dir.filePath(QStringLiteral("marca"));
+    QFile f(programa);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((QStringLiteral("#!/bin/sh\necho ok > '") + marca + QStringLiteral("'\n")).toUtf8());
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(WinExec(programa, SW_SHOWMAXIMIZED));
+    for (int i = 0; i < 500 && !QFile::exists(marca); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(QFile::exists(marca));
+    EXPECT_FALSE(WinExec(dir.filePath(QStringLiteral("nenhum.exe")), SW_SHOWNORMAL));
 }
 
 } // namespace

@@ -487,7 +487,7 @@ const CasoPeso kCasosPeso[] = {
 INSTANTIATE_TEST_SUITE_P(Cupom, CupomPesoTest, ::testing::ValuesIn(kCasosPeso),
     [](const auto& info) { return std::string(info.param.nome); });
 
-TEST_F(CupomTest, WeightQuestionIsCaptionedErro)
+TEST_F(CupomTest, WeightBoxesAreCaptioned)
 {
     PedidoAberto(4);
     Seleciona(kGranel);
@@ -497,6 +497,7 @@ TEST_F(CupomTest, WeightQuestionIsCaptionedErro)
         .ExpectMessage(QStringLiteral("O Produto não foi incluído"));
     EXPECT_FALSE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
     ASSERT_EQ(dialogos.Requests().size(), 3u);
+    EXPECT_EQ(dialogos.Requests()[0].caption, QStringLiteral("Peso"));
     EXPECT_EQ(dialogos.Requests()[1].caption, QStringLiteral("Erro"));
     EXPECT_EQ(dialogos.Requests()[1].buttons, unsigned(mbYes | mbNo));
 }

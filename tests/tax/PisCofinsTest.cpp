@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -78,6 +79,57 @@ TEST(CstPisCofins, CodesTheFileKnowsAndTheirDefault)
     }
 }
 
+TEST(CstICMS, CodesOfBlockCAndTheRest)
+{
+    const struct {
+        const char* cst;
+        int esperado;
+    } casos[] = {
+        { "0", 0 },
+        { "000", 0 },
+        { "10", 10 },
+        { "020", 20 },
+        { "40", 40 },
+        { "41", 41 },
+        { "060", 60 },
+        { "70", 70 },
+        { "30", -1 },
+        { "90", -1 },
+        { "160", -1 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cst);
+        EXPECT_EQ(CstICMS(QLatin1String(c.cst)), c.esperado);
+    }
+    for (const char* invalido : { "", "  ", "6O" }) {
+        SCOPED_TRACE(invalido);
+        EXPECT_THROW(CstICMS(QLatin1String(invalido)), EConvertError);
+    }
+}
+
+TEST(CstIPI, CodesTheFileKnowsAndTheEmptyDefault)
+{
+    const struct {
+        const char* cst;
+        int padrao, esperado;
+    } casos[] = {
+        { "", 49, 49 },
+        { " ", 99, 99 },
+        { "0", 99, 0 },
+        { "05", 49, 5 },
+        { "06", 49, 0 },
+        { "49", 99, 49 },
+        { "55", 49, 55 },
+        { "56", 49, 0 },
+        { "99", 49, 99 },
+        { "X", 49, 0 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cst);
+        EXPECT_EQ(CstIPI(QLatin1String(c.cst), c.padrao), c.esperado);
+    }
+}
+
 class PisCofinsGeracao : public TemplateDatabaseTest {
 protected:
     void SetUp() override
@@ -100,6 +152,7 @@ protected:
         ASSERT_TRUE(m_sped->Dados_Contador(1));
         m_pc.sLbMensagem = &m_legenda;
         m_pc.sProgressBar1 = &m_barra;
+        m_pc.sProgressBar2 = &m_barra2;
     }
 
     void TearDown() override
@@ -155,9 +208,34 @@ protected:
         return r;
     }
 
+    // Block C over dados.sql and blococ.sql, purchases included.
+    void BlocoC(bool verificaSTIPI = false, int escrApur = 2)
+    {
+        ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+        m_pc.sNotasEntrada = true;
+        m_pc.DadosBlocoPC_C(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1,
+            escrApur, verificaSTIPI);
+    }
+
+    const epc::TRegistroC010* C010()
+    {
+        const auto c010 = Registros<epc::TRegistroC010>(Sped()->Bloco_C());
+        return c010.isEmpty() ? nullptr : c010.last();
+    }
+
+    // The documents of block C by their number.
+    const epc::TRegistroC100* C100(const char* numero)
+    {
+        for (const auto* r : Filhos<epc::TRegistroC100>(C010()))
+            if (r->NUM_DOC == QLatin1String(numero))
+                return r;
+        return nullptr;
+    }
+
     TSPED_PC m_pc;
     LegendaGravada m_legenda;
     BarraGravada m_barra;
+    BarraGravada m_barra2;
     std::unique_ptr<TDmSPED> m_sped;
 
 private:
@@ -448,50 +526,368 @@ TEST_F(PisCofinsGeracao, ConsolidationListIsEmptiedAndRefusesADuplicateKey)
     EXPECT_EQ(cds->RecordCount(), 0);
 }
 
-// A whole generation against a copy reviewed field by field against the layout;
-// the closing counts are also recounted.
-TEST_F(PisCofinsGeracao, AWholeFileMatchesTheReviewedCopy)
+TEST_F(PisCofinsGeracao, BlockCCarriesDataOnlyForDetailedAccrual)
 {
-    TACBrSPEDPisCofins* sped = Sped();
-    QTemporaryDir saida;
-    sped->SetPath(saida.path());
-    sped->SetArquivo(QStringLiteral("PISCOFINS.txt"));
-    sped->SetDelimitador(QStringLiteral("|"));
-    sped->SetTrimString(true);
-    sped->SetDT_INI(Dia(2024, 3, 1));
-    sped->SetDT_FIN(Dia(2024, 3, 31));
-    sped->IniciaGeracao();
+    const struct {
+        const char* nome;
+        int escrApur;
+        TACBrIndMov indMov;
+    } casos[] = {
+        { "cash", 0, imSemDados },
+        { "consolidated_accrual", 1, imSemDados },
+        { "detailed_accrual", 2, imComDados },
+    };
+    ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int antes = int(Registros<epc::TRegistroC010>(Sped()->Bloco_C()).size());
+        m_pc.DadosBlocoPC_C(
+            m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, c.escrApur, false);
+        const auto* bloco = Sped()->Bloco_C();
+        EXPECT_EQ(Registros<epc::TRegistroC001>(bloco).last()->IND_MOV, c.indMov);
+        const auto c010 = Registros<epc::TRegistroC010>(bloco);
+        EXPECT_EQ(int(c010.size()) - antes, c.indMov == imComDados ? 1 : 0);
+    }
+    const auto* c010 = C010();
+    EXPECT_EQ(c010->CNPJ, QStringLiteral("11222333000181"));
+    EXPECT_EQ(c010->IND_ESCRI, epc::IndEscriConsolidado);
+}
+
+TEST_F(PisCofinsGeracao, BlockCListsAuthorisedSalesAndPurchasesWithoutDeniedStatus)
+{
+    BlocoC();
+    const struct {
+        const char* numero;
+        ::TACBrIndOper oper;
+        TACBrEmitente emit;
+        const char* part;
+        const char* modelo;
+        int itens;
+    } casos[] = {
+        // Purchases: without status (a return flag left empty counts as the company's
+        // own), from a supplier, and a return.
+        { "100", tpEntradaAquisicao, edEmissaoPropria, "F00905", "01", 1 },
+        { "321", tpEntradaAquisicao, edTerceiros, "F00906", "55", 1 },
+        { "55", tpEntradaAquisicao, edEmissaoPropria, "F00905", "01", 1 },
+        // Sales authorised: not 3 (denied), 4 and 21 (no status).
+        { "1", tpSaidaPrestacao, edEmissaoPropria, "C00902", "01", 1 },
+        { "2", tpSaidaPrestacao, edEmissaoPropria, "C00902", "01", 1 },
+        { "7", tpSaidaPrestacao, edEmissaoPropria, "C00902", "01", 1 },
+        { "20", tpSaidaPrestacao, edEmissaoPropria, "C00902", "55", 2 },
+        { "22", tpSaidaPrestacao, edEmissaoPropria, "C00904", "01", 1 },
+        { "23", tpSaidaPrestacao, edEmissaoPropria, "C00902", "01", 2 },
+    };
+    QStringList numeros;
+    for (const auto* r : Filhos<epc::TRegistroC100>(C010()))
+        numeros << r->NUM_DOC;
+    QStringList esperados;
+    for (const auto& c : casos)
+        esperados << QLatin1String(c.numero);
+    EXPECT_EQ(numeros, esperados);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.numero);
+        const auto* r = C100(c.numero);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->IND_OPER, c.oper);
+        EXPECT_EQ(r->IND_EMIT, c.emit);
+        EXPECT_EQ(r->COD_PART, QLatin1String(c.part));
+        EXPECT_EQ(r->COD_MOD, QLatin1String(c.modelo));
+        EXPECT_EQ(Filhos<epc::TRegistroC170>(r).size(), c.itens);
+    }
+    EXPECT_EQ(m_legenda.Textos,
+        (QStringList { "Registros de Entrada", "Registros de Saidas", "Consolidação de saídas",
+            "Consolidação de entradas" }));
+    // Documents read (denied and unstated ones too), then the products consolidated.
+    EXPECT_EQ(m_barra.Maximos, (QList<int> { 0, 3, 9, 7, 3 }));
+    EXPECT_EQ(m_barra.Posicoes.mid(0, 5), (QList<int> { 0, 0, 1, 2, 3 }));
+}
+
+TEST_F(PisCofinsGeracao, BlockCItemsTakeTheDocumentsIcmsShare)
+{
+    BlocoC();
+    const auto venda = Filhos<epc::TRegistroC170>(C100("20"));
+    const auto* semTotal = Filhos<epc::TRegistroC170>(C100("22"))[0];
+    const auto* compra = Filhos<epc::TRegistroC170>(C100("100"))[0];
+    const auto* devolucao = Filhos<epc::TRegistroC170>(C100("55"))[0];
+    const struct {
+        const char* nome;
+        const epc::TRegistroC170* r;
+        const char* num;
+        const char* item;
+        double vlItem, bcIcms, icms;
+        int cstIcms, cstIpi, cstPis;
+        const char* cfop;
+    } casos[] = {
+        // 2 x (30 - 5); other charges: ICMS base 55 of 110.
+        { "sale_item", venda[0], "001", "9301", 50, 30, 5.4, 0, 99, 1, "5102" },
+        { "sale_st_item", venda[1], "002", "9302", 40, 0, 0, 60, 50, 49, "5405" },
+        // Other charges on an order without a total: the items' ICMS whole.
+        { "sale_without_total", semTotal, "001", "9301", 20, 20, 2.4, 0, 99, 1, "6102" },
+        { "purchase_item", compra, "001", "9102", 200, 0, 0, 0, 49, 99, "1102" },
+        { "purchase_return", devolucao, "001", "9302", 40, 0, 0, 60, 3, 98, "1411" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(c.r->NUM_ITEM, QLatin1String(c.num));
+        EXPECT_EQ(c.r->COD_ITEM, QLatin1String(c.item));
+        EXPECT_EQ(c.r->VL_ITEM, Currency::FromDouble(c.vlItem));
+        EXPECT_EQ(c.r->VL_BC_ICMS, Currency::FromDouble(c.bcIcms));
+        EXPECT_EQ(c.r->VL_ICMS, Currency::FromDouble(c.icms));
+        EXPECT_EQ(int(c.r->CST_ICMS), c.cstIcms);
+        EXPECT_EQ(int(c.r->CST_IPI), c.cstIpi);
+        EXPECT_EQ(int(c.r->CST_PIS), c.cstPis);
+        EXPECT_EQ(int(c.r->CST_COFINS), c.cstPis);
+        EXPECT_EQ(c.r->CFOP, QLatin1String(c.cfop));
+        EXPECT_EQ(c.r->IND_MOV, mfNao);
+    }
+    EXPECT_EQ(venda[1]->UNID, QStringLiteral("LT"));
+    EXPECT_EQ(venda[1]->VL_ICMS_ST, Currency::FromInt(4));
+    EXPECT_EQ(venda[1]->VL_IPI, Currency::FromInt(3));
+    EXPECT_EQ(venda[0]->VL_DESC, Currency::FromInt(5));
+    EXPECT_DOUBLE_EQ(venda[0]->ALIQ_PIS_PERC, 1.65);
+    // "5.10" goes by its digits.
+    EXPECT_EQ(Filhos<epc::TRegistroC170>(C100("23"))[0]->CFOP, QStringLiteral("510"));
+}
+
+TEST_F(PisCofinsGeracao, BlockCKeepsStAndIpiThatTheItemRowsConfirm)
+{
+    const struct {
+        const char* nome;
+        bool verifica;
+        const char* numero;
+        double vlDoc, bcSt, st, ipi;
+    } casos[] = {
+        { "unchecked", false, "20", 107, 20, 4, 3 },
+        // No saiprod rows for sale 20: its ST and IPI leave the document.
+        { "checked_without_rows", true, "20", 103, 0, 0, 0 },
+        { "checked_with_rows", true, "22", -1, 10, 1.8, 1 },
+        { "purchase_checked_without_rows", true, "321", 110, 0, 0, 0 },
+    };
+    ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
     m_pc.sNotasEntrada = true;
-    Bloco0();
-    m_pc.DadosBlocoPC_A(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
-    m_pc.DadosBlocoPC_D();
-    m_pc.DadosBlocoPC_F(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 0);
-    m_pc.DadosBlocoPC_M();
-    m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), 0);
-    m_pc.DadosBlocoPC_9();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_pc.DadosBlocoPC_C(
+            m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 2, c.verifica);
+        const auto* r = C100(c.numero);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->VL_DOC, Currency::FromDouble(c.vlDoc));
+        EXPECT_EQ(r->VL_BC_ICMS_ST, Currency::FromDouble(c.bcSt));
+        EXPECT_EQ(r->VL_ICMS_ST, Currency::FromDouble(c.st));
+        EXPECT_EQ(r->VL_IPI, Currency::FromDouble(c.ipi));
+    }
+}
 
-    QFile f(saida.filePath(QStringLiteral("PISCOFINS.txt")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    QFile g(Fonte("tests/tax/data/efd_pc/arquivo.txt"));
-    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
-    const QList<QByteArray> obtidas = bytes.split('\n');
-    const QList<QByteArray> esperadas = g.readAll().split('\n');
-    for (int i = 0; i < std::min(obtidas.size(), esperadas.size()); ++i)
-        EXPECT_EQ(obtidas[i].trimmed().toStdString(), esperadas[i].trimmed().toStdString())
-            << "line " << i + 1;
-    EXPECT_EQ(obtidas.size(), esperadas.size());
+TEST_F(PisCofinsGeracao, SalesConsolidateBySituationAndCfopDigits)
+{
+    BlocoC();
+    QMap<QString, const epc::TRegistroC180*> c180;
+    for (const auto* r : Filhos<epc::TRegistroC180>(C010()))
+        c180.insert(r->COD_ITEM, r);
+    // Denied and unstated NF-e sales are consolidated too; coupons are not.
+    EXPECT_EQ(
+        c180.keys(), (QStringList { "9101", "9102", "9103", "9104", "9301", "9302", "9303" }));
+    EXPECT_EQ(c180["9301"]->VL_TOT_ITEM, Currency::FromInt(50 + 30 + 20));
+    EXPECT_EQ(c180["9301"]->COD_NCM, QStringLiteral("10063021"));
+    EXPECT_EQ(c180["9301"]->DT_DOC_INI, Dia(2024, 3, 1));
 
+    const struct {
+        const char* item;
+        int cstPis, cstCofins, cfop;
+        double vlItem, vlDesc, aliq, vlPis, vlCofins;
+    } casos[] = {
+        // Sales 20 and 21 in one line; sale 22 under another CFOP.
+        { "9301", 1, 1, 5102, 80, 5, 1.65, 1.33, 6.08 },
+        { "9301", 1, 1, 6102, 20, 0, 1.65, 0.33, 1.52 },
+        // Without situation; 0 and 67.
+        { "9302", 50, 50, 5405, 40, 0, 0, 0, 0 },
+        { "9104", 50, 1, 5405, 8, 0, 0, 0, 0 },
+        // "5.10" at two rates: one line, the first rate read.
+        { "9303", 1, 1, 510, 30, 0, 0.65, 0.30, 1.36 },
+    };
+    QMap<QString, int> usados;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.item) + "/" + std::to_string(c.cfop));
+        const int i = usados[QLatin1String(c.item)]++;
+        const auto c181 = Filhos<epc::TRegistroC181>(c180[QLatin1String(c.item)]);
+        const auto c185 = Filhos<epc::TRegistroC185>(c180[QLatin1String(c.item)]);
+        ASSERT_GT(c181.size(), i);
+        ASSERT_EQ(c185.size(), c181.size());
+        EXPECT_EQ(int(c181[i]->CST_PIS), c.cstPis);
+        EXPECT_EQ(c181[i]->CFOP, c.cfop);
+        EXPECT_EQ(c181[i]->VL_ITEM, Currency::FromDouble(c.vlItem));
+        EXPECT_EQ(c181[i]->VL_BC_PIS, Currency::FromDouble(c.vlItem));
+        EXPECT_EQ(c181[i]->VL_DESC, Currency::FromDouble(c.vlDesc));
+        EXPECT_DOUBLE_EQ(c181[i]->ALIQ_PIS, c.aliq);
+        EXPECT_EQ(c181[i]->VL_PIS, Currency::FromDouble(c.vlPis));
+        EXPECT_EQ(int(c185[i]->CST_COFINS), c.cstCofins);
+        EXPECT_EQ(c185[i]->CFOP, c.cfop);
+        EXPECT_EQ(c185[i]->VL_BC_COFINS, Currency::FromDouble(c.vlItem));
+        EXPECT_EQ(c185[i]->VL_COFINS, Currency::FromDouble(c.vlCofins));
+    }
+    for (auto it = usados.cbegin(); it != usados.cend(); ++it)
+        EXPECT_EQ(Filhos<epc::TRegistroC181>(c180[it.key()]).size(), it.value())
+            << it.key().toStdString();
+}
+
+TEST_F(PisCofinsGeracao, PurchasesConsolidatePerSupplier)
+{
+    BlocoC();
+    const auto c190 = Filhos<epc::TRegistroC190>(C010());
+    QStringList itens;
+    for (const auto* r : c190)
+        itens << r->COD_ITEM;
+    EXPECT_EQ(itens, (QStringList { "9102", "9301", "9302" }));
+    const auto c191 = Filhos<epc::TRegistroC191>(c190[1]);
+    const auto c195 = Filhos<epc::TRegistroC195>(c190[1]);
+    ASSERT_EQ(c191.size(), 1);
+    ASSERT_EQ(c195.size(), 1);
+    EXPECT_EQ(c190[1]->VL_TOT_ITEM, Currency::FromInt(110));
+    EXPECT_EQ(c190[1]->DT_REF_FIN, Dia(2024, 3, 31));
+    EXPECT_EQ(c191[0]->CNPJ_CPF_PART, QStringLiteral("22333444000155"));
+    EXPECT_EQ(int(c191[0]->CST_PIS), 50);
+    EXPECT_EQ(c191[0]->CFOP, 1102);
+    EXPECT_EQ(c191[0]->VL_ITEM, Currency::FromInt(110));
+    EXPECT_EQ(c191[0]->VL_DESC, Currency::FromInt(1));
+    EXPECT_EQ(c191[0]->VL_PIS, Currency::FromDouble(1.82));
+    EXPECT_EQ(c195[0]->VL_COFINS, Currency::FromDouble(8.36));
+    EXPECT_DOUBLE_EQ(c195[0]->ALIQ_COFINS, 7.6);
+    // Without a situation a purchase line counts as 50.
+    EXPECT_EQ(int(Filhos<epc::TRegistroC191>(c190[0])[0]->CST_PIS), 50);
+    EXPECT_EQ(int(Filhos<epc::TRegistroC195>(c190[2])[0]->CST_COFINS), 98);
+}
+
+TEST_F(PisCofinsGeracao, CouponTaxesCoverTheSameDeliveredOrders)
+{
+    BlocoC();
+    const auto c490 = Filhos<epc::TRegistroC490>(C010());
+    ASSERT_EQ(c490.size(), 1);
+    EXPECT_EQ(c490[0]->COD_MOD, QStringLiteral("2D"));
+    EXPECT_EQ(c490[0]->DT_DOC_INI, Dia(2024, 3, 1));
+    const auto c491 = Filhos<epc::TRegistroC491>(c490[0]);
+    const auto c495 = Filhos<epc::TRegistroC495>(c490[0]);
+    // Order 25 (ordered in February) is in both; order 26 (delivered in April) in none.
+    const struct {
+        const char* item;
+        double valor;
+    } casos[] = { { "9101", 10 }, { "9304", 12 } };
+    ASSERT_EQ(c491.size(), std::size(casos));
+    ASSERT_EQ(c495.size(), std::size(casos));
+    for (size_t i = 0; i < std::size(casos); ++i) {
+        SCOPED_TRACE(casos[i].item);
+        EXPECT_EQ(c491[i]->COD_ITEM, QLatin1String(casos[i].item));
+        EXPECT_EQ(c495[i]->COD_ITEM, QLatin1String(casos[i].item));
+        EXPECT_EQ(c491[i]->VL_ITEM, Currency::FromDouble(casos[i].valor));
+        EXPECT_EQ(c495[i]->VL_BC_COFINS, Currency::FromDouble(casos[i].valor));
+        EXPECT_EQ(int(c491[i]->CST_PIS), 99);
+        EXPECT_EQ(int(c495[i]->CST_COFINS), 50);
+        EXPECT_EQ(c491[i]->CFOP, 5102);
+    }
+    EXPECT_EQ(m_barra2.Posicoes, (QList<int> { 25, 29, 30 }));
+}
+
+TEST_F(PisCofinsGeracao, AnItemWithoutIcmsSituationEndsBlockC)
+{
+    ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+    Connection()->ExecuteDirect(QStringLiteral("update pedido_itens set cst = null where id = 21"));
+    EXPECT_THROW(m_pc.DadosBlocoPC_C(
+                     m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 2, false),
+        EConvertError);
+    const auto* bloco = Sped()->Bloco_C();
+    EXPECT_EQ(Registros<epc::TRegistroC001>(bloco).size(), 1);
+    EXPECT_TRUE(Filhos<epc::TRegistroC180>(C010()).isEmpty());
+}
+
+// Per register, one character per field from REG on: the decimals of a number with
+// decimals, "n" for a number without (digits or empty), "-" for a text. The published
+// field lists; F010, F500, F525, F550 and 1900 are not among them and follow the
+// fields the component writes.
+const QMap<QString, QString>& Formas()
+{
+    static const QMap<QString, QString> formas {
+        { "0000", "-nnn-nn-n-n-nn" },
+        { "0001", "-n" },
+        { "0100", "--n-nn-------n" },
+        { "0110", "-nnnn" },
+        { "0140", "---n--n--" },
+        { "0150", "---nnn-n-----" },
+        { "0190", "---" },
+        { "0200", "------n--nn2" },
+        { "0990", "-n" },
+        { "A001", "--" },
+        { "A010", "-n" },
+        { "A100", "----n----nn2-22222222" },
+        { "A170", "-n--22--n222n222--" },
+        { "A990", "-n" },
+        { "C001", "--" },
+        { "C010", "-n-" },
+        { "C100", "-----n-nnnn2-222-222222222222" },
+        { "C170", "-n--5-22-nn-222222---222n24342n24342-" },
+        { "C180", "--nn---2" },
+        { "C181", "-nn2224342-" },
+        { "C185", "-nn2224342-" },
+        { "C190", "--nn---2" },
+        { "C191", "--nn2224342-" },
+        { "C195", "--nn2224342-" },
+        { "C490", "-nn-" },
+        { "C491", "--nn224342-" },
+        { "C495", "--nn224342-" },
+        { "C990", "-n" },
+        { "D001", "--" },
+        { "D990", "-n" },
+        { "F001", "--" },
+        { "F010", "-n" },
+        { "F500", "-2n2242n2242-n--" },
+        { "F525", "-2-n--2nn--" },
+        { "F550", "-2n2242n2242-n--" },
+        { "F990", "-n" },
+        { "M001", "--" },
+        { "M990", "-n" },
+        { "1001", "-n" },
+        { "1900", "-n---n2nnnn--" },
+        { "1990", "-n" },
+        { "9001", "-n" },
+        { "9900", "--n" },
+        { "9990", "-n" },
+        { "9999", "-n" },
+    };
+    return formas;
+}
+
+// Every line of a written file against its register's field list, and the closing
+// counts (x990, 9900, 9999) against a recount.
+void ConfereEstrutura(const QList<QByteArray>& linhas)
+{
     QMap<QString, int> porTipo;
     QMap<QChar, int> porBloco;
-    for (const QByteArray& l : obtidas) {
+    int total = 0;
+    for (const QByteArray& l : linhas) {
         if (l.isEmpty())
             continue;
-        const QString reg = QString::fromLatin1(l.mid(1, 4));
+        ++total;
+        EXPECT_TRUE(l.endsWith("|\r")) << l.constData();
+        const QStringList campos = QString::fromLatin1(l.trimmed()).split(u'|');
+        ASSERT_GE(campos.size(), 3) << l.constData();
+        const QString reg = campos[1];
         ++porTipo[reg];
         ++porBloco[reg.at(0)];
+        const auto forma = Formas().constFind(reg);
+        ASSERT_NE(forma, Formas().constEnd()) << l.constData();
+        // "|REG|...|": an empty first and last piece around the fields.
+        ASSERT_EQ(campos.size() - 2, forma->size()) << l.constData();
+        for (int i = 1; i < forma->size(); ++i) {
+            const QString& c = campos[i + 1];
+            const QChar f = forma->at(i);
+            if (f == u'-')
+                continue;
+            const QRegularExpression numero(f == u'n'
+                    ? QStringLiteral("^\\d*$")
+                    : QStringLiteral("^-?\\d+,\\d{%1}$").arg(f.digitValue()));
+            EXPECT_TRUE(numero.match(c).hasMatch())
+                << reg.toStdString() << " field " << i + 1 << ": " << c.toStdString();
+        }
     }
-    for (const QByteArray& l : obtidas) {
+    for (const QByteArray& l : linhas) {
         const QStringList c = QString::fromLatin1(l.trimmed()).split(QLatin1Char('|'));
         if (c.size() < 3)
             continue;
@@ -500,8 +896,115 @@ TEST_F(PisCofinsGeracao, AWholeFileMatchesTheReviewedCopy)
         } else if (c[1] == QLatin1String("9900")) {
             EXPECT_EQ(c[3].toInt(), porTipo[c[2]]) << c[2].toStdString();
         } else if (c[1] == QLatin1String("9999")) {
-            EXPECT_EQ(c[2].toInt(), int(obtidas.size()) - 1);
+            EXPECT_EQ(c[2].toInt(), total);
         }
+    }
+}
+
+struct CasoArquivo {
+    const char* nome;
+    int escrApur;
+    bool blocoC; // blococ.sql on top of dados.sql
+    const char* esperado;
+};
+
+class PisCofinsArquivo : public PisCofinsGeracao, public testing::WithParamInterface<CasoArquivo> {
+protected:
+    // The whole generation, in the caller's order, into a new file; its lines.
+    QList<QByteArray> Gera(int escrApur, bool verificaSTIPI)
+    {
+        TACBrSPEDPisCofins* sped = Sped();
+        sped->SetPath(m_saida.path());
+        sped->SetArquivo(QStringLiteral("PISCOFINS.txt"));
+        sped->SetDelimitador(QStringLiteral("|"));
+        sped->SetTrimString(true);
+        sped->SetDT_INI(Dia(2024, 3, 1));
+        sped->SetDT_FIN(Dia(2024, 3, 31));
+        sped->IniciaGeracao();
+        m_pc.sNotasEntrada = true;
+        Bloco0(3, 5, 1, 0, 0, escrApur);
+        auto* empresas = m_sped->CdsEmpresa.get();
+        m_pc.DadosBlocoPC_A(empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
+        m_pc.DadosBlocoPC_C(
+            empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1, escrApur, verificaSTIPI);
+        m_pc.DadosBlocoPC_D();
+        m_pc.DadosBlocoPC_F(empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1, escrApur);
+        m_pc.DadosBlocoPC_M();
+        m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), escrApur);
+        m_pc.DadosBlocoPC_9();
+        QFile f(m_saida.filePath(QStringLiteral("PISCOFINS.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return f.readAll().split('\n');
+    }
+
+    QTemporaryDir m_saida;
+};
+
+// A whole generation against a copy reviewed field by field against the layout.
+TEST_P(PisCofinsArquivo, MatchesTheReviewedCopy)
+{
+    const CasoArquivo& caso = GetParam();
+    if (caso.blocoC)
+        ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+    const QList<QByteArray> obtidas = Gera(caso.escrApur, true);
+    ASSERT_FALSE(obtidas.isEmpty());
+    QFile g(Fonte("tests/tax/data/efd_pc/") + QLatin1String(caso.esperado));
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QList<QByteArray> esperadas = g.readAll().split('\n');
+    for (int i = 0; i < std::min(obtidas.size(), esperadas.size()); ++i)
+        EXPECT_EQ(obtidas[i].trimmed().toStdString(), esperadas[i].trimmed().toStdString())
+            << "line " << i + 1;
+    EXPECT_EQ(obtidas.size(), esperadas.size());
+    ConfereEstrutura(obtidas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regimes, PisCofinsArquivo,
+    testing::Values(CasoArquivo { "cash", 0, false, "arquivo.txt" },
+        CasoArquivo { "detailed_accrual", 2, true, "arquivo_detalhado.txt" }),
+    [](const testing::TestParamInfo<CasoArquivo>& info) { return std::string(info.param.nome); });
+
+class PisCofinsArquivoDemo : public PisCofinsArquivo {
+protected:
+    void SetUp() override
+    {
+        PisCofinsArquivo::SetUp();
+        for (const char* tabela :
+            { "pedido_itens", "pedido", "compras_itens", "compras", "produtos", "contato",
+                "contador", "config", "estoque", "grupo", "ncm", "mesas", "empresa" })
+            Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+        QFile f(Fonte("db/demo/10-demo.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString texto = QString::fromUtf8(f.readAll());
+        texto.remove(QRegularExpression(
+            QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+        for (const QString& comando : texto.split(QRegularExpression(QStringLiteral(";\\s*\\n")))) {
+            QString c = comando.trimmed();
+            if (c.endsWith(QLatin1Char(';')))
+                c.chop(1);
+            if (!c.isEmpty())
+                Connection()->ExecuteDirect(c);
+        }
+        ASSERT_TRUE(m_sped->Dados_Empresa(1));
+        m_sped->Dados_Contador(1);
+    }
+};
+
+// The demo database of a fresh installation (a company and its products, no
+// documents) gives a file that keeps the field lists, under each regime.
+TEST_F(PisCofinsArquivoDemo, TheDemoDatabaseGivesAWellFormedFile)
+{
+    for (const int escrApur : { 0, 1, 2 }) {
+        SCOPED_TRACE(escrApur);
+        const QList<QByteArray> linhas = Gera(escrApur, true);
+        ASSERT_FALSE(linhas.isEmpty());
+        ConfereEstrutura(linhas);
+        EXPECT_TRUE(linhas[0].startsWith("|0000|004|0||"));
+        const auto estab = std::find_if(linhas.begin(), linhas.end(),
+            [](const QByteArray& l) { return l.startsWith("|0140|"); });
+        ASSERT_NE(estab, linhas.end());
+        EXPECT_TRUE(estab->startsWith("|0140|000001|RESTAURANTE DEMONSTRA\xc7\xc3O LTDA|"))
+            << estab->constData();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
@@ -1074,6 +1075,30 @@ bool FileExists(const QString& fileName)
 bool DeleteFile(const QString& fileName)
 {
     return QFile::remove(fileName);
+}
+
+bool RenameFile(const QString& oldName, const QString& newName)
+{
+    // A request or answer renamed into place must never replace one still there.
+    if (QFileInfo::exists(newName))
+        return false;
+    return QFile::rename(oldName, newName);
+}
+
+bool CopyFile(const QString& existingName, const QString& newName, bool failIfExists)
+{
+    if (!FileExists(existingName))
+        return false;
+    if (QFileInfo::exists(newName)) {
+        if (failIfExists || !QFile::remove(newName))
+            return false;
+    }
+    return QFile::copy(existingName, newName);
+}
+
+bool WinExec(const QString& fileName, int /*cmdShow*/)
+{
+    return QProcess::startDetached(fileName, QStringList());
 }
 
 bool DirectoryExists(const QString& folder)

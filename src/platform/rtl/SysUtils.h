@@ -195,6 +195,18 @@ QString ExePath(const QString& windowsRelative);
 
 bool FileExists(const QString& fileName);
 bool DeleteFile(const QString& fileName);
+// Gives the file its new name (another folder of the same disk too); false, changing
+// nothing, when the file is missing or a file of the new name exists already.
+bool RenameFile(const QString& oldName, const QString& newName);
+// Copies the file; an existing target is replaced unless `failIfExists`. False when the
+// copy could not be made (a replaced target is then gone).
+bool CopyFile(const QString& existingName, const QString& newName, bool failIfExists);
+// How a started program shows its window (the platform's values).
+enum TShowWindow : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMAXIMIZED = 3 };
+// Starts the program `fileName` (no arguments) on its own, not waiting for it and not
+// ending with this one. False when it could not be started. The window state is the
+// program's own business here.
+bool WinExec(const QString& fileName, int cmdShow);
 bool DirectoryExists(const QString& folder);
 bool ForceDirectories(const QString& folder);
 // Both '/' and '\' separate folders here.

@@ -170,6 +170,173 @@ void TRegistroF525::Campos(TLinhaSPED& l) const
     l.Texto(COD_CTA);
 }
 
+bool CstIPIValido(int codigo)
+{
+    return (codigo >= 0 && codigo <= 5) || (codigo >= 49 && codigo <= 55) || codigo == 99;
+}
+
+void TRegistroC010::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CNPJ);
+    l.Campos << Enum(int(IND_ESCRI) + 1);
+}
+
+void TRegistroC100::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Enum(IND_OPER) << Enum(IND_EMIT);
+    l.Texto(COD_PART);
+    l.Texto(COD_MOD);
+    l.Campos << Cst(COD_SIT);
+    for (const QString* v : { &SER, &NUM_DOC, &CHV_NFE })
+        l.Texto(*v);
+    l.Data(DT_DOC);
+    l.Data(DT_E_S);
+    l.Valor(VL_DOC);
+    static const char* const kPgto[] = { "0", "1", "9" };
+    l.Campos << QLatin1String(kPgto[IND_PGTO]);
+    l.Valor(VL_DESC);
+    l.Valor(VL_ABAT_NT);
+    l.Valor(VL_MERC);
+    static const char* const kFrete[] = { "0", "1", "2", "9" };
+    l.Campos << QLatin1String(kFrete[IND_FRT]);
+    for (const Currency* v : { &VL_FRT, &VL_SEG, &VL_OUT_DA, &VL_BC_ICMS, &VL_ICMS, &VL_BC_ICMS_ST,
+             &VL_ICMS_ST, &VL_IPI, &VL_PIS, &VL_COFINS, &VL_PIS_ST, &VL_COFINS_ST })
+        l.Valor(*v);
+}
+
+void TRegistroC170::Campos(TLinhaSPED& l) const
+{
+    l.Texto(NUM_ITEM);
+    l.Texto(COD_ITEM);
+    l.Texto(DESCR_COMPL);
+    l.Decimal(QTD, 5);
+    l.Texto(UNID);
+    l.Valor(VL_ITEM);
+    l.Valor(VL_DESC);
+    l.Campos << Enum(IND_MOV);
+    l.Campos << (CST_ICMS == sticmsNenhum ? QString()
+                                          : QString::number(int(CST_ICMS)).rightJustified(3, u'0'));
+    l.Texto(CFOP);
+    l.Texto(COD_NAT);
+    l.Valor(VL_BC_ICMS);
+    l.Decimal(ALIQ_ICMS, 2);
+    l.Valor(VL_ICMS);
+    l.Valor(VL_BC_ICMS_ST);
+    l.Decimal(ALIQ_ST, 2);
+    l.Valor(VL_ICMS_ST);
+    l.Campos << Enum(IND_APUR) << Cst(CST_IPI);
+    l.Texto(COD_ENQ);
+    l.Valor(VL_BC_IPI);
+    l.Decimal(ALIQ_IPI, 2);
+    l.Valor(VL_IPI);
+    l.Campos << Cst(CST_PIS);
+    l.Valor(VL_BC_PIS);
+    l.Decimal(ALIQ_PIS_PERC, 4);
+    l.Decimal(QUANT_BC_PIS, 3);
+    l.Decimal(ALIQ_PIS_R, 4);
+    l.Valor(VL_PIS);
+    l.Campos << Cst(CST_COFINS);
+    l.Valor(VL_BC_COFINS);
+    l.Decimal(ALIQ_COFINS_PERC, 4);
+    l.Decimal(QUANT_BC_COFINS, 3);
+    l.Decimal(ALIQ_COFINS_R, 4);
+    l.Valor(VL_COFINS);
+    l.Texto(COD_CTA);
+}
+
+void TRegistroItemPeriodo::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_MOD);
+    l.Data(m_inicio);
+    l.Data(m_fim);
+    for (const QString* v : { &COD_ITEM, &COD_NCM, &EX_IPI })
+        l.Texto(*v);
+    l.Valor(VL_TOT_ITEM);
+}
+
+namespace {
+
+// The fields after the CFOP that C181, C185, C191, C195, C491 and C495 share, from the
+// tax base on (C181 to C195 have a discount before it).
+void Contribuicao(TLinhaSPED& l, Currency base, double aliq, double quantBc, double aliqQuant,
+    Currency valor, const QString& conta)
+{
+    l.Valor(base);
+    l.Decimal(aliq, 4);
+    l.Decimal(quantBc, 3);
+    l.Decimal(aliqQuant, 4);
+    l.Valor(valor);
+    l.Texto(conta);
+}
+
+} // namespace
+
+void TRegistroC181::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Cst(CST_PIS);
+    l.InteiroOpcional(CFOP);
+    l.Valor(VL_ITEM);
+    l.Valor(VL_DESC);
+    Contribuicao(l, VL_BC_PIS, ALIQ_PIS, QUANT_BC_PIS, ALIQ_PIS_QUANT, VL_PIS, COD_CTA);
+}
+
+void TRegistroC185::Campos(TLinhaSPED& l) const
+{
+    l.Campos << Cst(CST_COFINS);
+    l.InteiroOpcional(CFOP);
+    l.Valor(VL_ITEM);
+    l.Valor(VL_DESC);
+    Contribuicao(
+        l, VL_BC_COFINS, ALIQ_COFINS, QUANT_BC_COFINS, ALIQ_COFINS_QUANT, VL_COFINS, COD_CTA);
+}
+
+void TRegistroC191::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CNPJ_CPF_PART);
+    l.Campos << Cst(CST_PIS);
+    l.InteiroOpcional(CFOP);
+    l.Valor(VL_ITEM);
+    l.Valor(VL_DESC);
+    Contribuicao(l, VL_BC_PIS, ALIQ_PIS, QUANT_BC_PIS, ALIQ_PIS_QUANT, VL_PIS, COD_CTA);
+}
+
+void TRegistroC195::Campos(TLinhaSPED& l) const
+{
+    l.Texto(CNPJ_CPF_PART);
+    l.Campos << Cst(CST_COFINS);
+    l.InteiroOpcional(CFOP);
+    l.Valor(VL_ITEM);
+    l.Valor(VL_DESC);
+    Contribuicao(
+        l, VL_BC_COFINS, ALIQ_COFINS, QUANT_BC_COFINS, ALIQ_COFINS_QUANT, VL_COFINS, COD_CTA);
+}
+
+void TRegistroC490::Campos(TLinhaSPED& l) const
+{
+    l.Data(DT_DOC_INI);
+    l.Data(DT_DOC_FIN);
+    l.Texto(COD_MOD);
+}
+
+void TRegistroC491::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_ITEM);
+    l.Campos << Cst(CST_PIS);
+    l.InteiroOpcional(CFOP);
+    l.Valor(VL_ITEM);
+    Contribuicao(l, VL_BC_PIS, ALIQ_PIS, QUANT_BC_PIS, ALIQ_PIS_QUANT, VL_PIS, COD_CTA);
+}
+
+void TRegistroC495::Campos(TLinhaSPED& l) const
+{
+    l.Texto(COD_ITEM);
+    l.Campos << Cst(CST_COFINS);
+    l.InteiroOpcional(CFOP);
+    l.Valor(VL_ITEM);
+    Contribuicao(
+        l, VL_BC_COFINS, ALIQ_COFINS, QUANT_BC_COFINS, ALIQ_COFINS_QUANT, VL_COFINS, COD_CTA);
+}
+
 TBloco_0::TBloco_0(TACBrSPEDBase* dono)
     : TBlocoSPED(dono, u'0',
         { QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("0100"),
@@ -231,7 +398,7 @@ TRegistro0200* TBloco_0::Registro0200New(const QString& codItem)
 TACBrSPEDPisCofins::TACBrSPEDPisCofins()
     : m_bloco0(this)
     , m_blocoA(this)
-    , m_blocoC(this, u'C')
+    , m_blocoC(this)
     , m_blocoD(this)
     , m_blocoF(this)
     , m_blocoM(this)

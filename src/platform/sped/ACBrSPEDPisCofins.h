@@ -292,6 +292,210 @@ public:
     QString INFO_COMPL, COD_CTA;
 };
 
+// --- block C: documents of goods ---------------------------------------------------
+
+// Codes 1 (consolidated: C180, C190, C490) and 2 (per document).
+enum TACBrIndEscrituracao { IndEscriConsolidado, IndEscriIndividualizado };
+
+// ICMS tax situations, the value being the code; written with the national-origin
+// digit the field's three places ask for ("000", "060"); sticmsNenhum leaves it empty.
+enum TACBrSituacaoTribICMS : int {
+    sticmsNenhum = -1,
+    sticmsTributadaIntegralmente = 0,
+    sticmsTributadaComCobracaPorST = 10,
+    sticmsComReducao = 20,
+    sticmsIsenta = 40,
+    sticmsNaoTributada = 41,
+    sticmsCobradoAnteriormentePorST = 60,
+    sticmsComReducaoPorST = 70
+};
+// IPI tax situations, the value being the code (00-05, 49-55, 99).
+enum TACBrSituacaoTribIPI : int {
+    stipiEntradaRecuperacaoCredito = 0,
+    stipiEntradaOutras = 49,
+    stipiSaidaTributada = 50,
+    stipiSaidaOutras = 99
+};
+// True for the codes the file knows.
+bool CstIPIValido(int codigo);
+
+class TRegistroC001 : public TRegistroAbertura {
+public:
+    static constexpr const char* kReg = "C001";
+    TRegistroC001()
+        : TRegistroAbertura(kReg)
+    {
+    }
+};
+
+class TRegistroC010 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(C010)
+    QString CNPJ;
+    TACBrIndEscrituracao IND_ESCRI = IndEscriConsolidado;
+};
+
+class TRegistroC100 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(C100)
+    ::TACBrIndOper IND_OPER = tpEntradaAquisicao;
+    TACBrEmitente IND_EMIT = edEmissaoPropria;
+    QString COD_PART, COD_MOD;
+    TACBrSituacaoDF COD_SIT = sdfRegular;
+    QString SER, NUM_DOC, CHV_NFE;
+    TDateTime DT_DOC, DT_E_S;
+    Currency VL_DOC;
+    TACBrIndPgto IND_PGTO = tpVista;
+    Currency VL_DESC, VL_ABAT_NT, VL_MERC;
+    TACBrTipoFrete IND_FRT = tfSemCobrancaFrete;
+    Currency VL_FRT, VL_SEG, VL_OUT_DA, VL_BC_ICMS, VL_ICMS, VL_BC_ICMS_ST, VL_ICMS_ST, VL_IPI,
+        VL_PIS, VL_COFINS, VL_PIS_ST, VL_COFINS_ST;
+};
+
+class TRegistroC170 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(C170)
+    QString NUM_ITEM, COD_ITEM, DESCR_COMPL;
+    double QTD = 0;
+    QString UNID;
+    Currency VL_ITEM, VL_DESC;
+    TACBrMovimentacaoFisica IND_MOV = mfSim;
+    TACBrSituacaoTribICMS CST_ICMS = sticmsNenhum;
+    QString CFOP, COD_NAT;
+    Currency VL_BC_ICMS;
+    double ALIQ_ICMS = 0;
+    Currency VL_ICMS, VL_BC_ICMS_ST;
+    double ALIQ_ST = 0;
+    Currency VL_ICMS_ST;
+    TACBrIndApurIPI IND_APUR = iaMensal;
+    TACBrSituacaoTribIPI CST_IPI = stipiEntradaRecuperacaoCredito;
+    QString COD_ENQ;
+    Currency VL_BC_IPI;
+    double ALIQ_IPI = 0;
+    Currency VL_IPI;
+    TACBrSituacaoTribPIS CST_PIS = stpisValorAliquotaNormal;
+    Currency VL_BC_PIS;
+    double ALIQ_PIS_PERC = 0, QUANT_BC_PIS = 0, ALIQ_PIS_R = 0;
+    Currency VL_PIS;
+    TACBrSituacaoTribCOFINS CST_COFINS = stcofinsValorAliquotaNormal;
+    Currency VL_BC_COFINS;
+    double ALIQ_COFINS_PERC = 0, QUANT_BC_COFINS = 0, ALIQ_COFINS_R = 0;
+    Currency VL_COFINS;
+    QString COD_CTA;
+};
+
+// The period's total of one item (C180 of sales, C190 of purchases).
+class TRegistroItemPeriodo : public TRegistroSPED {
+public:
+    using TRegistroSPED::TRegistroSPED;
+    void Campos(TLinhaSPED& l) const override;
+    QString COD_MOD;
+    QString COD_ITEM, COD_NCM, EX_IPI;
+    Currency VL_TOT_ITEM;
+
+protected:
+    TDateTime m_inicio, m_fim;
+};
+
+class TRegistroC180 : public TRegistroItemPeriodo {
+public:
+    static constexpr const char* kReg = "C180";
+    TRegistroC180()
+        : TRegistroItemPeriodo(kReg)
+    {
+    }
+    TDateTime& DT_DOC_INI = m_inicio;
+    TDateTime& DT_DOC_FIN = m_fim;
+};
+
+class TRegistroC190 : public TRegistroItemPeriodo {
+public:
+    static constexpr const char* kReg = "C190";
+    TRegistroC190()
+        : TRegistroItemPeriodo(kReg)
+    {
+    }
+    TDateTime& DT_REF_INI = m_inicio;
+    TDateTime& DT_REF_FIN = m_fim;
+};
+
+class TRegistroC181 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(C181)
+    TACBrSituacaoTribPIS CST_PIS = stpisValorAliquotaNormal;
+    int CFOP = 0;
+    Currency VL_ITEM, VL_DESC, VL_BC_PIS;
+    double ALIQ_PIS = 0, QUANT_BC_PIS = 0, ALIQ_PIS_QUANT = 0;
+    Currency VL_PIS;
+    QString COD_CTA;
+};
+
+class TRegistroC185 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(C185)
+    TACBrSituacaoTribCOFINS CST_COFINS = stcofinsValorAliquotaNormal;
+    int CFOP = 0;
+    Currency VL_ITEM, VL_DESC, VL_BC_COFINS;
+    double ALIQ_COFINS = 0, QUANT_BC_COFINS = 0, ALIQ_COFINS_QUANT = 0;
+    Currency VL_COFINS;
+    QString COD_CTA;
+};
+
+class TRegistroC191 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(C191)
+    QString CNPJ_CPF_PART;
+    TACBrSituacaoTribPIS CST_PIS = stpisValorAliquotaNormal;
+    int CFOP = 0;
+    Currency VL_ITEM, VL_DESC, VL_BC_PIS;
+    double ALIQ_PIS = 0, QUANT_BC_PIS = 0, ALIQ_PIS_QUANT = 0;
+    Currency VL_PIS;
+    QString COD_CTA;
+};
+
+class TRegistroC195 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(C195)
+    QString CNPJ_CPF_PART;
+    TACBrSituacaoTribCOFINS CST_COFINS = stcofinsValorAliquotaNormal;
+    int CFOP = 0;
+    Currency VL_ITEM, VL_DESC, VL_BC_COFINS;
+    double ALIQ_COFINS = 0, QUANT_BC_COFINS = 0, ALIQ_COFINS_QUANT = 0;
+    Currency VL_COFINS;
+    QString COD_CTA;
+};
+
+class TRegistroC490 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(C490)
+    TDateTime DT_DOC_INI, DT_DOC_FIN;
+    QString COD_MOD;
+};
+
+class TRegistroC491 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(C491)
+    QString COD_ITEM;
+    TACBrSituacaoTribPIS CST_PIS = stpisValorAliquotaNormal;
+    int CFOP = 0;
+    Currency VL_ITEM, VL_BC_PIS;
+    double ALIQ_PIS = 0, QUANT_BC_PIS = 0, ALIQ_PIS_QUANT = 0;
+    Currency VL_PIS;
+    QString COD_CTA;
+};
+
+class TRegistroC495 : public TRegistroSPED {
+public:
+    PELK_REGISTRO_PC(C495)
+    QString COD_ITEM;
+    TACBrSituacaoTribCOFINS CST_COFINS = stcofinsValorAliquotaNormal;
+    int CFOP = 0;
+    Currency VL_ITEM, VL_BC_COFINS;
+    double ALIQ_COFINS = 0, QUANT_BC_COFINS = 0, ALIQ_COFINS_QUANT = 0;
+    Currency VL_COFINS;
+    QString COD_CTA;
+};
+
 #undef PELK_REGISTRO_PC
 
 class TBloco_0 : public TBlocoSPED {
@@ -325,6 +529,30 @@ public:
     TRegistroA010* RegistroA010New() { return Novo<TRegistroA010>(); }
     TRegistroA100* RegistroA100New() { return NovoFilho<TRegistroA100, TRegistroA010>(); }
     TRegistroA170* RegistroA170New() { return NovoFilho<TRegistroA170, TRegistroA100>(); }
+};
+
+// Block C: per establishment (C010) its documents with their items, the period's
+// consolidations of NF-e sales (C180) and purchases (C190) and of the coupon
+// sales (C490).
+class TBloco_C : public TBlocoSPED {
+public:
+    explicit TBloco_C(TACBrSPEDBase* dono)
+        : TBlocoSPED(dono, u'C', { QStringLiteral("C001"), QStringLiteral("C010") })
+    {
+    }
+    TRegistroC001* RegistroC001New() { return Novo<TRegistroC001>(); }
+    TRegistroC010* RegistroC010New() { return Novo<TRegistroC010>(); }
+    TRegistroC100* RegistroC100New() { return NovoFilho<TRegistroC100, TRegistroC010>(); }
+    TRegistroC170* RegistroC170New() { return NovoFilho<TRegistroC170, TRegistroC100>(); }
+    TRegistroC180* RegistroC180New() { return NovoFilho<TRegistroC180, TRegistroC010>(); }
+    TRegistroC181* RegistroC181New() { return NovoFilho<TRegistroC181, TRegistroC180>(); }
+    TRegistroC185* RegistroC185New() { return NovoFilho<TRegistroC185, TRegistroC180>(); }
+    TRegistroC190* RegistroC190New() { return NovoFilho<TRegistroC190, TRegistroC010>(); }
+    TRegistroC191* RegistroC191New() { return NovoFilho<TRegistroC191, TRegistroC190>(); }
+    TRegistroC195* RegistroC195New() { return NovoFilho<TRegistroC195, TRegistroC190>(); }
+    TRegistroC490* RegistroC490New() { return NovoFilho<TRegistroC490, TRegistroC010>(); }
+    TRegistroC491* RegistroC491New() { return NovoFilho<TRegistroC491, TRegistroC490>(); }
+    TRegistroC495* RegistroC495New() { return NovoFilho<TRegistroC495, TRegistroC490>(); }
 };
 
 class TBloco_D : public TBlocoSPED {
@@ -377,7 +605,7 @@ public:
 
     epc::TBloco_0* Bloco_0() { return &m_bloco0; }
     epc::TBloco_A* Bloco_A() { return &m_blocoA; }
-    TBlocoSPED* Bloco_C() { return &m_blocoC; }
+    epc::TBloco_C* Bloco_C() { return &m_blocoC; }
     epc::TBloco_D* Bloco_D() { return &m_blocoD; }
     epc::TBloco_F* Bloco_F() { return &m_blocoF; }
     epc::TBloco_M* Bloco_M() { return &m_blocoM; }
@@ -389,7 +617,7 @@ protected:
 private:
     epc::TBloco_0 m_bloco0;
     epc::TBloco_A m_blocoA;
-    TBlocoSemDados m_blocoC;
+    epc::TBloco_C m_blocoC;
     epc::TBloco_D m_blocoD;
     epc::TBloco_F m_blocoF;
     epc::TBloco_M m_blocoM;

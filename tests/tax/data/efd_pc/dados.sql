@@ -47,3 +47,9 @@ insert into saiprod (id, cd_saida, val_base_icms_sub, situacao_tributaria_icms, 
 insert into saiprod (id, cd_saida, val_base_icms_sub, situacao_tributaria_icms, val_ipi) values (5, 105, 5, '60', 0);
 insert into entprod (id, cd_entrada, val_base_icms_sub, situacao_tributaria_icms, val_ipi) values (1, 101, 5, '60', 0);
 insert into entprod (id, cd_entrada, val_base_icms_sub, situacao_tributaria_icms, val_ipi) values (2, 102, 0, '10', 3);
+-- The ICMS situation of the items listed one by one, the CFOP of the coupon item and
+-- of the purchased one.
+update pedido_itens set cst = '000' where id in (1, 2);
+update pedido_itens set cst = '060' where id = 7;
+update pedido_itens set cfop = '5102' where id = 5;
+update compras_itens set cst = '000', cfop = '1102' where id = 1;

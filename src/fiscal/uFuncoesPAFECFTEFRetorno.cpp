@@ -1,0 +1,483 @@
+// The PAF-ECF support object: the TEF manager's answers (read into the object's fields
+// and kept while the transaction is pending), the transaction receipts on the fiscal
+// printer and on the receipt printer, the recovery of pending transactions, and the
+// small helpers every TEF operation shares.
+#include "data/CharPrinter.h"
+#include "data/uLibrary.h"
+#include "db/DBClient.h"
+#include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/Dialogs.h"
+#include "rtl/Forms.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+const QString kResposta = QStringLiteral("INTPOS.001");
+const QString kStatus = QStringLiteral("INTPOS.STS");
+const QString kRequisicao = QStringLiteral("INTPOS.001");
+const QString kImprime = QStringLiteral("IMPRIME.000");
+const QString kImprimindo = QStringLiteral("Imprimindo Cupom TEF");
+const QString kErroGerenciador = QStringLiteral("Erro ao comunicar com o Gerenciador Padão!");
+const QString kCRLF = QStringLiteral("\r\n");
+
+// An integer of the answer; text that is no number counts as 0, so one bad field does
+// not stop the exchange half-way with its files left behind.
+int Inteiro(const QString& valor)
+{
+    return StrToIntDef(Trim(valor), 0);
+}
+
+// A value of the SiTef client: with a decimal sign (comma or full stop) as written,
+// otherwise in cents. Text that is no number counts as 0.
+double ValorSiTef(const QString& valor)
+{
+    QString v = Trim(valor);
+    const bool decimal = v.contains(u',') || v.contains(u'.');
+    v.replace(u',', u'.');
+    bool ok = false;
+    const double numero = v.toDouble(&ok);
+    if (!ok)
+        return 0;
+    return decimal ? numero : numero / 100;
+}
+
+} // namespace
+
+bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool& EhCheque,
+    int pControle, const QString& ArqOrigCancelamento)
+{
+    EhCheque = false;
+    // Nothing read is nothing approved, whatever the caller's variable held.
+    Aprovado = false;
+    gQuantLinhas = 0;
+    gLinhaCorte = 0;
+    gVrOriginalTEF = 0;
+    gVrSaqueTEF = 0;
+    gVrDescontoTEF = 0;
+    gCodTrans.clear();
+    gNomeRede.clear();
+    gNSU.clear();
+    gParcelas = 1;
+    gPossuiCampo29 = false;
+    gPossuiCampo711 = false;
+    gPossuiCampo713 = false;
+    gPossuiCampo715 = false;
+    bool cancelamento = false;
+
+    CarregarDadosPathTEF();
+    if (!EsperaArquivoSTS(7)) {
+        MessageDlg(kErroGerenciador, TMsgDlgType::mtWarning, mbOK);
+        ApagaArquivosTEF(-1);
+        return false;
+    }
+
+    const bool discado = ManagerDiscado();
+    const QString guardada = ArquivoRespostaGuardada(pControle, QString());
+    int esperas = 0;
+    for (;;) {
+        QString resposta = ArquivoTEF(gPathRespTEF, kResposta);
+        // The manager took the request; an answer that never comes still ends the wait.
+        while (!FileExists(resposta)) {
+            if (++esperas > kEsperaRespostaTEF) {
+                Aprovado = false;
+                MessageDlg(kErroGerenciador, TMsgDlgType::mtWarning, mbOK);
+                ApagaArquivosTEF(-1);
+                return false;
+            }
+            Sleep(1000);
+            resposta = ArquivoTEF(gPathRespTEF, kResposta);
+        }
+        Sleep(2000);
+        Aprovado = true;
+        bool outraRequisicao = false;
+        for (const QString& linha : LeArquivoTEF(resposta)) {
+            int campo = 0;
+            if (!CampoTEF(linha, campo))
+                continue;
+            const QString indice = linha.mid(4, 3);
+            const QString valor = linha.mid(10);
+            const bool indice000 = indice == QStringLiteral("000");
+            switch (campo) {
+            case 0:
+                gOperacao = valor;
+                if (valor == QStringLiteral("CHQ"))
+                    EhCheque = true;
+                if (valor == QStringLiteral("CNC"))
+                    cancelamento = true;
+                break;
+            case 1:
+                if (valor != gIdentifica)
+                    outraRequisicao = true;
+                break;
+            case 3:
+                if (sTipoTef == 1 && indice000)
+                    gVrOriginalTEF = ValorSiTef(valor);
+                break;
+            case 9:
+                if (valor != QStringLiteral("0"))
+                    Aprovado = false;
+                break;
+            case 10:
+                if (Aprovado && indice000)
+                    gNomeRede = valor;
+                break;
+            case 11:
+                if (Aprovado)
+                    gCodTrans = valor;
+                break;
+            case 12:
+                if (Aprovado)
+                    gNSU = valor;
+                break;
+            case 18:
+                if (Aprovado && !Trim(valor).isEmpty())
+                    gParcelas = Inteiro(valor);
+                break;
+            case 22:
+                if (Aprovado)
+                    gData = valor;
+                break;
+            case 23:
+                if (Aprovado)
+                    gHora = valor;
+                break;
+            case 25:
+                if (Aprovado)
+                    gTransacao = valor;
+                break;
+            case 27:
+                if (Aprovado)
+                    gFinalizacao = valor;
+                break;
+            case 28:
+                if (Inteiro(valor) >= 1 && Aprovado) {
+                    if (cancelamento && !ArqOrigCancelamento.isEmpty())
+                        DeleteFile(ArqOrigCancelamento);
+                    if (indice000) {
+                        gQuantLinhas = Inteiro(valor);
+                        gPossuiCampo29 = true;
+                        CopyFile(resposta, guardada, false);
+                    } else if (indice == QStringLiteral("001")) {
+                        gLinhaCorte = Inteiro(valor);
+                    }
+                }
+                break;
+            case 30:
+                Mensagem = valor;
+                break;
+            case 200:
+                if (!discado && indice000)
+                    gVrSaqueTEF = ValorSiTef(valor);
+                break;
+            case 210:
+                if (!discado && indice == QStringLiteral("081"))
+                    gVrDescontoTEF = gVrOriginalTEF - ValorSiTef(valor);
+                break;
+            case 707:
+                if (discado && Inteiro(valor) >= 1)
+                    gVrOriginalTEF = Inteiro(valor) / 100.0;
+                break;
+            case 708:
+                if (discado && Inteiro(valor) >= 1)
+                    gVrSaqueTEF = Inteiro(valor) / 100.0;
+                break;
+            case 709:
+                if (discado && Inteiro(valor) >= 1)
+                    gVrDescontoTEF = Inteiro(valor) / 100.0;
+                break;
+            case 710:
+                if (Inteiro(valor) >= 1 && Aprovado)
+                    gPossuiCampo711 = false;
+                break;
+            case 712:
+                if (Inteiro(valor) >= 1 && Aprovado)
+                    gPossuiCampo713 = true;
+                break;
+            case 714:
+                if (Inteiro(valor) >= 1 && Aprovado)
+                    gPossuiCampo715 = true;
+                break;
+            default:
+                break;
+            }
+            if (outraRequisicao)
+                break;
+        }
+        if (!outraRequisicao)
+            break;
+        // The answer of another request: thrown away, and the wait goes on.
+        Aprovado = false;
+        Sleep(1000);
+        DeleteFile(resposta);
+    }
+    ApagaArquivosTEF(-1);
+    return false;
+}
+
+bool TFuncoesPAF::ImprimeViasTEF(int pVias, const std::function<bool(const QString&)>& imprime)
+{
+    const QStringList linhas = LeArquivoTEF(ExePath(kImprime));
+    auto separador = [&] {
+        if (!imprime(QString(kCRLF).repeated(8)))
+            return false;
+        ExibeMensagem(5, QStringLiteral("Por favor, destaque a 1ª Via"));
+        ExibeMensagem(0, kImprimindo);
+        return true;
+    };
+    // The lines of field `campo`, without their double quotes; with a cut line, the
+    // separator where the count of lines printed reaches it.
+    auto bloco = [&](int campo, bool comCorte) {
+        int impressas = 0;
+        for (const QString& linha : linhas) {
+            if (comCorte && impressas == gLinhaCorte && !separador())
+                return false;
+            int c = 0;
+            if (!CampoTEF(linha, c) || c != campo)
+                continue;
+            if (!imprime(RemoveAspas(linha.mid(10))))
+                return false;
+            ++impressas;
+        }
+        return true;
+    };
+
+    switch (sTipoTef) {
+    case 0:
+    case 1: {
+        const bool corte = sTipoTef == 1 && !sTEFViaUnica && gLinhaCorte > 0;
+        for (int via = 1; via <= pVias; ++via) {
+            if (via == 2 && sTEFViaUnica && gPossuiCampo29 && !separador())
+                return false;
+            if (gPossuiCampo29 && !bloco(29, corte))
+                return false;
+        }
+        return true;
+    }
+    case 2: {
+        const int primeira = gPossuiCampo711 ? 711 : gPossuiCampo713 ? 713 : 29;
+        if (!bloco(primeira, false) || !separador())
+            return false;
+        return bloco(gPossuiCampo715 ? 715 : 29, false);
+    }
+    default:
+        return true;
+    }
+}
+
+bool TFuncoesPAF::ImprimeTransacaoTEF(int pTipoRel, int pVias, int pControle,
+    const QString& pFormaPag, const QString& pCOO, double pValor)
+{
+    Sleep(1000);
+    const QString guardada = ArquivoRespostaGuardada(pControle, QString());
+    if (!FileExists(guardada)) {
+        FechaCupomNaoFiscalECF();
+        return true;
+    }
+    const QString imprime = ExePath(kImprime);
+    DeleteFile(imprime);
+    CopyFile(guardada, imprime, false);
+    ExibeMensagem(0, kImprimindo);
+    try {
+        if (DmAcBr->ACBrECF1->Estado() == TACBrECFEstado::estRelatorio)
+            return false;
+        AbreCupomNaoFiscalECF(pTipoRel, pFormaPag, pCOO, pValor);
+        GravaDadosDocECF(pTipoRel == 0 ? QStringLiteral("CC") : QStringLiteral("RG"), 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!ImprimeViasTEF(pVias,
+            [&](const QString& linha) { return ImprimeLinhaDocNaoFiscalECF(pTipoRel, linha); }))
+        return false;
+    // A receipt the printer did not close is not printed.
+    return FechaCupomNaoFiscalECF();
+}
+
+bool TFuncoesPAF::ImprimeTransacaoTEFNFCe(int /*pTipoRel*/, int pVias, int pControle,
+    const QString& /*pFormaPag*/, const QString& /*pCOO*/, double /*pValor*/)
+{
+    Sleep(1000);
+    const QString guardada = ArquivoRespostaGuardada(pControle, QString());
+    if (!FileExists(guardada))
+        return true;
+    const QString imprime = ExePath(kImprime);
+    DeleteFile(imprime);
+    CopyFile(guardada, imprime, false);
+    ExibeMensagem(0, kImprimindo);
+    const QString titulo = QStringLiteral("CUPOM TEF VINCULADO");
+    TCharPrinter impressora;
+    if (!impressora.OpenDoc(titulo))
+        return false;
+    const QString espacos(11, u' ');
+    bool ok = impressora.SendData(QStringLiteral("\x1b@"))
+        && impressora.SendData(espacos + titulo + espacos)
+        && ImprimeViasTEF(pVias, [&](const QString& linha) { return impressora.SendData(linha); })
+        && impressora.SendData(QStringLiteral("\f"));
+    ok = impressora.CloseDoc() && ok;
+    return ok;
+}
+
+void TFuncoesPAF::VerificaResolvePendenciaTEF(
+    TClientDataSet* CdsPedidoFP, bool FechamentoCupom, bool AberturaSistema)
+{
+    if (!AberturaSistema && VerificaImpressoraLigada()) {
+        try {
+            if (DmAcBr->ACBrECF1->Estado() == TACBrECFEstado::estRelatorio)
+                DmAcBr->ACBrECF1->FechaRelatorio();
+        } catch (const std::exception&) {
+        }
+    }
+    int numero = ContaFormasPagVinculadas(
+        CdsPedidoFP->FieldByName(QStringLiteral("IDPEDIDO"))->AsInteger());
+    bool ultimo = true;
+    bool naoEfetuada = false;
+    QString nsus;
+    for (; !CdsPedidoFP->Eof(); CdsPedidoFP->Next(), --numero) {
+        CarregarDadosPathTEF();
+        if (ManagerDiscado()) {
+            if (CdsPedidoFP->FieldByName(QStringLiteral("CONFIRMADO"))->AsString()
+                == QStringLiteral("N"))
+                ultimo = NaoConfirmaTransacao(numero, QString(), true);
+            else
+                ultimo = CancelaTransacaoTEF(numero, QString());
+        } else if (!FechamentoCupom && VerificaCupomFiscalFechado()) {
+            ultimo = ConfirmaTransacao(numero, QString());
+            if (!gNSU.isEmpty())
+                nsus += gNSU + u',';
+        } else {
+            ultimo = NaoConfirmaTransacao(numero, QString(), false);
+            if (ultimo)
+                naoEfetuada = true;
+        }
+    }
+    if (!ultimo)
+        return;
+    ApagaArquivosTemporariosTEF();
+    if (ManagerDiscado())
+        return;
+    if (naoEfetuada)
+        MessageDlg(QStringLiteral("Transação nao efetuada. Favor reter o cupom!!!"),
+            TMsgDlgType::mtWarning, mbOK);
+    if (!nsus.isEmpty()) {
+        nsus.chop(1);
+        MessageDlg(QStringLiteral("Transação TEF efetuada. Favor re-imprimir último cupom.") + kCRLF
+                + QStringLiteral("NSU(s): ") + nsus + kCRLF
+                + QStringLiteral("Para Rede Cielo utilizar últimos 6 digitos"),
+            TMsgDlgType::mtWarning, mbOK);
+    }
+}
+
+void TFuncoesPAF::Verifica_Campo9()
+{
+    CarregarDadosPathTEF();
+    const QString resposta = ArquivoTEF(gPathRespTEF, kResposta);
+    if (!FileExists(resposta))
+        return;
+    bool descarta = false;
+    for (const QString& linha : LeArquivoTEF(resposta)) {
+        int campo = 0;
+        if (CampoTEF(linha, campo) && campo == 9 && linha.mid(10) == QStringLiteral("FF"))
+            descarta = true;
+    }
+    if (descarta) {
+        DeleteFile(resposta);
+        ApagaArquivoTEF(gPathRespTEF, kStatus);
+    }
+}
+
+bool TFuncoesPAF::TransasaoTEFConfirmada(const QString& pArquivo)
+{
+    if (!FileExists(pArquivo))
+        return false;
+    QString rede;
+    QString nsu;
+    for (const QString& linha : LeArquivoTEF(pArquivo)) {
+        int campo = 0;
+        if (!CampoTEF(linha, campo))
+            continue;
+        if (campo == 10)
+            rede = linha.mid(10);
+        else if (campo == 12)
+            nsu = linha.mid(10);
+    }
+    // The network and NSU come from a file: bound, never pasted into the statement.
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL() << QStringLiteral("select p.confirmado from pedido_formapag p")
+              << QStringLiteral("where p.nome_rede = :pRede")
+              << QStringLiteral("and p.nsu_doc = :pNSU");
+    qry.ParamByName(QStringLiteral("pRede"))->SetAsString(rede);
+    qry.ParamByName(QStringLiteral("pNSU"))->SetAsString(nsu);
+    qry.Open();
+    return !qry.IsEmpty()
+        && qry.FieldByName(QStringLiteral("confirmado"))->AsString() == QStringLiteral("S");
+}
+
+int TFuncoesPAF::RetornaNumeroBandeira(const QString& fArquivo)
+{
+    // A missing answer is no network, not a failure half-way through a sale.
+    if (!FileExists(ArqTemp) || !FileExists(fArquivo))
+        return 0;
+    QString rede;
+    for (const QString& linha : LeArquivoTEF(fArquivo)) {
+        int campo = 0;
+        if (CampoTEF(linha, campo) && campo == 10)
+            rede = linha.mid(10);
+    }
+    rede = UpperCase(rede);
+    if (rede == QStringLiteral("TECBAN"))
+        return 1;
+    if (rede == QStringLiteral("HCARD"))
+        return 2;
+    return 0;
+}
+
+void TFuncoesPAF::ApagaArquivosTEF(int pControle)
+{
+    ExibeMensagem(0, QStringLiteral("Aguarde processamento..."));
+    Sleep(2000);
+    try {
+        CarregarDadosPathTEF();
+        ApagaArquivoTEF(gPathRespTEF, kStatus);
+        ApagaArquivoTEF(gPathRespTEF, kResposta);
+        ApagaArquivoTEF(gPathReqTEF, kRequisicao);
+        DeleteFile(ExePath(kImprime));
+        DeleteFile(ArquivoRespostaGuardada(pControle, QString()));
+    } catch (const std::exception&) {
+    }
+}
+
+void TFuncoesPAF::ApagaArquivosTemporariosTEF()
+{
+    for (int n = 1; n <= gCartoes; ++n)
+        DeleteFile(ArquivoRespostaGuardada(n, QString()));
+}
+
+void TFuncoesPAF::ExibeMensagem(int Tempo, const QString& Mensagem)
+{
+    RestauraAplicativo();
+    Application->ProcessMessages();
+    // A caller that gave no label still gets the exchange, without its progress text.
+    if (Painel)
+        Painel->SetCaption(Mensagem);
+    Application->ProcessMessages();
+    if (Tempo != 0)
+        Sleep(static_cast<unsigned long>(Tempo) * 1000);
+}
+
+bool TFuncoesPAF::RestauraAplicativo()
+{
+    try {
+        Hwnd = Aplicativo ? Aplicativo->Handle() : 0;
+        if (Hwnd != 0)
+            Aplicativo->Restaura();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TFuncoesPAF::VerificaCaracterString(const QString& Texto, const QString& Caracter)
+{
+    return !Caracter.isEmpty() && Texto.contains(Caracter);
+}

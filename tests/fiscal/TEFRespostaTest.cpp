@@ -1,0 +1,476 @@
+// The TEF answers read into the support object's fields, the receipts printed from a kept
+// answer on the virtual fiscal printer and on the receipt printer, and the helpers over
+// the exchange files.
+#include "TEFFixture.h"
+#include "print/SpoolerCapture.h"
+
+namespace {
+
+QString Dados(const QString& nome)
+{
+    return qEnvironmentVariable("PELK_SOURCE_DIR") + QStringLiteral("/tests/fiscal/data/tef/")
+        + nome;
+}
+
+class TEFRespostaTest : public TEFFixture {
+protected:
+    // The answer file `nome` of the test data as the manager's answer, with its status.
+    void Resposta(const QString& nome)
+    {
+        ASSERT_TRUE(QFile::copy(Dados(nome), Pasta() + QStringLiteral("Resp/INTPOS.001")));
+        Grava(Pasta() + QStringLiteral("Resp/INTPOS.STS"), QByteArray("000-000 = CRT\r\n"));
+    }
+};
+
+TEST_F(TEFRespostaTest, AnswerFieldsAreReadIntoTheObject)
+{
+    struct Caso {
+        const char* nome;
+        int tipoTef;
+        bool aprovado;
+        QString mensagem;
+        bool cheque;
+        QString rede;
+        QString nsu;
+        int parcelas;
+        int linhas;
+        int corte;
+        double original, saque, desconto;
+        bool campo29, campo713, campo715;
+        bool guardada;
+    };
+    const Caso casos[] = {
+        { "dial_aprovado", 0, true, QStringLiteral("TRANSACAO APROVADA"), false,
+            QStringLiteral("REDESIM"), QStringLiteral("100007"), 3, 2, 0, 12, 5, 2, true, true,
+            true, true },
+        // Taken in file order: the network before the refusal stays, nothing is kept.
+        { "negado_com_comprovante", 0, false, QStringLiteral("TRANSACAO NEGADA"), false,
+            QStringLiteral("REDESIM"), QString(), 1, 0, 0, 0, 0, 0, false, false, false, false },
+        { "aprovado_sem_linhas", 0, true, QStringLiteral("OPERACAO CONCLUIDA"), false,
+            QStringLiteral("REDESIM"), QStringLiteral("100009"), 1, 0, 0, 0, 0, 0, false, false,
+            false, false },
+        { "sitef_centavos", 1, true, QString(), false, QStringLiteral("CIELO"),
+            QStringLiteral("200001"), 1, 2, 1, 10.5, 0, 0, true, false, false, true },
+        { "sitef_virgula", 1, true, QString(), false, QString(), QString(), 1, 0, 0, 10.5, 2, 0,
+            false, false, false, false },
+        { "sitef_desconto", 1, true, QString(), false, QString(), QString(), 1, 0, 0, 100, 0, 85,
+            false, false, false, false },
+        // Lines that are no field are skipped, values that are no number count as 0.
+        { "malformado", 0, true, QString(), false, QString(), QString(), 0, 0, 0, 0, 0, 0, false,
+            false, false, false },
+        { "cheque", 0, true, QStringLiteral("CHEQUE OK"), true, QString(), QString(), 1, 0, 0, 0, 0,
+            0, false, false, false, false },
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Paf().sTipoTef = caso.tipoTef;
+        Paf().gIdentifica = QStringLiteral("123456");
+        Resposta(QLatin1String(caso.nome) + QStringLiteral(".001"));
+        bool aprovado = !caso.aprovado;
+        bool cheque = !caso.cheque;
+        QString mensagem;
+        EXPECT_FALSE(Paf().AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, QString()));
+        EXPECT_EQ(aprovado, caso.aprovado);
+        EXPECT_EQ(mensagem, caso.mensagem);
+        EXPECT_EQ(cheque, caso.cheque);
+        EXPECT_EQ(Paf().gNomeRede, caso.rede);
+        EXPECT_EQ(Paf().gNSU, caso.nsu);
+        EXPECT_EQ(Paf().gParcelas, caso.parcelas);
+        EXPECT_EQ(Paf().gQuantLinhas, caso.linhas);
+        EXPECT_EQ(Paf().gLinhaCorte, caso.corte);
+        EXPECT_DOUBLE_EQ(Paf().gVrOriginalTEF, caso.original);
+        EXPECT_DOUBLE_EQ(Paf().gVrSaqueTEF, caso.saque);
+        EXPECT_DOUBLE_EQ(Paf().gVrDescontoTEF, caso.desconto);
+        EXPECT_EQ(Paf().gPossuiCampo29, caso.campo29);
+        // The count of the reduced receipt never selects it.
+        EXPECT_FALSE(Paf().gPossuiCampo711);
+        EXPECT_EQ(Paf().gPossuiCampo713, caso.campo713);
+        EXPECT_EQ(Paf().gPossuiCampo715, caso.campo715);
+        EXPECT_EQ(FileExists(Guardada(1)), caso.guardada);
+        if (caso.guardada) {
+            EXPECT_EQ(
+                Le(Guardada(1)), Le(Dados(QLatin1String(caso.nome) + QStringLiteral(".001"))));
+        }
+        // The exchange files are cleaned; so is the kept answer of payment -1 only.
+        EXPECT_TRUE(Arquivos("Resp").isEmpty());
+        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+        DeleteFile(Guardada(1));
+    }
+    EXPECT_EQ(Paf().gCodTrans, QString());
+}
+
+TEST_F(TEFRespostaTest, ApprovedDialAnswerFillsTheTransactionData)
+{
+    Paf().gIdentifica = QStringLiteral("123456");
+    Resposta(QStringLiteral("dial_aprovado.001"));
+    bool aprovado = false;
+    bool cheque = false;
+    QString mensagem;
+    Paf().AnalizaArquivoRetorno(aprovado, mensagem, cheque, 2, QString());
+    EXPECT_EQ(Paf().gOperacao, QStringLiteral("CRT"));
+    EXPECT_EQ(Paf().gCodTrans, QStringLiteral("00"));
+    EXPECT_EQ(Paf().gData, QStringLiteral("05032024"));
+    EXPECT_EQ(Paf().gHora, QStringLiteral("093000"));
+    EXPECT_EQ(Paf().gTransacao, QStringLiteral("77"));
+    EXPECT_EQ(Paf().gFinalizacao, QStringLiteral("FIN100007"));
+    // Kept under the payment number given.
+    EXPECT_TRUE(FileExists(Guardada(2)));
+    EXPECT_FALSE(FileExists(Guardada(1)));
+}
+
+TEST_F(TEFRespostaTest, CancellationWithReceiptDeletesTheCancelledAnswer)
+{
+    const QString original = ExeDir() + QStringLiteral("ORIGINAL.001");
+    Grava(original, QByteArray("000-000 = CRT\r\n"));
+    Paf().gIdentifica = QStringLiteral("123456");
+    Resposta(QStringLiteral("cancelamento.001"));
+    bool aprovado = false;
+    bool cheque = false;
+    QString mensagem;
+    Paf().AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, original);
+    EXPECT_TRUE(aprovado);
+    EXPECT_FALSE(FileExists(original));
+    EXPECT_TRUE(FileExists(Guardada(1)));
+}
+
+TEST_F(TEFRespostaTest, NoStatusShowsTheMessageAfterSevenChecks)
+{
+    PainelGravado painel;
+    Paf().Painel = &painel;
+    Grava(Pasta() + QStringLiteral("Req/IntPos.001"), QByteArray("000-000 = CRT\r\n"));
+    const double antes = Relogio().Segundos();
+    bool aprovado = true;
+    bool cheque = false;
+    QString mensagem;
+    EXPECT_FALSE(Paf().AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, QString()));
+    EXPECT_FALSE(aprovado);
+    // Seven checks a second apart, then the cleaning's own pause.
+    EXPECT_DOUBLE_EQ(Relogio().Segundos() - antes, 9.0);
+    EXPECT_EQ(m_dialogos.Textos(),
+        QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
+    EXPECT_TRUE(Arquivos("Req").isEmpty());
+    EXPECT_EQ(painel.Textos, QStringList { QStringLiteral("Aguarde processamento...") });
+    Paf().Painel = nullptr;
+}
+
+TEST_F(TEFRespostaTest, AnswerThatNeverComesEndsTheWait)
+{
+    Grava(Pasta() + QStringLiteral("Resp/intpos.sts"), QByteArray("000-000 = CRT\r\n"));
+    const double antes = Relogio().Segundos();
+    bool aprovado = true;
+    bool cheque = false;
+    QString mensagem;
+    EXPECT_FALSE(Paf().AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, QString()));
+    EXPECT_FALSE(aprovado);
+    EXPECT_DOUBLE_EQ(Relogio().Segundos() - antes, TFuncoesPAF::kEsperaRespostaTEF + 2.0);
+    EXPECT_EQ(m_dialogos.Textos(),
+        QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
+    EXPECT_TRUE(Arquivos("Resp").isEmpty());
+}
+
+TEST_F(TEFRespostaTest, StatusFFDiscardsTheAnswer)
+{
+    const struct {
+        const char* nome;
+        QByteArray status;
+        bool descarta;
+    } casos[] = {
+        { "ff", "009-000 = FF", true },
+        { "aprovada", "009-000 = 0", false },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Grava(Pasta() + QStringLiteral("Resp/IntPos.001"),
+            "000-000 = CRT\r\n" + caso.status + "\r\n999-999 = 0\r\n");
+        Grava(Pasta() + QStringLiteral("Resp/INTPOS.STS"), "000-000 = CRT\r\n");
+        Paf().Verifica_Campo9();
+        EXPECT_EQ(Arquivos("Resp").isEmpty(), caso.descarta);
+    }
+}
+
+TEST_F(TEFRespostaTest, ConfirmedTransactionIsLookedUpByNetworkAndNSU)
+{
+    Sql(QStringLiteral("delete from pedido_formapag"));
+    Sql(QStringLiteral("insert into pedido_formapag (id, idpedido, id_formapag_cupom, "
+                       "confirmado, nome_rede, nsu_doc) values (1, 1, 1, 'S', 'REDESIM', "
+                       "'10''07')"));
+    Sql(QStringLiteral("insert into pedido_formapag (id, idpedido, id_formapag_cupom, "
+                       "confirmado, nome_rede, nsu_doc) values (2, 1, 1, 'N', 'REDESIM', "
+                       "'200')"));
+    const QString arquivo = ExeDir() + QStringLiteral("resposta.001");
+    const struct {
+        const char* nome;
+        QByteArray nsu;
+        bool confirmada;
+    } casos[] = {
+        { "quote_in_nsu", "10'07", true },
+        { "not_confirmed", "200", false },
+        { "unknown", "300", false },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Grava(arquivo, "010-000 = REDESIM\r\n012-000 = " + caso.nsu + "\r\n999-999 = 0\r\n");
+        EXPECT_EQ(Paf().TransasaoTEFConfirmada(arquivo), caso.confirmada);
+    }
+    EXPECT_FALSE(Paf().TransasaoTEFConfirmada(ExeDir() + QStringLiteral("nenhuma.001")));
+}
+
+TEST_F(TEFRespostaTest, NetworkNumberOfAnAnswer)
+{
+    const QString arquivo = ExeDir() + QStringLiteral("resposta.001");
+    Grava(Paf().ArqTemp, "000-000 = CRT\r\n");
+    const struct {
+        const char* nome;
+        QByteArray linhas;
+        int numero;
+    } casos[] = {
+        { "tecban_mixed_case", "010-000 = TecBan\r\n", 1 },
+        { "hcard", "010-000 = hcard\r\n", 2 },
+        { "last_one_counts", "010-000 = TECBAN\r\n010-000 = REDESIM\r\n", 0 },
+        { "none", "012-000 = 1\r\n", 0 },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Grava(arquivo, caso.linhas);
+        EXPECT_EQ(Paf().RetornaNumeroBandeira(arquivo), caso.numero);
+    }
+    // No answer at all is no network.
+    EXPECT_EQ(Paf().RetornaNumeroBandeira(ExeDir() + QStringLiteral("nenhuma.001")), 0);
+    DeleteFile(Paf().ArqTemp);
+    EXPECT_EQ(Paf().RetornaNumeroBandeira(arquivo), 0);
+}
+
+TEST_F(TEFRespostaTest, CleaningRemovesTheExchangeFilesInAnyCase)
+{
+    for (const char* f : { "Resp/intpos.sts", "Resp/IntPos.001", "Req/INTPOS.001" })
+        Grava(Pasta() + QLatin1String(f), "x");
+    Grava(ExePath(QStringLiteral("IMPRIME.000")), "x");
+    Guarda(1, { QStringLiteral("000-000 = CRT") });
+    Guarda(2, { QStringLiteral("000-000 = CRT") });
+    Guarda(3, { QStringLiteral("000-000 = CRT") });
+    Paf().ApagaArquivosTEF(2);
+    EXPECT_TRUE(Arquivos("Resp").isEmpty());
+    EXPECT_TRUE(Arquivos("Req").isEmpty());
+    EXPECT_FALSE(FileExists(ExePath(QStringLiteral("IMPRIME.000"))));
+    EXPECT_TRUE(FileExists(Guardada(1)));
+    EXPECT_FALSE(FileExists(Guardada(2)));
+    // The kept answers of the cards a sale may have.
+    Paf().ApagaArquivosTemporariosTEF();
+    EXPECT_FALSE(FileExists(Guardada(1)));
+    EXPECT_TRUE(FileExists(Guardada(3)));
+}
+
+TEST_F(TEFRespostaTest, CharacterInText)
+{
+    EXPECT_TRUE(Paf().VerificaCaracterString(QStringLiteral("10,50"), QStringLiteral(",")));
+    EXPECT_FALSE(Paf().VerificaCaracterString(QStringLiteral("1050"), QStringLiteral(",")));
+    EXPECT_FALSE(Paf().VerificaCaracterString(QStringLiteral("1050"), QString()));
+}
+
+// ---------------------------------------------------------------------------
+// Receipts
+// ---------------------------------------------------------------------------
+
+const QStringList kComprovante {
+    QStringLiteral("000-000 = CRT"),
+    QStringLiteral("001-000 = 123456"),
+    QStringLiteral("009-000 = 0"),
+    QStringLiteral("028-000 = 4"),
+    QStringLiteral("029-001 = \"L1\""),
+    QStringLiteral("029-002 = \"L2\""),
+    QStringLiteral("029-003 = \"L3\""),
+    QStringLiteral("029-004 = \"L4\""),
+    QStringLiteral("711-001 = \"R1\""),
+    QStringLiteral("713-001 = \"C1\""),
+    QStringLiteral("713-002 = \"C2\""),
+    QStringLiteral("715-001 = \"E1\""),
+    QStringLiteral("999-999 = 0"),
+};
+
+struct CasoComprovante {
+    const char* nome;
+    int tipoTef;
+    int vias;
+    bool viaUnica;
+    int corte;
+    bool c29, c711, c713, c715;
+    // The receipt lines in order; "|" is the tear-off separator.
+    QStringList esperado;
+};
+
+const QStringList kL
+    = { QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3"), QStringLiteral("L4") };
+const QString kSep = QStringLiteral("|");
+
+const CasoComprovante kCasosComprovante[] = {
+    { "dial_one_copy", 0, 1, true, 0, true, false, false, false, kL },
+    { "dial_two_copies_tear_off", 0, 2, true, 0, true, false, false, false,
+        kL + QStringList { kSep } + kL },
+    { "dial_two_copies_no_pause", 0, 2, false, 0, true, false, false, false, kL + kL },
+    { "dial_no_copies", 0, 0, true, 0, true, false, false, false, {} },
+    { "dial_without_029", 0, 2, true, 0, false, false, false, false, {} },
+    { "sitef_cut_line", 1, 1, false, 2, true, false, false, false,
+        { QStringLiteral("L1"), QStringLiteral("L2"), kSep, QStringLiteral("L3"),
+            QStringLiteral("L4") } },
+    { "sitef_cut_line_two_copies", 1, 2, false, 2, true, false, false, false,
+        { QStringLiteral("L1"), QStringLiteral("L2"), kSep, QStringLiteral("L3"),
+            QStringLiteral("L4"), QStringLiteral("L1"), QStringLiteral("L2"), kSep,
+            QStringLiteral("L3"), QStringLiteral("L4") } },
+    { "sitef_tear_off_ignores_cut", 1, 2, true, 2, true, false, false, false,
+        kL + QStringList { kSep } + kL },
+    { "dial2_customer_and_shop", 2, 1, false, 0, true, false, true, true,
+        { QStringLiteral("C1"), QStringLiteral("C2"), kSep, QStringLiteral("E1") } },
+    { "dial2_reduced_first", 2, 1, false, 0, true, true, true, false,
+        QStringList { QStringLiteral("R1"), kSep } + kL },
+    { "dial2_full_both", 2, 5, false, 0, true, false, false, false,
+        kL + QStringList { kSep } + kL },
+    { "other_kind_prints_nothing", 3, 2, true, 0, true, false, false, false, {} },
+};
+
+class TEFComprovanteTest : public TEFFixture,
+                           public ::testing::WithParamInterface<CasoComprovante> {
+protected:
+    void SetUp() override
+    {
+        TEFFixture::SetUp();
+        Guarda(1, kComprovante);
+        const CasoComprovante& c = GetParam();
+        Paf().sTipoTef = c.tipoTef;
+        Paf().sTEFViaUnica = c.viaUnica;
+        Paf().gLinhaCorte = c.corte;
+        Paf().gPossuiCampo29 = c.c29;
+        Paf().gPossuiCampo711 = c.c711;
+        Paf().gPossuiCampo713 = c.c713;
+        Paf().gPossuiCampo715 = c.c715;
+    }
+
+    // The body of the last document: its lines between the heading (which ends with its
+    // second rule) and the closing rule, runs of blank lines shown as "|".
+    QStringList Corpo()
+    {
+        const int coo = Virtual().Dados().COO;
+        QStringList linhas = TECFVirtual::TextoJornal(Virtual().Jornal(coo, coo));
+        int regras = 0;
+        QStringList corpo;
+        for (const QString& linha : linhas) {
+            const QString l = TrimRight(linha);
+            if (regras < 2) {
+                if (!l.isEmpty() && l == QString(l.size(), u'-'))
+                    ++regras;
+                continue;
+            }
+            if (!l.isEmpty() && l == QString(l.size(), u'='))
+                break;
+            if (l.isEmpty()) {
+                if (corpo.isEmpty() || corpo.constLast() != kSep)
+                    corpo << kSep;
+            } else {
+                corpo << l;
+            }
+        }
+        return corpo;
+    }
+};
+
+TEST_P(TEFComprovanteTest, CopiesOnAManagementReport)
+{
+    Sql(QStringLiteral("delete from controledocecf"));
+    ASSERT_TRUE(Paf().ImprimeTransacaoTEF(
+        1, GetParam().vias, 1, QStringLiteral("0"), QStringLiteral("0"), 0));
+    EXPECT_EQ(Corpo().join(u' ').toStdString(), GetParam().esperado.join(u' ').toStdString());
+    EXPECT_EQ(Ecf().Estado(), TACBrECFEstado::estLivre);
+    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf")),
+        QStringList { QStringLiteral("RG") });
+}
+
+TEST_P(TEFComprovanteTest, SameCopiesOnTheReceiptPrinter)
+{
+    TSpoolerCapture spooler;
+    spooler.AddPrinter(QStringLiteral("PADRAO"));
+    ASSERT_TRUE(Paf().ImprimeTransacaoTEFNFCe(1, GetParam().vias, 1, QString(), QString(), 0));
+    QByteArray esperado
+        = "\x1b@" + QByteArray(11, ' ') + "CUPOM TEF VINCULADO" + QByteArray(11, ' ');
+    for (const QString& l : GetParam().esperado)
+        esperado += l == kSep ? QByteArray("\r\n").repeated(8) : ToWin1252(l);
+    esperado += "\f";
+    const auto jobs = spooler.Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].data, esperado);
+    EXPECT_TRUE(Virtual().Chamadas().isEmpty());
+    EXPECT_EQ(Conta(QStringLiteral("controledocecf")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TEFComprovanteTest, ::testing::ValuesIn(kCasosComprovante),
+    [](const ::testing::TestParamInfo<CasoComprovante>& info) {
+        return std::string(info.param.nome);
+    });
+
+TEST_F(TEFRespostaTest, ReceiptOnALinkedReceiptOfTheCoupon)
+{
+    TECFVirtualDados d = Virtual().Dados();
+    d.Aliquotas = { { QStringLiteral("01"), Currency::FromInt(18), QStringLiteral("T"), {} } };
+    d.FormasPagamento.push_back({ QStringLiteral("02"), QStringLiteral("CARTAO"), true, {} });
+    Virtual().SetDados(d);
+    Ecf().AbreCupom();
+    Ecf().VendeItem(QStringLiteral("1"), QStringLiteral("PRATO"), QStringLiteral("18"), 1, 20);
+    Ecf().SubtotalizaCupom();
+    Ecf().EfetuaPagamento(QStringLiteral("02"), 20);
+    Ecf().FechaCupom();
+    const QString coo = QString::number(Virtual().Dados().COO);
+    Sql(QStringLiteral("delete from controledocecf"));
+    Guarda(1, kComprovante);
+    Paf().gPossuiCampo29 = true;
+    Virtual().LimpaChamadas();
+    ASSERT_TRUE(Paf().ImprimeTransacaoTEF(0, 1, 1, QStringLiteral("02"), coo, 20));
+    QStringList comandos;
+    for (const QString& c : Virtual().Chamadas())
+        if (c.contains(QLatin1String("Vinculado")) || c.contains(QLatin1String("Fecha")))
+            comandos << c;
+    EXPECT_EQ(comandos,
+        (QStringList { QStringLiteral("AbreCupomVinculado"), QStringLiteral("LinhaCupomVinculado"),
+            QStringLiteral("LinhaCupomVinculado"), QStringLiteral("LinhaCupomVinculado"),
+            QStringLiteral("LinhaCupomVinculado"), QStringLiteral("FechaRelatorio") }));
+    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf")),
+        QStringList { QStringLiteral("CC") });
+}
+
+TEST_F(TEFRespostaTest, ReceiptRefusedWhileAReportIsOpenOrALineFails)
+{
+    Guarda(1, kComprovante);
+    Paf().gPossuiCampo29 = true;
+    Ecf().AbreRelatorioGerencial(0);
+    Virtual().LimpaChamadas();
+    EXPECT_FALSE(Paf().ImprimeTransacaoTEF(1, 1, 1, QStringLiteral("0"), QStringLiteral("0"), 0));
+    EXPECT_FALSE(Virtual().Chamadas().contains(QStringLiteral("LinhaRelatorioGerencial")));
+    Ecf().FechaRelatorio();
+
+    Virtual().InjetaFalha(QStringLiteral("LinhaRelatorioGerencial"), TECFVirtualFalha::SemResposta);
+    Virtual().LimpaChamadas();
+    EXPECT_FALSE(Paf().ImprimeTransacaoTEF(1, 1, 1, QStringLiteral("0"), QStringLiteral("0"), 0));
+    // The document stays open for the operator's retry to close.
+    EXPECT_FALSE(Virtual().Chamadas().contains(QStringLiteral("FechaRelatorio")));
+    EXPECT_EQ(Ecf().Estado(), TACBrECFEstado::estRelatorio);
+}
+
+TEST_F(TEFRespostaTest, NoKeptAnswerPrintsNothing)
+{
+    Virtual().LimpaChamadas();
+    EXPECT_TRUE(Paf().ImprimeTransacaoTEF(1, 1, 1, QStringLiteral("0"), QStringLiteral("0"), 0));
+    EXPECT_FALSE(Virtual().Chamadas().contains(QStringLiteral("AbreRelatorioGerencial")));
+    TSpoolerCapture spooler;
+    spooler.AddPrinter(QStringLiteral("PADRAO"));
+    EXPECT_TRUE(Paf().ImprimeTransacaoTEFNFCe(1, 1, 1, QString(), QString(), 0));
+    EXPECT_TRUE(spooler.Jobs().empty());
+}
+
+TEST_F(TEFRespostaTest, ReceiptPrinterThatRefusesTheJobIsAFailure)
+{
+    Guarda(1, kComprovante);
+    Paf().gPossuiCampo29 = true;
+    TSpoolerCapture spooler;
+    spooler.AddPrinter(QStringLiteral("PADRAO"));
+    spooler.SetRefuseJobs(true);
+    EXPECT_FALSE(Paf().ImprimeTransacaoTEFNFCe(1, 1, 1, QString(), QString(), 0));
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+// Open tables turned into sale orders and closed into coupons on the virtual fiscal
+// printer: the order and its items, the tax burden, the closing text, the openings'
+// states, and what happens when an item or a coupon cannot be made.
+#include "FechaMesaFixture.h"
+
+namespace {
+
+class FechamentoMesa : public FechaMesaFixture {
+protected:
+    void SetUp() override
+    {
+        FechaMesaFixture::SetUp();
+        Sql(QStringLiteral("insert into contato (id, nome, end_entrega, num_end_entrega, "
+                           "bairro_end_entrega, cid_end_entrega, cep_end_entrega) values "
+                           "(%1, 'CONSUMIDOR', 'RUA A', '10', 'CENTRO', 'BELO HORIZONTE', "
+                           "'30100000')")
+                .arg(kClientePadrao));
+        // NCM rows: national, state and municipal rates of the approximate tax burden.
+        Sql(QStringLiteral("insert into ncm (codigo, excecao, aliq_nacional, aliq_estadual, "
+                           "aliq_municipal) values ('22021000', 0, 10, 18, 5)"));
+        Sql(QStringLiteral("insert into ncm (codigo, excecao, aliq_nacional, aliq_estadual, "
+                           "aliq_municipal) values ('21069090', 0, 13.45, 18, 2)"));
+        Produto(kRefrigerante, "REFRIGERANTE LATA", "22021000", 5, "N");
+        Produto(kFile, "FILE A PARMEGIANA", "21069090", 27, "N");
+        Produto(kSalada, "SALADA POR QUILO", "21069090", 40, "S");
+        // Table 7, checked on the printer (CER 7, COO 123): a cancelled item, an item
+        // moved from table 3 at the price it had there, and a bulk item already weighed.
+        AbreMesa(kMesa7, 1, "7", 39.5, 7, 123);
+        ItemMesa(2001, kMesa7, kRefrigerante, "REFRIGERANTE LATA", 2, 5, "S");
+        ItemMesa(2002, kMesa7, kFile, "FILE A PARMEGIANA", 1, 25.5, "N", "3");
+        ItemMesa(2003, kMesa7, kSalada, "SALADA POR QUILO", 0.35, 40);
+    }
+
+    static void Produto(
+        int id, const char* descricao, const char* ncm, double preco, const char* granel)
+    {
+        Sql(QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm, "
+                           "excecao_ncm, ean13, estoque, preco_compra, preco_venda, tributacao, "
+                           "aliquota_icms, cst_interno, cfop_interno, a_granel, fracionado) "
+                           "values (%1, '%2', 'UN', '%3', 0, '789%4', 1000, 1, %5, 2, 18, '000', "
+                           "'5102', '%6', '%6')")
+                .arg(id)
+                .arg(QLatin1String(descricao))
+                .arg(QLatin1String(ncm))
+                .arg(id, 10, 10, QLatin1Char('0'))
+                .arg(preco, 0, 'f', 2)
+                .arg(QLatin1String(granel)));
+    }
+
+    static int Inteiro(const QString& consulta) { return Linhas(consulta).value(0).toInt(); }
+
+    // The printed text of the document with this COO, its lines joined.
+    QString Documento(int coo)
+    {
+        QStringList linhas = TECFVirtual::TextoJornal(Virtual().Jornal(coo, coo));
+        for (QString& l : linhas)
+            l = TrimRight(l);
+        return linhas.join(u'\n');
+    }
+
+    QString Fita()
+    {
+        QFile f(Virtual().ArquivoFita());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    bool RelatorioMesasAbertas()
+    {
+        return Virtual().Chamadas().contains(QStringLiteral("AbreRelatorioGerencial"));
+    }
+
+    static constexpr int kRefrigerante = 12;
+    static constexpr int kFile = 34;
+    static constexpr int kSalada = 56;
+    static constexpr int kMesa7 = 1001;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The order of an opening
+// ---------------------------------------------------------------------------
+
+TEST_F(FechamentoMesa, OrderCarriesTheOpeningAndItsItemsAtTheTablesPrices)
+{
+    const int id = Dm().RegistraFechamentoMesa(kMesa7);
+    ASSERT_GT(id, 0);
+
+    EXPECT_EQ(Linhas(QStringLiteral("select data_pedido, hora_pedido, data_entrega, hora_entrega, "
+                                    "valor, valor_total, cer, coo_conf_mesa, id_mesa, confirmada, "
+                                    "cancelado, cliente from pedido where id = %1")
+                         .arg(id)),
+        QStringList { QStringLiteral("14/03/2026|30/12/1899 19:45:10|14/03/2026|"
+                                     "30/12/1899 19:45:10|39,5|39,5|7|123|1001|N|N|"
+                                     "CONSUMIDOR") });
+    // Cancelled items come along, cancelled; the bulk item keeps its weighed quantity.
+    EXPECT_EQ(Linhas(QStringLiteral("select idproduto, quantidade, valor, valor_total, cancelado "
+                                    "from pedido_itens where idpedido = %1 order by id")
+                         .arg(id)),
+        (QStringList { QStringLiteral("12|2|5|10|S"), QStringLiteral("34|1|25,5|25,5|N"),
+            QStringLiteral("56|0,35|40|14|N") }));
+    // National and state parts of the valid items only: 25,50 and 14,00 at 31,45 %.
+    const double carga
+        = Linhas(QStringLiteral("select valor_carga_trib from pedido where id = %1").arg(id))
+              .value(0)
+              .replace(u',', u'.')
+              .toDouble();
+    EXPECT_NEAR(carga, (25.5 + 14) * (13.45 + 18) / 100, 1e-9);
+    // No weight was asked, and the flag is down again afterwards.
+    EXPECT_TRUE(m_dialogos.textos.isEmpty()) << m_dialogos.textos.join(u'\n').toStdString();
+    EXPECT_FALSE(Dm().FechamentoMesa);
+    // The opening itself is left as it was.
+    EXPECT_EQ(
+        Inteiro(QStringLiteral("select status from mesas_abertas where id = %1").arg(kMesa7)), 0);
+}
+
+TEST_F(FechamentoMesa, MissingOpeningGivesNoOrder)
+{
+    EXPECT_EQ(Dm().RegistraFechamentoMesa(4242), 0);
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from pedido")), 0);
+    EXPECT_FALSE(Dm().FechamentoMesa);
+}
+
+// An item that cannot be added undoes the whole order: nothing of it stays in the
+// database or in the order datasets, and the opening stays open.
+TEST_F(FechamentoMesa, ItemThatCannotBeAddedLeavesNoOrder)
+{
+    const struct {
+        const char* nome;
+        const char* ajuste;
+        QStringList mensagens;
+    } casos[] = {
+        { "price below the purchase price", "update produtos set preco_compra = 30 where id = 34",
+            { QStringLiteral("O Preco de Venda não pode ser menor que preço de compra!!!") } },
+        { "product no longer registered", "delete from produtos where id = 56", {} },
+    };
+    gPermitirValorNegativo = QStringLiteral("N");
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        m_dialogos.textos.clear();
+        Sql(QLatin1String(caso.ajuste));
+        EXPECT_EQ(Dm().RegistraFechamentoMesa(kMesa7), 0);
+        EXPECT_EQ(m_dialogos.textos, caso.mensagens);
+        EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from pedido")), 0);
+        EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from pedido_itens")), 0);
+        for (TClientDataSet* cds : { Dm().CdsPedidos.get(), Dm().CdsPedidoItens.get() })
+            EXPECT_TRUE(!cds->Active() || (cds->IsEmpty() && cds->ChangeCount() == 0));
+        EXPECT_FALSE(Dm().FechamentoMesa);
+        EXPECT_EQ(
+            Inteiro(QStringLiteral("select status from mesas_abertas where id = %1").arg(kMesa7)),
+            0);
+        // Put back for the next case.
+        Sql(QStringLiteral("update produtos set preco_compra = 1"));
+        if (Inteiro(QStringLiteral("select count(*) from produtos where id = 56")) == 0)
+            Produto(kSalada, "SALADA POR QUILO", "21069090", 40, "S");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Closing the open tables into coupons
+// ---------------------------------------------------------------------------
+
+TEST_F(FechamentoMesa, EveryOpenTableBecomesACouponAndIsClosed)
+{
+    AbreMesa(1002, 2, "8", 51);
+    ItemMesa(2004, 1002, kFile, "FILE A PARMEGIANA", 2, 25.5);
+    const int ccfAntes = Virtual().Dados().CCF;
+
+    Dm().LocalizaEmiteMesaAberta(TDateTime());
+
+    EXPECT_TRUE(m_dialogos.textos.isEmpty()) << m_dialogos.textos.join(u'\n').toStdString();
+    EXPECT_EQ(Virtual().Dados().CCF, ccfAntes + 2);
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+        (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
+    const QStringList pedidos = Linhas(QStringLiteral(
+        "select id_mesa, confirmada, cancelado, caixa from pedido order by id_mesa"));
+    EXPECT_EQ(
+        pedidos, (QStringList { QStringLiteral("1001|S|N|001"), QStringLiteral("1002|S|N|001") }));
+    // Table 7's coupon: its cancelled item cancelled on the printer, paid in cash.
+    const int coo = Inteiro(QStringLiteral("select coo from pedido where id_mesa = 1001"));
+    EXPECT_EQ(Virtual().Dados().UltimoCupom.COO > 0, true);
+    const QString cupom = Documento(coo);
+    EXPECT_TRUE(cupom.contains(QLatin1String("39,50"))) << cupom.toStdString();
+    EXPECT_EQ(Linhas(QStringLiteral("select p.descricao, p.valor, p.troco, p.tipo_documento from "
+                                    "pedido_formapag p join pedido o on o.id = p.idpedido "
+                                    "where o.id_mesa = 1001")),
+        QStringList { QStringLiteral("Dinheiro|39,5|0|0") });
+    // Nothing is left open: no report of open tables.
+    EXPECT_FALSE(RelatorioMesasAbertas());
+}
+
+// The line that names the table check, and the state programme's lines of the company's
+// state after it.
+TEST_F(FechamentoMesa, ClosingTextNamesTheTableCheckAndTheStateProgramme)
+{
+    const QString conferencia
+        = QStringLiteral("ECF: 001 - Conferência de Mesa - CER nº 0007 - COO nº 000123");
+    const QString semConferencia
+        = QStringLiteral("Consumo da Mesa 7 – SEM EMISSÃO DE CONFERÊNCIA DE MESA");
+    const struct {
+        const char* nome;
+        const char* uf;
+        int cer;
+        QStringList presentes;
+        QStringList ausentes;
+    } casos[] = {
+        { "MG with a check", "MG", 7,
+            { conferencia, QStringLiteral("MINAS LEGAL: 123456781403202639") },
+            { semConferencia, QStringLiteral("NOTA LEGAL"), QStringLiteral("PARAIBA") } },
+        { "DF", "DF", 7,
+            { conferencia, QStringLiteral("ESTABELECIMENTO INCLUIDO NO PROGRAMA DE"),
+                QStringLiteral("CONCESSAO DE CREDITOS - LEI Nº 4.159/08"),
+                QStringLiteral("NOTA LEGAL: ICMS: 31,45") },
+            { QStringLiteral("MINAS LEGAL") } },
+        { "PB", "PB", 7,
+            { conferencia, QStringLiteral("PARAIBA LEGAL - RECEITA CIDADÃ"),
+                QStringLiteral("TORPEDO PREMIADO: 12345678000195 14032026 3950 11111111111") },
+            { QStringLiteral("MINAS LEGAL") } },
+        { "SP without a check", "SP", 0, { semConferencia },
+            { conferencia, QStringLiteral("MINAS LEGAL"), QStringLiteral("NOTA LEGAL"),
+                QStringLiteral("PARAIBA") } },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        for (const char* tabela : { "pedido", "pedido_itens", "pedido_formapag" })
+            Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+        Sql(QStringLiteral("update mesas_abertas set status = 0, cer_conferencia = %1")
+                .arg(caso.cer));
+        Sql(QStringLiteral("update empresa set uf = '%1'").arg(QLatin1String(caso.uf)));
+        ASSERT_TRUE(Dm().Dados_Empresa(1));
+
+        Dm().LocalizaEmiteMesaAberta(TDateTime());
+
+        const int coo = Inteiro(QStringLiteral("select coo from pedido"));
+        ASSERT_GT(coo, 0);
+        // The printer prints the first 48 columns of each closing line; the table's line
+        // comes first, right under the rule after the payment.
+        const QString cupom = Documento(coo);
+        const QStringList linhas = cupom.split(u'\n');
+        const auto impressa = [](const QString& linha) { return TrimRight(linha.left(48)); };
+        const qsizetype primeira = linhas.indexOf(impressa(caso.presentes.first()));
+        ASSERT_GT(primeira, 0) << cupom.toStdString();
+        EXPECT_EQ(linhas.at(primeira - 1), QString(48, u'-'));
+        for (const QString& linha : caso.presentes)
+            EXPECT_TRUE(linhas.contains(impressa(linha))) << linha.toStdString() << "\n"
+                                                          << cupom.toStdString();
+        for (const QString& linha : caso.ausentes)
+            EXPECT_FALSE(cupom.contains(impressa(linha))) << linha.toStdString();
+        EXPECT_TRUE(cupom.contains(QLatin1String("Val Aprox trib. Fed. R$")))
+            << cupom.toStdString();
+        EXPECT_TRUE(m_dialogos.textos.isEmpty()) << m_dialogos.textos.join(u'\n').toStdString();
+    }
+}
+
+// A table whose items were all cancelled has nothing to sell: its coupon is cancelled,
+// its order kept cancelled, and the opening ends without a sale.
+TEST_F(FechamentoMesa, TableWithNothingToSellEndsWithACancelledCoupon)
+{
+    Sql(QStringLiteral("update mesas_itens set cancelado = 'S'"));
+    Sql(QStringLiteral("update mesas_abertas set valor = 0"));
+
+    Dm().LocalizaEmiteMesaAberta(TDateTime());
+
+    EXPECT_EQ(
+        Inteiro(QStringLiteral("select status from mesas_abertas where id = %1").arg(kMesa7)), 2);
+    EXPECT_EQ(Linhas(QStringLiteral("select confirmada, cancelado from pedido")),
+        QStringList { QStringLiteral("N|S") });
+    EXPECT_TRUE(Virtual().Dados().UltimoCupom.Cancelado);
+    EXPECT_EQ(Virtual().Dados().UltimoCupom.COO, Inteiro(QStringLiteral("select coo from pedido")));
+    EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from pedido_formapag")), 0);
+}
+
+// A coupon the printer does not open stops the closing with the message; the order made
+// for the table is kept cancelled, so the next run makes the one live order of it.
+TEST_F(FechamentoMesa, CouponThatCannotOpenStopsAndCancelsItsOrder)
+{
+    AbreMesa(1002, 2, "8", 51);
+    ItemMesa(2004, 1002, kFile, "FILE A PARMEGIANA", 2, 25.5);
+    Virtual().InjetaFalha(QStringLiteral("AbreCupom"), TECFVirtualFalha::SemResposta);
+
+    Dm().LocalizaEmiteMesaAberta(TDateTime());
+
+    EXPECT_TRUE(m_dialogos.textos.contains(QStringLiteral("Erro ao comunicar com o ECF!")))
+        << m_dialogos.textos.join(u'\n').toStdString();
+    EXPECT_EQ(Linhas(QStringLiteral("select id_mesa, confirmada, cancelado from pedido")),
+        QStringList { QStringLiteral("1001|N|S") });
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+        (QStringList { QStringLiteral("1001|0"), QStringLiteral("1002|0") }));
+    EXPECT_FALSE(RelatorioMesasAbertas());
+
+    m_dialogos.textos.clear();
+    Dm().LocalizaEmiteMesaAberta(TDateTime());
+    EXPECT_TRUE(m_dialogos.textos.isEmpty()) << m_dialogos.textos.join(u'\n').toStdString();
+    EXPECT_EQ(Linhas(QStringLiteral("select id_mesa, cancelado, confirmada from pedido order by "
+                                    "id_mesa, cancelado")),
+        (QStringList {
+            QStringLiteral("1001|N|S"), QStringLiteral("1001|S|N"), QStringLiteral("1002|N|S") }));
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+        (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
+}
+
+// Openings left open at the end (dated after the day closed, or whose order could not
+// be made) are printed in the report of open tables; the others are closed.
+TEST_F(FechamentoMesa, OpeningsLeftOpenArePrintedAtTheEnd)
+{
+    AbreMesa(1002, 2, "8", 51, 0, 0, "2026-03-15");
+    ItemMesa(2004, 1002, kFile, "FILE A PARMEGIANA", 2, 25.5);
+    AbreMesa(1003, 3, "9", 40);
+    ItemMesa(2005, 1003, 99, "PRODUTO EXCLUIDO", 1, 40);
+
+    Dm().LocalizaEmiteMesaAberta(TDateTime::FromDateTime(QDate(2026, 3, 14), QTime(23, 0)));
+
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+        (QStringList {
+            QStringLiteral("1001|3"), QStringLiteral("1002|0"), QStringLiteral("1003|0") }));
+    EXPECT_EQ(Linhas(QStringLiteral("select id_mesa from pedido")),
+        QStringList { QStringLiteral("1001") });
+    ASSERT_TRUE(RelatorioMesasAbertas());
+    const QString relatorio = Documento(Virtual().Dados().COO);
+    EXPECT_TRUE(relatorio.contains(QLatin1String("MESAS ABERTAS"))) << relatorio.toStdString();
+    EXPECT_TRUE(relatorio.contains(QLatin1String("Numero: 8 Data: 15/03/2026")))
+        << relatorio.toStdString();
+    EXPECT_TRUE(relatorio.contains(QLatin1String("Numero: 9 Data: 14/03/2026")))
+        << relatorio.toStdString();
+}
