@@ -740,6 +740,30 @@ public:
     // CdsPedidos: the given lines first, then the state programme's lines of the
     // company's state (CdsEmpresa) and the approximate-tax line, each ended by CR LF.
     QString TextoFechamentoCupom(const QStringList& pLinhasIniciais = {});
+    // Prints every open pre-sale dated up to pData as a coupon paid in cash, with the
+    // line "PV" + its number first in the closing text, cancels that coupon at once and
+    // cancels the pre-sale; its stock rule is off meanwhile (xSolucaoPendentes). A
+    // coupon that cannot be opened stops the run (its message shown) and gives false;
+    // the pre-sales after it are left open.
+    bool LocalizaCancelaPrevendaPendente(TDateTime pData);
+    // Issues the fiscal coupon of order pIDPedido with its items and payment lines and
+    // confirms the order. True also when there is nothing to issue: no such order, a
+    // cancelled one, or one that has its coupon already. False when the coupon could
+    // not be opened or the confirmation not saved, or after an error (shown).
+    bool EmiteNFePendenteAutomatica(int pIDPedido);
+
+    // --- pharmacy-benefit sale (sales/uDmTrevoloVidaLink.cpp) -----------------------------
+    // True when an order already carries this authorisation number.
+    bool VerificaAutorizacao(const QString& NAutorizacao);
+    // The sale order of the authorisation in DmAuxiliar->PBMVidaLink1's request: the
+    // default customer, one item per medicine at its sale price (line totals cut to
+    // PAFECF->gDecimais), its refund and subsidy; the order's ID. Every medicine must be
+    // a product: one that is not, an item refused or any failure gives 0 with nothing
+    // written (the reason shown).
+    int RegistraCupomAutorizaaco();
+    // The refund and subsidy of every item of order pID (cancelled ones too) times its
+    // quantity; 0 without items.
+    double RetornaReembolsoVidaLink(int pID);
 
     // --- Sintegra file (tax/uDmTrevoloSintegra.cpp) ---------------------------------------
     // Each writer appends its records to sArquivo and counts them in the per-type totals
@@ -1106,6 +1130,16 @@ private:
     void MontaPedidoItens();
     void MontaPagamentos();
     void MontaPreVenda();
+    // Opens order pIDPedido with its items and payment lines; true when it is there, not
+    // cancelled and still without a coupon.
+    bool AbrePedidoPendente(int pIDPedido);
+    // The coupon of the current order, for its customer; false when it was not opened
+    // (the reason has been shown).
+    bool AbreCupomPendente();
+    // Saves each item of the current order again (the coupon's counters, the stamp) and
+    // sells it on the printer; an item cancelled on the order is cancelled on the
+    // coupon. An item the printer refused is passed over.
+    void RegistraItensPedidoECF();
     void MontaSintegra();
     // Adds n records of type pRegistro to the per-type totals and to sTotalReg.
     void AcumulaTotalRegistro(const QString& pRegistro, int n);

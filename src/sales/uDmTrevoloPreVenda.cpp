@@ -2,9 +2,11 @@
 // an order or a service order, the open pre-sales and DAVs, and the closing text that
 // every coupon the system issues on its own ends with.
 #include "data/uDMClientes.h"
+#include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
 #include <cmath>
@@ -187,4 +189,187 @@ QString TDmTrevolo::TextoFechamentoCupom(const QStringList& pLinhasIniciais)
     for (const QString& linha : linhas)
         texto += linha + QStringLiteral("\r\n");
     return texto;
+}
+
+// ---------------------------------------------------------------------------
+// Pending pre-sales and orders into coupons
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The printer's payment-form name of each TIPO_DOCUMENTO of a payment line.
+QString TFuncoesPAF::*const kFormasPagtoECF[]
+    = { &TFuncoesPAF::gDINHEIRO, &TFuncoesPAF::gCHEQUE, &TFuncoesPAF::gCARTAO, &TFuncoesPAF::gNP,
+          &TFuncoesPAF::gCARNE, &TFuncoesPAF::gBOLETO, &TFuncoesPAF::gOUTROS };
+constexpr int kTipoCartao = 2;
+
+// A document kind the printer has no form for is paid as the line before it.
+QString FormaPagtoECF(const TFuncoesPAF& paf, int tipo, const QString& anterior)
+{
+    if (tipo < 0 || tipo >= static_cast<int>(std::size(kFormasPagtoECF)))
+        return anterior;
+    return paf.*kFormasPagtoECF[tipo];
+}
+
+// Clears the flag however the routine that set it ends.
+class TLimpaAoSair {
+public:
+    explicit TLimpaAoSair(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~TLimpaAoSair() { m_flag = false; }
+    TLimpaAoSair(const TLimpaAoSair&) = delete;
+    TLimpaAoSair& operator=(const TLimpaAoSair&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// Drops what a save that did not go through left in the dataset.
+void Descarta(TClientDataSet* cds)
+{
+    if (cds->State() == dsEdit || cds->State() == dsInsert)
+        cds->Cancel();
+    cds->CancelUpdates();
+}
+
+TField* Campo(TDataSet* ds, const char* nome)
+{
+    return ds->FieldByName(QLatin1String(nome));
+}
+
+} // namespace
+
+bool TDmTrevolo::AbrePedidoPendente(int pIDPedido)
+{
+    Dados_Pedido(pIDPedido, 0);
+    Dados_PedidoItens(pIDPedido);
+    Dados_PedidoFP(pIDPedido, false);
+    TClientDataSet* pedido = CdsPedidos.get();
+    return !pedido->IsEmpty() && Campo(pedido, "COO")->AsInteger() == 0
+        && Campo(pedido, "CANCELADO")->AsString() == QLatin1String("N");
+}
+
+bool TDmTrevolo::AbreCupomPendente()
+{
+    PreencheClienteCupomPedido();
+    QString mensagem;
+    if (IncluirCupomExecute(mensagem, true, false))
+        return true;
+    // A refusal the opening explained itself leaves nothing more to say.
+    if (!mensagem.isEmpty())
+        ShowMessage(mensagem);
+    return false;
+}
+
+void TDmTrevolo::RegistraItensPedidoECF()
+{
+    TClientDataSet* itens = CdsPedidoItens.get();
+    for (itens->First(); !itens->Eof(); itens->Next()) {
+        // Saved again so that the item takes the coupon's counters and its stamp.
+        itens->Edit();
+        if (!GravaDados(itens))
+            Descarta(itens);
+        // The item's own product: a bar code may be empty or shared, and the coupon
+        // must not name another product.
+        DmProdutos->Dados_Produto(Campo(itens, "IDPRODUTO")->AsInteger());
+        if (!RegistraItemECF(FloatToStr(Campo(itens, "QUANTIDADE")->AsFloat())))
+            continue;
+        PAFECF->AtualizaINI(false);
+        if (Campo(itens, "CANCELADO")->AsString() == QLatin1String("S"))
+            PAFECF->CancelarItemCupom(
+                CompletaZerosEsquerda(QString::number(Campo(itens, "NUM_ITEM")->AsInteger()), 3));
+    }
+}
+
+bool TDmTrevolo::LocalizaCancelaPrevendaPendente(TDateTime pData)
+{
+    // The pre-sales are sold again only to be cancelled: their stock left long ago.
+    const TLimpaAoSair pendentes(xSolucaoPendentes);
+    Dados_DavPrevendaAbertos(2);
+    TClientDataSet* abertas = CdsDavPV.get();
+    TClientDataSet* pedido = CdsPedidos.get();
+    for (abertas->First(); !abertas->Eof(); abertas->Next()) {
+        if (Campo(abertas, "DATA_PEDIDO")->AsDateTime().Value() > pData.Value())
+            continue;
+        if (!AbrePedidoPendente(Campo(abertas, "ID")->AsInteger())
+            || Campo(pedido, "CONFIRMADA")->AsString() != QLatin1String("S"))
+            continue;
+        if (!AbreCupomPendente())
+            return false;
+        RegistraItensPedidoECF();
+
+        const double total = Campo(pedido, "VALOR_TOTAL")->AsFloat();
+        TClientDataSet* pagamentos = CdsPedidoFP.get();
+        pagamentos->Append();
+        Campo(pagamentos, "TIPO_DOCUMENTO")->SetAsInteger(0);
+        Campo(pagamentos, "DESCRICAO")->SetAsString(QStringLiteral("Dinheiro"));
+        Campo(pagamentos, "VALOR")->SetAsFloat(total);
+        Campo(pagamentos, "TROCO")->SetAsFloat(0);
+        Campo(pagamentos, "ID_FORMAPAG_CUPOM")
+            ->SetAsInteger(Campo(pedido, "ID_FORMAPAG")->AsInteger());
+        if (!GravaDados(pagamentos))
+            Descarta(pagamentos);
+
+        PAFECF->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
+        PAFECF->RegistraFormaPagtoCupom(
+            PAFECF->gDINHEIRO, TruncaDecimais(PAFECF->gDecimais, total).ToDouble());
+        PAFECF->TerminaFechamentoCupom(
+            TextoFechamentoCupom({ QStringLiteral("PV") + Campo(pedido, "NUMPV")->AsString() }));
+        PAFECF->CancelaCupomECF();
+        PAFECF->AtualizaINI(false);
+
+        pedido->Edit();
+        Campo(pedido, "CANCELADO")->SetAsString(QStringLiteral("S"));
+        if (!GravaDados(pedido))
+            Descarta(pedido);
+    }
+    return true;
+}
+
+bool TDmTrevolo::EmiteNFePendenteAutomatica(int pIDPedido)
+{
+    try {
+        // Nothing to issue for an order that is gone, cancelled or already has its coupon.
+        if (!AbrePedidoPendente(pIDPedido))
+            return true;
+        if (!AbreCupomPendente())
+            return false;
+        RegistraItensPedidoECF();
+
+        PAFECF->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
+        TClientDataSet* pagamentos = CdsPedidoFP.get();
+        QString forma;
+        for (pagamentos->First(); !pagamentos->Eof(); pagamentos->Next()) {
+            const int tipo = Campo(pagamentos, "TIPO_DOCUMENTO")->AsInteger();
+            forma = FormaPagtoECF(*PAFECF, tipo, forma);
+            double valor = Campo(pagamentos, "VALOR")->AsFloat();
+            if (tipo == kTipoCartao)
+                valor += Campo(pagamentos, "TROCO")->AsFloat()
+                    - Campo(pagamentos, "DESCONTO")->AsFloat();
+            PAFECF->RegistraFormaPagtoCupom(
+                forma, TruncaDecimais(PAFECF->gDecimais, valor).ToDouble());
+        }
+        PAFECF->TerminaFechamentoCupom(TextoFechamentoCupom());
+        PAFECF->AtualizaINI(false);
+
+        TClientDataSet* pedido = CdsPedidos.get();
+        pedido->Edit();
+        Campo(pedido, "CONFIRMADA")->SetAsString(QStringLiteral("S"));
+        // A confirmation that was not saved has been shown; the caller must know.
+        if (GravaDados(pedido))
+            return true;
+        Descarta(pedido);
+        return false;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+        return false;
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
 }
