@@ -1,10 +1,9 @@
 // The EFD-Contribuicoes file of a year of a busy store under detailed accrual: the shared
 // year (bench/AnoDeLoja.h: 250,000 coupons of 4 items) with, generated beside it
-// (bench/AnoDeLojaDocumentos.h), 20,000
-// NF-e sales of 4 items, 5,000 purchases of 10 items and 10,000 service orders of 2
-// items. Against the floor of the same run: a plain SELECT of the same document items
-// joined to their documents and products. Counter: the file's lines; the ratio of the
-// two times is read off.
+// (bench/AnoDeLojaDocumentos.h), 20,000 NF-e sales of 4 items, 5,000 purchases of 10
+// items and 10,000 service orders of 2 items. Against the floor of the same run: a plain
+// SELECT of the same document items joined to their documents and products. Counter: the
+// file's lines; the ratio of the two times is read off.
 #include "AnoDeLojaDocumentos.h"
 #include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
