@@ -280,6 +280,56 @@ TEST_F(SqlQueryTest, NestedTransactionsJoinTheOuterOne)
     EXPECT_EQ(Count(other.get(), QStringLiteral("id = 304")), 1);
 }
 
+// A statement run again in the same transaction is prepared once and kept: each run
+// still reads what the transaction has written since, and a change of metadata on a
+// table it uses is not refused as "in use", inside the transaction or after it.
+TEST_F(SqlQueryTest, StatementsKeptInATransactionSeeChangesAndLetMetadataChange)
+{
+    m_connection->ExecuteDirect(QStringLiteral(
+        "recreate table temporaria (id integer not null primary key, nome varchar(20))"));
+    m_connection->ExecuteDirect(QStringLiteral("insert into temporaria values (1, 'UM')"));
+    const auto nome = [&](int id) {
+        TSQLQuery q;
+        q.SetSQLConnection(m_connection.get());
+        q.SQL() << QStringLiteral("select nome from temporaria where id = :pID");
+        q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        q.Open();
+        return q.IsEmpty() ? QStringLiteral("<none>") : q.Fields(0)->AsString();
+    };
+    const auto grava = [&](int id, const char* texto) {
+        TSQLQuery q;
+        q.SetSQLConnection(m_connection.get());
+        q.SQL() << QStringLiteral(
+            "update or insert into temporaria (id, nome) values (:pID, :pNome)");
+        q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        q.ParamByName(QStringLiteral("pNome"))->SetAsString(QString::fromLatin1(texto));
+        q.ExecSQL();
+    };
+
+    m_connection->StartTransaction();
+    EXPECT_EQ(nome(1), QStringLiteral("UM"));
+    grava(1, "UM MUDADO");
+    grava(2, "DOIS");
+    EXPECT_EQ(nome(1), QStringLiteral("UM MUDADO"));
+    EXPECT_EQ(nome(2), QStringLiteral("DOIS"));
+    m_connection->Commit();
+
+    // After the commit another connection may change the table.
+    auto other = DatabaseFixture::Connect(m_database);
+    EXPECT_NO_THROW(
+        other->ExecuteDirect(QStringLiteral("alter table temporaria add extra integer")));
+    other->Close();
+
+    // Inside a transaction, after the table's statements ran: dropped by the same
+    // connection, and the transaction goes on.
+    m_connection->StartTransaction();
+    EXPECT_EQ(nome(2), QStringLiteral("DOIS"));
+    grava(3, "TRES");
+    EXPECT_NO_THROW(m_connection->ExecuteDirect(QStringLiteral("drop table temporaria")));
+    EXPECT_NO_THROW(m_connection->Commit());
+    EXPECT_THROW(nome(1), EDatabaseError);
+}
+
 TEST_F(SqlQueryTest, ReportsTheEnginesMessage)
 {
     TSQLConnection bad;
