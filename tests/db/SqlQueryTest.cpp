@@ -280,23 +280,29 @@ TEST_F(SqlQueryTest, NestedTransactionsJoinTheOuterOne)
     EXPECT_EQ(Count(other.get(), QStringLiteral("id = 304")), 1);
 }
 
-// A statement run again in the same transaction is prepared once and kept: each run
-// still reads what the transaction has written since, and a change of metadata on a
-// table it uses is not refused as "in use", inside the transaction or after it.
-TEST_F(SqlQueryTest, StatementsKeptInATransactionSeeChangesAndLetMetadataChange)
-{
-    m_connection->ExecuteDirect(QStringLiteral(
-        "recreate table temporaria (id integer not null primary key, nome varchar(20))"));
-    m_connection->ExecuteDirect(QStringLiteral("insert into temporaria values (1, 'UM')"));
-    const auto nome = [&](int id) {
+// Statements run again are prepared once and kept; each run must still read what
+// was written since, and a change of metadata on their table must not be refused as
+// "in use" once they are let go.
+class KeptStatementsTest : public SqlQueryTest {
+protected:
+    void SetUp() override
+    {
+        SqlQueryTest::SetUp();
+        m_connection->ExecuteDirect(QStringLiteral(
+            "recreate table temporaria (id integer not null primary key, nome varchar(20))"));
+        m_connection->ExecuteDirect(QStringLiteral("insert into temporaria values (1, 'UM')"));
+    }
+    QString Nome(int id)
+    {
         TSQLQuery q;
         q.SetSQLConnection(m_connection.get());
         q.SQL() << QStringLiteral("select nome from temporaria where id = :pID");
         q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
         q.Open();
         return q.IsEmpty() ? QStringLiteral("<none>") : q.Fields(0)->AsString();
-    };
-    const auto grava = [&](int id, const char* texto) {
+    }
+    void Grava(int id, const char* texto)
+    {
         TSQLQuery q;
         q.SetSQLConnection(m_connection.get());
         q.SQL() << QStringLiteral(
@@ -304,30 +310,58 @@ TEST_F(SqlQueryTest, StatementsKeptInATransactionSeeChangesAndLetMetadataChange)
         q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
         q.ParamByName(QStringLiteral("pNome"))->SetAsString(QString::fromLatin1(texto));
         q.ExecSQL();
-    };
+    }
+    // Another connection changes the table: refused while this one holds it.
+    void AlteraPorOutraConexao(const char* ddl)
+    {
+        auto other = DatabaseFixture::Connect(m_database);
+        other->ExecuteDirect(QString::fromLatin1(ddl));
+        other->Close();
+    }
+};
 
+TEST_F(KeptStatementsTest, LastTheTransactionAndSeeEveryChange)
+{
     m_connection->StartTransaction();
-    EXPECT_EQ(nome(1), QStringLiteral("UM"));
-    grava(1, "UM MUDADO");
-    grava(2, "DOIS");
-    EXPECT_EQ(nome(1), QStringLiteral("UM MUDADO"));
-    EXPECT_EQ(nome(2), QStringLiteral("DOIS"));
+    EXPECT_EQ(Nome(1), QStringLiteral("UM"));
+    Grava(1, "UM MUDADO");
+    Grava(2, "DOIS");
+    EXPECT_EQ(Nome(1), QStringLiteral("UM MUDADO"));
+    EXPECT_EQ(Nome(2), QStringLiteral("DOIS"));
+    // Changed by the same connection after the table's statements ran.
+    EXPECT_NO_THROW(
+        m_connection->ExecuteDirect(QStringLiteral("alter table temporaria add extra integer")));
+    Grava(3, "TRES");
+    EXPECT_NO_THROW(m_connection->Commit());
+
+    EXPECT_NO_THROW(AlteraPorOutraConexao("drop table temporaria"));
+}
+
+TEST_F(KeptStatementsTest, LastAcrossTransactionsWhileAScopeKeepsThem)
+{
+    // A scope that ends inside a transaction leaves them to the transaction's end.
+    m_connection->StartTransaction();
+    {
+        const TSQLConnection::TKeepPrepared manter(m_connection.get());
+        EXPECT_EQ(Nome(1), QStringLiteral("UM"));
+    }
     m_connection->Commit();
 
-    // After the commit another connection may change the table.
-    auto other = DatabaseFixture::Connect(m_database);
-    EXPECT_NO_THROW(
-        other->ExecuteDirect(QStringLiteral("alter table temporaria add extra integer")));
-    other->Close();
-
-    // Inside a transaction, after the table's statements ran: dropped by the same
-    // connection, and the transaction goes on.
-    m_connection->StartTransaction();
-    EXPECT_EQ(nome(2), QStringLiteral("DOIS"));
-    grava(3, "TRES");
-    EXPECT_NO_THROW(m_connection->ExecuteDirect(QStringLiteral("drop table temporaria")));
-    EXPECT_NO_THROW(m_connection->Commit());
-    EXPECT_THROW(nome(1), EDatabaseError);
+    {
+        const TSQLConnection::TKeepPrepared manter(m_connection.get());
+        EXPECT_EQ(Nome(1), QStringLiteral("UM")); // a transaction of its own
+        m_connection->StartTransaction();
+        Grava(1, "UM MUDADO");
+        m_connection->Rollback();
+        EXPECT_EQ(Nome(1), QStringLiteral("UM"));
+        Grava(2, "DOIS");
+        EXPECT_EQ(Nome(2), QStringLiteral("DOIS"));
+        // Another terminal's change in between is seen.
+        ExecuteNoWait(
+            m_database, QStringLiteral("update temporaria set nome = 'OUTRO' where id = 1"));
+        EXPECT_EQ(Nome(1), QStringLiteral("OUTRO"));
+    }
+    EXPECT_NO_THROW(AlteraPorOutraConexao("drop table temporaria"));
 }
 
 TEST_F(SqlQueryTest, ReportsTheEnginesMessage)

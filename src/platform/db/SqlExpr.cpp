@@ -62,6 +62,7 @@ void TSQLConnection::Close()
         return;
     if (m_transaction)
         PhysicalRollback();
+    ReleasePrepared();
     m_depth = 0;
     m_rolledBack = false;
     fbclient::Status status;
@@ -101,7 +102,8 @@ void TSQLConnection::StartTransaction()
 
 void TSQLConnection::PhysicalRollback()
 {
-    ReleasePrepared();
+    if (m_keepPrepared == 0)
+        ReleasePrepared();
     ITransaction* transaction = m_transaction;
     m_transaction = nullptr;
     auto actions = std::move(m_rollbackActions);
@@ -132,7 +134,8 @@ void TSQLConnection::Commit()
         throw EDatabaseError(
             QStringLiteral("The transaction was rolled back and cannot be committed"));
     }
-    ReleasePrepared();
+    if (m_keepPrepared == 0)
+        ReleasePrepared();
     fbclient::Status status;
     try {
         m_transaction->commit(&status);
@@ -199,6 +202,19 @@ std::shared_ptr<fbclient::Statement> TSQLConnection::Prepared(const QString& sql
         m_prepared.insert(sql, statement);
     }
     return statement;
+}
+
+TSQLConnection::TKeepPrepared::TKeepPrepared(TSQLConnection* connection)
+    : m_connection(connection)
+{
+    ++m_connection->m_keepPrepared;
+}
+
+TSQLConnection::TKeepPrepared::~TKeepPrepared()
+{
+    // Inside a transaction they go when it ends.
+    if (--m_connection->m_keepPrepared == 0 && !m_connection->m_transaction)
+        m_connection->ReleasePrepared();
 }
 
 void TSQLConnection::ReleasePrepared()

@@ -58,6 +58,21 @@ public:
     // objects that prepared statements use.
     std::shared_ptr<fbclient::Statement> Prepared(const QString& sql);
 
+    // While one lives, kept statements outlast their transaction too: a long run of
+    // short transactions (an import, one per order) prepares each text once. It
+    // holds the tables the statements use until it ends, so only a routine that
+    // runs to its end without waiting for anyone opens one.
+    class TKeepPrepared {
+    public:
+        explicit TKeepPrepared(TSQLConnection* connection);
+        ~TKeepPrepared();
+        TKeepPrepared(const TKeepPrepared&) = delete;
+        TKeepPrepared& operator=(const TKeepPrepared&) = delete;
+
+    private:
+        TSQLConnection* m_connection;
+    };
+
     // Work to undo in memory when the open transaction is rolled back (a client
     // dataset puts back the changes it had merged); forgotten on commit.
     void AddRollbackAction(const void* owner, std::function<void()> action);
@@ -83,6 +98,7 @@ private:
     int m_savepoints = 0;
     std::vector<std::pair<const void*, std::function<void()>>> m_rollbackActions;
     QHash<QString, std::shared_ptr<fbclient::Statement>> m_prepared;
+    int m_keepPrepared = 0; // TKeepPrepared scopes open
 };
 
 // Result of running a SELECT: the column descriptions and every row.
