@@ -323,6 +323,10 @@ bool TDmTrevolo::CarregaDadosClientDataSet(const QString& ArquivoTXT)
     bool duplicado = false;
     bool falhou = false;
     try {
+        // Every order runs the same statements: each is prepared once for the file.
+        if (!gConexao)
+            throw EDatabaseError(QStringLiteral("No database connection"));
+        const TSQLConnection::TKeepPrepared preparados(gConexao);
         QFile arquivo(ArquivoTXT);
         if (!arquivo.open(QIODevice::ReadOnly))
             throw EInOutError(

@@ -280,6 +280,90 @@ TEST_F(SqlQueryTest, NestedTransactionsJoinTheOuterOne)
     EXPECT_EQ(Count(other.get(), QStringLiteral("id = 304")), 1);
 }
 
+// Statements run again are prepared once and kept; each run must still read what
+// was written since, and a change of metadata on their table must not be refused as
+// "in use" once they are let go.
+class KeptStatementsTest : public SqlQueryTest {
+protected:
+    void SetUp() override
+    {
+        SqlQueryTest::SetUp();
+        m_connection->ExecuteDirect(QStringLiteral(
+            "recreate table temporaria (id integer not null primary key, nome varchar(20))"));
+        m_connection->ExecuteDirect(QStringLiteral("insert into temporaria values (1, 'UM')"));
+    }
+    QString Nome(int id)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(m_connection.get());
+        q.SQL() << QStringLiteral("select nome from temporaria where id = :pID");
+        q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        q.Open();
+        return q.IsEmpty() ? QStringLiteral("<none>") : q.Fields(0)->AsString();
+    }
+    void Grava(int id, const char* texto)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(m_connection.get());
+        q.SQL() << QStringLiteral(
+            "update or insert into temporaria (id, nome) values (:pID, :pNome)");
+        q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        q.ParamByName(QStringLiteral("pNome"))->SetAsString(QString::fromLatin1(texto));
+        q.ExecSQL();
+    }
+    // Another connection changes the table: refused while this one holds it.
+    void AlteraPorOutraConexao(const char* ddl)
+    {
+        auto other = DatabaseFixture::Connect(m_database);
+        other->ExecuteDirect(QString::fromLatin1(ddl));
+        other->Close();
+    }
+};
+
+TEST_F(KeptStatementsTest, LastTheTransactionAndSeeEveryChange)
+{
+    m_connection->StartTransaction();
+    EXPECT_EQ(Nome(1), QStringLiteral("UM"));
+    Grava(1, "UM MUDADO");
+    Grava(2, "DOIS");
+    EXPECT_EQ(Nome(1), QStringLiteral("UM MUDADO"));
+    EXPECT_EQ(Nome(2), QStringLiteral("DOIS"));
+    // Changed by the same connection after the table's statements ran.
+    EXPECT_NO_THROW(
+        m_connection->ExecuteDirect(QStringLiteral("alter table temporaria add extra integer")));
+    Grava(3, "TRES");
+    EXPECT_NO_THROW(m_connection->Commit());
+
+    EXPECT_NO_THROW(AlteraPorOutraConexao("drop table temporaria"));
+}
+
+TEST_F(KeptStatementsTest, LastAcrossTransactionsWhileAScopeKeepsThem)
+{
+    // A scope that ends inside a transaction leaves them to the transaction's end.
+    m_connection->StartTransaction();
+    {
+        const TSQLConnection::TKeepPrepared manter(m_connection.get());
+        EXPECT_EQ(Nome(1), QStringLiteral("UM"));
+    }
+    m_connection->Commit();
+
+    {
+        const TSQLConnection::TKeepPrepared manter(m_connection.get());
+        EXPECT_EQ(Nome(1), QStringLiteral("UM")); // a transaction of its own
+        m_connection->StartTransaction();
+        Grava(1, "UM MUDADO");
+        m_connection->Rollback();
+        EXPECT_EQ(Nome(1), QStringLiteral("UM"));
+        Grava(2, "DOIS");
+        EXPECT_EQ(Nome(2), QStringLiteral("DOIS"));
+        // Another terminal's change in between is seen.
+        ExecuteNoWait(
+            m_database, QStringLiteral("update temporaria set nome = 'OUTRO' where id = 1"));
+        EXPECT_EQ(Nome(1), QStringLiteral("OUTRO"));
+    }
+    EXPECT_NO_THROW(AlteraPorOutraConexao("drop table temporaria"));
+}
+
 TEST_F(SqlQueryTest, ReportsTheEnginesMessage)
 {
     TSQLConnection bad;

@@ -306,8 +306,8 @@ Statement::Statement(IAttachment* attachment, ITransaction* transaction, const Q
         Status status;
         m_statement = attachment->prepare(&status, transaction, 0, ToWin1252(sql).constData(),
             kDialect, IStatement::PREPARE_PREFETCH_METADATA);
-        const unsigned type = m_statement->getType(&status);
-        m_select = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+        m_type = m_statement->getType(&status);
+        m_select = m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
         m_input = m_statement->getInputMetadata(&status);
         m_output = m_statement->getOutputMetadata(&status);
         m_inputCount = m_input->getCount(&status);
@@ -338,6 +338,26 @@ Statement::~Statement()
             m_statement->release();
         }
     }
+}
+
+bool Statement::Reusable() const
+{
+    switch (m_type) {
+    case isc_info_sql_stmt_select:
+    case isc_info_sql_stmt_select_for_upd:
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+    case isc_info_sql_stmt_exec_procedure:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Statement::IsDdl() const
+{
+    return m_type == isc_info_sql_stmt_ddl;
 }
 
 QString Statement::Plan() const

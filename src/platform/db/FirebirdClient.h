@@ -72,6 +72,12 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     bool IsSelect() const { return m_select; }
+    // A query or a change (select, insert, update, delete, procedure): worth keeping
+    // prepared for another run with other values.
+    bool Reusable() const;
+    // A change of metadata, which the engine refuses while statements on the same
+    // objects stay prepared.
+    bool IsDdl() const;
     unsigned InputCount() const { return m_inputCount; }
     // The columns a SELECT (or a RETURNING/procedure output) gives.
     std::vector<TFieldDef> OutputDefs() const;
@@ -87,6 +93,7 @@ private:
     Firebird::IMessageMetadata* m_input = nullptr;
     Firebird::IMessageMetadata* m_output = nullptr;
     bool m_select = false;
+    unsigned m_type = 0;
     unsigned m_inputCount = 0;
 };
 

@@ -214,9 +214,8 @@ void TDataSetProvider::ApplyDelta(TDataSet* source, const TDeltaRecord& delta)
         return;
     }
 
-    Connection()->RunStatement([&](IAttachment* attachment, ITransaction* transaction) {
-        fbclient::Statement statement(attachment, transaction, sql);
-        const qint64 affected = statement.Execute(transaction, values, nullptr);
+    Connection()->RunStatement([&](IAttachment*, ITransaction* transaction) {
+        const qint64 affected = Connection()->Prepared(sql)->Execute(transaction, values, nullptr);
         if (delta.Status != usInserted && affected == 0)
             throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
     });

@@ -4,6 +4,12 @@
 
 using namespace Firebird;
 
+namespace {
+// Distinct statements kept in one transaction before they are all let go: an import
+// runs a dozen; a long unit that builds many texts must not hold them all.
+constexpr qsizetype kMaxPrepared = 64;
+} // namespace
+
 // ---------------------------------------------------------------------------
 // TSQLConnection
 // ---------------------------------------------------------------------------
@@ -56,6 +62,7 @@ void TSQLConnection::Close()
         return;
     if (m_transaction)
         PhysicalRollback();
+    ReleasePrepared();
     m_depth = 0;
     m_rolledBack = false;
     fbclient::Status status;
@@ -95,6 +102,8 @@ void TSQLConnection::StartTransaction()
 
 void TSQLConnection::PhysicalRollback()
 {
+    if (m_keepPrepared == 0)
+        ReleasePrepared();
     ITransaction* transaction = m_transaction;
     m_transaction = nullptr;
     auto actions = std::move(m_rollbackActions);
@@ -125,6 +134,8 @@ void TSQLConnection::Commit()
         throw EDatabaseError(
             QStringLiteral("The transaction was rolled back and cannot be committed"));
     }
+    if (m_keepPrepared == 0)
+        ReleasePrepared();
     fbclient::Status status;
     try {
         m_transaction->commit(&status);
@@ -175,12 +186,48 @@ void TSQLConnection::RunStatement(const std::function<void(IAttachment*, ITransa
     Commit();
 }
 
+std::shared_ptr<fbclient::Statement> TSQLConnection::Prepared(const QString& sql)
+{
+    if (!m_transaction)
+        throw EDatabaseError(QStringLiteral("No transaction is active"));
+    if (const auto kept = m_prepared.constFind(sql); kept != m_prepared.cend())
+        return kept.value();
+    auto statement = std::make_shared<fbclient::Statement>(m_attachment, m_transaction, sql);
+    if (statement->IsDdl()) {
+        ReleasePrepared();
+    } else if (statement->Reusable()) {
+        // Savepoints and the like carry a name of their own each time: not kept.
+        if (m_prepared.size() >= kMaxPrepared)
+            ReleasePrepared();
+        m_prepared.insert(sql, statement);
+    }
+    return statement;
+}
+
+TSQLConnection::TKeepPrepared::TKeepPrepared(TSQLConnection* connection)
+    : m_connection(connection)
+{
+    ++m_connection->m_keepPrepared;
+}
+
+TSQLConnection::TKeepPrepared::~TKeepPrepared()
+{
+    // Inside a transaction they go when it ends.
+    if (--m_connection->m_keepPrepared == 0 && !m_connection->m_transaction)
+        m_connection->ReleasePrepared();
+}
+
+void TSQLConnection::ReleasePrepared()
+{
+    // A statement in use (a caller's shared copy) ends when that caller lets go.
+    m_prepared.clear();
+}
+
 qint64 TSQLConnection::ExecuteDirect(const QString& sql)
 {
     qint64 affected = 0;
-    RunStatement([&](IAttachment* attachment, ITransaction* transaction) {
-        fbclient::Statement statement(attachment, transaction, sql);
-        affected = statement.Execute(transaction, {}, nullptr);
+    RunStatement([&](IAttachment*, ITransaction* transaction) {
+        affected = Prepared(sql)->Execute(transaction, {}, nullptr);
     });
     return affected;
 }
@@ -303,12 +350,12 @@ TQueryResult TSQLQuery::Fetch()
     std::vector<fbclient::BoundValue> values;
     Prepare(sql, values);
     TQueryResult result;
-    m_connection->RunStatement([&](IAttachment* attachment, ITransaction* transaction) {
-        fbclient::Statement statement(attachment, transaction, sql);
-        if (!statement.IsSelect())
+    m_connection->RunStatement([&](IAttachment*, ITransaction* transaction) {
+        const auto statement = m_connection->Prepared(sql);
+        if (!statement->IsSelect())
             throw EDatabaseError(
                 QStringLiteral("%1: Cursor not returned from Query").arg(objectName()));
-        statement.Execute(transaction, values, &result);
+        statement->Execute(transaction, values, &result);
     });
     return result;
 }
@@ -339,9 +386,8 @@ qint64 TSQLQuery::ExecSQL()
     std::vector<fbclient::BoundValue> values;
     Prepare(sql, values);
     m_rowsAffected = 0;
-    m_connection->RunStatement([&](IAttachment* attachment, ITransaction* transaction) {
-        fbclient::Statement statement(attachment, transaction, sql);
-        m_rowsAffected = statement.Execute(transaction, values, nullptr);
+    m_connection->RunStatement([&](IAttachment*, ITransaction* transaction) {
+        m_rowsAffected = m_connection->Prepared(sql)->Execute(transaction, values, nullptr);
     });
     return m_rowsAffected;
 }

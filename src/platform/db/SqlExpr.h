@@ -5,10 +5,12 @@
 #include "db/DB.h"
 #include "db/FirebirdClient.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPair>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // One connection to a Firebird database: a file path opens it in the embedded
@@ -48,6 +50,28 @@ public:
     // run every statement through here.
     void RunStatement(
         const std::function<void(Firebird::IAttachment*, Firebird::ITransaction*)>& work);
+    // The statement for `sql`, prepared in the open transaction (call it inside
+    // RunStatement's work). A query or a change run again in the same transaction -
+    // one per imported row - is prepared once: preparing costs more than running.
+    // Kept statements end with the transaction, so nothing holds the tables between
+    // transactions; a metadata change ends them first, as the engine refuses it on
+    // objects that prepared statements use.
+    std::shared_ptr<fbclient::Statement> Prepared(const QString& sql);
+
+    // While one lives, kept statements outlast their transaction too: a long run of
+    // short transactions (an import, one per order) prepares each text once. It
+    // holds the tables the statements use until it ends, so only a routine that
+    // runs to its end without waiting for anyone opens one.
+    class TKeepPrepared {
+    public:
+        explicit TKeepPrepared(TSQLConnection* connection);
+        ~TKeepPrepared();
+        TKeepPrepared(const TKeepPrepared&) = delete;
+        TKeepPrepared& operator=(const TKeepPrepared&) = delete;
+
+    private:
+        TSQLConnection* m_connection;
+    };
 
     // Work to undo in memory when the open transaction is rolled back (a client
     // dataset puts back the changes it had merged); forgotten on commit.
@@ -64,6 +88,7 @@ private:
     void CheckConnected();
     void PhysicalRollback();
     void CheckUsable() const;
+    void ReleasePrepared();
 
     QList<QPair<QString, QString>> m_params;
     Firebird::IAttachment* m_attachment = nullptr;
@@ -72,6 +97,8 @@ private:
     bool m_rolledBack = false; // an inner level rolled the transaction back
     int m_savepoints = 0;
     std::vector<std::pair<const void*, std::function<void()>>> m_rollbackActions;
+    QHash<QString, std::shared_ptr<fbclient::Statement>> m_prepared;
+    int m_keepPrepared = 0; // TKeepPrepared scopes open
 };
 
 // Result of running a SELECT: the column descriptions and every row.
