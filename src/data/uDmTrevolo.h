@@ -938,6 +938,21 @@ public:
     // digits) before the extension; none writes nothing. Errors reach the caller.
     void GerarXMLReducao(TDateTime pDatai, TDateTime pDataf, const QString& pNomeArq);
 
+    // --- totalizer report and file (fuel/uDmTrevoloEncerrantes.cpp) ---------------------
+    // Writes the totalizer file pArquivo (C1, one C2 per fueling made from pDatai to
+    // pDataf, C9; Windows-1252, CR LF) from the company row of CdsEmpresa. False, and no
+    // file (an existing one is left as it was), when no fueling was made in the period
+    // or anything stopped it, such as an NF number that is not a number.
+    bool Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& pArquivo);
+    // Prints the totalizer control of every nozzle as a management report. Database
+    // and printer errors reach the caller, the report possibly left open.
+    void EmiteControleEncerranteReducaoZ();
+    // The highest final totalizer on order items of the product; 0 when none.
+    double RetornaEnceranteFinal(int pIDProd);
+    // The volume behind nozzle loss pIDPerda: the nozzle's highest recorded totalizer
+    // less the loss's final one; 0 for a loss that does not exist.
+    double RetornaVolNotasDescontinuidade(int pIDPerda);
+
     // --- PAF-ECF parameters report (fiscal/uDmTrevoloParametrosPAF.cpp) ---------------
     // The printer's own report when a PAF identification is linked to it, else the
     // company's state and the requirement profile that follows from it.
