@@ -138,6 +138,10 @@ CREATE TABLE PEDIDO (
 CREATE INDEX IDX_PEDIDO_DATA_ENTREGA ON PEDIDO (DATA_ENTREGA);
 CREATE INDEX IDX_PEDIDO_DATA_PEDIDO ON PEDIDO (DATA_PEDIDO);
 CREATE INDEX IDX_PEDIDO_COO ON PEDIDO (COO);
+/* The orders still waiting for their coupon: no coupon yet, confirmed, not cancelled, not a
+   fuel sale. The list of open pre-sales and DAVs filters on these equalities; its test of
+   the numbers (<> '') takes no index, so this one leaves it only the open orders to read. */
+CREATE INDEX IDX_PEDIDO_ABERTOS ON PEDIDO (COO, CONFIRMADA, CANCELADO, ABASTECIMENTO);
 /* The fiscal-printer documents of one printer: a COO repeats across printers. */
 CREATE INDEX IDX_PEDIDO_SERIE_COO ON PEDIDO (NUMSERIEECF, COO);
 CREATE INDEX IDX_PEDIDO_PEDIDO_NUM ON PEDIDO (PEDIDO_NUM);

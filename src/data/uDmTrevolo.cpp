@@ -130,6 +130,9 @@ TDmTrevolo::TDmTrevolo()
     , PELK_COMPONENTE(TSQLQuery, QryPedidoFP)
     , PELK_COMPONENTE(TDataSetProvider, DspPedidoFP)
     , PELK_COMPONENTE(TClientDataSet, CdsPedidoFP)
+    , PELK_COMPONENTE(TSQLQuery, QryDavPV)
+    , PELK_COMPONENTE(TDataSetProvider, DspDavPV)
+    , PELK_COMPONENTE(TClientDataSet, CdsDavPV)
     , PELK_COMPONENTE(TSQLQuery, QryReg61)
     , PELK_COMPONENTE(TDataSetProvider, DspReg61)
     , PELK_COMPONENTE(TClientDataSet, CdsReg61)
@@ -174,6 +177,7 @@ TDmTrevolo::TDmTrevolo()
     MontaPedidos();
     MontaPedidoItens();
     MontaPagamentos();
+    MontaPreVenda();
     MontaSintegra();
     MontaCaixa();
     MontaContas();

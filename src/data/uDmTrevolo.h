@@ -159,6 +159,10 @@ public:
     const std::unique_ptr<TSQLQuery> QryPedidoFP;
     const std::unique_ptr<TDataSetProvider> DspPedidoFP;
     const std::unique_ptr<TClientDataSet> CdsPedidoFP;
+    // The open pre-sales and DAVs (read only).
+    const std::unique_ptr<TSQLQuery> QryDavPV;
+    const std::unique_ptr<TDataSetProvider> DspDavPV;
+    const std::unique_ptr<TClientDataSet> CdsDavPV;
 
     // --- consumer sales notes, model 02 (registro61) ---------------------------------------
     const std::unique_ptr<TSQLQuery> QryReg61;
@@ -663,6 +667,56 @@ public:
     void DspPedidoClassGetTableName(
         TDataSetProvider* Sender, TDataSet* DataSet, QString& TableName);
 
+    // --- coupon sale on the fiscal printer (sales/uDmTrevoloCupom.cpp) -------------------
+    // Opens the coupon of the current order (a new one when CdsPedidos is empty) for
+    // gClienteCupom and saves the order with the coupon's counters. A counter order
+    // (no table, no fuel, neither pDAV nor pPV) opens nothing: true unless a coupon is
+    // left open on the printer. False after a warning, or with Mensagem set when the
+    // printer did not open the coupon, or when the order could not be saved (shown).
+    // A failed printer check leaves PAFECF->sControleECFAtivo at 2.
+    bool IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV);
+    // Appends the current product of DmProdutos->CdsProdutos (and the pending fueling
+    // of gAbastecimento) as an item of the current order and saves it; a fueling's
+    // status and the order's ABASTECIMENTO are saved in the same transaction. False,
+    // with nothing left in CdsPedidoItens, when the item was refused or not saved.
+    bool InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual);
+    // Sells the current item of CdsPedidoItens on the printer, with the tax code of the
+    // current product; false when the product has no tax code or the printer refused.
+    bool RegistraItemECF(const QString& sQuant);
+    // True when the current product may be sold (or there is none); the reasons are
+    // shown as warnings.
+    bool VerificaDadosProduto();
+    // Totals of order pIDCupom's valid items, cut to PAFECF->gDecimais: after their
+    // discounts and surcharges, before them, and the smallest margin left between a
+    // product's maximum discount percent and the percent already given.
+    double RetornaTotalCupom(int pIDCupom);
+    double RetornaTotalCupomSemDesconto(int pIDCupom);
+    double RetornaAMenorDiferencaDoPercDesconto(int pIDCupom);
+    // Every payment line of order pID, cut to PAFECF->gDecimais.
+    double RetornaTotalFormaPafCupom(int pID);
+    // The pPosicao-th (from 1) 14-digit group of PAFECF->gTotalizadores, in hundredths.
+    double RetornaTotalAliquota(int pPosicao);
+    // --- coupon customer and pre-sales (sales/uDmTrevoloPreVenda.cpp) ---------------------
+    // Copies the current contact of DmClientes->CdsContatos (name, delivery address,
+    // CNPJ/CPF, registration) onto the order being edited (pTipo 0, CdsPedidos) or the
+    // service order being edited (1, CdsOS); other values do nothing.
+    void PreencheDadosCliente(int pTipo);
+    // gClienteCupom from the settings' default customer (main address); unchanged when
+    // that contact is not on file. Placa and Odometro are left as they are.
+    void PreencheClientPadraoRegistro();
+    // gClienteCupom for a coupon of the current order of CdsPedidos: the settings'
+    // default customer's ID with the data (delivery address) of the order's customer,
+    // plate and odometer empty. A customer no longer on file gives empty data; false then.
+    bool PreencheClienteCupomPedido();
+    // The confirmed orders still without a coupon, not cancelled and not fuel sales, that
+    // hold a DAV or pre-sale number (pTipo 0), a DAV number (1), a pre-sale number (2);
+    // other values ask for no number. True when any came.
+    bool Dados_DavPrevendaAbertos(int pTipo);
+    // The closing text of a coupon the system issues for the current order of
+    // CdsPedidos: the given lines first, then the state programme's lines of the
+    // company's state (CdsEmpresa) and the approximate-tax line, each ended by CR LF.
+    QString TextoFechamentoCupom(const QStringList& pLinhasIniciais = {});
+
     // --- Sintegra file (tax/uDmTrevoloSintegra.cpp) ---------------------------------------
     // Each writer appends its records to sArquivo and counts them in the per-type totals
     // of DmAuxiliar->CdsRegAuxVP and in sTotalReg (records 10 and 11 are not counted).
@@ -991,6 +1045,7 @@ private:
     void MontaPedidos();
     void MontaPedidoItens();
     void MontaPagamentos();
+    void MontaPreVenda();
     void MontaSintegra();
     // Adds n records of type pRegistro to the per-type totals and to sTotalReg.
     void AcumulaTotalRegistro(const QString& pRegistro, int n);

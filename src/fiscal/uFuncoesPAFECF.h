@@ -326,6 +326,8 @@ public:
     int gCRO = 0;
     // 1: the printer was found switched off; 2: the coupon sale's check failed.
     int sControleECFAtivo = 0;
+    // The printer's partial totalizers as one text, 14 digits (in hundredths) each.
+    QString gTotalizadores;
 
     // --- scale: section BALANCA -------------------------------------------------
     int gModeloBal = 0;

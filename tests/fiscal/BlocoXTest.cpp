@@ -114,9 +114,16 @@ QString ErrosDoEsquema(const QByteArray& xml)
     return erros;
 }
 
-// True when the enveloped signature verifies with the test certificate's key.
+// True when the enveloped signature verifies with the test certificate's key, checked by
+// a general XML-DSig implementation (tree, canonical form and all).
 bool AssinaturaConfere(const QByteArray& xml)
 {
+    static const bool iniciada = [] {
+        xmlInitParser();
+        return xmlSecInit() >= 0 && xmlSecCryptoAppInit(nullptr) >= 0 && xmlSecCryptoInit() >= 0;
+    }();
+    if (!iniciada)
+        return false;
     xmlDocPtr doc
         = xmlReadMemory(xml.constData(), static_cast<int>(xml.size()), nullptr, nullptr, 0);
     if (!doc)
@@ -355,6 +362,49 @@ TEST_F(BlocoXTest, ChangedByteFailsVerification)
     ASSERT_GT(pos, 0);
     xml[pos] = 'p';
     EXPECT_FALSE(AssinaturaConfere(xml));
+}
+
+// The file is digested as written, so every character that canonical XML spells its own
+// way (line breaks, tabs, quotes, markup) must already be written that way; characters
+// XML cannot carry at all are dropped rather than making the file unreadable.
+TEST_F(BlocoXTest, SignatureHoldsForTextsCanonicalFormSpellsItsOwnWay)
+{
+    TACBrBlocoX blocoX;
+    blocoX.Configuracoes.Certificados.NumeroSerie = kSerieCert;
+    blocoX.Configuracoes.Certificados.Senha = kSenha;
+    blocoX.Estabelecimento.NomeEmpresarial = QStringLiteral("A\r\nB\tC 'D' \"E\" <F> & G ]]>");
+    blocoX.Estoque.DataReferenciaInicial = EncodeDate(2024, 3, 5);
+    blocoX.Estoque.DataReferenciaFinal = EncodeDate(2024, 3, 5);
+    const struct {
+        QString escrito;
+        QString lido;
+    } casos[] = {
+        { QStringLiteral("Linha\rcom\r\nquebras\n"), QStringLiteral("Linha\rcom\r\nquebras\n") },
+        { QStringLiteral("  espaços  e\ttab  "), QStringLiteral("  espaços  e\ttab  ") },
+        { QString::fromUtf8("Sabor \xF0\x9F\x8D\x8B limão"),
+            QString::fromUtf8("Sabor \xF0\x9F\x8D\x8B limão") },
+        { QStringLiteral("Con\x01trole\x1F") + QChar(0xD800) + QStringLiteral("!"),
+            QStringLiteral("Controle!") },
+    };
+    int codigo = 0;
+    for (const auto& c : casos) {
+        TACBrBlocoXProduto& p = blocoX.Estoque.Produtos.Add();
+        p.Codigo.Numero = QString::number(++codigo);
+        p.Descricao = c.escrito;
+        p.Unidade = QStringLiteral("UN");
+    }
+
+    blocoX.Estoque.SaveToFile(Saida("estoque.xml"), true);
+
+    const QByteArray xml = Le(Saida("estoque.xml"));
+    EXPECT_TRUE(AssinaturaConfere(xml));
+    EXPECT_EQ(ErrosDoEsquema(xml), QString());
+    QStringList esperadas;
+    for (const auto& c : casos)
+        esperadas << c.lido;
+    EXPECT_EQ(Valores(xml, "//Produto/Descricao"), esperadas);
+    EXPECT_EQ(Valores(xml, "//NomeEmpresarial"),
+        QStringList { QStringLiteral("A\r\nB\tC 'D' \"E\" <F> & G ]]>") });
 }
 
 TEST_F(BlocoXTest, NoReductionWritesNoFile)

@@ -8,32 +8,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <QFileInfo>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <openssl/bn.h>
+#include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
-#include <xmlsec/crypto.h>
-#include <xmlsec/templates.h>
-#include <xmlsec/xmldsig.h>
-#include <xmlsec/xmlsec.h>
 
 namespace {
-
-void IniciaBibliotecas()
-{
-    static std::once_flag uma;
-    static bool ok = false;
-    std::call_once(uma, [] {
-        xmlInitParser();
-        ok = xmlSecInit() >= 0 && xmlSecCryptoAppInit(nullptr) >= 0 && xmlSecCryptoInit() >= 0;
-    });
-    if (!ok)
-        throw EACBrBlocoXException(
-            QStringLiteral("Não foi possível iniciar a biblioteca de assinatura XML."));
-}
 
 // Serials compared as hexadecimal digits, whatever case, separators or leading zeros.
 QString NormalizaSerie(const QString& serie)
@@ -59,33 +43,8 @@ QString SerieDoCertificado(X509* cert)
     return s;
 }
 
-// True when the PKCS#12 data opens with the password and its certificate has the serial;
-// senhaRecusada tells a file the password did not open.
-bool CertificadoConfere(
-    const QByteArray& dados, const QByteArray& senha, const QString& serie, bool& senhaRecusada)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(dados.constData());
-    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
-        d2i_PKCS12(nullptr, &p, dados.size()), PKCS12_free);
-    if (!p12)
-        return false;
-    EVP_PKEY* chave = nullptr;
-    X509* cert = nullptr;
-    STACK_OF(X509)* cadeia = nullptr;
-    const QByteArray senhaZ = senha + '\0';
-    if (PKCS12_parse(p12.get(), senhaZ.constData(), &chave, &cert, &cadeia) != 1) {
-        senhaRecusada = true;
-        return false;
-    }
-    const bool confere = cert && chave && NormalizaSerie(SerieDoCertificado(cert)) == serie;
-    EVP_PKEY_free(chave);
-    X509_free(cert);
-    sk_X509_pop_free(cadeia, X509_free);
-    return confere;
-}
-
-// The key of the certificate last found, so a run of files (a year of reductions) opens
-// the PKCS#12 once: it serves while the same file, unchanged, is asked for with the same
+// The key and certificate last found, so a run of files (a year of reductions) opens
+// the PKCS#12 once: they serve while the same file, unchanged, is asked for with the same
 // serial and password (kept as a digest, never as text).
 struct TChaveGuardada {
     QString arquivo;
@@ -93,7 +52,8 @@ struct TChaveGuardada {
     qint64 tamanho = -1;
     QString serie;
     QByteArray resumoSenha;
-    xmlSecKeyPtr chave = nullptr;
+    std::shared_ptr<EVP_PKEY> chave;
+    QByteArray certificadoDer;
 
     bool Serve(const QFileInfo& info, const QString& s, const QByteArray& resumo) const
     {
@@ -110,51 +70,94 @@ QByteArray ResumoSenha(const QByteArray& senha)
     return QCryptographicHash::hash(senha, QCryptographicHash::Sha256);
 }
 
+// The key and the DER certificate of a PKCS#12 store whose certificate has the serial;
+// senhaRecusada tells a file the password did not open.
+bool AbreCertificado(const QByteArray& dados, const QByteArray& senha, const QString& serie,
+    bool& senhaRecusada, std::shared_ptr<EVP_PKEY>& chave, QByteArray& der)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(dados.constData());
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
+        d2i_PKCS12(nullptr, &p, dados.size()), PKCS12_free);
+    if (!p12)
+        return false;
+    EVP_PKEY* k = nullptr;
+    X509* cert = nullptr;
+    STACK_OF(X509)* cadeia = nullptr;
+    const QByteArray senhaZ = senha + '\0';
+    if (PKCS12_parse(p12.get(), senhaZ.constData(), &k, &cert, &cadeia) != 1) {
+        senhaRecusada = true;
+        return false;
+    }
+    sk_X509_pop_free(cadeia, X509_free);
+    std::shared_ptr<EVP_PKEY> guardaChave(k, EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> guardaCert(cert, X509_free);
+    if (!cert || !k || NormalizaSerie(SerieDoCertificado(cert)) != serie)
+        return false;
+    const int n = i2d_X509(cert, nullptr);
+    if (n <= 0)
+        return false;
+    der.resize(n);
+    unsigned char* saida = reinterpret_cast<unsigned char*>(der.data());
+    i2d_X509(cert, &saida);
+    chave = std::move(guardaChave);
+    return true;
+}
+
+// RSA with SHA-256 (PKCS #1 v1.5) over the bytes.
+QByteArray AssinaRsaSha256(EVP_PKEY* chave, const QByteArray& dados)
+{
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    size_t tamanho = 0;
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, chave) != 1
+        || EVP_DigestSign(ctx.get(), nullptr, &tamanho,
+               reinterpret_cast<const unsigned char*>(dados.constData()), dados.size())
+            != 1)
+        return QByteArray();
+    QByteArray r(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(r.data()), &tamanho,
+            reinterpret_cast<const unsigned char*>(dados.constData()), dados.size())
+        != 1)
+        return QByteArray();
+    r.resize(static_cast<qsizetype>(tamanho));
+    return r;
+}
+
 } // namespace
 
-QByteArray AssinaXMLBlocoX(const QByteArray& xml, const TDFeCertificados& certificados)
+void AssinaXMLBlocoX(QByteArray& xml, const TDFeCertificados& certificados)
 {
-    IniciaBibliotecas();
-
     // 1. The certificate: the file of the store whose certificate has the serial.
     const QString pasta = certificados.PastaCertificados.isEmpty()
         ? QDir(ExeDir()).filePath(QStringLiteral("Certificados"))
         : certificados.PastaCertificados;
     const QString serie = NormalizaSerie(certificados.NumeroSerie);
     const QByteArray resumo = ResumoSenha(certificados.Senha);
-    std::unique_lock<std::mutex> trava(g_travaChave);
-    xmlSecKeyPtr chave = nullptr;
+    std::shared_ptr<EVP_PKEY> chave;
+    QByteArray der;
     bool senhaRecusada = false;
-    if (!serie.isEmpty()) {
-        const QFileInfoList arquivos = QDir(pasta).entryInfoList(
-            { QStringLiteral("*.pfx"), QStringLiteral("*.p12") }, QDir::Files, QDir::Name);
-        for (const QFileInfo& info : arquivos) {
-            if (g_chave.Serve(info, serie, resumo)) {
-                chave = xmlSecKeyDuplicate(g_chave.chave);
+    {
+        std::lock_guard<std::mutex> trava(g_travaChave);
+        if (!serie.isEmpty()) {
+            const QFileInfoList arquivos = QDir(pasta).entryInfoList(
+                { QStringLiteral("*.pfx"), QStringLiteral("*.p12") }, QDir::Files, QDir::Name);
+            for (const QFileInfo& info : arquivos) {
+                if (g_chave.Serve(info, serie, resumo)) {
+                    chave = g_chave.chave;
+                    der = g_chave.certificadoDer;
+                    break;
+                }
+                QFile f(info.filePath());
+                if (!f.open(QIODevice::ReadOnly))
+                    continue;
+                if (!AbreCertificado(
+                        f.readAll(), certificados.Senha, serie, senhaRecusada, chave, der))
+                    continue;
+                g_chave = TChaveGuardada { info.absoluteFilePath(), info.lastModified(),
+                    info.size(), serie, resumo, chave, der };
                 break;
             }
-            QFile f(info.filePath());
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray dados = f.readAll();
-            if (!CertificadoConfere(dados, certificados.Senha, serie, senhaRecusada))
-                continue;
-            const QByteArray senhaZ = certificados.Senha + '\0';
-            xmlSecKeyPtr lida = xmlSecCryptoAppKeyLoadMemory(
-                reinterpret_cast<const xmlSecByte*>(dados.constData()),
-                static_cast<xmlSecSize>(dados.size()), xmlSecKeyDataFormatPkcs12,
-                senhaZ.constData(), nullptr, nullptr);
-            if (!lida)
-                throw EACBrBlocoXException(QStringLiteral("Falha ao assinar o documento XML."));
-            if (g_chave.chave)
-                xmlSecKeyDestroy(g_chave.chave);
-            g_chave = TChaveGuardada { info.absoluteFilePath(), info.lastModified(), info.size(),
-                serie, resumo, lida };
-            chave = xmlSecKeyDuplicate(lida);
-            break;
         }
     }
-    trava.unlock();
     if (!chave) {
         QString msg = QStringLiteral("Certificado digital de número de série \"%1\" não "
                                      "encontrado em \"%2\"")
@@ -163,48 +166,56 @@ QByteArray AssinaXMLBlocoX(const QByteArray& xml, const TDFeCertificados& certif
             msg += QStringLiteral(" ou a senha do certificado não confere");
         throw EACBrBlocoXException(msg + QLatin1Char('.'));
     }
-    std::unique_ptr<xmlSecKey, decltype(&xmlSecKeyDestroy)> chaveAssinatura(
-        chave, xmlSecKeyDestroy);
 
-    // 2. The document and the signature template at the end of its root element.
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlReadMemory(
-            xml.constData(), static_cast<int>(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET),
-        xmlFreeDoc);
-    if (!doc || !xmlDocGetRootElement(doc.get()))
+    // 2. The root element. The writer gives it already in canonical form (no empty-element
+    // tags, text and attributes escaped as canonical XML escapes them, no namespaces), so
+    // the document without the signature canonicalizes to exactly these bytes: they are
+    // digested as they stand, with no parse of the whole document back into a tree.
+    const qsizetype inicio = xml.indexOf('<', xml.startsWith("<?xml") ? xml.indexOf("?>") : 0);
+    const qsizetype fim = xml.lastIndexOf("</");
+    qsizetype ultimo = xml.size() - 1;
+    while (ultimo >= 0 && std::isspace(static_cast<unsigned char>(xml[ultimo])))
+        --ultimo;
+    if (inicio < 0 || fim <= inicio || ultimo < fim || xml[ultimo] != '>')
         throw EACBrBlocoXException(QStringLiteral("Documento XML inválido para assinatura."));
-    const auto falha
-        = [] { return EACBrBlocoXException(QStringLiteral("Falha ao assinar o documento XML.")); };
-    xmlNodePtr assinatura = xmlSecTmplSignatureCreate(
-        doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha256Id, nullptr);
-    if (!assinatura)
-        throw falha();
-    xmlAddChild(xmlDocGetRootElement(doc.get()), assinatura);
-    xmlNodePtr ref = xmlSecTmplSignatureAddReference(
-        assinatura, xmlSecTransformSha256Id, nullptr, BAD_CAST "", nullptr);
-    if (!ref || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId)
-        || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId))
-        throw falha();
-    xmlNodePtr keyInfo = xmlSecTmplSignatureEnsureKeyInfo(assinatura, nullptr);
-    xmlNodePtr x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
-    if (!x509 || !xmlSecTmplX509DataAddCertificate(x509))
-        throw falha();
+    const QByteArray fechamento = xml.mid(fim);
+    const QByteArray fimDaRaiz = fechamento.trimmed();
+    unsigned char resumo256[EVP_MAX_MD_SIZE];
+    unsigned int tamanhoResumo = 0;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1
+        || EVP_DigestUpdate(md.get(), xml.constData() + inicio, size_t(fim - inicio)) != 1
+        || EVP_DigestUpdate(md.get(), fimDaRaiz.constData(), size_t(fimDaRaiz.size())) != 1
+        || EVP_DigestFinal_ex(md.get(), resumo256, &tamanhoResumo) != 1)
+        throw EACBrBlocoXException(QStringLiteral("Falha ao assinar o documento XML."));
+    const QByteArray resumoDoc(reinterpret_cast<const char*>(resumo256), int(tamanhoResumo));
 
-    // 3. Sign with the key and certificate of the file.
-    std::unique_ptr<xmlSecDSigCtx, decltype(&xmlSecDSigCtxDestroy)> ctx(
-        xmlSecDSigCtxCreate(nullptr), xmlSecDSigCtxDestroy);
-    if (!ctx)
-        throw falha();
-    ctx->signKey = chaveAssinatura.release(); // the context frees it
-    if (xmlSecDSigCtxSign(ctx.get(), assinatura) < 0)
-        throw falha();
+    // 3. SignedInfo, signed in its canonical form: there it carries the namespace it
+    // inherits from Signature.
+    const QByteArray corpoInfo
+        = QByteArrayLiteral("<CanonicalizationMethod "
+                            "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\">"
+                            "</CanonicalizationMethod><SignatureMethod Algorithm=\"http://"
+                            "www.w3.org/2001/04/xmldsig-more#rsa-sha256\"></SignatureMethod>"
+                            "<Reference URI=\"\"><Transforms><Transform Algorithm=\"http://"
+                            "www.w3.org/2000/09/xmldsig#enveloped-signature\"></Transform>"
+                            "<Transform Algorithm=\"http://www.w3.org/TR/2001/"
+                            "REC-xml-c14n-20010315\"></Transform></Transforms><DigestMethod "
+                            "Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\">"
+                            "</DigestMethod><DigestValue>")
+        + resumoDoc.toBase64() + QByteArrayLiteral("</DigestValue></Reference></SignedInfo>");
+    const QByteArray ns = QByteArrayLiteral(" xmlns=\"http://www.w3.org/2000/09/xmldsig#\"");
+    const QByteArray valor
+        = AssinaRsaSha256(chave.get(), QByteArrayLiteral("<SignedInfo") + ns + '>' + corpoInfo);
+    if (valor.isEmpty())
+        throw EACBrBlocoXException(QStringLiteral("Falha ao assinar o documento XML."));
 
-    xmlChar* saida = nullptr;
-    int tamanho = 0;
-    xmlDocDumpMemoryEnc(doc.get(), &saida, &tamanho, "UTF-8");
-    if (!saida)
-        throw falha();
-    QByteArray r(reinterpret_cast<const char*>(saida), tamanho);
-    xmlFree(saida);
-    return r;
+    // 4. The Signature as the root's last child, right before its end tag, so the
+    // whitespace the enveloped transform leaves behind is the digested document's.
+    const QByteArray assinatura = QByteArrayLiteral("<Signature") + ns
+        + QByteArrayLiteral("><SignedInfo>") + corpoInfo + QByteArrayLiteral("<SignatureValue>")
+        + valor.toBase64()
+        + QByteArrayLiteral("</SignatureValue><KeyInfo><X509Data><X509Certificate>")
+        + der.toBase64() + QByteArrayLiteral("</X509Certificate></X509Data></KeyInfo></Signature>");
+    xml.insert(fim, assinatura);
 }

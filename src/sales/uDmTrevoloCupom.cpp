@@ -1,0 +1,406 @@
+// The coupon sale of the shared data module: opening the fiscal coupon of an order,
+// adding products as its items, selling them on the printer, and the coupon's totals.
+#include "data/uDMClientes.h"
+#include "data/uDmProdutos.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "fuel/uDmPosto.h"
+#include "rtl/Currency.h"
+#include "rtl/Dialogs.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+const QString kClienteNaoIdentificado = QStringLiteral("11111111111");
+
+void Avisa(const QString& mensagem)
+{
+    MessageDlg(mensagem, TMsgDlgType::mtWarning, mbOK);
+}
+
+TField* Campo(TDataSet* ds, const char* nome)
+{
+    return ds->FieldByName(QLatin1String(nome));
+}
+
+// Drops what a save that did not go through left in the dataset: the row being edited
+// or inserted and the changes the rollback gave back to the log.
+void Descarta(TClientDataSet* cds)
+{
+    if (!cds->Active())
+        return;
+    if (cds->State() == dsEdit || cds->State() == dsInsert)
+        cds->Cancel();
+    cds->CancelUpdates();
+}
+
+// The first column of the single row of `sql` with :pID bound; 0 without a row or for
+// null.
+double SomaDoPedido(const QStringList& sql, int id)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(gConexao);
+    query.SQL() << sql;
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+    query.Open();
+    const double valor
+        = query.IsEmpty() || query.Fields(0)->IsNull() ? 0.0 : query.Fields(0)->AsFloat();
+    query.Close();
+    return valor;
+}
+
+const QString kItensValidos = QStringLiteral("where pedido_itens.idpedido = :pID");
+const QString kNaoCancelados = QStringLiteral("and pedido_itens.cancelado = 'N'");
+
+// Width of one partial totalizer in the printer's text.
+constexpr int kLarguraTotalizador = 14;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Opening the coupon
+// ---------------------------------------------------------------------------
+
+bool TDmTrevolo::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
+{
+    TClientDataSet* pedidos = CdsPedidos.get();
+    TACBrECF& ecf = *DmAcBr->ACBrECF1;
+    const bool nfce = gEmiteNFCe != 0;
+
+    // A counter sale is documented when it is closed; only a coupon left open on the
+    // printer stands in its way.
+    if (!pDAV && !pPV && pedidos->Active() && !pedidos->IsEmpty()
+        && Campo(pedidos, "ID_MESA")->AsInteger() <= 0
+        && Campo(pedidos, "ABASTECIMENTO")->AsString() != QLatin1String("S")) {
+        if (nfce)
+            return true;
+        if (ecf.Estado() == TACBrECFEstado::estVenda) {
+            Avisa(QStringLiteral("Verifique a existencia de cupom fiscal em aberto!"));
+            return false;
+        }
+        return true;
+    }
+
+    if (nfce) {
+        PAFECF->CapturaContadoresECF(1);
+    } else {
+        QString verificacao;
+        if (!PAFECF->VerificacoesPAFECF(verificacao)) {
+            Avisa(verificacao);
+            PAFECF->sControleECFAtivo = 2;
+            return false;
+        }
+        if (SomenteNumeros(gClienteCupom.CPF).isEmpty())
+            gClienteCupom.CPF = kClienteNaoIdentificado;
+
+        TACBrECFEstado estado = ecf.Estado();
+        if (estado == TACBrECFEstado::estRelatorio) {
+            PAFECF->FechaRelatorioGerencial(0);
+            Sleep(500);
+            estado = ecf.Estado();
+        }
+        if (estado != TACBrECFEstado::estLivre) {
+            Avisa(QStringLiteral("Impressora já esta em estado de venda. Verifique!"));
+            return false;
+        }
+        if (!PAFECF->AbreCupomFiscal()) {
+            Mensagem = QStringLiteral("Erro ao comunicar com o ECF!");
+            return false;
+        }
+        PAFECF->GravaDadosDocECF(QStringLiteral("RV"), 0);
+    }
+
+    PAFECF->CapturaContadoresECF(gEmiteNFCe);
+    const int classificacao = CdsConfig->Active() && !CdsConfig->IsEmpty()
+        ? Campo(CdsConfig.get(), "CLASSIFICA_PADRAO")->AsInteger()
+        : 0;
+    Dados_PedidoClassificacao(0, classificacao, false);
+
+    if (!pedidos->Active())
+        Dados_Pedido(-1, 0);
+    if (pedidos->IsEmpty())
+        pedidos->Append();
+    else if (pedidos->State() != dsEdit && pedidos->State() != dsInsert)
+        pedidos->Edit();
+
+    Campo(pedidos, "COO")->SetAsInteger(PAFECF->gCOO);
+    Campo(pedidos, "CCF")->SetAsInteger(PAFECF->gCCF);
+    Campo(pedidos, "GNF")->SetAsInteger(PAFECF->gGNF);
+    Campo(pedidos, "CAIXA")->SetAsString(PAFECF->gCaixa);
+    // An NFC-e cash register may have no printer to ask.
+    Campo(pedidos, "NUMSERIEECF")->SetAsString(nfce && !ecf.Ativo() ? QString() : ecf.NumSerie());
+    Campo(pedidos, "DATA_ENTREGA")->SetAsDateTime(nfce ? DataAtual() : gDataECF);
+    Campo(pedidos, "HORA_ENTREGA")->SetAsDateTime(nfce ? HoraAtual() : gHoraECF);
+    Campo(pedidos, "DAV")->SetAsString(pDAV ? QStringLiteral("S") : QStringLiteral("N"));
+
+    if (DmClientes->Dados_Contato(gClienteCupom.ID)) {
+        const TClienteCupom& c = gClienteCupom;
+        Campo(pedidos, "IDCLIENTE")
+            ->SetAsInteger(Campo(DmClientes->CdsContatos.get(), "ID")->AsInteger());
+        Campo(pedidos, "CLIENTE")->SetAsString(c.Cliente);
+        Campo(pedidos, "END_ENTREGA")->SetAsString(c.Endereco);
+        Campo(pedidos, "NUM_END_ENTREGA")->SetAsString(c.Numero);
+        Campo(pedidos, "COMPL_END_ENTREGA")->SetAsString(c.Complemento);
+        Campo(pedidos, "BAIRRO_END_ENTREGA")->SetAsString(c.Bairro);
+        Campo(pedidos, "CID_END_ENTREGA")->SetAsString(c.Cidade);
+        Campo(pedidos, "UF_END_ENTREGA")->SetAsString(c.UF);
+        Campo(pedidos, "CEP_END_ENTREGA")->SetAsString(c.Cep);
+        Campo(pedidos, "CNPJCPF")->SetAsString(c.CPF);
+        Campo(pedidos, "INSCEST")->SetAsString(c.Identidade);
+        Campo(pedidos, "PLACA_VEIC")->SetAsString(c.Placa);
+        Campo(pedidos, "ODOMETRO")->SetAsString(c.Odometro);
+    }
+    // An order that was not saved carries no coupon: the caller must know.
+    return GravaDados(pedidos);
+}
+
+// ---------------------------------------------------------------------------
+// Adding an item
+// ---------------------------------------------------------------------------
+
+bool TDmTrevolo::InsereItemCupom(double pQuant, double pAcres, double pDesc, bool pPercentual)
+{
+    TClientDataSet* produtos = DmProdutos->CdsProdutos.get();
+    const auto produto = [produtos](const char* nome) { return Campo(produtos, nome); };
+
+    double quantidade = pQuant;
+    if (!FechamentoMesa && produto("A_GRANEL")->AsString() == QLatin1String("S")) {
+        for (;;) {
+            const QString peso = InputBox(
+                QStringLiteral("Peso"), QStringLiteral("Insira o peso em GRAMAS:"), QString());
+            if (VerificaInteiro(peso)) {
+                quantidade = StrToInt(peso) / 1000.0;
+                break;
+            }
+            if (ApplicationMessageBox(QStringLiteral("Valor inválido - Deseja digitar outro Peso?"),
+                    QStringLiteral("Erro"), MB_YESNO | MB_ICONERROR)
+                != IDYES) {
+                ShowMessage(QStringLiteral("O Produto não foi incluído"));
+                return false;
+            }
+        }
+    }
+
+    TClientDataSet* itens = CdsPedidoItens.get();
+    TClientDataSet* pedidos = CdsPedidos.get();
+    const int numItemAntes = sNumItem;
+    const TAbastecimento abastecimento = gAbastecimento;
+    const bool combustivel = abastecimento.ID > 0;
+    try {
+        const double preco = produto("PRECO_VENDA")->AsFloat();
+        double desconto = pDesc;
+        double acrescimo = pAcres;
+        if (pPercentual) {
+            desconto = preco * pDesc / 100;
+            acrescimo = preco * pAcres / 100;
+        }
+        if (desconto >= preco * quantidade) {
+            ShowMessage(QStringLiteral("O desconto deve ser menor que o preço total!"));
+            return false;
+        }
+        if (acrescimo > preco * quantidade) {
+            ShowMessage(QStringLiteral("O acrescimo não pode exceder à 100% do total!"));
+            return false;
+        }
+
+        const int decimais = PAFECF->gDecimais;
+        // The item, the fueling it sells and the order's fuel flag are one sale: they are
+        // saved together or not at all, so a refused item never leaves a fueling marked
+        // as sold.
+        const auto unidade = [&] {
+            itens->Append();
+            Campo(itens, "IDPRODUTO")->SetAsInteger(produto("ID")->AsInteger());
+            Campo(itens, "QUANTIDADE")->SetAsFloat(quantidade);
+            Campo(itens, "VALOR")->SetAsFloat(TruncaDecimais(decimais, preco).ToDouble());
+            Campo(itens, "DESCONTO")->SetAsFloat(TruncaDecimais(decimais, desconto).ToDouble());
+            Campo(itens, "ACRESCIMO")->SetAsFloat(TruncaDecimais(decimais, acrescimo).ToDouble());
+            Campo(itens, "EAN13")->SetAsString(produto("EAN13")->AsString());
+            Campo(itens, "DESCRICAO")->SetAsString(produto("DESCRICAO")->AsString());
+            if (combustivel) {
+                Campo(itens, "ID_ABASTECIMENTO")->SetAsInteger(abastecimento.ID);
+                Campo(itens, "VALOR")->SetAsFloat(abastecimento.Preco_Unit);
+                Campo(itens, "VALOR_TOTAL")->SetAsFloat(abastecimento.Valor_Total);
+                Campo(itens, "ID_BICO")->SetAsInteger(abastecimento.ID_Bico);
+                Campo(itens, "ID_BOMBA")->SetAsInteger(abastecimento.ID_Bomba);
+                Campo(itens, "ID_TANQUE")->SetAsInteger(abastecimento.ID_Tanque);
+                Campo(itens, "EI")->SetAsFloat(abastecimento.Encerrante - abastecimento.Litros);
+                Campo(itens, "EF")->SetAsFloat(abastecimento.Encerrante);
+            }
+            if (!GravaDados(itens))
+                return false;
+            if (!combustivel)
+                return true;
+            if (!DmPosto->AlteraStatusAbastecimento(abastecimento.ID, 4,
+                    Campo(pedidos, "COO")->AsInteger(), QString(),
+                    Campo(pedidos, "DATA_ENTREGA")->AsDateTime(),
+                    Campo(pedidos, "HORA_ENTREGA")->AsDateTime()))
+                return false;
+            if (pedidos->State() != dsEdit && pedidos->State() != dsInsert)
+                pedidos->Edit();
+            Campo(pedidos, "ABASTECIMENTO")->SetAsString(QStringLiteral("S"));
+            return GravaDados(pedidos);
+        };
+        // A refused item leaves nothing behind for a later save to apply, and its number
+        // goes back so the order's items stay numbered as the printer numbers them.
+        const auto desfaz = [&] {
+            Descarta(itens);
+            sNumItem = numItemAntes;
+            if (combustivel) {
+                Descarta(pedidos);
+                Descarta(DmPosto->CdsAbastecimentos.get());
+            }
+        };
+        if (!ExecutaUnidade(unidade, desfaz))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+
+    gAbastecimento = TAbastecimento();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Selling the item on the printer
+// ---------------------------------------------------------------------------
+
+bool TDmTrevolo::RegistraItemECF(const QString& sQuant)
+{
+    try {
+        TClientDataSet* produtos = DmProdutos->CdsProdutos.get();
+        TClientDataSet* itens = CdsPedidoItens.get();
+        const auto produto = [produtos](const char* nome) { return Campo(produtos, nome); };
+        const auto item = [itens](const char* nome) { return Campo(itens, nome); };
+
+        const bool umaLetra = PAFECF->gModeloECF == 1;
+        QString aliquota;
+        switch (produto("TRIBUTACAO")->AsInteger()) {
+        case 2:
+        case 4:
+            aliquota = CompletaZerosEsquerda(
+                FormatFloat(QStringLiteral("0.00"), produto("ALIQUOTA_ICMS")->AsFloat()), 5);
+            break;
+        case 1:
+            aliquota = umaLetra ? QStringLiteral("F") : QStringLiteral("FF");
+            break;
+        case 0:
+            aliquota = umaLetra ? QStringLiteral("I") : QStringLiteral("II");
+            break;
+        case 3:
+            aliquota = umaLetra ? QStringLiteral("N") : QStringLiteral("NN");
+            break;
+        default:
+            Avisa(QStringLiteral("Aliquota do produto não esta definida!!!"));
+            return false;
+        }
+
+        const double quantidade = StrToFloat(sQuant);
+        const QString tipoQuant = produto("FRACIONADO")->AsString() == QLatin1String("S")
+            ? QStringLiteral("F")
+            : QStringLiteral("I");
+        const QString descricao = Trim(produto("DESCRICAO")->AsString().left(29));
+        const double preco = TruncaDecimais(PAFECF->gDecimais, item("VALOR")->AsFloat()).ToDouble();
+
+        QString tipoAjuste = QStringLiteral("D");
+        double ajuste = 0;
+        if (item("DESCONTO")->AsFloat() > 0)
+            ajuste = TruncaDecimais(2, item("DESCONTO")->AsFloat()).ToDouble();
+        if (item("ACRESCIMO")->AsFloat() > 0) {
+            tipoAjuste = QStringLiteral("A");
+            ajuste = TruncaDecimais(2, item("ACRESCIMO")->AsFloat()).ToDouble();
+        }
+        return PAFECF->ImprimeItemECF(produto("UNIDADE")->AsString(), produto("EAN13")->AsString(),
+            descricao, aliquota, tipoQuant, tipoAjuste, quantidade, preco, ajuste);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Product check
+// ---------------------------------------------------------------------------
+
+bool TDmTrevolo::VerificaDadosProduto()
+{
+    TClientDataSet* produtos = DmProdutos->CdsProdutos.get();
+    if (!produtos->Active() || produtos->IsEmpty())
+        return true;
+    bool resultado = true;
+    TField* tributacao = Campo(produtos, "TRIBUTACAO");
+    if (tributacao->IsNull()) {
+        Avisa(QStringLiteral("Produto sem classificação. Verifique!!!"));
+        resultado = false;
+    } else if ((tributacao->AsInteger() == 2 || tributacao->AsInteger() == 4)
+        && Campo(produtos, "ALIQUOTA_ICMS")->AsFloat() <= 0) {
+        Avisa(QStringLiteral("É necessário cadastrar a aliquota do produto!!!"));
+        resultado = false;
+    }
+    if (Campo(produtos, "PRECO_VENDA")->AsFloat() <= 0) {
+        Avisa(QStringLiteral("Produto sem preço de venda. Verifique!!!"));
+        return false;
+    }
+    return resultado;
+}
+
+// ---------------------------------------------------------------------------
+// Totals
+// ---------------------------------------------------------------------------
+
+double TDmTrevolo::RetornaTotalCupom(int pIDCupom)
+{
+    TSQLQuery query;
+    query.SetSQLConnection(gConexao);
+    query.SQL() << QStringLiteral("select pedido_itens.valor_total as valor from pedido_itens")
+                << kItensValidos << kNaoCancelados;
+    query.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDCupom);
+    query.Open();
+    // Each item cut as the printer cuts it, then added exactly.
+    Currency total;
+    TField* valor = query.Fields(0);
+    for (; !query.Eof(); query.Next())
+        if (!valor->IsNull())
+            total = total + TruncaDecimais(PAFECF->gDecimais, valor->AsFloat());
+    query.Close();
+    return total.ToDouble();
+}
+
+double TDmTrevolo::RetornaTotalCupomSemDesconto(int pIDCupom)
+{
+    const double soma = SomaDoPedido({ QStringLiteral("select sum(pedido_itens.valor*pedido_itens."
+                                                      "quantidade) as valor from pedido_itens"),
+                                         kItensValidos, kNaoCancelados },
+        pIDCupom);
+    return TruncaDecimais(PAFECF->gDecimais, soma).ToDouble();
+}
+
+double TDmTrevolo::RetornaAMenorDiferencaDoPercDesconto(int pIDCupom)
+{
+    const double menor = SomaDoPedido(
+        { QStringLiteral("SELECT MIN(PRODUTOS.PERC_DESC - ((PEDIDO_ITENS.DESCONTO / "
+                         "(PEDIDO_ITENS.VALOR * PEDIDO_ITENS.QUANTIDADE)) * 100)) AS VALOR "
+                         "FROM PEDIDO_ITENS INNER JOIN PRODUTOS ON (PEDIDO_ITENS.IDPRODUTO = "
+                         "PRODUTOS.ID)"),
+            kItensValidos, kNaoCancelados },
+        pIDCupom);
+    return TruncaDecimais(PAFECF->gDecimais, menor).ToDouble();
+}
+
+double TDmTrevolo::RetornaTotalFormaPafCupom(int pID)
+{
+    const double soma = SomaDoPedido(
+        { QStringLiteral("select sum(fp.valor) as total"),
+            QStringLiteral("from pedido_formapag fp"), QStringLiteral("where fp.idpedido = :pID") },
+        pID);
+    return TruncaDecimais(PAFECF->gDecimais, soma).ToDouble();
+}
+
+double TDmTrevolo::RetornaTotalAliquota(int pPosicao)
+{
+    // The printer reports whole groups; anything past them holds no total.
+    const qsizetype inicio = qsizetype(pPosicao - 1) * kLarguraTotalizador;
+    if (pPosicao < 1 || inicio + kLarguraTotalizador > PAFECF->gTotalizadores.size())
+        return 0;
+    return StrToFloat(PAFECF->gTotalizadores.mid(inicio, kLarguraTotalizador)) / 100;
+}

@@ -1,0 +1,190 @@
+// The coupon customer and the pre-sales of the shared data module: a contact copied onto
+// an order or a service order, the open pre-sales and DAVs, and the closing text that
+// every coupon the system issues on its own ends with.
+#include "data/uDMClientes.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/SysUtils.h"
+
+#include <cmath>
+
+namespace {
+
+// Columns of the open pre-sales and DAVs, as the list shows them.
+constexpr TColunaCampo kColunasDavPV[] = {
+    { "ID", ftInteger, 0, true },
+    { "DATA_PEDIDO", ftTimeStamp, 0, false },
+    { "IDCLIENTE", ftInteger, 0, true },
+    { "CLIENTE", ftString, 50, false },
+    { "VALOR_TOTAL", ftFloat, 0, false },
+    { "NUMPV", ftString, 10, false },
+    { "NUMDAV", ftString, 10, false },
+};
+
+const QStringList kSelectDavPV { QStringLiteral("select p.id,p.data_pedido,p.idcliente,"),
+    QStringLiteral("p.cliente,p.valor_total,p.numdav,"), QStringLiteral("p.numpv from pedido p"),
+    QStringLiteral("where p.abastecimento = 'N'"), QStringLiteral("and p.confirmada = 'S'"),
+    QStringLiteral("and p.cancelado = 'N'"), QStringLiteral("and p.coo = 0") };
+
+// The contact columns that go onto a document, in the order both documents take them:
+// name, the delivery address, the document numbers.
+constexpr const char* kContatoDocumento[]
+    = { "NOME", "END_ENTREGA", "NUM_END_ENTREGA", "COMPL_ENT", "BAIRRO_END_ENTREGA",
+          "CID_END_ENTREGA", "UF_END_ENT", "CEP_END_ENTREGA", "CNPJ_CPF", "INSC_RG" };
+constexpr const char* kPedidoCliente[]
+    = { "CLIENTE", "END_ENTREGA", "NUM_END_ENTREGA", "COMPL_END_ENTREGA", "BAIRRO_END_ENTREGA",
+          "CID_END_ENTREGA", "UF_END_ENTREGA", "CEP_END_ENTREGA", "CNPJCPF", "INSCEST" };
+constexpr const char* kOSCliente[] = { "CONTATO", "ENDERECO", "NUMERO", "COMPLEMENTO", "BAIRRO",
+    "CIDADE", "UF", "CEP", "CNPJCPF", "INSCRICAORG" };
+
+// A text column of the current contact; empty when no contact was found.
+QString Contato(const char* campo)
+{
+    TClientDataSet* contatos = DmClientes->CdsContatos.get();
+    if (!contatos->Active() || contatos->IsEmpty())
+        return QString();
+    return contatos->FieldByName(QLatin1String(campo))->AsString();
+}
+
+int ClientePadrao(TClientDataSet* config)
+{
+    if (!config->Active() || config->IsEmpty())
+        return 0;
+    return config->FieldByName(QStringLiteral("CLIENTE_PADRAO"))->AsInteger();
+}
+
+} // namespace
+
+void TDmTrevolo::MontaPreVenda()
+{
+    LigaTriplo(
+        QryDavPV.get(), DspDavPV.get(), CdsDavPV.get(), QStringLiteral("PEDIDO"), kSelectDavPV);
+    DeclaraCampos(CdsDavPV.get(), kColunasDavPV);
+}
+
+// ---------------------------------------------------------------------------
+// The customer of a document and of a coupon
+// ---------------------------------------------------------------------------
+
+void TDmTrevolo::PreencheDadosCliente(int pTipo)
+{
+    TClientDataSet* destino = nullptr;
+    const char* const* colunas = nullptr;
+    if (pTipo == 0) {
+        destino = CdsPedidos.get();
+        colunas = kPedidoCliente;
+    } else if (pTipo == 1) {
+        destino = CdsOS.get();
+        colunas = kOSCliente;
+    } else {
+        return;
+    }
+    for (std::size_t i = 0; i < std::size(kContatoDocumento); ++i)
+        destino->FieldByName(QLatin1String(colunas[i]))->SetAsString(Contato(kContatoDocumento[i]));
+}
+
+void TDmTrevolo::PreencheClientPadraoRegistro()
+{
+    if (!DmClientes->Dados_Contato(ClientePadrao(CdsConfig.get())))
+        return;
+    gClienteCupom.ID = DmClientes->CdsContatos->FieldByName(QStringLiteral("ID"))->AsInteger();
+    gClienteCupom.Cliente = Contato("NOME");
+    gClienteCupom.Endereco = Contato("ENDERECO");
+    gClienteCupom.Numero = Contato("NUM_END");
+    gClienteCupom.Complemento = Contato("COMPLEMENTO");
+    gClienteCupom.Bairro = Contato("BAIRRO_END");
+    gClienteCupom.Cidade = Contato("CIDADE_END");
+    gClienteCupom.UF = Contato("UF_END");
+    gClienteCupom.Cep = Contato("CEP_END");
+    gClienteCupom.CPF = Contato("CNPJ_CPF");
+    gClienteCupom.Identidade = Contato("INSC_RG");
+}
+
+bool TDmTrevolo::PreencheClienteCupomPedido()
+{
+    const bool achou = DmClientes->Dados_Contato(
+        CdsPedidos->FieldByName(QStringLiteral("IDCLIENTE"))->AsInteger());
+    // The coupon names the default customer's record with the order's customer's data;
+    // a customer no longer on file leaves the coupon unidentified, never with the data
+    // of the previous coupon.
+    gClienteCupom.ID = ClientePadrao(CdsConfig.get());
+    gClienteCupom.Cliente = Contato("NOME");
+    gClienteCupom.Endereco = Contato("END_ENTREGA");
+    gClienteCupom.Numero = Contato("NUM_END_ENTREGA");
+    gClienteCupom.Complemento = Contato("COMPL_ENT");
+    gClienteCupom.Bairro = Contato("BAIRRO_END_ENTREGA");
+    gClienteCupom.Cidade = Contato("CID_END_ENTREGA");
+    gClienteCupom.Cep = Contato("CEP_END_ENTREGA");
+    gClienteCupom.UF = Contato("UF_END_ENT");
+    gClienteCupom.CPF = Contato("CNPJ_CPF");
+    gClienteCupom.Identidade = Contato("INSC_RG");
+    gClienteCupom.Placa.clear();
+    gClienteCupom.Odometro.clear();
+    return achou;
+}
+
+// ---------------------------------------------------------------------------
+// Open pre-sales and DAVs
+// ---------------------------------------------------------------------------
+
+bool TDmTrevolo::Dados_DavPrevendaAbertos(int pTipo)
+{
+    QStringList sql = kSelectDavPV;
+    if (pTipo == 0)
+        sql << QStringLiteral("and (p.numdav <> '' or p.numpv <> '')");
+    else if (pTipo == 1)
+        sql << QStringLiteral("and p.numdav <> ''");
+    else if (pTipo == 2)
+        sql << QStringLiteral("and p.numpv <> ''");
+    return Reabre(CdsDavPV.get(), QryDavPV.get(), sql);
+}
+
+// ---------------------------------------------------------------------------
+// Closing text of a coupon issued by the system
+// ---------------------------------------------------------------------------
+
+QString TDmTrevolo::TextoFechamentoCupom(const QStringList& pLinhasIniciais)
+{
+    const auto pedido
+        = [this](const char* nome) { return CdsPedidos->FieldByName(QLatin1String(nome)); };
+    const auto empresa = [this](const char* nome) {
+        return CdsEmpresa->Active() && !CdsEmpresa->IsEmpty()
+            ? CdsEmpresa->FieldByName(QLatin1String(nome))->AsString()
+            : QString();
+    };
+    const QString uf = empresa("UF").trimmed();
+    const QString cnpj = SomenteNumeros(empresa("CNPJ_CPF"));
+    const double total = pedido("VALOR_TOTAL")->AsFloat();
+    const QString entrega
+        = FormatDateTime(QStringLiteral("ddmmyyyy"), pedido("DATA_ENTREGA")->AsDateTime());
+
+    QStringList linhas = pLinhasIniciais;
+    if (uf == QLatin1String("MG")) {
+        linhas << QStringLiteral("MINAS LEGAL: ") + cnpj.left(8) + entrega
+                + QString::number(static_cast<qint64>(std::trunc(total)));
+    } else if (uf == QLatin1String("DF")) {
+        // An order of no value carries no tax: its share is printed as nothing, where
+        // dividing by the total would stop the coupon halfway.
+        const double icms = total == 0 ? 0.0 : pedido("VALOR_CARGA_TRIB")->AsFloat() * 100 / total;
+        linhas << QStringLiteral("ESTABELECIMENTO INCLUIDO NO PROGRAMA DE")
+               << QStringLiteral("CONCESSAO DE CREDITOS - LEI Nº 4.159/08")
+               << QStringLiteral("NOTA LEGAL: ICMS: ") + FormatFloat(QStringLiteral("0.00"), icms);
+    } else if (uf == QLatin1String("PB")) {
+        linhas << QStringLiteral("PARAIBA LEGAL - RECEITA CIDADÃ")
+               << QStringLiteral("TORPEDO PREMIADO: ") + cnpj.left(14) + QLatin1Char(' ') + entrega
+                + QLatin1Char(' ') + SomenteNumeros(FormatFloat(QStringLiteral("0.00"), total))
+                + QLatin1Char(' ') + SomenteNumeros(pedido("CNPJCPF")->AsString());
+    }
+    const QString& mascara = PAFECF->gMascaraDec;
+    linhas << QStringLiteral("Val Aprox trib. Fed. R$")
+            + FormatFloat(mascara, pedido("VAL_CARGA_FED")->AsFloat()) + QStringLiteral(" Est. R$")
+            + FormatFloat(mascara, pedido("VAL_CARGA_EST")->AsFloat()) + QStringLiteral(" Mun. R$")
+            + FormatFloat(mascara, pedido("VAL_CARGA_MUN")->AsFloat())
+            + QStringLiteral(" Fonte IBPT");
+
+    QString texto;
+    for (const QString& linha : linhas)
+        texto += linha + QStringLiteral("\r\n");
+    return texto;
+}
