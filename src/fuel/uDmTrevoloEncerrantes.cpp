@@ -104,14 +104,22 @@ bool TDmTrevolo::Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& 
         if (q.IsEmpty())
             return false;
 
+        // The file appears whole or not at all: a run that stops leaves no half file
+        // that could be taken for the period's record. Lines go out as they are made,
+        // so a long period is not held in memory twice.
+        QSaveFile arquivo(pArquivo);
+        if (!arquivo.open(QIODevice::WriteOnly))
+            return false;
+        QStringEncoder cp1252("windows-1252");
+        const auto escreve = [&](const QString& linha) {
+            arquivo.write(cp1252.encode(linha + QStringLiteral("\r\n")));
+        };
+
         TClientDataSet* empresa = CdsEmpresa.get();
         const QString cnpj = Zeros(SomenteNumeros(Campo(empresa, "CNPJ_CPF")->AsString()), 14);
         const QString ie = Texto(SomenteNumeros(Campo(empresa, "INSCRICAO_RG")->AsString()), 14);
-        const QString crlf = QStringLiteral("\r\n");
-
-        QString texto;
-        texto += QStringLiteral("C1") + cnpj + ie + QString(14, QLatin1Char(' '))
-            + Texto(Trim(Campo(empresa, "RAZAO_SOCIAL")->AsString()), 50) + crlf;
+        escreve(QStringLiteral("C1") + cnpj + ie + QString(14, QLatin1Char(' '))
+            + Texto(Trim(Campo(empresa, "RAZAO_SOCIAL")->AsString()), 50));
 
         TField* idproduto = Campo(&q, "IDPRODUTO");
         TField* tanque = Campo(&q, "TANQUE_NUMERO");
@@ -133,7 +141,7 @@ bool TDmTrevolo::Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& 
             const double enc = encerrante->AsFloat();
             const double lit = litros->AsFloat();
             const int situacao = status->AsInteger();
-            texto += QStringLiteral("C2") + cnpj + Numero(idproduto->AsString(), 15)
+            escreve(QStringLiteral("C2") + cnpj + Numero(idproduto->AsString(), 15)
                 + Numero(tanque->AsString(), 3) + Numero(bomba->AsString(), 3)
                 + Numero(QString::number(Inteiro(bico->AsString())), 3)
                 + Texto(descricao->AsString().left(19), 20)
@@ -147,19 +155,11 @@ bool TDmTrevolo::Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& 
                 + Numero(situacao == 3 ? QString::number(Inteiro(nota->AsString()))
                                        : QStringLiteral("0"),
                     6)
-                + Zeros(Digitos3(lit), 10) + crlf;
+                + Zeros(Digitos3(lit), 10));
             ++registros;
         }
         q.Close();
-        texto += QStringLiteral("C9") + cnpj + ie + Zeros(QString::number(registros), 6) + crlf;
-
-        // The file appears whole or not at all: a run that stops leaves no half file
-        // that could be taken for the period's record.
-        QSaveFile arquivo(pArquivo);
-        if (!arquivo.open(QIODevice::WriteOnly))
-            return false;
-        QStringEncoder cp1252("windows-1252");
-        arquivo.write(cp1252.encode(texto));
+        escreve(QStringLiteral("C9") + cnpj + ie + Zeros(QString::number(registros), 6));
         return arquivo.commit();
     } catch (const std::exception&) {
         return false;
