@@ -201,8 +201,8 @@ public:
     // intervention explains is filled with leftover fuelings ("S"/"S") at the gaps of
     // the nozzle's totalizers, dated the movement date (FechamentoDia) or the fueling
     // where the gap ends; then the nozzle's losses are resolved and its pending
-    // fuelings moved in. True when every nozzle was done; errors reach the caller, the
-    // fuelings recorded before them stay saved.
+    // fuelings moved in, each nozzle whole in one transaction. True when every nozzle
+    // was done; errors reach the caller, the nozzles done before them stay done.
     bool GeraCupomSaldoRemanescente(bool FechamentoDia);
     // The first gap in the totalizers of the nozzle's fuelings from pDataMov on: the
     // totalizer where the fueling after it began (0 when there is none), with the
@@ -300,6 +300,11 @@ public:
 
 private:
     void ConfiguraFormatosCampos();
+    // What makes a jump in a nozzle's totalizers no gap: exactly the day's intervention
+    // volume; or, over the span in q, an intervention of that volume registered for
+    // the nozzle on the fueling's day.
+    static std::function<bool(qint64, bool)> ExplicaIntervencaoDia(double pVespeb);
+    std::function<bool(qint64, bool)> ExplicaIntervencaoRegistrada(TSQLQuery& q);
     // The query behind CdsAbastecimentos and CdsAbastecimentos1 for an opener's
     // arguments; `semCupom` adds the not-yet-documented filter of the second.
     static QStringList TextoAbastecimentos(int pNumBomba, int pID, bool semCupom);

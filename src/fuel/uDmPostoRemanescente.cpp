@@ -45,33 +45,82 @@ TDateTime Segundos(TDateTime hora)
 
 // The gap finders' walk over a nozzle's fuelings in totalizer order (the query is
 // open). `explicada` tells whether a jump of `salto` thousandths at the current row
-// (`negativo`: the totalizer went further than the litres) is no gap.
-double ProcuraLacuna(TSQLQuery& q, double& Quantidade, TDateTime& DataAbastec, double vespebDia,
-    const std::function<bool(qint64 salto, bool negativo)>& explicada)
-{
-    if (q.IsEmpty())
-        return 0;
-    TField* encerrante = q.FieldByName(QStringLiteral("ENCERRANTE"));
-    TField* litros = q.FieldByName(QStringLiteral("LITROS"));
-    TField* dataAbast = q.FieldByName(QStringLiteral("DATA_ABAST"));
-    qint64 d = Milesimos(Trunca3(encerrante->AsFloat())) - Milesimos(Trunca3(litros->AsFloat()));
-    for (; !q.Eof(); q.Next()) {
-        DataAbastec = dataAbast->AsDateTime();
-        const qint64 e = Milesimos(Trunca3(encerrante->AsFloat()));
-        const qint64 l = Milesimos(Trunca3(litros->AsFloat()));
-        qint64 g = d + l - e;
-        const bool negativo = g < 0;
-        if (negativo)
-            g = -g;
-        else if (vespebDia < 0)
-            g += Milesimos(vespebDia);
-        if (!explicada(g, negativo) && g > 10) {
-            Quantidade = Litros(e - l - d);
-            return Litros(e - l);
-        }
-        d = e;
+// (`negativo`: the totalizer went further than the litres) is no gap. Each call of
+// Proxima goes on from where the previous one stopped: once a gap is filled the
+// totalizers run on there, so the walk finds the same gaps a search from the start
+// would find after each filling, reading the span once.
+class TPercursoLacunas {
+public:
+    TPercursoLacunas(
+        TSQLQuery& q, double vespebDia, std::function<bool(qint64 salto, bool negativo)> explicada)
+        : m_q(q)
+        , m_vespebDia(Milesimos(vespebDia))
+        , m_negativoDia(vespebDia < 0)
+        , m_explicada(std::move(explicada))
+        , m_encerrante(q.FieldByName(QStringLiteral("ENCERRANTE")))
+        , m_litros(q.FieldByName(QStringLiteral("LITROS")))
+        , m_dataAbast(q.FieldByName(QStringLiteral("DATA_ABAST")))
+    {
+        if (!q.IsEmpty())
+            m_d = Milesimos(Trunca3(m_encerrante->AsFloat()))
+                - Milesimos(Trunca3(m_litros->AsFloat()));
     }
-    return 0;
+
+    // The next gap: the totalizer where the fueling after it began, its volume and that
+    // fueling's date; 0 when there is no gap left.
+    double Proxima(double& Quantidade, TDateTime& DataAbastec)
+    {
+        for (; !m_q.Eof(); m_q.Next()) {
+            DataAbastec = m_dataAbast->AsDateTime();
+            const qint64 e = Milesimos(Trunca3(m_encerrante->AsFloat()));
+            const qint64 l = Milesimos(Trunca3(m_litros->AsFloat()));
+            qint64 g = m_d + l - e;
+            const bool negativo = g < 0;
+            if (negativo)
+                g = -g;
+            else if (m_negativoDia)
+                g += m_vespebDia;
+            const qint64 d = m_d;
+            m_d = e;
+            if (!m_explicada(g, negativo) && g > 10) {
+                Quantidade = Litros(e - l - d);
+                m_q.Next();
+                return Litros(e - l);
+            }
+        }
+        return 0;
+    }
+
+private:
+    TSQLQuery& m_q;
+    qint64 m_vespebDia;
+    bool m_negativoDia;
+    std::function<bool(qint64, bool)> m_explicada;
+    TField* m_encerrante;
+    TField* m_litros;
+    TField* m_dataAbast;
+    qint64 m_d = 0;
+};
+
+// The span of a nozzle's fuelings from pDataMov on in totalizer order; with a bound,
+// only those at or after (pTipo 1) or at or before the time of day.
+void AbreSpan(TSQLQuery& q, TDateTime pDataMov, const QString& pNumBico, const TDateTime* pHoraBase,
+    int pTipo)
+{
+    q.SetSQLConnection(gConexao);
+    q.SQL() << QStringLiteral("select x.num_bico, x.encerrante, x.litros, x.data_abast")
+            << QStringLiteral("from abastecimentos x")
+            << QStringLiteral("where x.num_bico = ") + ParametroTexto(QStringLiteral("pBico"))
+            << QStringLiteral("and x.data_abast >= :pData");
+    if (pHoraBase)
+        q.SQL() << (pTipo == 1 ? QStringLiteral("and cast(x.hora_abastec as time) >= :pHora")
+                               : QStringLiteral("and cast(x.hora_abastec as time) <= :pHora"));
+    q.SQL() << QStringLiteral("order by x.encerrante");
+    q.ParamByName(QStringLiteral("pBico"))->SetAsString(pNumBico);
+    q.ParamByName(QStringLiteral("pData"))->SetAsDate(pDataMov);
+    if (pHoraBase)
+        q.ParamByName(QStringLiteral("pHora"))->SetAsTime(Segundos(*pHoraBase));
+    q.Open();
 }
 
 } // namespace
@@ -109,6 +158,11 @@ bool TDmPosto::GeraCupomSaldoRemanescente(bool FechamentoDia)
         if (Milesimos(C) != Milesimos(EF) && C > 0 && EF > 0 && normal)
             EF = C;
 
+        // A nozzle is documented whole or not at all: its reads, its leftover fuelings
+        // with their stock, its losses resolved and its pending fuelings moved share one
+        // transaction. A nozzle an error stopped keeps its gaps for the next run, and
+        // the nozzles done before it stay done.
+        TTransacaoTrabalho transacao;
         const TDateTime referencia = FechamentoDia ? dataMov : dataRedZ;
         const QString periodo = FechamentoDia ? QStringLiteral("N") : QStringLiteral("P");
         const auto litros = [&](int status) {
@@ -129,21 +183,24 @@ bool TDmPosto::GeraCupomSaldoRemanescente(bool FechamentoDia)
         if (VESPEB > 0)
             SALDO = SALDO - VESPEB;
 
-        if (Milesimos(SALDO) > 0) {
+        const bool remanescente = Milesimos(SALDO) > 0;
+        if (remanescente) {
             Dados_Abastecimentos(0, 0);
-            qint64 zAnterior = -1;
+            // The span is read once and its gaps filled in order (see TPercursoLacunas);
+            // a leftover fueling stamped with a time of day outside the hours searched
+            // is thus never taken for the gap it filled, found again and again.
+            TSQLQuery span;
+            AbreSpan(span, dataRedZ, bico, normal ? nullptr : &horaQuebra, tipo);
+            TPercursoLacunas percurso(span, VESPEB,
+                normal ? ExplicaIntervencaoDia(VESPEB) : ExplicaIntervencaoRegistrada(span));
             while (Milesimos(SALDO) > 0) {
                 double Quantidade = 0;
-                TDateTime DataAbastec;
-                const double Z = normal ? GeraAbastecimentoSaldoRemanecente(
-                                     Quantidade, DataAbastec, dataRedZ, bico, VESPEB)
-                                        : GeraAbastecimentoSaldoRemanecentePeriodo(Quantidade,
-                                            DataAbastec, dataRedZ, bico, VESPEB, tipo, horaQuebra);
-                // No gap left; or two fuelings that overlap, which a fueling of no
+                TDateTime DataAbastec = Now();
+                const double Z = percurso.Proxima(Quantidade, DataAbastec);
+                // No gap left, or two fuelings that overlap, which a fueling of no
                 // volume (or of a negative one, putting fuel back in stock) would not
-                // explain; or the gap just filled seen again, because the fueling that
-                // filled it lies outside the hours searched: the nozzle is done.
-                if (Z <= 0 || Milesimos(Quantidade) <= 0 || Milesimos(Z) == zAnterior) {
+                // explain: the nozzle is done.
+                if (Z <= 0 || Milesimos(Quantidade) <= 0) {
                     SALDO = 0;
                     break;
                 }
@@ -154,11 +211,13 @@ bool TDmPosto::GeraCupomSaldoRemanescente(bool FechamentoDia)
                 RegistraAbastecimentos(bico, DateToStr(FechamentoDia ? dataMov : DataAbastec),
                     TimeToStr(HoraAtual()), Z, Quantidade, valor, valor * Quantidade, true, true,
                     QString());
-                zAnterior = Milesimos(Z);
             }
-            ResolveDescontinuidade(bico);
+            span.Close();
         }
+        if (remanescente)
+            ResolveDescontinuidade(bico);
         MoveAbastecimentosTemporarios(bico);
+        transacao.Commit();
     }
     bicos.Close();
     return true;
@@ -170,20 +229,9 @@ double TDmPosto::GeraAbastecimentoSaldoRemanecente(double& Quantidade, TDateTime
     Quantidade = 0;
     DataAbastec = Now();
     TSQLQuery q;
-    q.SetSQLConnection(gConexao);
-    q.SQL() << QStringLiteral("select x.encerrante, x.litros, x.data_abast")
-            << QStringLiteral("from abastecimentos x")
-            << QStringLiteral("where x.num_bico = ") + ParametroTexto(QStringLiteral("pBico"))
-            << QStringLiteral("and x.data_abast >= :pData")
-            << QStringLiteral("order by x.encerrante");
-    q.ParamByName(QStringLiteral("pBico"))->SetAsString(pNumBico);
-    q.ParamByName(QStringLiteral("pData"))->SetAsDate(pDataMov);
-    q.Open();
-    const qint64 vespeb = Milesimos(pVespeb);
-    const double z = ProcuraLacuna(q, Quantidade, DataAbastec, VESPEB,
-        [vespeb](qint64 salto, bool) { return salto == vespeb; });
-    q.Close();
-    return z;
+    AbreSpan(q, pDataMov, pNumBico, nullptr, 0);
+    TPercursoLacunas percurso(q, VESPEB, ExplicaIntervencaoDia(pVespeb));
+    return percurso.Proxima(Quantidade, DataAbastec);
 }
 
 double TDmPosto::GeraAbastecimentoSaldoRemanecentePeriodo(double& Quantidade,
@@ -194,30 +242,27 @@ double TDmPosto::GeraAbastecimentoSaldoRemanecentePeriodo(double& Quantidade,
     Quantidade = 0;
     DataAbastec = Now();
     TSQLQuery q;
-    q.SetSQLConnection(gConexao);
-    q.SQL() << QStringLiteral("select x.num_bico, x.encerrante, x.litros, x.data_abast")
-            << QStringLiteral("from abastecimentos x")
-            << QStringLiteral("where x.num_bico = ") + ParametroTexto(QStringLiteral("pBico"))
-            << QStringLiteral("and x.data_abast >= :pData")
-            << (pTipo == 1 ? QStringLiteral("and cast(x.hora_abastec as time) >= :pHora")
-                           : QStringLiteral("and cast(x.hora_abastec as time) <= :pHora"))
-            << QStringLiteral("order by x.encerrante");
-    q.ParamByName(QStringLiteral("pBico"))->SetAsString(pNumBico);
-    q.ParamByName(QStringLiteral("pData"))->SetAsDate(pDataMov);
-    q.ParamByName(QStringLiteral("pHora"))->SetAsTime(Segundos(pHoraBase));
-    q.Open();
+    AbreSpan(q, pDataMov, pNumBico, &pHoraBase, pTipo);
+    TPercursoLacunas percurso(q, VESPEB, ExplicaIntervencaoRegistrada(q));
+    return percurso.Proxima(Quantidade, DataAbastec);
+}
+
+std::function<bool(qint64, bool)> TDmPosto::ExplicaIntervencaoDia(double pVespeb)
+{
+    const qint64 vespeb = Milesimos(pVespeb);
+    return [vespeb](qint64 salto, bool) { return salto == vespeb; };
+}
+
+std::function<bool(qint64, bool)> TDmPosto::ExplicaIntervencaoRegistrada(TSQLQuery& q)
+{
     int idBico = 0;
     if (!q.IsEmpty() && Dados_Bicos(q.FieldByName(QStringLiteral("NUM_BICO"))->AsString()))
         idBico = CdsBicos->FieldByName(QStringLiteral("ID"))->AsInteger();
     TField* dataAbast = q.FieldByName(QStringLiteral("DATA_ABAST"));
-    const double z
-        = ProcuraLacuna(q, Quantidade, DataAbastec, VESPEB, [&](qint64 salto, bool negativo) {
-              return negativo
-                  && VerificaDescontinuidadeRegistrada(
-                      idBico, dataAbast->AsDateTime(), Litros(salto));
-          });
-    q.Close();
-    return z;
+    return [this, idBico, dataAbast](qint64 salto, bool negativo) {
+        return negativo
+            && VerificaDescontinuidadeRegistrada(idBico, dataAbast->AsDateTime(), Litros(salto));
+    };
 }
 
 bool TDmPosto::VerificaDescontinuidadeRegistrada(int pIDBico, TDateTime pData, double pVespeb)

@@ -339,6 +339,25 @@ TEST_F(RemanescenteTest, PendingFuelingsMovedAndLossesResolved)
         QList<int> { 2 });
 }
 
+// A nozzle whose leftover fueling cannot be saved keeps none of its fuelings and the
+// error reaches the caller; the nozzle done before it stays done.
+TEST_F(RemanescenteTest, NozzleDocumentedWholeOrNotAtAll)
+{
+    DialogosGravados dialogos;
+    Abastece(1, 14, "08:00:00", 960, 60, 4, "01");
+    Abastece(2, 14, "09:00:00", 998, 30, 4, "01");
+    // Nozzle 03: two gaps, the second refused by the database.
+    Abastece(3, 14, "08:00:00", 460, 60, 4, "03");
+    Abastece(4, 14, "09:00:00", 495, 30, 4, "03");
+    Abastece(5, 14, "10:00:00", 510, 10, 4, "03");
+    Gatilho recusa("TG_RECUSA_REMANESCENTE",
+        QStringLiteral("for abastecimentos before insert as begin "
+                       "if (new.num_bico = '03' and new.encerrante > 490) then "
+                       "new.litros = new.litros / 0; end"));
+    EXPECT_ANY_THROW(DmPosto->GeraCupomSaldoRemanescente(false));
+    EXPECT_EQ(Remanescentes(), QStringList { QStringLiteral("968.000|8.000|14/03|SS|01") });
+}
+
 TEST_F(RemanescenteTest, LiveReadingAskedOncePerNozzle)
 {
     Concentrador("1000,000");
