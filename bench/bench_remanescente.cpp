@@ -137,12 +137,14 @@ void BM_ReadOfANozzleSpan(benchmark::State& state)
         TSQLQuery q;
         q.SetSQLConnection(amb.Conexao());
         q.SQL() << QStringLiteral("select x.encerrante, x.litros, x.data_abast")
-                << QStringLiteral("from abastecimentos x") << QStringLiteral("where x.num_bico = :pBico")
+                << QStringLiteral("from abastecimentos x")
+                << QStringLiteral("where x.num_bico = :pBico")
                 << QStringLiteral("and x.data_abast >= :pData")
                 << QStringLiteral("order by x.encerrante");
         q.ParamByName(QStringLiteral("pBico"))
             ->SetAsString(QStringLiteral("%1").arg(bico % kBicos + 1, 2, 10, QLatin1Char('0')));
-        q.ParamByName(QStringLiteral("pData"))->SetAsDate(TDateTime::FromDateTime(kDia, QTime(0, 0)));
+        q.ParamByName(QStringLiteral("pData"))
+            ->SetAsDate(TDateTime::FromDateTime(kDia, QTime(0, 0)));
         q.Open();
         for (; !q.Eof(); q.Next())
             ++linhas;
