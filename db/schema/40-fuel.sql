@@ -15,6 +15,7 @@
    - proc_move_abastec_pendente moves the pending fuelings of a nozzle into
      abastecimentos with new IDs; the moved rows carry no row stamp, which the caller
      writes afterwards.
+   - proc_retorna_remanecente gives the leftover-volume span of each nozzle (see it).
    - proc_retorna_enc_final_real answers the nozzle's last final totalizer: the highest
      of its recorded fuelings and of the totalizer stored on the nozzle.
 */
@@ -313,6 +314,76 @@ BEGIN
     IF (V_NOBICO IS NOT NULL AND V_NOBICO > ENC_FINAL) THEN
         ENC_FINAL = V_NOBICO;
     SUSPEND;
+END^
+
+/* The leftover-volume span of every nozzle for the fiscal day PDATA: the span starts at
+   the last Z reduction before PDATA (PDATA itself when there is none) and its totalizers
+   are the lowest start and the highest end of the nozzle's fuelings from then on (0 when
+   none). An intervention on PDATA that set the totalizer back (ENCERRANTE_IN below
+   ENCERRANTE_OUT) cuts the span at its time: only what came after it counts, from
+   ENCERRANTE_IN on. */
+CREATE PROCEDURE PROC_RETORNA_REMANECENTE (
+    PDATA DATE)
+RETURNS (
+    BICO_CONCENTRADOR VARCHAR(2),
+    ID_BICO INTEGER,
+    IDPRODUTO INTEGER,
+    EI DOUBLE PRECISION,
+    EF DOUBLE PRECISION,
+    QUEBRA_NEGATIVA VARCHAR(1),
+    HORA_QUEBRA TIME,
+    TIPO INTEGER,
+    DATA_REDZ DATE,
+    VALOR DOUBLE PRECISION)
+AS
+    DECLARE VARIABLE V_ENC_IN DOUBLE PRECISION;
+BEGIN
+    DATA_REDZ = NULL;
+    SELECT MAX(CAST(R.DATA_MOVIMENTO AS DATE))
+      FROM REGISTRO60M R
+     WHERE R.DATA_MOVIMENTO < :PDATA
+      INTO :DATA_REDZ;
+    IF (DATA_REDZ IS NULL) THEN
+        DATA_REDZ = PDATA;
+    FOR SELECT B.BICO_CONCENTRADOR, B.ID, T.ID_PRODUTO, B.PRECO
+          FROM BICOS_ABASTEC B
+          LEFT JOIN TANQUES_ABASTEC T ON T.ID = B.ID_TANQUE
+         ORDER BY B.BICO_CONCENTRADOR, B.ID
+          INTO :BICO_CONCENTRADOR, :ID_BICO, :IDPRODUTO, :VALOR
+    DO
+    BEGIN
+        QUEBRA_NEGATIVA = 'N';
+        HORA_QUEBRA = NULL;
+        TIPO = 0;
+        V_ENC_IN = NULL;
+        SELECT FIRST 1 CAST(P.HORA AS TIME), P.ENCERRANTE_IN
+          FROM PLACAS_ABASTEC P
+         WHERE P.ID_BICO = :ID_BICO
+           AND P.DATA = :PDATA
+           AND P.ENCERRANTE_IN < P.ENCERRANTE_OUT
+         ORDER BY P.HORA DESC, P.ID DESC
+          INTO :HORA_QUEBRA, :V_ENC_IN;
+        IF (V_ENC_IN IS NOT NULL) THEN
+        BEGIN
+            QUEBRA_NEGATIVA = 'S';
+            TIPO = 1;
+            EI = V_ENC_IN;
+            SELECT COALESCE(MAX(A.ENCERRANTE), :V_ENC_IN)
+              FROM ABASTECIMENTOS A
+             WHERE A.NUM_BICO = :BICO_CONCENTRADOR
+               AND (A.DATA_ABAST > :PDATA
+                    OR (A.DATA_ABAST = :PDATA
+                        AND CAST(A.HORA_ABASTEC AS TIME) >= :HORA_QUEBRA))
+              INTO :EF;
+        END
+        ELSE
+            SELECT COALESCE(MIN(A.ENCERRANTE - A.LITROS), 0), COALESCE(MAX(A.ENCERRANTE), 0)
+              FROM ABASTECIMENTOS A
+             WHERE A.NUM_BICO = :BICO_CONCENTRADOR
+               AND A.DATA_ABAST >= :DATA_REDZ
+              INTO :EI, :EF;
+        SUSPEND;
+    END
 END^
 
 /* Loss of communication with a nozzle: PCOMUNICA 1 opens a loss for a known nozzle

@@ -1091,12 +1091,57 @@ public:
     // digits) before the extension; none writes nothing. Errors reach the caller.
     void GerarXMLReducao(TDateTime pDatai, TDateTime pDataf, const QString& pNomeArq);
 
+    // --- pending fuelings into coupons (fuel/uDmTrevoloPosto.cpp) ------------------------
+    // One coupon per fueling not yet documented (status 1 or 3, no coupon, on no live
+    // order item other than CFOP 5929), of every pump (pNumBomba is not applied): its
+    // order, item and cash payment, the coupon with the fueling's totalizer lines, the
+    // stock, receivables and cash movement the order's classification and payment form
+    // ask for. A fueling whose order cannot be read back or already has a COO is passed
+    // over. False when the run stopped: a coupon the printer did not open (its message
+    // shown), a payment form that splits into no instalment (checked before anything is
+    // printed) or any error; coupons closed before stay closed.
+    bool LocalizaEmiteAbastecPendente(int pNumBomba);
+    // Creates the sale order of the current fueling of DmPosto->CdsAbastecimentos1: the
+    // order, its fuel item with the approximate taxes and one cash payment line;
+    // returns the order's ID.
+    int RegistraCupomAbastPendente();
+    // Prints the pending fuelings as a management report; with none, a warning. False
+    // after an error.
+    bool AbastecimentosPendentes();
+    // Records a fueling (status 3, note NumeroDoc) for each fuel item of order IDPedido
+    // sold by NF (CFOP 5929) without one, on the product's nozzle, and moves that
+    // nozzle's totalizer on by the item's quantity.
+    void VerificaGeraAbsProdCombustivel(int IDPedido, const QString& NumeroDoc);
+    // Sets the fuelings of the order's items to documented by its NF, or back to
+    // pending when Cancelamento.
+    void VerificaAlteraStatusAbastecimento(int pIDPedido, bool Cancelamento);
+    // The concentrator code of the first nozzle of the product's tanks; empty when none.
+    QString RetornaBicoProduto(int pIDProd);
+
+    // --- totalizer report and file (fuel/uDmTrevoloEncerrantes.cpp) ---------------------
+    // Writes the totalizer file pArquivo (C1, one C2 per fueling made from pDatai to
+    // pDataf, C9; Windows-1252, CR LF) from the company row of CdsEmpresa. False, and no
+    // file (an existing one is left as it was), when no fueling was made in the period
+    // or anything stopped it, such as an NF number that is not a number.
+    bool Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& pArquivo);
+    // Prints the totalizer control of every nozzle as a management report. Database
+    // and printer errors reach the caller, the report possibly left open.
+    void EmiteControleEncerranteReducaoZ();
+    // The highest final totalizer on order items of the product; 0 when none.
+    double RetornaEnceranteFinal(int pIDProd);
+    // The volume behind nozzle loss pIDPerda: the nozzle's highest recorded totalizer
+    // less the loss's final one; 0 for a loss that does not exist.
+    double RetornaVolNotasDescontinuidade(int pIDPerda);
+
     // --- PAF-ECF parameters report (fiscal/uDmTrevoloParametrosPAF.cpp) ---------------
     // The printer's own report when a PAF identification is linked to it, else the
     // company's state and the requirement profile that follows from it.
     void Imprime_ParametrosPAFECF();
 
 private:
+    // The closing text of the coupon of a pending fueling (order pIDPedido, the current
+    // row of CdsPedidos): its NF, its totalizer lines, the approximate taxes.
+    QString TextoFechamentoAbastecimento(int pIDPedido);
     // The dataset pattern: the query on gConexao with its SQL, the provider over it
     // writing to `tabela`, the client dataset over the provider.
     static void LigaTriplo(TSQLQuery* qry, TDataSetProvider* dsp, TClientDataSet* cds,

@@ -232,9 +232,10 @@ public:
     // A report is Abre_RelatorioGerencial, one ImprimeRelatorioGerencial per line and
     // FechaRelatorioGerencial(0). Each shows "Erro ao comunicar com a impressora!!!" when
     // the printer refuses, so a report goes on line by line after a failure.
-    // Indice 0 or less: the printer's default report.
+    // Indice 0 or less: the printer's default report. The line call tells whether the
+    // printer took the line.
     bool Abre_RelatorioGerencial(int Indice);
-    void ImprimeRelatorioGerencial(const QString& pTexto);
+    bool ImprimeRelatorioGerencial(const QString& pTexto);
     // Closes the report and logs it: "RG" for pTipoDoc 0, "CM" for 1, else no sigla.
     void FechaRelatorioGerencial(int pTipoDoc);
     // Programs a report kind; "Erro ao cadastrar indice!!!" when the printer refuses.
@@ -259,6 +260,42 @@ public:
         double pValor, const QString& motivo);
     void EmiteGerencialSSuprimentoNFCe(const QString& pCaixa, const QString& pOperador,
         TDateTime pData, double pValor, const QString& motivo);
+
+    // --- fuel-station reports and look-ups (uFuncoesPAFECFPosto) ------------------------
+    // Each report is a management report under its own index, ending with its coded
+    // line. The dataset reports walk their dataset from the current row to the end; a
+    // row is flagged as printed only when the printer took the opening and every line
+    // of the row, so an alert the printer lost is printed again. Database and printer
+    // errors outside the report trio reach the caller.
+    void RelatorioAfericao(int Codigo, const QString& Bico, const QString& Combustivel,
+        double quantiade, double EI, double EF);
+    void RelatorioDescontinuidadeEncerrante(const QString& Bomba, const QString& Bico,
+        const QString& Motivo, const QString& Justifica, const QString& Justifica1,
+        const QString& Justifica2, const QString& Medidas, const QString& Medidas1,
+        const QString& Medidas2, TDateTime Data, TDateTime hora, double EI, double EF);
+    // EST_FISICO, TANQUE_NUMERO, DESCRICAO.
+    void RelatorioEstoqueCombustivel(TClientDataSet* CdsTanqueEstoque);
+    // QUANTIDADE, TANQUE_NUMERO, DESCRICAO, ID (tanque_perdas).
+    void RelatorioPerdaCombustive(TClientDataSet* CdsTanquePerda);
+    // ID, ID_PRODUTO, NUM_BICO, COMBUSTIVEL, INICIO, FIM, EI, EF, DATA_MOVIMENTO
+    // (bico_comunica); the loss and the return flag their rows 1 and 2, the report of
+    // a loss still going on flags nothing.
+    void RelatorioPerdaComunicacao(TClientDataSet* CdsBicoComunica);
+    void RelatorioRetornoComunicacao(TClientDataSet* CdsBicoComunica);
+    void RelatorioSemComunicacao(TClientDataSet* CdsBicoComunica);
+    void GravaPerdaCombustivelImpresso(int pID);
+    // pImpresso 1: the loss of communication printed; 2: its return.
+    void GravaRegistrodePerdaImpresso(int pID, int pImpresso);
+    // Empties bico_comunica.
+    void LimpaInformacaoPerdaComunicacao();
+    // The nozzle's last final totalizer (proc_retorna_enc_final_real).
+    double RetornaUltimoEncerranteBico(const QString& pBico);
+    // True when the nozzle has plate-registered sales (interventions) on the date.
+    bool VerificaRegistro1320(const QString& pBico, TDateTime pData);
+    // The number of fuel items of order pIDCupom.
+    int RetornaTotalAbastcimentoCupom(int pIDCupom);
+    // The volume of the nozzle's pending losses; 0 when none.
+    double RetornaVolPerdaPendente(const QString& pBico);
 
     // --- document log (uFuncoesPAFECFDocumento) --------------------------------------
     // Appends a row of kind pSigla to the fiscal-document log, dated by the last

@@ -118,12 +118,14 @@ bool TFuncoesPAF::Abre_RelatorioGerencial(int Indice)
     }
 }
 
-void TFuncoesPAF::ImprimeRelatorioGerencial(const QString& pTexto)
+bool TFuncoesPAF::ImprimeRelatorioGerencial(const QString& pTexto)
 {
     try {
         Ecf().LinhaRelatorioGerencial(FromWin1252(ToWin1252(pTexto + kCRLF)));
+        return true;
     } catch (const std::exception&) {
         ErroImpressora();
+        return false;
     }
 }
 

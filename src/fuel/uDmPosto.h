@@ -195,6 +195,35 @@ public:
     int retornaIDBomba(int pBomba);
     int RetornaIDTanque(int pTanque);
 
+    // --- leftover volume at the end of the fiscal day (uDmPostoRemanescente.cpp) --------
+    // Documents the leftover volume of every nozzle of proc_retorna_remanecente for the
+    // printer's movement date: the totalizer movement no coupon, NF, calibration or
+    // intervention explains is filled with leftover fuelings ("S"/"S") at the gaps of
+    // the nozzle's totalizers, dated the movement date (FechamentoDia) or the fueling
+    // where the gap ends; then the nozzle's losses are resolved and its pending
+    // fuelings moved in, each nozzle whole in one transaction. True when every nozzle
+    // was done; errors reach the caller, the nozzles done before them stay done.
+    bool GeraCupomSaldoRemanescente(bool FechamentoDia);
+    // The first gap in the totalizers of the nozzle's fuelings from pDataMov on: the
+    // totalizer where the fueling after it began (0 when there is none), with the
+    // gap's volume in Quantidade (0 or less when two fuelings overlap) and that
+    // fueling's date in DataAbastec (now when there is no fueling). A jump of exactly
+    // pVespeb, an intervention's volume, is no gap.
+    double GeraAbastecimentoSaldoRemanecente(double& Quantidade, TDateTime& DataAbastec,
+        TDateTime pDataMov, const QString& pNumBico, double pVespeb);
+    // The same over the fuelings at or after (pTipo 1) or at or before pHoraBase; a
+    // jump that an intervention of that volume on the fueling's day explains is no gap.
+    double GeraAbastecimentoSaldoRemanecentePeriodo(double& Quantidade, TDateTime& DataAbastec,
+        TDateTime pDataMov, const QString& pNumBico, double pVespeb, int pTipo,
+        TDateTime pHoraBase);
+    // True when an intervention of the nozzle (ID) on the date has the volume pVespeb,
+    // compared in thousandths of a litre.
+    bool VerificaDescontinuidadeRegistrada(int pIDBico, TDateTime pData, double pVespeb);
+    // The day's intervention volume of the nozzle (ID) and the highest totalizers
+    // before and after an intervention (0 when none).
+    void RetornaDadosVespeb(
+        double& pVespeb, double& pEnc_Out, double& pEnc_In, int pIDBico, TDateTime pData);
+
     // --- losses, loss of communication and discontinuity (uDmPostoPerdas.cpp) ----------
     // Every operation here lets database errors reach the caller and shows nothing.
     // Appends a nozzle loss to the open CdsBicoPerda and saves it (GravaDados).
@@ -271,6 +300,11 @@ public:
 
 private:
     void ConfiguraFormatosCampos();
+    // What makes a jump in a nozzle's totalizers no gap: exactly the day's intervention
+    // volume; or, over the span in q, an intervention of that volume registered for
+    // the nozzle on the fueling's day.
+    static std::function<bool(qint64, bool)> ExplicaIntervencaoDia(double pVespeb);
+    std::function<bool(qint64, bool)> ExplicaIntervencaoRegistrada(TSQLQuery& q);
     // The query behind CdsAbastecimentos and CdsAbastecimentos1 for an opener's
     // arguments; `semCupom` adds the not-yet-documented filter of the second.
     static QStringList TextoAbastecimentos(int pNumBomba, int pID, bool semCupom);

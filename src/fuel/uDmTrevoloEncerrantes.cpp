@@ -1,0 +1,287 @@
+// The shared data module at a fuel station: the totalizer control printed at the Z
+// reduction, the totalizer file of a period, and two small totalizer readers.
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "fuel/uDmPosto.h"
+#include "rtl/SysUtils.h"
+
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <cmath>
+
+namespace {
+
+TField* Campo(TDataSet* ds, const char* nome)
+{
+    return ds->FieldByName(QLatin1String(nome));
+}
+
+// A value with three decimals as its digits alone (1234.567 gives "1234567").
+QString Digitos3(double valor)
+{
+    return SomenteNumeros(FormatFloat(QStringLiteral("0.000"), valor));
+}
+
+// A text field of the file: cut to its width and padded with blanks.
+QString Texto(const QString& valor, int largura)
+{
+    return valor.left(largura).leftJustified(largura, QLatin1Char(' '));
+}
+
+// A number field: padded with blanks, never cut (a longer number shifts the rest of
+// the record rather than change its value).
+QString Numero(const QString& valor, int largura)
+{
+    return valor.leftJustified(largura, QLatin1Char(' '));
+}
+
+QString Zeros(const QString& valor, int largura)
+{
+    return valor.rightJustified(largura, QLatin1Char('0'));
+}
+
+// A whole number that must be one; raises EConvertError otherwise.
+int Inteiro(const QString& texto)
+{
+    return StrToInt(Trim(texto));
+}
+
+QString StatusAbastecimento(int status)
+{
+    switch (status) {
+    case 1:
+        return QStringLiteral("PENDENTE");
+    case 2:
+        return QStringLiteral("AFERICAO");
+    case 3:
+        return QStringLiteral("EMITIDO NF");
+    case 4:
+        return QStringLiteral("EMITIDO CF");
+    default:
+        // An unknown status is not given the text of the fueling before it.
+        return QString();
+    }
+}
+
+double Trunca3(double valor)
+{
+    return TruncaDecimais(3, valor).ToDouble();
+}
+
+QString Encerrante11(double valor)
+{
+    return CompletaZerosEsquerda(FormatFloat(QStringLiteral("0.000"), valor), 11);
+}
+
+QString Volume(double valor)
+{
+    return FormatFloat(QStringLiteral("0.000"), valor);
+}
+
+} // namespace
+
+bool TDmTrevolo::Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& pArquivo)
+{
+    try {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << QStringLiteral("select a.id,a.idproduto,t.tanque_numero,bo.bomba_numero,")
+                << QStringLiteral("bi.bico_concentrador,a.descricao,a.data,a.coo_cupom,")
+                << QStringLiteral("a.hora,a.encerrante,a.litros,a.status_abastec,a.numserieecf,")
+                << QStringLiteral("a.data_emissao,a.hora_emissao,a.notafiscal_num")
+                << QStringLiteral("from abastecimentos a, tanques_abastec t,")
+                << QStringLiteral("bombas_abastec bo, bicos_abastec bi")
+                << QStringLiteral("where a.num_bico = bi.bico_concentrador")
+                << QStringLiteral("and bi.id_tanque = t.id")
+                << QStringLiteral("and bi.id_bomba = bo.id")
+                << QStringLiteral("and a.data >= :pDatai")
+                << QStringLiteral("and a.data <= :pDataf");
+        q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
+        q.ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
+        q.Open();
+        if (q.IsEmpty())
+            return false;
+
+        // The file appears whole or not at all: a run that stops leaves no half file
+        // that could be taken for the period's record. Lines go out as they are made,
+        // so a long period is not held in memory twice.
+        QSaveFile arquivo(pArquivo);
+        if (!arquivo.open(QIODevice::WriteOnly))
+            return false;
+        QStringEncoder cp1252("windows-1252");
+        const auto escreve = [&](const QString& linha) {
+            arquivo.write(cp1252.encode(linha + QStringLiteral("\r\n")));
+        };
+
+        TClientDataSet* empresa = CdsEmpresa.get();
+        const QString cnpj = Zeros(SomenteNumeros(Campo(empresa, "CNPJ_CPF")->AsString()), 14);
+        const QString ie = Texto(SomenteNumeros(Campo(empresa, "INSCRICAO_RG")->AsString()), 14);
+        escreve(QStringLiteral("C1") + cnpj + ie + QString(14, QLatin1Char(' '))
+            + Texto(Trim(Campo(empresa, "RAZAO_SOCIAL")->AsString()), 50));
+
+        TField* idproduto = Campo(&q, "IDPRODUTO");
+        TField* tanque = Campo(&q, "TANQUE_NUMERO");
+        TField* bomba = Campo(&q, "BOMBA_NUMERO");
+        TField* bico = Campo(&q, "BICO_CONCENTRADOR");
+        TField* descricao = Campo(&q, "DESCRICAO");
+        TField* data = Campo(&q, "DATA");
+        TField* hora = Campo(&q, "HORA");
+        TField* encerrante = Campo(&q, "ENCERRANTE");
+        TField* litros = Campo(&q, "LITROS");
+        TField* status = Campo(&q, "STATUS_ABASTEC");
+        TField* serie = Campo(&q, "NUMSERIEECF");
+        TField* dataEmissao = Campo(&q, "DATA_EMISSAO");
+        TField* horaEmissao = Campo(&q, "HORA_EMISSAO");
+        TField* coo = Campo(&q, "COO_CUPOM");
+        TField* nota = Campo(&q, "NOTAFISCAL_NUM");
+        int registros = 0;
+        for (; !q.Eof(); q.Next()) {
+            const double enc = encerrante->AsFloat();
+            const double lit = litros->AsFloat();
+            const int situacao = status->AsInteger();
+            escreve(QStringLiteral("C2") + cnpj + Numero(idproduto->AsString(), 15)
+                + Numero(tanque->AsString(), 3) + Numero(bomba->AsString(), 3)
+                + Numero(QString::number(Inteiro(bico->AsString())), 3)
+                + Texto(descricao->AsString().left(19), 20)
+                + FormatDateTime(QStringLiteral("yyyymmdd"), data->AsDateTime())
+                + FormatDateTime(QStringLiteral("hhnnss"), hora->AsDateTime())
+                + Zeros(Digitos3(enc - lit), 15) + Zeros(Digitos3(enc), 15)
+                + Texto(StatusAbastecimento(situacao), 10) + Texto(serie->AsString(), 10)
+                + FormatDateTime(QStringLiteral("yyyymmdd"), dataEmissao->AsDateTime())
+                + FormatDateTime(QStringLiteral("hhnnss"), horaEmissao->AsDateTime())
+                + Numero(QString::number(coo->AsInteger()), 6)
+                + Numero(situacao == 3 ? QString::number(Inteiro(nota->AsString()))
+                                       : QStringLiteral("0"),
+                    6)
+                + Zeros(Digitos3(lit), 10));
+            ++registros;
+        }
+        q.Close();
+        escreve(QStringLiteral("C9") + cnpj + ie + Zeros(QString::number(registros), 6));
+        return arquivo.commit();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TDmTrevolo::EmiteControleEncerranteReducaoZ()
+{
+    TSQLQuery bicos;
+    bicos.SetSQLConnection(gConexao);
+    bicos.SQL() << QStringLiteral("select t.tanque_numero,bo.bomba_numero,")
+                << QStringLiteral("bi.bico_concentrador,p.descricao,bi.ativo")
+                << QStringLiteral("from tanques_abastec t, bombas_abastec bo,")
+                << QStringLiteral("bicos_abastec bi, produtos p")
+                << QStringLiteral("where bi.id_tanque = t.id")
+                << QStringLiteral("and bi.id_bomba = bo.id")
+                << QStringLiteral("and t.id_produto = p.id")
+                << QStringLiteral("group by t.tanque_numero,bo.bomba_numero,")
+                << QStringLiteral("bi.bico_concentrador,p.descricao,bi.ativo");
+    bicos.Open();
+    if (bicos.IsEmpty())
+        return;
+
+    const TDateTime DataZ = RetornaDataUltimaRedZ();
+    const TDateTime DataMov = DmAcBr->ACBrECF1->DataMovimento();
+    PAFECF->Abre_RelatorioGerencial(PAFECF->gIndiceEncerrante);
+    PAFECF->ImprimeRelatorioGerencial(QStringLiteral("CONTROLE DE ENCERRANTES"));
+    bool concentrador = true;
+    for (; !bicos.Eof(); bicos.Next()) {
+        const QString bico = Campo(&bicos, "BICO_CONCENTRADOR")->AsString();
+        const bool ativo = Campo(&bicos, "ATIVO")->AsString() == QLatin1String("S");
+        const int idBico
+            = DmPosto->Dados_Bicos(bico) ? Campo(DmPosto->CdsBicos.get(), "ID")->AsInteger() : 0;
+
+        // The first nozzle the concentrator does not read ends its use for the report:
+        // a concentrator that does not answer would be waited for nozzle after nozzle.
+        double C = 0;
+        if (concentrador) {
+            C = Trunca3(DmPosto->RetornaEncBicoConcentrador(bico));
+            concentrador = C != 0;
+        }
+
+        const bool MovDia = DmPosto->VerificaMovtoBicoAbast(DataMov, bico);
+        const bool Vendeu = DmPosto->VerificaMovimentoBico(DataZ, bico)
+            || DmPosto->VerificaMovimentoBicoNF(DataZ, bico);
+
+        double EI = Trunca3(DmPosto->RetornaEncerranteUltZ(DataZ, bico));
+        double V = 0, EncOut = 0, EncIn = 0;
+        DmPosto->RetornaDadosVespeb(V, EncOut, EncIn, idBico, DataZ);
+        V = Trunca3(V);
+        EncOut = Trunca3(EncOut);
+        EncIn = Trunca3(EncIn);
+        if (V > 0 && EI < EncIn)
+            EI = EI + V;
+        else if (V < 0 && EI > EncIn && EI > C)
+            EI = EI - (-V);
+        EI = Trunca3(EI);
+
+        double EF = MovDia ? Trunca3(DmPosto->RetornaEncerranteFim(DataMov, bico)) : EI;
+        if (std::llround(C * 1000) != std::llround(EF * 1000) && C > 0 && EF > 0 && ativo)
+            EF = C;
+
+        const QString inicio = QStringLiteral("#CE:B")
+            + CompletaZerosEsquerda(QString::number(StrToInt(Trim(bico))), 2)
+            + QStringLiteral("  ");
+        const auto linha = [&](double ei, double ef, double volume) {
+            PAFECF->ImprimeRelatorioGerencial(inicio + QStringLiteral("EI") + Encerrante11(ei)
+                + QStringLiteral(" EF") + Encerrante11(ef) + QStringLiteral(" V") + Volume(volume));
+        };
+        double EncIn2 = 0, EncOut2 = 0;
+        TDateTime H;
+        if (DmPosto->RetornaDadosDescontinuidade(EncIn2, EncOut2, H, idBico, DataMov)) {
+            const auto vendido = [&](int tipo) {
+                return Vendeu ? Trunca3(DmPosto->RetornaQuantVendidaPeriodo(DataMov, H, bico, tipo))
+                              : 0.0;
+            };
+            linha(EI, EncOut2, vendido(0));
+            linha(EncIn2, EF, vendido(1));
+        } else {
+            linha(EI, EF, Vendeu ? Trunca3(DmPosto->RetornaQuantVendida(DataZ, bico)) : 0.0);
+        }
+    }
+    bicos.Close();
+    PAFECF->FechaRelatorioGerencial(0);
+}
+
+double TDmTrevolo::RetornaEnceranteFinal(int pIDProd)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL() << QStringLiteral("select coalesce(max(pedido_itens.ef),0) as total from pedido_itens")
+            << QStringLiteral("where pedido_itens.idproduto = :pidprod");
+    q.ParamByName(QStringLiteral("pidprod"))->SetAsInteger(pIDProd);
+    q.Open();
+    const double total = q.Fields(0)->AsFloat();
+    q.Close();
+    return total;
+}
+
+double TDmTrevolo::RetornaVolNotasDescontinuidade(int pIDPerda)
+{
+    TSQLQuery perda;
+    perda.SetSQLConnection(gConexao);
+    perda.SQL() << QStringLiteral("select x.ef,x.numbico from bico_perdas x")
+                << QStringLiteral("where x.id = :pIDPerda");
+    perda.ParamByName(QStringLiteral("pIDPerda"))->SetAsInteger(pIDPerda);
+    perda.Open();
+    if (perda.IsEmpty())
+        return 0;
+    const double EF = perda.Fields(0)->AsFloat();
+    const QString bico = perda.Fields(1)->AsString();
+    perda.Close();
+
+    // The nozzle is compared as a number, so "7" finds the fuelings of "07".
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL() << QStringLiteral("select max(a.encerrante) as ea")
+            << QStringLiteral("from abastecimentos a")
+            << QStringLiteral("where a.num_bico = cast(:pBico as integer)");
+    q.ParamByName(QStringLiteral("pBico"))->SetAsInteger(StrToInt(Trim(bico)));
+    q.Open();
+    const double ea = q.Fields(0)->IsNull() ? 0.0 : q.Fields(0)->AsFloat();
+    q.Close();
+    return ea - EF;
+}

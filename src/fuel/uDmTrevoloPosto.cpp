@@ -1,0 +1,413 @@
+// The shared data module at a fuel station: the pending fuelings put on coupons of their
+// own, the report of the pending fuelings, and the fuelings of fuel sold by NF.
+#include "data/uDMClientes.h"
+#include "data/uDmProdutos.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "fuel/uDmPosto.h"
+#include "rtl/Dialogs.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+TField* Campo(TDataSet* ds, const char* nome)
+{
+    return ds->FieldByName(QLatin1String(nome));
+}
+
+QString Volume(double valor)
+{
+    return FormatFloat(QStringLiteral("0.000"), valor);
+}
+
+QString Encerrante11(double valor)
+{
+    return CompletaZerosEsquerda(Volume(valor), 11);
+}
+
+// A nozzle code read as a number, zero-filled to 2.
+QString Bico2(const QString& codigo)
+{
+    return CompletaZerosEsquerda(QString::number(StrToInt(Trim(codigo))), 2);
+}
+
+double Trunca(int decimais, double valor)
+{
+    return TruncaDecimais(decimais, valor).ToDouble();
+}
+
+// Keeps the order-item rule that lets pending sales through without stock set for as
+// long as the pending run lasts, however it ends.
+class TSolucaoPendentes {
+public:
+    explicit TSolucaoPendentes(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~TSolucaoPendentes() { m_flag = false; }
+    TSolucaoPendentes(const TSolucaoPendentes&) = delete;
+    TSolucaoPendentes& operator=(const TSolucaoPendentes&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+int TDmTrevolo::RegistraCupomAbastPendente()
+{
+    Dados_Pedido(0, 0);
+    Dados_PedidoItens(0);
+    Dados_PedidoFP(0, false);
+    TClientDataSet* pedido = CdsPedidos.get();
+    pedido->Append();
+    if (DmClientes->Dados_Contato(Campo(pedido, "IDCLIENTE")->AsInteger()))
+        PreencheDadosCliente(0);
+    Campo(pedido, "DATA_PEDIDO")->SetAsDateTime(DataAtual());
+    Campo(pedido, "DATA_ENTREGA")->SetAsDateTime(DataAtual());
+    Campo(pedido, "HORA_PEDIDO")->SetAsDateTime(HoraAtual());
+    Campo(pedido, "HORA_ENTREGA")->SetAsDateTime(HoraAtual());
+    Campo(pedido, "VALOR")->SetAsFloat(0);
+    Campo(pedido, "VALOR_TOTAL")->SetAsFloat(0);
+    if (!GravaDados(pedido))
+        Abort();
+    const int id = Campo(pedido, "ID")->AsInteger();
+
+    double total = 0, federal = 0, estadual = 0, municipal = 0;
+    QString nota;
+    TClientDataSet* abast = DmPosto->CdsAbastecimentos1.get();
+    if (abast->Active() && !abast->IsEmpty()) {
+        const QString bico = Campo(abast, "NUM_BICO")->AsString();
+        DmPosto->Dados_Bicos(bico);
+        TClientDataSet* bicos = DmPosto->CdsBicos.get();
+        const int idBomba = Campo(bicos, "ID_BOMBA")->AsInteger();
+        const int idTanque = Campo(bicos, "ID_TANQUE")->AsInteger();
+        DmPosto->Dados_Bomba(idBomba);
+        DmPosto->Dados_Tanque(idTanque);
+        DmProdutos->Dados_Produto(Campo(DmPosto->CdsTanques.get(), "ID_PRODUTO")->AsInteger());
+
+        total = Campo(abast, "VALOR_TOTAL")->AsFloat();
+        nota = Campo(abast, "NOTAFISCAL_NUM")->AsString();
+        gAbastecimento.ID = Campo(abast, "ID")->AsInteger();
+        gAbastecimento.Num_Bico = bico;
+        gAbastecimento.Data = Campo(abast, "DATA")->AsDateTime();
+        gAbastecimento.Hora = Campo(abast, "HORA")->AsDateTime();
+        gAbastecimento.Encerrante = Campo(abast, "ENCERRANTE")->AsFloat();
+        gAbastecimento.Litros = Campo(abast, "LITROS")->AsFloat();
+        gAbastecimento.Preco_Unit = Campo(abast, "PRECO_UNIT")->AsFloat();
+        gAbastecimento.Valor_Total = total;
+        gAbastecimento.ID_Bico = Campo(bicos, "ID")->AsInteger();
+        gAbastecimento.ID_Bomba = idBomba;
+        gAbastecimento.ID_Tanque = idTanque;
+        gAbastecimento.NumeroDoc = nota;
+
+        TClientDataSet* produto = DmProdutos->CdsProdutos.get();
+        const bool ncm = DmProdutos->Dados_NCM(
+            Campo(produto, "CODIGO_NCM")->AsString(), Campo(produto, "EXCECAO_NCM")->AsInteger());
+        InsereItemCupom(gAbastecimento.Litros, 0, 0, false);
+
+        TClientDataSet* item = CdsPedidoItens.get();
+        if (!item->IsEmpty()) {
+            const double base = Trunca(PAFECF->gDecimais,
+                Campo(item, "VALOR")->AsFloat() * Campo(item, "QUANTIDADE")->AsFloat()
+                    - Campo(item, "DESCONTO")->AsFloat() + Campo(item, "ACRESCIMO")->AsFloat());
+            if (ncm) {
+                TClientDataSet* ncms = DmProdutos->CdsNCM.get();
+                federal = base * Campo(ncms, "ALIQ_NACIONAL")->AsFloat() / 100;
+                estadual = base * Campo(ncms, "ALIQ_ESTADUAL")->AsFloat() / 100;
+                municipal = base * Campo(ncms, "ALIQ_MUNICIPAL")->AsFloat() / 100;
+            }
+        }
+    }
+
+    pedido->Edit();
+    Campo(pedido, "VALOR")->SetAsFloat(total);
+    Campo(pedido, "VALOR_TOTAL")->SetAsFloat(total);
+    Campo(pedido, "NUMERO_DOC")->SetAsString(nota);
+    Campo(pedido, "VALOR_CARGA_TRIB")->SetAsFloat(federal);
+    Campo(pedido, "VAL_CARGA_FED")->SetAsFloat(federal);
+    Campo(pedido, "VAL_CARGA_EST")->SetAsFloat(estadual);
+    Campo(pedido, "VAL_CARGA_MUN")->SetAsFloat(municipal);
+    if (!GravaDados(pedido))
+        Abort();
+
+    TClientDataSet* fp = CdsPedidoFP.get();
+    fp->Append();
+    Campo(fp, "TIPO_DOCUMENTO")->SetAsInteger(0);
+    Campo(fp, "DESCRICAO")->SetAsString(QStringLiteral("Dinheiro"));
+    Campo(fp, "VALOR")->SetAsFloat(total);
+    Campo(fp, "TROCO")->SetAsFloat(0);
+    Campo(fp, "ID_FORMAPAG_CUPOM")->SetAsInteger(Campo(pedido, "ID_FORMAPAG")->AsInteger());
+    if (!GravaDados(fp))
+        Abort();
+    return id;
+}
+
+bool TDmTrevolo::LocalizaEmiteAbastecPendente(int pNumBomba)
+{
+    Q_UNUSED(pNumBomba); // every pump's pending fuelings are documented
+    const TSolucaoPendentes solucao(xSolucaoPendentes);
+    // The order whose coupon is not open yet: making its item already marked the
+    // fueling as documented by coupon, which a coupon never printed must not leave so.
+    int semCupom = 0;
+    const auto devolvePendente = [&semCupom] {
+        if (semCupom > 0)
+            DmPosto->RetornaStatusAbastecCupom(semCupom);
+        semCupom = 0;
+    };
+    try {
+        DmPosto->Dados_Abastecimentos1(0, 0);
+        TClientDataSet* abast = DmPosto->CdsAbastecimentos1.get();
+        for (abast->First(); !abast->Eof(); abast->Next()) {
+            const int id = RegistraCupomAbastPendente();
+            semCupom = id;
+            TClientDataSet* pedido = CdsPedidos.get();
+            if (id <= 0 || !Dados_Pedido(id, 0) || Campo(pedido, "COO")->AsInteger() != 0) {
+                semCupom = 0;
+                continue;
+            }
+            Dados_PedidoItens(id);
+            Dados_PedidoFP(id, false);
+
+            // A payment form that splits the value into no instalment cannot make its
+            // receivable: refused before the coupon is printed, not after it.
+            Dados_FormaPagto();
+            TClientDataSet* fp = CdsPedidoFP.get();
+            TClientDataSet* formas = CdsFormaPag.get();
+            for (fp->First(); !fp->Eof(); fp->Next()) {
+                if (formas->Locate(
+                        QStringLiteral("ID"), Campo(fp, "ID_FORMAPAG_CUPOM")->AsInteger())
+                    && Campo(formas, "GERAR_CONTA")->AsString() == QLatin1String("S")
+                    && Campo(formas, "QUANT_PAGTOS")->AsInteger() <= 0) {
+                    devolvePendente();
+                    return false;
+                }
+            }
+
+            PreencheClienteCupomPedido();
+            QString Mensagem;
+            if (!IncluirCupomExecute(Mensagem, true, false)) {
+                if (!Mensagem.isEmpty())
+                    MessageDlg(Mensagem, TMsgDlgType::mtWarning, mbOK);
+                devolvePendente();
+                return false;
+            }
+            semCupom = 0;
+
+            const int coo = Campo(pedido, "COO")->AsInteger();
+            const QString nota = Campo(pedido, "NUMERO_DOC")->AsString();
+            const TDateTime entrega = Campo(pedido, "DATA_ENTREGA")->AsDateTime();
+            const TDateTime horaEntrega = Campo(pedido, "HORA_ENTREGA")->AsDateTime();
+            TClientDataSet* itens = CdsPedidoItens.get();
+            for (itens->First(); !itens->Eof(); itens->Next()) {
+                DmProdutos->Dados_Produto(Campo(itens, "EAN13")->AsString());
+                if (!RegistraItemECF(FloatToStr(Campo(itens, "QUANTIDADE")->AsFloat())))
+                    continue;
+                PAFECF->AtualizaINI(false);
+                if (Campo(itens, "CANCELADO")->AsString() == QLatin1String("S"))
+                    PAFECF->CancelarItemCupom(
+                        CompletaZerosEsquerda(Campo(itens, "NUM_ITEM")->AsString(), 3));
+                DmPosto->AlteraStatusAbastecimento(Campo(itens, "ID_ABASTECIMENTO")->AsInteger(), 4,
+                    coo, Trim(nota), entrega, horaEntrega);
+            }
+
+            PAFECF->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
+            PAFECF->RegistraFormaPagtoCupom(PAFECF->gDINHEIRO,
+                Trunca(PAFECF->gDecimais, Campo(pedido, "VALOR_TOTAL")->AsFloat()));
+            PAFECF->TerminaFechamentoCupom(TextoFechamentoAbastecimento(id));
+            PAFECF->AtualizaINI(false);
+
+            pedido->Edit();
+            Campo(pedido, "CONFIRMADA")->SetAsString(QStringLiteral("S"));
+            if (Campo(pedido, "ABASTECIMENTO")->AsString() == QLatin1String("S"))
+                Campo(pedido, "STATUS_ABASTEC")->SetAsInteger(4);
+            if (!GravaDados(pedido))
+                Abort();
+
+            if (Dados_PedidoClassificacao(1, Campo(pedido, "ID_CLASSIFICACAO")->AsInteger(), false)
+                && Campo(CdsPedidoClass.get(), "BAIXAR_ESTOQUE")->AsString() == QLatin1String("S"))
+                Movimenta_Estoque(0, itens);
+
+            Dados_FormaPagto();
+            for (fp->First(); !fp->Eof(); fp->Next()) {
+                if (!formas->Locate(
+                        QStringLiteral("ID"), Campo(fp, "ID_FORMAPAG_CUPOM")->AsInteger()))
+                    continue;
+                const double valor = Campo(fp, "VALOR")->AsFloat();
+                if (Campo(formas, "GERAR_CONTA")->AsString() == QLatin1String("S")) {
+                    const int parcelas = Campo(formas, "QUANT_PAGTOS")->AsInteger();
+                    Gerar_Contas(0, id, 0, Campo(pedido, "IDCLIENTE")->AsInteger(), parcelas,
+                        Campo(formas, "FORMA_PAGTO")->AsString(),
+                        Campo(pedido, "CLIENTE")->AsString(), QString(),
+                        Campo(pedido, "DATA_PEDIDO")->AsDateTime(), valor / parcelas);
+                }
+                if (Campo(formas, "MOVIMENO_CAIXA")->AsString() == QLatin1String("S")
+                    && Dados_Caixa(DataAtual(), false)) {
+                    Dados_CaixaMov(TDateTime());
+                    TClientDataSet* mov = CdsCaixaMov.get();
+                    mov->Append();
+                    Campo(mov, "HISTORICO")
+                        ->SetAsString(QStringLiteral("EMISSAO DE CUPOM FISCAL No: ")
+                            + DmAcBr->ACBrECF1->NumCupom());
+                    Campo(mov, "ORIGEM")->SetAsString(QStringLiteral("MOVIMENTO"));
+                    Campo(mov, "DC")->SetAsString(QStringLiteral("C"));
+                    Campo(mov, "VALOR")->SetAsFloat(valor);
+                    Campo(mov, "IDPEDIDO")->SetAsInteger(id);
+                    if (!GravaDados(mov))
+                        Abort();
+                }
+            }
+            AjustarMD5Pedido(id);
+        }
+        return true;
+    } catch (...) {
+        try {
+            devolvePendente();
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+QString TDmTrevolo::TextoFechamentoAbastecimento(int pIDPedido)
+{
+    const auto pedido
+        = [this](const char* nome) { return CdsPedidos->FieldByName(QLatin1String(nome)); };
+    const QString crlf = QStringLiteral("\r\n");
+    QString texto;
+    const QString nota = pedido("NUMERO_DOC")->AsString();
+    if (!Trim(nota).isEmpty())
+        texto += QStringLiteral("NF: ") + nota + crlf;
+    // The list is shared by every coupon: what an earlier coupon left in it is not this
+    // coupon's.
+    gCdsEncerrantes->EmptyDataSet();
+    CarregaEncerrantesPedido(gCdsEncerrantes, pIDPedido, false);
+    for (gCdsEncerrantes->First(); !gCdsEncerrantes->Eof(); gCdsEncerrantes->Next()) {
+        const double ei = Campo(gCdsEncerrantes, "EI")->AsFloat();
+        const double ef = Campo(gCdsEncerrantes, "EF")->AsFloat();
+        texto += QStringLiteral("#CF:B")
+            + CompletaZerosEsquerda(Campo(gCdsEncerrantes, "BICO")->AsString(), 2)
+            + QStringLiteral(" EI") + Encerrante11(ei) + QStringLiteral(" EF") + Encerrante11(ef)
+            + QStringLiteral(" V") + Volume(ef - ei) + QStringLiteral("A") + crlf;
+    }
+    const QString& mascara = PAFECF->gMascaraDec;
+    texto += QStringLiteral("Val Aprox trib. Fed. R$")
+        + FormatFloat(mascara, pedido("VAL_CARGA_FED")->AsFloat()) + QStringLiteral(" Est. R$")
+        + FormatFloat(mascara, pedido("VAL_CARGA_EST")->AsFloat()) + QStringLiteral(" Mun. R$")
+        + FormatFloat(mascara, pedido("VAL_CARGA_MUN")->AsFloat()) + QStringLiteral(" Fonte IBPT")
+        + crlf;
+    return texto + QStringLiteral("Obrigado! Volte sempre!!!");
+}
+
+bool TDmTrevolo::AbastecimentosPendentes()
+{
+    try {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << QStringLiteral("select t.tanque_numero,bo.bomba_numero,")
+                << QStringLiteral("bi.bico_concentrador,p.descricao,a.data,")
+                << QStringLiteral("a.hora,a.encerrante,a.litros,a.status_abastec")
+                << QStringLiteral("from abastecimentos a, tanques_abastec t,")
+                << QStringLiteral("bombas_abastec bo, bicos_abastec bi, produtos p")
+                << QStringLiteral("where a.num_bico = bi.bico_concentrador")
+                << QStringLiteral("and bi.id_tanque = t.id")
+                << QStringLiteral("and bi.id_bomba = bo.id")
+                << QStringLiteral("and t.id_produto = p.id")
+                << QStringLiteral("and a.status_abastec = 1");
+        q.Open();
+        if (q.IsEmpty()) {
+            MessageDlg(
+                QStringLiteral("Não há abastecimentos pendentes!!"), TMsgDlgType::mtWarning, mbOK);
+            return true;
+        }
+        PAFECF->Abre_RelatorioGerencial(PAFECF->gIndiceAbastec);
+        PAFECF->ImprimeRelatorioGerencial(QStringLiteral("ABASTECIMENTOS PENDENTES"));
+        for (; !q.Eof(); q.Next()) {
+            const double encerrante = Campo(&q, "ENCERRANTE")->AsFloat();
+            const double litros = Campo(&q, "LITROS")->AsFloat();
+            PAFECF->ImprimeRelatorioGerencial(QStringLiteral("#AP:B")
+                + Bico2(Campo(&q, "BICO_CONCENTRADOR")->AsString()) + QStringLiteral(" EI")
+                + Encerrante11(encerrante - litros) + QStringLiteral(" EF")
+                + Encerrante11(encerrante) + QStringLiteral(" V") + Volume(litros)
+                + QLatin1Char(' '));
+        }
+        q.Close();
+        PAFECF->FechaRelatorioGerencial(0);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TDmTrevolo::VerificaGeraAbsProdCombustivel(int IDPedido, const QString& NumeroDoc)
+{
+    // One fueling per item, on the product's nozzle: one per nozzle of the product's
+    // tanks would count the item's volume, and take its stock, once per nozzle.
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL() << QStringLiteral("select i.idproduto,i.descricao,")
+            << QStringLiteral("i.quantidade,i.valor") << QStringLiteral("from pedido_itens i")
+            << QStringLiteral("inner join produtos p on i.idproduto = p.id")
+            << QStringLiteral("where i.idpedido = :pIDPedido")
+            << QStringLiteral("and p.combustivel = 'S'") << QStringLiteral("and i.cfop = '5929'")
+            << QStringLiteral("and (i.id_abastecimento is null or i.id_abastecimento = 0)");
+    q.ParamByName(QStringLiteral("pIDPedido"))->SetAsInteger(IDPedido);
+    q.Open();
+    if (q.IsEmpty())
+        return;
+    DmPosto->Dados_Abastecimentos(0, 0);
+    for (; !q.Eof(); q.Next()) {
+        const QString bico = RetornaBicoProduto(Campo(&q, "IDPRODUTO")->AsInteger());
+        if (bico.isEmpty())
+            continue;
+        const double quantidade = Campo(&q, "QUANTIDADE")->AsFloat();
+        const double valor = Campo(&q, "VALOR")->AsFloat();
+        const double encerrante = PAFECF->RetornaUltimoEncerranteBico(bico) + quantidade;
+        DmPosto->RegistraAbastecimentos(bico,
+            FormatDateTime(QStringLiteral("dd/mm/yyyy"), DataAtual()),
+            FormatDateTime(QStringLiteral("hh:nn:ss"), HoraAtual()), encerrante, quantidade, valor,
+            valor * quantidade, false, true, NumeroDoc);
+        DmPosto->GravaEncerranteBico(bico, encerrante);
+    }
+    q.Close();
+}
+
+void TDmTrevolo::VerificaAlteraStatusAbastecimento(int pIDPedido, bool Cancelamento)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL() << QStringLiteral("select p.numero_doc,p.data_entrega,p.hora_entrega,")
+            << QStringLiteral("i.id_abastecimento") << QStringLiteral("from pedido p")
+            << QStringLiteral("inner join pedido_itens i on p.id = i.idpedido")
+            << QStringLiteral("where i.idpedido = :pIDPedido")
+            << QStringLiteral("and i.id_abastecimento > 0");
+    q.ParamByName(QStringLiteral("pIDPedido"))->SetAsInteger(pIDPedido);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const int id = Campo(&q, "ID_ABASTECIMENTO")->AsInteger();
+        if (Cancelamento)
+            DmPosto->AlteraStatusAbastecimento(id, 1, 0, QString(), TDateTime(), TDateTime());
+        else
+            DmPosto->AlteraStatusAbastecimento(id, 3, 0, Campo(&q, "NUMERO_DOC")->AsString(),
+                Campo(&q, "DATA_ENTREGA")->AsDateTime(), Campo(&q, "HORA_ENTREGA")->AsDateTime());
+    }
+    q.Close();
+}
+
+QString TDmTrevolo::RetornaBicoProduto(int pIDProd)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL() << QStringLiteral("select b.bico_concentrador")
+            << QStringLiteral("from tanques_abastec t,bicos_abastec b")
+            << QStringLiteral("where b.id_tanque = t.id")
+            << QStringLiteral("and t.id_produto = :pIDProd") << QStringLiteral("order by b.id");
+    q.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    q.Open();
+    const QString bico = q.IsEmpty() ? QString() : q.Fields(0)->AsString();
+    q.Close();
+    return bico;
+}

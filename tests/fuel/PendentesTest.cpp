@@ -1,0 +1,299 @@
+// Pending fuelings put on coupons of their own on the virtual fiscal printer (their
+// orders, receivables and cash movements), the report of the pending fuelings, and the
+// fuelings of fuel sold by NF.
+#include "../sales/CupomFixture.h"
+#include "rtl/Win1252.h"
+
+namespace {
+
+class PendentesTest : public CupomFixture {
+protected:
+    void SetUp() override
+    {
+        CupomFixture::SetUp();
+        for (const char* tabela : { "tanques_abastec", "bombas_abastec", "bicos_abastec",
+                 "abast_pendente", "placas_abastec", "caixa", "caixa_mov", "contas", "ncm" })
+            Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+        // Fuelings laid down here take small IDs; the generator starts above them.
+        Sql(QStringLiteral("set generator ABASTECIMENTOS_ID to 1000"));
+        Sql(QStringLiteral("update produtos set combustivel = 'S' where id = %1")
+                .arg(kCombustivel));
+        Sql(QStringLiteral("insert into ncm (codigo, excecao, aliq_nacional, aliq_estadual, "
+                           "aliq_municipal) values ('21069090', 0, 10, 20, 0)"));
+        Sql(QStringLiteral("insert into tanques_abastec (id, tanque_numero, id_produto) values "
+                           "(1, 1, %1)")
+                .arg(kCombustivel));
+        Sql(QStringLiteral("insert into bombas_abastec (id, bomba_numero) values (1, 1)"));
+        // One tank feeds two nozzles.
+        for (auto [id, codigo] :
+            { std::pair { 1, "01" }, std::pair { 2, "02" }, std::pair { 7, "07" } })
+            Sql(QStringLiteral("insert into bicos_abastec (id, id_tanque, id_bomba, "
+                               "bico_concentrador, preco, encerrante, ativo) values (%1, 1, 1, "
+                               "'%2', 5.899, 0, 'S')")
+                    .arg(id)
+                    .arg(QLatin1String(codigo)));
+        FormaPagto("N", "S", 1, "0");
+        // The cash payment form of the printer.
+        Paf().gDINHEIRO = QStringLiteral("01");
+        Paf().GravaArqINI(kSerial, QStringLiteral("0,00"), QString(), kModeloVirtual);
+        DmTrevolo->xSolucaoPendentes = false;
+        Virtual().LimpaChamadas();
+    }
+
+    // The settings' payment form (3).
+    static void FormaPagto(
+        const char* gerarConta, const char* movimentaCaixa, int parcelas, const char* dias)
+    {
+        Sql(QStringLiteral("update or insert into forma_pagto (id, descricao, tipo_pagto, "
+                           "tipo_documento, gerar_conta, movimeno_caixa, forma_pagto, "
+                           "quant_pagtos) values (3, 'DINHEIRO', 0, 0, '%1', '%2', '%4', %3) "
+                           "matching (id)")
+                .arg(QLatin1String(gerarConta), QLatin1String(movimentaCaixa))
+                .arg(parcelas)
+                .arg(QLatin1String(dias)));
+    }
+
+    // A pending fueling of the fuel product on `bico`.
+    static void Pendente(int id, const char* bico, double encerrante, double litros)
+    {
+        Sql(QStringLiteral("insert into abastecimentos (id, num_bico, data, hora, encerrante, "
+                           "litros, preco_unit, valor_total, status_abastec, idproduto, "
+                           "data_abast, hora_abastec, remanecente, automatico) values (%1, "
+                           "'%2', '2026-03-14', '1899-12-30 08:00:00', %3, %4, 5.899, %5, 1, "
+                           "%6, '2026-03-14', '1899-12-30 08:00:00', 'N', 'N')")
+                .arg(id)
+                .arg(QLatin1String(bico))
+                .arg(encerrante, 0, 'f', 3)
+                .arg(litros, 0, 'f', 3)
+                .arg(litros * 5.899, 0, 'f', 2)
+                .arg(kCombustivel));
+    }
+
+    static void CaixaDeHoje()
+    {
+        Sql(QStringLiteral("insert into caixa (id, data_abertura, hora_abertura, idfunc, "
+                           "idempresa, caixa, idoperador, fechado) values (1, '2026-03-14', "
+                           "'1899-12-30 07:00:00', 2, 1, '001', 2, 'N')"));
+    }
+
+    // The printed text of coupon `coo`.
+    QStringList Cupom(int coo)
+    {
+        QStringList linhas = TECFVirtual::TextoJornal(Virtual().Jornal(coo, coo));
+        for (QString& l : linhas)
+            l = TrimRight(l);
+        return linhas;
+    }
+
+    // The coupon commands the printer received, without the reads around them.
+    QStringList ComandosCupom()
+    {
+        static const QStringList comandos { QStringLiteral("AbreCupom"),
+            QStringLiteral("VendeItem"), QStringLiteral("SubtotalizaCupom"),
+            QStringLiteral("EfetuaPagamento"), QStringLiteral("FechaCupom") };
+        QStringList c;
+        for (const QString& chamada : Virtual().Chamadas())
+            if (comandos.contains(chamada))
+                c << chamada;
+        return c;
+    }
+
+    static QStringList Tabela(const QString& consulta)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << consulta;
+        q.Open();
+        QStringList linhas;
+        for (; !q.Eof(); q.Next()) {
+            QStringList campos;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                campos << (q.Fields(i)->IsNull() ? QStringLiteral("-") : q.Fields(i)->AsString());
+            linhas << campos.join(QLatin1Char('|'));
+        }
+        q.Close();
+        return linhas;
+    }
+};
+
+} // namespace
+
+// Two pending fuelings: two coupons, each with its own totalizer line, the fuelings
+// documented by them, the orders confirmed, the cash movements on today's register.
+TEST_F(PendentesTest, EachPendingFuelingGetsItsOwnCoupon)
+{
+    DialogosAceitos dialogos;
+    Pendente(1, "01", 1244.567, 10);
+    Pendente(2, "02", 500, 20);
+    CaixaDeHoje();
+    ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0))
+        << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(DmTrevolo->xSolucaoPendentes);
+    EXPECT_TRUE(dialogos.textos.isEmpty()) << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+
+    const QStringList pedidos = Tabela(QStringLiteral(
+        "select coo, confirmada, abastecimento, status_abastec, numserieecf from pedido "
+        "order by coo"));
+    ASSERT_EQ(pedidos.size(), 2);
+    const int coo1 = pedidos.at(0).section(QLatin1Char('|'), 0, 0).toInt();
+    const int coo2 = pedidos.at(1).section(QLatin1Char('|'), 0, 0).toInt();
+    EXPECT_EQ(pedidos,
+        QStringList({ QStringLiteral("%1|S|S|4|BE0101").arg(coo1),
+            QStringLiteral("%1|S|S|4|BE0101").arg(coo2) }));
+
+    const QStringList primeiro = Cupom(coo1);
+    EXPECT_TRUE(primeiro.contains(QStringLiteral("#CF:B01 EI0001234,567 EF0001244,567 V10,000A")))
+        << primeiro.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(primeiro.contains(QStringLiteral("Obrigado! Volte sempre!!!")));
+    // The second coupon carries its own line only, not the first coupon's again.
+    const QStringList segundo = Cupom(coo2);
+    EXPECT_TRUE(segundo.contains(QStringLiteral("#CF:B02 EI0000480,000 EF0000500,000 V20,000A")))
+        << segundo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(segundo.filter(QStringLiteral("#CF:")).size(), 1);
+
+    // Each coupon in turn: opened, its item sold, paid, closed.
+    const QStringList umCupom { QStringLiteral("AbreCupom"), QStringLiteral("VendeItem"),
+        QStringLiteral("SubtotalizaCupom"), QStringLiteral("EfetuaPagamento"),
+        QStringLiteral("FechaCupom") };
+    EXPECT_EQ(ComandosCupom(), umCupom + umCupom);
+
+    EXPECT_EQ(Tabela(QStringLiteral("select id, status_abastec, coo_cupom, numserieecf from "
+                                    "abastecimentos order by id")),
+        QStringList({ QStringLiteral("1|4|%1|BE0101").arg(coo1),
+            QStringLiteral("2|4|%1|BE0101").arg(coo2) }));
+    for (int id : { 1, 2 })
+        EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(9, id, 0)) << id;
+    for (const QString& id : Tabela(QStringLiteral("select id from pedido")))
+        EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(0, id.toInt(), 0)) << id.toStdString();
+    EXPECT_EQ(Tabela(QStringLiteral("select historico, dc, valor from caixa_mov order by id")),
+        QStringList({ QStringLiteral("EMISSAO DE CUPOM FISCAL No: %1|C|58,99")
+                          .arg(coo1, 6, 10, QLatin1Char('0')),
+            QStringLiteral("EMISSAO DE CUPOM FISCAL No: %1|C|117,98")
+                .arg(coo2, 6, 10, QLatin1Char('0')) }));
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from contas")), 0);
+}
+
+// A payment form that makes receivables splits the value into its instalments; without
+// a register opened today no cash movement is written.
+TEST_F(PendentesTest, ReceivablesAndNoCashMovementWithoutTodaysRegister)
+{
+    DialogosAceitos dialogos;
+    FormaPagto("S", "S", 2, "30/60");
+    Pendente(1, "01", 1244.567, 10);
+    ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    EXPECT_EQ(Tabela(QStringLiteral("select valor_conta from contas order by id")),
+        QStringList({ QStringLiteral("29,495"), QStringLiteral("29,495") }));
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from caixa_mov")), 0);
+}
+
+// A payment form that makes receivables in no instalment is refused before the printer
+// is asked anything; the fueling stays pending.
+TEST_F(PendentesTest, NoInstalmentRefusedBeforeTheCoupon)
+{
+    DialogosAceitos dialogos;
+    FormaPagto("S", "N", 0, "0");
+    Pendente(1, "01", 1244.567, 10);
+    EXPECT_FALSE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    EXPECT_TRUE(ComandosCupom().isEmpty());
+    EXPECT_EQ(Numero(QStringLiteral("select status_abastec from abastecimentos where id = 1")), 1);
+    EXPECT_FALSE(DmTrevolo->xSolucaoPendentes);
+}
+
+// A coupon the printer does not open: its message is shown, the run stops with false,
+// the coupons closed before stay, and the fueling is pending again.
+TEST_F(PendentesTest, CouponNotOpenedStopsTheRun)
+{
+    DialogosAceitos dialogos;
+    Pendente(1, "01", 1244.567, 10);
+    ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    const int coo = Virtual().Dados().COO;
+    Pendente(2, "02", 500, 20);
+    Virtual().InjetaFalha(QStringLiteral("AbreCupom"), TECFVirtualFalha::SemResposta);
+    DmTrevolo->xSolucaoPendentes = false;
+    EXPECT_FALSE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    EXPECT_TRUE(dialogos.textos.contains(QStringLiteral("Erro ao comunicar com o ECF!")))
+        << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(DmTrevolo->xSolucaoPendentes);
+    EXPECT_EQ(Tabela(QStringLiteral("select id, status_abastec from abastecimentos order by id")),
+        QStringList({ QStringLiteral("1|4"), QStringLiteral("2|1") }));
+    EXPECT_EQ(Virtual().Dados().COO, coo);
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido where confirmada = 'S'")), 1);
+}
+
+TEST_F(PendentesTest, PendingReport)
+{
+    {
+        DialogosAceitos dialogos;
+        EXPECT_TRUE(DmTrevolo->AbastecimentosPendentes());
+        EXPECT_EQ(
+            dialogos.textos, QStringList { QStringLiteral("Não há abastecimentos pendentes!!") });
+        EXPECT_TRUE(Virtual().Chamadas().filter(QStringLiteral("Relatorio")).isEmpty());
+    }
+    Pendente(1, "07", 1234.567, 10);
+    DialogosAceitos dialogos;
+    EXPECT_TRUE(DmTrevolo->AbastecimentosPendentes());
+    const int coo = Virtual().Dados().COO;
+    const QStringList texto = TECFVirtual::TextoJornal(Virtual().Jornal(coo, coo));
+    EXPECT_TRUE(texto.contains(QStringLiteral("ABASTECIMENTOS PENDENTES")));
+    // The line ends in one blank.
+    EXPECT_TRUE(Virtual().Chamadas().contains(QStringLiteral("LinhaRelatorioGerencial")));
+    EXPECT_EQ(TrimRight(texto.filter(QStringLiteral("#AP:")).value(0)).toStdString(),
+        "#AP:B07 EI0001224,567 EF0001234,567 V10,000");
+    EXPECT_TRUE(dialogos.textos.isEmpty());
+}
+
+// An NF fuel item without a fueling gets one fueling on the product's nozzle, even when
+// its tank feeds two nozzles, at the nozzle's last totalizer plus the quantity.
+TEST_F(PendentesTest, NFFuelItemGetsOneFueling)
+{
+    DialogosAceitos dialogos;
+    Pendente(9001, "01", 1000, 10);
+    Sql(QStringLiteral("update or insert into estoque (id, idempresa, idproduto, quantidade, "
+                       "estoque_dia) values (1, 1, %1, 1000, 0) matching (id)")
+            .arg(kCombustivel));
+    Sql(QStringLiteral(
+        "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, cfop) "
+        "values (1, 70, %1, 12.5, 5, '5929')")
+            .arg(kCombustivel));
+    Sql(QStringLiteral(
+        "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, cfop) "
+        "values (2, 70, %1, 3, 5, '5102')")
+            .arg(kCombustivel));
+    const double estoque = 1000;
+    try {
+        DmTrevolo->VerificaGeraAbsProdCombustivel(70, QStringLiteral("123"));
+    } catch (...) {
+        ADD_FAILURE() << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(
+        Tabela(QStringLiteral("select num_bico, encerrante, litros, status_abastec, "
+                              "notafiscal_num, automatico from abastecimentos where id <> 9001")),
+        QStringList { QStringLiteral("01|1012,5|12,5|3|123|S") });
+    EXPECT_DOUBLE_EQ(
+        Numero(QStringLiteral("select encerrante from bicos_abastec where id = 1")), 1012.5);
+    EXPECT_DOUBLE_EQ(
+        Numero(QStringLiteral("select estoque from produtos where id = %1").arg(kCombustivel)),
+        estoque - 12.5);
+    EXPECT_EQ(DmTrevolo->RetornaBicoProduto(kCombustivel), QStringLiteral("01"));
+    EXPECT_EQ(DmTrevolo->RetornaBicoProduto(kProduto), QString());
+}
+
+TEST_F(PendentesTest, NFOrderSetsAndResetsItsFuelings)
+{
+    Pendente(1, "01", 1000, 10);
+    const int pedido = PedidoAberto();
+    Sql(QStringLiteral("update pedido set numero_doc = '555', data_entrega = '2026-03-14', "
+                       "hora_entrega = '1899-12-30 09:15:00' where id = %1")
+            .arg(pedido));
+    Sql(QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, id_abastecimento) "
+                       "values (1, %1, %2, 1)")
+            .arg(pedido)
+            .arg(kCombustivel));
+    DmTrevolo->VerificaAlteraStatusAbastecimento(pedido, false);
+    EXPECT_EQ(Tabela(QStringLiteral("select status_abastec, notafiscal_num, data_emissao, "
+                                    "cast(hora_emissao as time) from abastecimentos")),
+        QStringList { QStringLiteral("3|555|14/03/2026|09:15:00") });
+    DmTrevolo->VerificaAlteraStatusAbastecimento(pedido, true);
+    EXPECT_EQ(Numero(QStringLiteral("select status_abastec from abastecimentos")), 1);
+    EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(9, 1, 0));
+}
