@@ -73,6 +73,7 @@ TDmAuxiliar::TDmAuxiliar()
     , PELK_COMPONENTE(TClientDataSet, CdsRegistros)
     , PELK_COMPONENTE(TClientDataSet, CdsRegAuxiliar)
     , PELK_COMPONENTE(TClientDataSet, CdsRegAuxiliar1)
+    , PELK_COMPONENTE(TClientDataSet, CdsItensECF)
     , PELK_COMPONENTE(TClientDataSet, CdsNFeXml)
     , PELK_COMPONENTE(TClientDataSet, CdsGeral)
     , PELK_COMPONENTE(TSQLQuery, QryAux)
@@ -86,7 +87,7 @@ TDmAuxiliar::TDmAuxiliar()
     DspGeral->SetDataSet(QryGeral.get());
     DspGeral->SetOptions(poAllowCommandText);
     for (TClientDataSet* cds : { CdsRegistros.get(), CdsRegAuxiliar.get(), CdsRegAuxiliar1.get(),
-             CdsNFeXml.get(), CdsGeral.get() })
+             CdsItensECF.get(), CdsNFeXml.get(), CdsGeral.get() })
         cds->SetProvider(DspGeral.get());
 
     PBMVidaLink1->SetPasta_Envio(QStringLiteral("C:\\PDV01\\ENVIO"));
@@ -247,6 +248,32 @@ bool TDmAuxiliar::AbreDadosRegistro60R(TDateTime pDatai, TDateTime pdataf, const
         ShowMessage(erro.Message());
         return false;
     }
+}
+
+bool TDmAuxiliar::AbreDadosItensECF(TDateTime pDatai, TDateTime pdataf)
+{
+    // The same rows and printer as the 60D, 60I and 60R procedures select.
+    return AbreComando(CdsItensECF.get(),
+        QStringLiteral(
+            "select cast(p.data_pedido as date) as dia, "
+            "coalesce(nullif(trim(p.numserieecf), ''), trim(i.numserieecf)) as numserie, "
+            "p.coo, i.num_item, i.id, i.idproduto, i.quantidade, i.valor, i.desconto "
+            "from pedido p join pedido_itens i on i.idpedido = p.id "
+            "where p.data_pedido >= :pDatai and p.data_pedido < :pDataf + 1 "
+            "and p.coo > 0 and p.cancelado = 'N' and p.confirmada = 'S' "
+            "and i.cancelado = 'N'"),
+        [&](TParams* p) {
+            Data(p, "pDatai", pDatai);
+            Data(p, "pDataf", pdataf);
+        });
+}
+
+bool TDmAuxiliar::AbreDadosProdutosECF()
+{
+    return AbreComando(CdsItensECF.get(),
+        QStringLiteral("select id, ean13, tributacao, aliquota_icms, descricao, unidade "
+                       "from produtos"),
+        [](TParams*) {});
 }
 
 // --- PAF-ECF sources ---------------------------------------------------------------------

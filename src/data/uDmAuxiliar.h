@@ -29,6 +29,8 @@ public:
     const std::unique_ptr<TClientDataSet> CdsRegAuxiliar;
     // Sintegra 60D, 60I and 60R sources.
     const std::unique_ptr<TClientDataSet> CdsRegAuxiliar1;
+    // The coupon items of a stretch of a Sintegra period, and the products they name.
+    const std::unique_ptr<TClientDataSet> CdsItensECF;
     const std::unique_ptr<TClientDataSet> CdsNFeXml;
     // R04/R05 sources, the A2 lookup, the NF-e XML delete.
     const std::unique_ptr<TClientDataSet> CdsGeral;
@@ -67,6 +69,15 @@ public:
     bool AbreDadosRegistro60D(TDateTime DtaEmis, const QString& pNumSerie = QString());
     bool AbreDadosRegistro60I(TDateTime DtaEmis, const QString& pNumSerie = QString());
     bool AbreDadosRegistro60R(TDateTime pDatai, TDateTime pdataf, const QString& pNumSerie);
+    // The rows the 60D, 60I and 60R sources are made of, read in one plain pass for a
+    // whole stretch of days: every confirmed, uncancelled item of a coupon issued in the
+    // period (DIA, NUMSERIE as the printer the coupon went through, COO, NUM_ITEM, ID,
+    // IDPRODUTO, QUANTIDADE, VALOR, DESCONTO), into CdsItensECF; database errors reach
+    // the caller.
+    bool AbreDadosItensECF(TDateTime pDatai, TDateTime pdataf);
+    // Every product (ID, EAN13, TRIBUTACAO, ALIQUOTA_ICMS, DESCRICAO, UNIDADE), into
+    // CdsItensECF.
+    bool AbreDadosProdutosECF();
 
     // --- PAF-ECF R04/R05 sources over the consumer sales notes, into CdsGeral
     // One row per note number, date and customer, with the summed value.

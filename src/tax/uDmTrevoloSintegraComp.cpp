@@ -6,6 +6,7 @@
 #include "data/uLibrary.h"
 #include "fiscal/uAliquotaTrib.h"
 #include "fiscal/uDmAcBr.h"
+#include "tax/uItensECFPeriodo.h"
 
 #include <QSet>
 
@@ -54,6 +55,52 @@ void AdicionaRegistro75(
     r->SetDescricao(descricao);
     r->SetUnidade(unidade);
     s->Registros75()->Add(r);
+}
+
+// The sub-records of the reduction m (the current 60M source row): its day and printer,
+// the row's values.
+void Adiciona60D(const TLinhaFonte& m, const TLinha60D& l)
+{
+    auto* r = new TRegistro60D();
+    r->SetEmissao(m.Data("EMISSAO"));
+    r->SetNumSerie(m.Texto("NUMSERIE"));
+    r->SetCodigo(l.Codigo);
+    r->SetQuantidade(l.Quantidade);
+    r->SetValor(l.Valor);
+    r->SetBaseDeCalculo(l.BaseDeCalculo);
+    r->SetStAliquota(l.StAliquota);
+    r->SetValorIcms(l.ValorIcms);
+    Componente()->Registros60D()->Add(r);
+    AdicionaRegistro75(r->Codigo(), l.PercIcms, l.Descricao, l.Unidade);
+}
+
+void Adiciona60I(const TLinhaFonte& m, const TLinha60I& l)
+{
+    auto* r = new TRegistro60I();
+    r->SetEmissao(m.Data("EMISSAO"));
+    r->SetNumSerie(m.Texto("NUMSERIE"));
+    r->SetModeloDoc(m.Texto("MODELODOC"));
+    r->SetCupom(l.Cupom);
+    r->SetItem(l.Item);
+    r->SetCodigo(l.Codigo);
+    r->SetQuantidade(l.Quantidade);
+    r->SetValor(l.Valor);
+    r->SetBaseDeCalculo(l.BaseDeCalculo);
+    r->SetStAliquota(l.StAliquota);
+    r->SetValorIcms(l.ValorIcms);
+    Componente()->Registros60I()->Add(r);
+}
+
+void Adiciona60R(const TLinha60R& l)
+{
+    auto* r = new TRegistro60R();
+    r->SetMesAno(l.MesAno);
+    r->SetCodigo(l.Codigo);
+    r->SetQtd(l.Quantidade);
+    r->SetValor(l.Valor);
+    r->SetBaseDeCalculo(l.BaseDeCalculo);
+    r->SetAliquota(l.StAliquota);
+    Componente()->Registros60R()->Add(r);
 }
 
 } // namespace
@@ -194,10 +241,8 @@ void TDmTrevolo::GerarRegistro60M(
 {
     if (!DmAuxiliar->AbreDadosRegistro60M(pDatai, pDataf))
         return;
-    // A printer's month records cover the whole period: once per serial number, however
-    // many reductions it made.
-    QSet<QString> series60R;
-    ParaCadaLinha(DmAuxiliar->CdsRegistros.get(), [&](const TLinhaFonte& l) {
+    TDataSet* reducoes = DmAuxiliar->CdsRegistros.get();
+    ParaCadaLinha(reducoes, [&](const TLinhaFonte& l) {
         auto* r = new TRegistro60M();
         r->SetEmissao(l.Data("EMISSAO"));
         r->SetNumSerie(l.Texto("NUMSERIE"));
@@ -210,18 +255,56 @@ void TDmTrevolo::GerarRegistro60M(
         r->SetVendaBruta(l.Valor("VENDABRUTA"));
         r->SetValorGT(l.Valor("VALORGT"));
         Componente()->Registros60M()->Add(r);
-
         GerarRegistro60A(l.Inteiro("CD_REGISTRO60M"));
-        if (p60d)
-            GerarRegistro60D(l.Data("EMISSAO"));
-        if (p60i)
-            GerarRegistro60I(l.Data("EMISSAO"));
+    });
+    if (!p60d && !p60i && !p60r)
+        return;
+
+    // The period's coupon items are read once, month by month, and the rows of each
+    // reduction taken from them; whatever they cannot give exactly comes from the day's
+    // procedure, as it would without them.
+    TItensECFPeriodo itens(pDatai, pDataf);
+    // A second reduction of the same day and printer covers the same coupons: they are
+    // listed once. A printer's month records cover the whole period: once per serial
+    // number, however many reductions it made.
+    QSet<QString> dias;
+    QStringList series;
+    QSet<QString> seriesVistas;
+    ParaCadaLinha(reducoes, [&](const TLinhaFonte& l) {
+        const TDateTime emissao = l.Data("EMISSAO");
         const QString serie = l.Texto("NUMSERIE");
-        if (p60r && !series60R.contains(serie.trimmed())) {
-            series60R.insert(serie.trimmed());
-            GerarRegistro60R(pDatai, pDataf, serie);
+        if (!seriesVistas.contains(serie.trimmed())) {
+            seriesVistas.insert(serie.trimmed());
+            series.append(serie);
+        }
+        const QString dia = QString::number(emissao.DatePart()) + u'|' + serie.trimmed();
+        if (dias.contains(dia))
+            return;
+        dias.insert(dia);
+        if (p60d) {
+            if (const QList<TLinha60D>* linhas = itens.Itens60D(emissao, serie))
+                for (const TLinha60D& linha : *linhas)
+                    Adiciona60D(l, linha);
+            else
+                GerarRegistro60D(emissao);
+        }
+        if (p60i) {
+            if (const QList<TLinha60I>* linhas = itens.Itens60I(emissao, serie))
+                for (const TLinha60I& linha : *linhas)
+                    Adiciona60I(l, linha);
+            else
+                GerarRegistro60I(emissao);
         }
     });
+    if (p60r) {
+        for (const QString& serie : series) {
+            if (const QList<TLinha60R>* linhas = itens.Itens60R(serie))
+                for (const TLinha60R& linha : *linhas)
+                    Adiciona60R(linha);
+            else
+                GerarRegistro60R(pDatai, pDataf, serie);
+        }
+    }
 }
 
 void TDmTrevolo::GerarRegistro60A(int Cd_Reg60m)
@@ -249,18 +332,17 @@ void TDmTrevolo::GerarRegistro60D(TDateTime DtaEmis)
     if (!DmAuxiliar->AbreDadosRegistro60D(DtaEmis, m.Texto("NUMSERIE")))
         return;
     ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
-        auto* r = new TRegistro60D();
-        r->SetEmissao(m.Data("EMISSAO"));
-        r->SetNumSerie(m.Texto("NUMSERIE"));
-        r->SetCodigo(l.Texto("CODIGO"));
-        r->SetQuantidade(l.Valor("QUANTIDADE"));
-        r->SetValor(l.Valor("VALOR"));
-        r->SetBaseDeCalculo(l.Valor("BASEDECALCULO"));
-        r->SetStAliquota(l.Texto("STALIQUOTA"));
-        r->SetValorIcms(l.Valor("VALORICMS"));
-        Componente()->Registros60D()->Add(r);
-        AdicionaRegistro75(
-            r->Codigo(), l.Valor("PERC_ICMS"), l.Texto("DESCRICAO"), l.Texto("UNIDADE"));
+        TLinha60D linha;
+        linha.Codigo = l.Texto("CODIGO");
+        linha.Quantidade = l.Valor("QUANTIDADE");
+        linha.Valor = l.Valor("VALOR");
+        linha.BaseDeCalculo = l.Valor("BASEDECALCULO");
+        linha.StAliquota = l.Texto("STALIQUOTA");
+        linha.ValorIcms = l.Valor("VALORICMS");
+        linha.PercIcms = l.Valor("PERC_ICMS");
+        linha.Descricao = l.Texto("DESCRICAO");
+        linha.Unidade = l.Texto("UNIDADE");
+        Adiciona60D(m, linha);
     });
 }
 
@@ -272,19 +354,16 @@ void TDmTrevolo::GerarRegistro60I(TDateTime DtaEmis)
     if (!DmAuxiliar->AbreDadosRegistro60I(DtaEmis, m.Texto("NUMSERIE")))
         return;
     ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
-        auto* r = new TRegistro60I();
-        r->SetEmissao(m.Data("EMISSAO"));
-        r->SetNumSerie(m.Texto("NUMSERIE"));
-        r->SetModeloDoc(m.Texto("MODELODOC"));
-        r->SetCupom(l.Inteiro("CUPOM"));
-        r->SetItem(l.Inteiro("ITEM"));
-        r->SetCodigo(l.Texto("CODIGO"));
-        r->SetQuantidade(l.Valor("QUANTIDADE"));
-        r->SetValor(l.Valor("VALOR"));
-        r->SetBaseDeCalculo(l.Valor("BASEDECALCULO"));
-        r->SetStAliquota(l.Texto("STALIQUOTA"));
-        r->SetValorIcms(l.Valor("VALORICMS"));
-        Componente()->Registros60I()->Add(r);
+        TLinha60I linha;
+        linha.Cupom = l.Inteiro("CUPOM");
+        linha.Item = l.Inteiro("ITEM");
+        linha.Codigo = l.Texto("CODIGO");
+        linha.Quantidade = l.Valor("QUANTIDADE");
+        linha.Valor = l.Valor("VALOR");
+        linha.BaseDeCalculo = l.Valor("BASEDECALCULO");
+        linha.StAliquota = l.Texto("STALIQUOTA");
+        linha.ValorIcms = l.Valor("VALORICMS");
+        Adiciona60I(m, linha);
     });
 }
 
@@ -293,14 +372,14 @@ void TDmTrevolo::GerarRegistro60R(TDateTime pDatai, TDateTime pDataf, const QStr
     if (!DmAuxiliar->AbreDadosRegistro60R(pDatai, pDataf, NumSerie))
         return;
     ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
-        auto* r = new TRegistro60R();
-        r->SetMesAno(l.Texto("MESANO"));
-        r->SetCodigo(l.Texto("CODIGO"));
-        r->SetQtd(l.Valor("QUANTIDADE"));
-        r->SetValor(l.Valor("VALOR"));
-        r->SetBaseDeCalculo(l.Valor("BASEDECALCULO"));
-        r->SetAliquota(l.Texto("STALIQUOTA"));
-        Componente()->Registros60R()->Add(r);
+        TLinha60R linha;
+        linha.MesAno = l.Texto("MESANO");
+        linha.Codigo = l.Texto("CODIGO");
+        linha.Quantidade = l.Valor("QUANTIDADE");
+        linha.Valor = l.Valor("VALOR");
+        linha.BaseDeCalculo = l.Valor("BASEDECALCULO");
+        linha.StAliquota = l.Texto("STALIQUOTA");
+        Adiciona60R(linha);
     });
 }
 

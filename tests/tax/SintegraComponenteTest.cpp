@@ -331,6 +331,135 @@ TEST_F(ComponenteFixture, AFailingDayIsShownAndTheRunGoesOn)
     EXPECT_EQ(dias, QSet<QString>({ QStringLiteral("01"), QStringLiteral("05") }));
 }
 
+// Every sub-record of the period in its list order, field by field (values to the
+// millionth: sums may be added in another order).
+QStringList Sub60(TACBrSintegra& s)
+{
+    QStringList r;
+    const auto v = [](double x) { return QString::asprintf("%.6f", x); };
+    for (int i = 0; i < s.Registros60D()->Count(); ++i) {
+        const TRegistro60D* d = s.Registros60D()->Items(i);
+        r << QStringList { QStringLiteral("60D"),
+            FormatDateTime(QStringLiteral("yyyymmdd"), d->Emissao()), d->NumSerie(), d->Codigo(),
+            v(d->Quantidade()), v(d->Valor()), v(d->BaseDeCalculo()), d->StAliquota(),
+            v(d->ValorIcms()) }
+                 .join(u'|');
+    }
+    for (int i = 0; i < s.Registros60I()->Count(); ++i) {
+        const TRegistro60I* d = s.Registros60I()->Items(i);
+        r << QStringList { QStringLiteral("60I"),
+            FormatDateTime(QStringLiteral("yyyymmdd"), d->Emissao()), d->NumSerie(), d->ModeloDoc(),
+            QString::number(d->Cupom()), QString::number(d->Item()), d->Codigo(),
+            v(d->Quantidade()), v(d->Valor()), v(d->BaseDeCalculo()), d->StAliquota(),
+            v(d->ValorIcms()) }
+                 .join(u'|');
+    }
+    for (int i = 0; i < s.Registros60R()->Count(); ++i) {
+        const TRegistro60R* d = s.Registros60R()->Items(i);
+        r << QStringList { QStringLiteral("60R"), d->MesAno(), d->Codigo(), v(d->Qtd()),
+            v(d->Valor()), v(d->BaseDeCalculo()), d->Aliquota() }
+                 .join(u'|');
+    }
+    for (int i = 0; i < s.Registros75()->Count(); ++i) {
+        const TRegistro75* d = s.Registros75()->Items(i);
+        r << QStringList { QStringLiteral("75"), d->Codigo(), v(d->AliquotaICMS()), d->Descricao(),
+            d->Unidade() }
+                 .join(u'|');
+    }
+    return r;
+}
+
+TEST_F(ComponenteFixture, TheReductionsItemsAreTheProceduresRows)
+{
+    // Beside the fixture's coupons: products without an EAN, with a blank one, without a
+    // tax class, with a broken rate and one sorting first; an item without a number or a
+    // quantity; a product sold twice on one day; a coupon whose printer is on its items
+    // only; a coupon of a printer that made no reduction that day (month records only).
+    for (const char* comando :
+        { "insert into produtos (id, descricao, ean13, unidade, aliquota_icms, tributacao, "
+          "codigo_ncm) values (9101, 'SEM EAN', null, 'KG', 7.6, 2, '00000000')",
+            "insert into produtos (id, descricao, ean13, unidade, aliquota_icms, tributacao, "
+            "codigo_ncm) values (9102, 'EAN EM BRANCO', '   ', 'UN', null, null, '00000000')",
+            "insert into produtos (id, descricao, ean13, unidade, aliquota_icms, tributacao, "
+            "codigo_ncm) values (9103, 'PRIMEIRO', '1000000000004 ', 'UN', 12, 4, '00000000')",
+            "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+            "data_pedido, caixa, coo, confirmada, cancelado, numserieecf) values (111, 1, 1, 1, "
+            "1, '2024-03-05 10:30', '001', 30, 'S', 'N', '')",
+            "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, desconto, "
+            "cancelado, num_item, numserieecf) values (1101, 111, 9101, 2, 3.3, 0.1, 'N', null, "
+            "'BE0101')",
+            "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, desconto, "
+            "cancelado, num_item, numserieecf) values (1102, 111, 9102, null, 4, 0, 'N', 2, "
+            "'BE0101')",
+            "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, desconto, "
+            "cancelado, num_item, numserieecf) values (1103, 111, 9103, 1, 2.5, 0, 'N', 3, "
+            "'BE0101')",
+            "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, desconto, "
+            "cancelado, num_item, numserieecf) values (1104, 111, 9001, 1, 10, 0.25, 'N', 4, "
+            "'BE0101')",
+            "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+            "data_pedido, caixa, coo, confirmada, cancelado, numserieecf) values (112, 1, 1, 1, "
+            "1, '2024-03-05 11:00', '002', 41, 'S', 'N', 'BE0202')",
+            "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, desconto, "
+            "cancelado, num_item) values (1105, 112, 9101, 1, 3.3, 0, 'N', 1)" })
+        Sql(QLatin1String(comando));
+
+    S().LimparRegistros();
+    Dm().GerarRegistro60M(m_inicio, m_fim, true, true, true);
+    const QStringList periodo = Sub60(S());
+
+    // The same reductions through the day's and the printer's procedures.
+    S().LimparRegistros();
+    ASSERT_TRUE(DmAuxiliar->AbreDadosRegistro60M(m_inicio, m_fim));
+    TDataSet* reducoes = DmAuxiliar->CdsRegistros.get();
+    QStringList series;
+    for (reducoes->First(); !reducoes->Eof(); reducoes->Next()) {
+        const TDateTime emissao = reducoes->FieldByName(QStringLiteral("EMISSAO"))->AsDateTime();
+        Dm().GerarRegistro60D(emissao);
+        Dm().GerarRegistro60I(emissao);
+        const QString serie = reducoes->FieldByName(QStringLiteral("NUMSERIE"))->AsString();
+        if (!series.contains(serie))
+            series << serie;
+    }
+    for (const QString& serie : series)
+        Dm().GerarRegistro60R(m_inicio, m_fim, serie);
+    const QStringList procedimentos = Sub60(S());
+
+    ASSERT_FALSE(procedimentos.isEmpty());
+    // Each list in its own order, record by record.
+    EXPECT_EQ(periodo, procedimentos);
+    EXPECT_TRUE(periodo.contains(QStringLiteral(
+        "60I|20240305|BE0101|2D|30|0|9101|2.000000|3.250000|3.250000|0760|0.247000")));
+    // Month records per printer: the 5 March coupon of BE0202 counts though it made no
+    // reduction that day.
+    EXPECT_TRUE(
+        periodo.contains(QStringLiteral("60R|032024|9101|2.000000|6.500000|6.500000|0760")));
+    EXPECT_TRUE(
+        periodo.contains(QStringLiteral("60R|032024|9101|1.000000|3.300000|3.300000|0760")));
+}
+
+TEST_F(ComponenteFixture, ADayWithTwoReductionsListsItsCouponsOnce)
+{
+    // A second reduction of BE0101 on 5 March: same day, same printer, same coupons.
+    Sql(QStringLiteral(
+        "insert into registro60m (id, data_emissao, hora_emissao, data_movimento, seriaecf, "
+        "caixa, coo_inicial, coo_final, contador_reducao, contador_reinicio, venda_bruta, "
+        "grande_total, idempresa) values (7, '2024-03-05 23:00', '2024-03-05 23:00', "
+        "'2024-03-05', 'BE0101', '001', 30, 30, 10, 1, 5, 12430.67, 1)"));
+    S().LimparRegistros();
+    Dm().GerarRegistro60M(m_inicio, m_fim, true, true, false);
+    EXPECT_EQ(S().Registros60M()->Count(), 5);
+    int itens5 = 0;
+    int produtos5 = 0;
+    for (int i = 0; i < S().Registros60I()->Count(); ++i)
+        itens5 += S().Registros60I()->Items(i)->Emissao() == Dia(2024, 3, 5);
+    for (int i = 0; i < S().Registros60D()->Count(); ++i)
+        produtos5 += S().Registros60D()->Items(i)->Emissao() == Dia(2024, 3, 5);
+    EXPECT_EQ(itens5, ContaLinhas(QStringLiteral("proc_registro_60i('2024-03-05', 'BE0101')")));
+    EXPECT_EQ(produtos5, ContaLinhas(QStringLiteral("proc_registro_60d('2024-03-05', 'BE0101')")));
+    EXPECT_GT(itens5, 0);
+}
+
 TEST_F(ComponenteFixture, AProcedureWithoutRowsAddsNothing)
 {
     S().LimparRegistros();

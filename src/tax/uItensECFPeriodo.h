@@ -1,0 +1,71 @@
+// The coupon items of a Sintegra period, read month by month in one plain pass, and the
+// rows the 60D, 60I and 60R sources give, worked out from them by the rules of the
+// database procedures proc_registro_60d, proc_registro_60i and PROC_REGISTRO_60R: the same
+// rows, values, texts and order. A busy store's year holds a million coupon items; one
+// procedure call per reduction reads each of them several times over.
+//
+// What these rules cannot reproduce is left to the procedures (the answer is then null):
+// a printer whose serial number is blank (its day takes every printer's coupons), a day or
+// printer selling a product whose rate does not fit its four-character code (the procedure
+// raises, and the feeder shows that error for that day), and a period whose items could not
+// be read.
+#pragma once
+
+#include "rtl/TDateTime.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+
+struct TLinha60D {
+    QString Codigo;
+    double Quantidade = 0;
+    double Valor = 0;
+    double BaseDeCalculo = 0;
+    QString StAliquota;
+    double ValorIcms = 0;
+    double PercIcms = 0;
+    QString Descricao;
+    QString Unidade;
+};
+
+struct TLinha60I {
+    int Cupom = 0;
+    int Item = 0;
+    QString Codigo;
+    double Quantidade = 0;
+    double Valor = 0;
+    double BaseDeCalculo = 0;
+    QString StAliquota;
+    double ValorIcms = 0;
+};
+
+struct TLinha60R {
+    QString MesAno;
+    QString Codigo;
+    double Quantidade = 0;
+    double Valor = 0;
+    double BaseDeCalculo = 0;
+    QString StAliquota;
+};
+
+class TItensECFPeriodo {
+public:
+    // Reads nothing yet: each month is read when a day of it is first asked for. Days
+    // must be asked for in order; an earlier month than the last one read gives null.
+    TItensECFPeriodo(TDateTime pDatai, TDateTime pDataf);
+    ~TItensECFPeriodo();
+    TItensECFPeriodo(const TItensECFPeriodo&) = delete;
+    TItensECFPeriodo& operator=(const TItensECFPeriodo&) = delete;
+
+    // The rows of the day's coupons of one printer, or null (see above).
+    const QList<TLinha60D>* Itens60D(TDateTime dia, const QString& numSerie);
+    const QList<TLinha60I>* Itens60I(TDateTime dia, const QString& numSerie);
+    // The month-and-product rows of one printer over the whole period, or null.
+    const QList<TLinha60R>* Itens60R(const QString& numSerie);
+
+private:
+    struct TDados;
+    std::unique_ptr<TDados> d;
+};
