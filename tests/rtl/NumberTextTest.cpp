@@ -125,7 +125,10 @@ TEST(FormatFloat, PlainMasksMatchTheGeneralPath)
     std::vector<double> valores { 0.0, -0.0, 0.005, 0.0049999999, 0.015, 1.005, 2.675, 9.995,
         999.995, -0.001, -0.005, 0.5, 1.5, 2.5, -2.5, 1e-10, 123456789012345.67, 99999999999999.995,
         999999999999999999.0, 1e17 + 1, 0.1 + 0.2, 1234.5, 3.14159265, 4.35 * 100, 1.0 / 3, 2.0 / 3,
-        -12.3456 };
+        -12.3456,
+        // Exact cents and thousandths, near the edges of the short cut for them.
+        1e-6, 0.000015, 0.29, 0.57, 1.15, 8.325, 9999999999999.99, 99999999999999.9,
+        999999999999999.0, 999999999999999.4, 1e15, -999999999999999.0, 5e-324, 0.000001 * 3 };
     // Amounts and quantities as the tax files hold them: products, sums and shares.
     std::uint64_t x = 88172645463325252ull;
     for (int i = 0; i < 20000; ++i) {

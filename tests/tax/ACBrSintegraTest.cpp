@@ -7,9 +7,13 @@
 #include "rtl/Win1252.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -136,6 +140,223 @@ TEST_F(ComponenteSintegra, NumbersThatDoNotFitAreRefused)
         // Nothing is written when a record cannot be laid out.
         EXPECT_FALSE(QFile::exists(s.NomeArquivo()));
     }
+}
+
+// Each character of a text field as its Windows-1252 byte, one per character: what the
+// code page lacks as "?", a surrogate pair as one "?", control characters as spaces.
+TEST_F(ComponenteSintegra, TextFieldsHoldTheCodePageBytes)
+{
+    struct Caso {
+        const char* nome;
+        QString texto;
+        QByteArray campo; // the 35 bytes of the company name
+    };
+    const Caso casos[] = {
+        { "acentos", QStringLiteral("AÇÃO é"), QByteArray("A\xC7\xC3O \xE9") },
+        { "controles", QStringLiteral("A\u0001B\u007FC\u0081D\u0085E\u009DF"),
+            QByteArray("A B C D?E F") },
+        { "fora_da_pagina", QStringLiteral("\u20AC \u0152 \u4E2D \u0100"),
+            QByteArray("\x80 \x8C ? ?") },
+        { "par_substituto", QStringLiteral("A\U0001F600B"), QByteArray("A?B") },
+        { "substituto_sozinho", QString(u'A') + QChar(0xDC00) + u'B', QByteArray("A?B") },
+        // The field takes the first 35 units: half a pair at the end is one "?".
+        { "par_cortado", QString(34, u'X') + QStringLiteral("\U0001F600Y"),
+            QByteArray(34, 'X') + '?' },
+        { "corte", QString(40, u'Z'), QByteArray(35, 'Z') },
+        { "vazio", QString(), QByteArray() },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        s.Registro10()->SetRazaoSocial(c.texto);
+        s.GerarArquivo();
+        const QStringList l = Linhas();
+        ASSERT_FALSE(l.isEmpty());
+        EXPECT_EQ(ToWin1252(l[0].mid(30, 35)), c.campo.leftJustified(35, ' '));
+    }
+}
+
+// Digit fields keep the digits of the text: identifiers their first ones, document
+// numbers their last ones, zeros on the left.
+TEST_F(ComponenteSintegra, DigitFieldsKeepTheirDigits)
+{
+    struct Caso {
+        const char* nome;
+        QString cnpj;
+        QString numero;
+        const char* esperado; // 14 + 14 + 8 + 2 + 2 + 3 + 6 bytes from position 3
+    };
+    const Caso casos[] = {
+        { "pontuados", QStringLiteral("12.345.678/0001-90"), QStringLiteral("NF 1.234"),
+            "12345678000190" },
+        { "curtos", QStringLiteral("123"), QStringLiteral("7"), "00000000000123" },
+        { "longos", QStringLiteral("123456789012345678"), QStringLiteral("9876543210"),
+            "12345678901234" },
+        { "sem_digitos", QStringLiteral("ISENTO"), QStringLiteral("S/N"), "00000000000000" },
+    };
+    const char* numeros[] = { "001234", "000007", "543210", "000000" };
+    int k = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        s.LimparRegistros();
+        auto* r = new TRegistro50();
+        r->SetCPFCNPJ(c.cnpj);
+        r->SetNumero(c.numero);
+        r->SetDataDocumento(m_inicio);
+        s.Registros50()->Add(r);
+        s.GerarArquivo();
+        const QStringList l = Linhas();
+        ASSERT_EQ(l.size(), 4);
+        EXPECT_EQ(l[2].mid(2, 14), QLatin1String(c.esperado));
+        EXPECT_EQ(l[2].mid(45, 6), QLatin1String(numeros[k++]));
+    }
+}
+
+// Amounts carry the digits FormatFloat gives them with two or three decimals (rounded
+// half away from zero on the value's 15-digit form), zeros on the left.
+TEST_F(ComponenteSintegra, AmountsCarryTheDigitsOfTheirMask)
+{
+    const double valores[]
+        = { 0.0, -0.0, -0.0001, 2.675, 1.005, 0.005, 0.0049999999, 0.015, 0.0005, 999.995, 9.995,
+              1000000.125, 0.1 + 0.2, 4.35 * 100, 1.0 / 3, 2.0 / 3, 8.325, 1234567.891, 0.57, 1.15,
+              12.34, 1e6 + 0.0005, 1e-9, 5e-324, 123456789.0125, 9999999999.999, 99999999.995 };
+    const auto digitos = [](const QString& texto, int largura) {
+        QString d;
+        for (QChar c : texto)
+            if (c.isDigit())
+                d += c;
+        return d.rightJustified(largura, u'0');
+    };
+    for (double v : valores) {
+        SCOPED_TRACE(QString::number(v, 'g', 17).toStdString());
+        s.LimparRegistros();
+        auto* r = new TRegistro60R();
+        r->SetQtd(v);
+        r->SetValor(v);
+        // The negative of an amount that rounds to zero has no sign either.
+        r->SetBaseDeCalculo(FormatFloat(QStringLiteral("0.00"), -v).startsWith(u'-') ? v : -v);
+        s.Registros60R()->Add(r);
+        s.GerarArquivo();
+        const QStringList l = Linhas();
+        ASSERT_EQ(l.size(), 4);
+        EXPECT_EQ(l[2].mid(23, 13), digitos(FormatFloat(QStringLiteral("0.000"), v), 13));
+        EXPECT_EQ(l[2].mid(36, 16), digitos(FormatFloat(QStringLiteral("0.00"), v), 16));
+        EXPECT_EQ(
+            l[2].mid(52, 16), digitos(FormatFloat(QStringLiteral("0.00"), r->BaseDeCalculo()), 16));
+    }
+}
+
+// Dates as FormatDateTime("yyyymmdd") writes them: the time of day never moves the day,
+// before day 0 either, and the zero date is 30/12/1899.
+TEST_F(ComponenteSintegra, DatesAsYearMonthDay)
+{
+    const double dias[]
+        = { 0.0, 0.99, -0.5, -1.25, 1.0, 59.0, 60.0, 61.0, 45000.75, EncodeDate(1, 1, 1).Value(),
+              EncodeDate(1, 1, 1).Value() - 0.75, EncodeDate(999, 5, 3).Value(),
+              EncodeDate(1600, 2, 29).Value(), EncodeDate(1900, 3, 1).Value(),
+              EncodeDate(2000, 2, 29).Value() + 0.999999, EncodeDate(2100, 3, 1).Value(),
+              EncodeDate(2024, 12, 31).Value(), EncodeDate(9999, 12, 31).Value() + 0.5,
+              // Before year 1 the platform's text, whatever it is.
+              EncodeDate(1, 1, 1).Value() - 1 };
+    for (double d : dias) {
+        SCOPED_TRACE(QString::number(d, 'g', 17).toStdString());
+        s.LimparRegistros();
+        auto* r = new TRegistro74();
+        r->SetData(TDateTime(d));
+        s.Registros74()->Add(r);
+        s.GerarArquivo();
+        const QStringList l = Linhas();
+        ASSERT_EQ(l.size(), 4);
+        EXPECT_EQ(l[2].mid(2, 8), FormatDateTime(QStringLiteral("yyyymmdd"), TDateTime(d)));
+    }
+}
+
+// A run that fails leaves the file of the last run as it was, and nothing beside it.
+TEST_F(ComponenteSintegra, AFailedRunLeavesTheFileAsItWas)
+{
+    s.Registros50()->Add(new TRegistro50());
+    s.GerarArquivo();
+    QFile f(s.NomeArquivo());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+
+    auto* r = new TRegistro74();
+    r->SetQuantidade(-1);
+    s.Registros74()->Add(r);
+    EXPECT_THROW(s.GerarArquivo(), Exception);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
+    EXPECT_EQ(QFileInfo(s.NomeArquivo()).dir().entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("sintegra.txt") });
+}
+
+TEST_F(ComponenteSintegra, AFileThatCannotBeCreatedIsAnError)
+{
+    const QString nome = QFileInfo(s.NomeArquivo()).dir().filePath(QStringLiteral("falta/s.txt"));
+    s.SetNomeArquivo(nome);
+    try {
+        s.GerarArquivo();
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(
+            e.Message().startsWith(QStringLiteral("Não foi possível criar o arquivo ") + nome))
+            << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(nome));
+}
+
+// An amount with no fixed form (1E18 and beyond, not a number) fits no field: its text
+// is no row of digits to write.
+TEST_F(ComponenteSintegra, AmountsWithoutAFixedFormAreRefused)
+{
+    struct Caso {
+        const char* nome;
+        double valor;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        { "enorme", 1e18, "Registro 75, campo BASE_ST: o valor 1E18 não cabe em 13 posições." },
+        { "nao_numerico", std::numeric_limits<double>::quiet_NaN(),
+            "Registro 75, campo BASE_ST: o valor NAN não cabe em 13 posições." },
+        { "infinito", -std::numeric_limits<double>::infinity(),
+            "Registro 75, campo BASE_ST: o valor -INF não cabe em 13 posições." },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        s.LimparRegistros();
+        TRegistro75* r = Produto(QStringLiteral("1"), m_inicio, m_fim);
+        r->SetBaseST(c.valor);
+        s.Registros75()->Add(r);
+        try {
+            s.GerarArquivo();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message().toStdString(), std::string(c.mensagem));
+        }
+        EXPECT_FALSE(QFile::exists(s.NomeArquivo()));
+    }
+}
+
+// The first sub-record listed without its reduction is named by its day and printer.
+TEST_F(ComponenteSintegra, ASubRecordWithoutItsReductionIsNamed)
+{
+    s.Registros60M()->Add(Reducao(m_inicio, QStringLiteral("AAA")));
+    auto* i = new TRegistro60I();
+    i->SetEmissao(m_fim);
+    i->SetNumSerie(QStringLiteral("AAA"));
+    s.Registros60I()->Add(i);
+    auto* a = new TRegistro60A();
+    a->SetEmissao(TDateTime::FromDate(QDate(2024, 3, 9)) + 0.5);
+    a->SetNumSerie(QStringLiteral(" AAA "));
+    s.Registros60A()->Add(a);
+    try {
+        s.GerarArquivo();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("Registro 60 sem o 60M do dia e equipamento 20240309|AAA."));
+    }
+    EXPECT_FALSE(QFile::exists(s.NomeArquivo()));
 }
 
 TEST_F(ComponenteSintegra, OneProductRecordPerCodeAndPeriod)

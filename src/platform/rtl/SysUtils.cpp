@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 TFormatSettings FormatSettings;
@@ -309,11 +310,59 @@ int CasasDeMascaraSimples(const QString& format)
     return int(n - 2);
 }
 
-// FormatFloat of a plain mask, the same characters as the general path (15 significant
-// digits rounded half up, then the mask's decimals rounded half up) without building the
-// mask's sections: the tax files format millions of amounts this way.
+// FormatFloat of a plain mask: the digits below with the sign and the separator put in.
 QString FormatFloatSimples(double value, int casas, const TFormatSettings& settings)
 {
+    char digitos[kFormatFloatDigitos];
+    bool negativo = false;
+    const int n = FormatFloatDigitos(value, casas, digitos, negativo);
+    char16_t out[kFormatFloatDigitos + 2];
+    int k = 0;
+    if (negativo)
+        out[k++] = u'-';
+    const int inteiros = n - casas;
+    for (int i = 0; i < inteiros; ++i)
+        out[k++] = char16_t(digitos[i]);
+    if (casas > 0) {
+        out[k++] = settings.DecimalSeparator.unicode();
+        for (int i = inteiros; i < n; ++i)
+            out[k++] = char16_t(digitos[i]);
+    }
+    return QString(reinterpret_cast<const QChar*>(out), k);
+}
+
+} // namespace
+
+// The same characters as the general path (15 significant digits rounded half up, then
+// the mask's decimals rounded half up) without building the mask's sections: the tax
+// files format millions of amounts this way.
+//
+// Most amounts are a whole number of cents or thousandths held as the double nearest to
+// it: when k / 10^casas (k below 10^15) gives back the very same double, that decimal is
+// the 15-digit form of the value (the double lies within 1.2 units of the 16th significant
+// digit from it, far from the half unit of the 15th that rounding would need) and it has
+// no more than the mask's decimals: k is the answer without writing the value out.
+int FormatFloatDigitos(double value, int casas, char* saida, bool& negativo)
+{
+    static constexpr double kEscala[] = { 1, 10, 100, 1000, 10000, 100000, 1000000 };
+    casas = std::clamp(casas, 0, 18);
+    if (casas < int(std::size(kEscala))) {
+        const double escalado = value * kEscala[casas];
+        if (escalado > -1e15 && escalado < 1e15) {
+            const auto k = static_cast<qint64>(std::llround(escalado));
+            if (static_cast<double>(k) / kEscala[casas] == value) {
+                negativo = k < 0;
+                char buf[20];
+                const auto fim = std::to_chars(buf, buf + sizeof buf, negativo ? -k : k).ptr;
+                const int n = int(fim - buf);
+                const int zeros = std::max(0, casas + 1 - n);
+                std::memset(saida, '0', size_t(zeros));
+                std::memcpy(saida + zeros, buf, size_t(n));
+                return zeros + n;
+            }
+        }
+    }
+
     // Digits of |value| to 18 significant places, as "%.17e" writes them.
     char digitos[24];
     int n = 0;
@@ -364,27 +413,20 @@ QString FormatFloatSimples(double value, int casas, const TFormatSettings& setti
         --n;
     arredonda(e + casas);
 
-    char16_t out[64];
+    negativo = value < 0 && n > 0;
     int k = 0;
-    if (value < 0 && n > 0)
-        out[k++] = u'-';
     if (n > 0 && e > 0) {
         for (int i = 0; i < e; ++i)
-            out[k++] = i < n ? char16_t(digitos[i]) : u'0';
+            saida[k++] = i < n ? digitos[i] : '0';
     } else {
-        out[k++] = u'0';
+        saida[k++] = '0';
     }
-    if (casas > 0) {
-        out[k++] = settings.DecimalSeparator.unicode();
-        for (int j = 0; j < casas; ++j) {
-            const int idx = e + j;
-            out[k++] = (n > 0 && idx >= 0 && idx < n) ? char16_t(digitos[idx]) : u'0';
-        }
+    for (int j = 0; j < casas; ++j) {
+        const int idx = e + j;
+        saida[k++] = (n > 0 && idx >= 0 && idx < n) ? digitos[idx] : '0';
     }
-    return QString(reinterpret_cast<const QChar*>(out), k);
+    return k;
 }
-
-} // namespace
 
 QString FormatFloat(const QString& format, double value)
 {

@@ -100,6 +100,14 @@ QString FloatToStr(double value, const TFormatSettings& settings);
 QString FormatFloat(const QString& format, double value);
 QString FormatFloat(const QString& format, double value, const TFormatSettings& settings);
 
+// What FormatFloat writes for the plain mask of `casas` decimals ("0.00" is 2) without
+// the minus and the decimal separator: the integer digits (at least one) and then the
+// decimals, into `saida` (room for kFormatFloatDigitos characters); returns how many.
+// `negativo` tells whether FormatFloat puts a minus before them. Only for the values
+// FormatFloat writes with the mask: finite and below 1e18 in magnitude.
+constexpr int kFormatFloatDigitos = 40;
+int FormatFloatDigitos(double value, int casas, char* saida, bool& negativo);
+
 // Strict conversions; bad text raises EConvertError with the platform's message.
 int StrToInt(const QString& text);
 qint64 StrToInt64(const QString& text);

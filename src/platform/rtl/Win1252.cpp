@@ -24,6 +24,11 @@ int ByteFor(char32_t c)
 
 } // namespace
 
+char Win1252Byte(char16_t c)
+{
+    return static_cast<char>(ByteFor(c));
+}
+
 QByteArray ToWin1252(const QString& text)
 {
     QByteArray out;

@@ -11,4 +11,6 @@
 // Windows reads them, and are written back as the same bytes, so any byte string
 // survives FromWin1252 followed by ToWin1252.
 QByteArray ToWin1252(const QString& text);
+// The byte ToWin1252 gives one UTF-16 unit that is not part of a surrogate pair.
+char Win1252Byte(char16_t c);
 QString FromWin1252(const QByteArray& bytes);

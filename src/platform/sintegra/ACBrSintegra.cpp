@@ -6,79 +6,150 @@
 #include "sintegra/ACBrSintegra.h"
 
 #include "rtl/SysUtils.h"
-#include "rtl/TextFile.h"
 #include "rtl/Win1252.h"
 
 #include <QHash>
-#include <QSet>
+#include <QSaveFile>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
 constexpr int kTamanhoRegistro = 126;
 
-bool Controle(QChar c)
+// The byte of a character below U+0100 in a text field: its Windows-1252 byte, '?' where
+// the code page has another character in that place, and a space for the control
+// characters (below 0x20, 0x7F and the undefined bytes, read as C1 controls) so that no
+// text splits a line.
+constexpr std::array<char, 256> TabelaTexto()
 {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    std::array<char, 256> t {};
+    for (int c = 0; c < 256; ++c) {
+        if (c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
+            t[std::size_t(c)] = ' ';
+        else if (c >= 0x80 && c <= 0x9F)
+            t[std::size_t(c)] = '?';
+        else
+            t[std::size_t(c)] = static_cast<char>(c);
+    }
+    return t;
+}
+constexpr std::array<char, 256> kTabelaTexto = TabelaTexto();
+
+bool Digito(QChar c)
+{
+    return c >= u'0' && c <= u'9';
 }
 
-QString SoDigitos(const QString& texto)
+// A date as yyyymmdd from its day number (days since 30/12/1899, the time of day cut
+// off), for the years 1 to 9999; false for any other day.
+bool DataAnoMesDia(double valor, char* saida)
 {
-    QString r;
-    r.reserve(texto.size());
-    for (QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            r.append(c);
-    return r;
+    // 01/01/0001 and 31/12/9999.
+    if (!(valor > -693594.0 && valor < 2958466.0))
+        return false;
+    // The Gregorian calendar in 400-year eras counted from 01/03/0000, so that the leap
+    // day ends a year: day 0 is 693,899 days after that.
+    const qint64 dias = static_cast<qint64>(std::trunc(valor)) + 693899;
+    const qint64 era = dias / 146097;
+    const qint64 doe = dias - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int dia = int(doy - (153 * mp + 2) / 5 + 1);
+    const int mes = int(mp < 10 ? mp + 3 : mp - 9);
+    const int ano = int(yoe + era * 400 + (mes <= 2 ? 1 : 0));
+    saida[0] = char('0' + ano / 1000);
+    saida[1] = char('0' + ano / 100 % 10);
+    saida[2] = char('0' + ano / 10 % 10);
+    saida[3] = char('0' + ano % 10);
+    saida[4] = char('0' + mes / 10);
+    saida[5] = char('0' + mes % 10);
+    saida[6] = char('0' + dia / 10);
+    saida[7] = char('0' + dia % 10);
+    return true;
 }
 
-// One record line, field after field. Texts are cut to their field and never split the
-// line (control characters as spaces, one byte per character); a number that does not
-// fit, or a negative one (these fields have no sign), raises Exception naming the record,
-// the field and the value.
+// One record line, field after field, laid out as its Windows-1252 bytes. Texts are cut
+// to their field and never split the line (control characters as spaces, one byte per
+// character); a number that does not fit, or a negative one (these fields have no
+// sign), raises Exception naming the record, the field and the value.
 class TLinha {
 public:
     explicit TLinha(const char* registro)
-        : m_registro(QLatin1String(registro))
+        : m_registro(registro)
     {
-        m_linha.reserve(kTamanhoRegistro);
     }
 
     TLinha& Codigo(const char* literal)
     {
-        m_linha += QLatin1String(literal);
+        const int n = int(std::strlen(literal));
+        std::memcpy(Reserva(n), literal, std::size_t(n));
         return *this;
     }
 
     TLinha& Texto(int largura, const QString& texto)
     {
-        QString t = FromWin1252(ToWin1252(texto.left(largura)));
-        for (QChar& c : t)
-            if (Controle(c))
-                c = u' ';
-        m_linha += t.leftJustified(largura, u' ');
+        char* d = Reserva(largura);
+        const QChar* p = texto.constData();
+        const int n = int(std::min<qsizetype>(texto.size(), largura));
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            const char16_t c = p[i].unicode();
+            if (c < 0x100) {
+                d[k++] = kTabelaTexto[c];
+            } else if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+                d[k++] = '?'; // one character the code page lacks
+                ++i;
+            } else {
+                d[k++] = Win1252Byte(c);
+            }
+        }
+        std::memset(d + k, ' ', std::size_t(largura - k));
         return *this;
     }
 
     // The digits of a text (a CNPJ with its punctuation, a phone), cut on the right.
     TLinha& Digitos(int largura, const QString& texto)
     {
-        m_linha += SoDigitos(texto).left(largura).rightJustified(largura, u'0');
+        char* d = Reserva(largura);
+        char digitos[kTamanhoRegistro];
+        int n = 0;
+        for (qsizetype i = 0; i < texto.size() && n < largura; ++i)
+            if (Digito(texto.at(i)))
+                digitos[n++] = char(texto.at(i).unicode());
+        AlinhaADireita(d, largura, digitos, n);
         return *this;
     }
 
     // A document number: its last digits, as the layout asks for longer numbers.
     TLinha& Documento(int largura, const QString& texto)
     {
-        m_linha += SoDigitos(texto).right(largura).rightJustified(largura, u'0');
+        char* d = Reserva(largura);
+        char digitos[kTamanhoRegistro];
+        int n = 0;
+        for (qsizetype i = texto.size() - 1; i >= 0 && n < largura; --i)
+            if (Digito(texto.at(i)))
+                digitos[largura - 1 - n++] = char(texto.at(i).unicode());
+        AlinhaADireita(d, largura, digitos + largura - n, n);
         return *this;
     }
 
     TLinha& Inteiro(const char* campo, int largura, qint64 valor)
     {
-        const QString texto = QString::number(valor);
-        Numero(campo, largura, valor < 0, texto, texto);
+        char digitos[24];
+        const int n = int(std::to_chars(digitos, digitos + sizeof digitos, valor).ptr - digitos);
+        if (valor < 0 || n > largura)
+            NaoCabe(campo, largura, QString::number(valor));
+        AlinhaADireita(Reserva(largura), largura, digitos, n);
         return *this;
     }
 
@@ -93,55 +164,199 @@ public:
 
     TLinha& Data(TDateTime data)
     {
-        m_linha += FormatDateTime(QStringLiteral("yyyymmdd"), data);
+        char texto[8];
+        if (DataAnoMesDia(data.Value(), texto)) {
+            std::memcpy(Reserva(8), texto, 8);
+        } else {
+            // A year of other than four digits: the platform's text, whatever its width.
+            const QByteArray texto = ToWin1252(FormatDateTime(QStringLiteral("yyyymmdd"), data));
+            std::memcpy(Reserva(int(texto.size())), texto.constData(), std::size_t(texto.size()));
+        }
         return *this;
     }
 
     TLinha& Brancos(int largura)
     {
-        m_linha += QString(largura, u' ');
+        std::memset(Reserva(largura), ' ', std::size_t(largura));
         return *this;
     }
 
-    const QString& Linha() const
+    // Leaves fields unwritten, in a line that is only checked.
+    TLinha& Pula(int largura)
     {
-        if (m_linha.size() != kTamanhoRegistro)
-            throw std::logic_error("registro " + m_registro.toStdString() + ": "
-                + std::to_string(m_linha.size()) + " caracteres");
-        return m_linha;
+        Reserva(largura);
+        return *this;
+    }
+
+    // What is laid out so far.
+    const char* Inicio() const { return m_bytes; }
+
+    // The line and its CR LF.
+    const char* Bytes()
+    {
+        if (m_tamanho != kTamanhoRegistro)
+            throw std::logic_error("registro " + std::string(m_registro) + ": "
+                + std::to_string(m_tamanho) + " caracteres");
+        m_bytes[kTamanhoRegistro] = '\r';
+        m_bytes[kTamanhoRegistro + 1] = '\n';
+        return m_bytes;
     }
 
 private:
+    char* Reserva(int n)
+    {
+        if (m_tamanho + n > kTamanhoRegistro)
+            throw std::logic_error("registro " + std::string(m_registro) + ": "
+                + std::to_string(m_tamanho + n) + " caracteres");
+        char* d = m_bytes + m_tamanho;
+        m_tamanho += n;
+        return d;
+    }
+
+    static void AlinhaADireita(char* d, int largura, const char* digitos, int n)
+    {
+        std::memset(d, '0', std::size_t(largura - n));
+        std::memcpy(d + largura - n, digitos, std::size_t(n));
+    }
+
+    // Amounts go through the same digits as FormatFloat("0.00")/("0.000"); a value that
+    // mask cannot hold in fixed form (not finite, 1E18 and beyond) fits no field.
     TLinha& Decimal(const char* campo, int largura, double valor, int casas)
     {
-        const QString texto
-            = FormatFloat(casas == 2 ? QStringLiteral("0.00") : QStringLiteral("0.000"), valor);
-        Numero(campo, largura, texto.startsWith(u'-') && SoDigitos(texto).toLongLong() != 0,
-            SoDigitos(texto), texto);
+        char digitos[kFormatFloatDigitos];
+        bool negativo = false;
+        int n = largura + 1;
+        if (std::isfinite(valor) && std::fabs(valor) < 1e18)
+            n = FormatFloatDigitos(valor, casas, digitos, negativo);
+        if (negativo || n > largura)
+            NaoCabe(campo, largura,
+                FormatFloat(casas == 2 ? QStringLiteral("0.00") : QStringLiteral("0.000"), valor));
+        AlinhaADireita(Reserva(largura), largura, digitos, n);
         return *this;
     }
 
-    void Numero(const char* campo, int largura, bool negativo, const QString& digitos,
-        const QString& original)
+    [[noreturn]] void NaoCabe(const char* campo, int largura, const QString& original) const
     {
-        if (negativo || digitos.size() > largura)
-            throw Exception(
-                QStringLiteral("Registro %1, campo %2: o valor %3 não cabe em %4 posições.")
-                    .arg(m_registro, QLatin1String(campo), original)
-                    .arg(largura));
-        m_linha += digitos.rightJustified(largura, u'0');
+        throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não cabe em %4 posições.")
+                            .arg(QLatin1String(m_registro), QLatin1String(campo), original)
+                            .arg(largura));
     }
 
-    QString m_registro;
-    QString m_linha;
+    const char* m_registro;
+    int m_tamanho = 0;
+    char m_bytes[kTamanhoRegistro + 2];
 };
 
-// The key that ties a 60 sub-record to its 60M: the day and the printer's serial number.
-QString Chave60(TDateTime emissao, const QString& numSerie)
+// The file, written to a temporary beside it in large blocks and put in its place only
+// when every line is there: a record that cannot be laid out, or a failed write, leaves
+// an existing file as it was and no half file.
+class TSaida {
+public:
+    explicit TSaida(const QString& nome)
+        : m_nome(nome)
+        , m_arquivo(nome)
+        , m_bloco(std::make_unique<char[]>(kBloco))
+    {
+        if (!m_arquivo.open(QIODevice::WriteOnly))
+            throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2")
+                                  .arg(m_nome, m_arquivo.errorString()));
+    }
+
+    void Grava(TLinha& linha)
+    {
+        if (m_usado + kTamanhoRegistro + 2 > kBloco)
+            Descarrega();
+        std::memcpy(m_bloco.get() + m_usado, linha.Bytes(), kTamanhoRegistro + 2);
+        m_usado += kTamanhoRegistro + 2;
+        ++m_linhas;
+    }
+
+    int Linhas() const { return m_linhas; }
+
+    void Conclui()
+    {
+        Descarrega();
+        if (!m_arquivo.commit())
+            Falha();
+    }
+
+private:
+    static constexpr qint64 kBloco = 1 << 20;
+
+    void Descarrega()
+    {
+        if (m_usado > 0 && m_arquivo.write(m_bloco.get(), m_usado) != m_usado)
+            Falha();
+        m_usado = 0;
+    }
+
+    [[noreturn]] void Falha()
+    {
+        throw EInOutError(
+            QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(m_nome, m_arquivo.errorString()));
+    }
+
+    QString m_nome;
+    QSaveFile m_arquivo;
+    std::unique_ptr<char[]> m_bloco;
+    qint64 m_usado = 0;
+    int m_linhas = 0;
+};
+
+// The day and printer that tie a 60 sub-record to its 60M: the day number and the
+// printer's serial number without blanks around it, as a small id.
+struct TChave60 {
+    qint64 dia = 0;
+    int serie = 0;
+    friend bool operator==(const TChave60&, const TChave60&) = default;
+};
+
+size_t qHash(const TChave60& c, size_t seed = 0)
 {
-    return FormatDateTime(QStringLiteral("yyyymmdd"), emissao) + QLatin1Char('|')
-        + numSerie.trimmed();
+    return qHashMulti(seed, c.dia, c.serie);
 }
+
+qint64 DiaDe(TDateTime data)
+{
+    const double dia = std::trunc(data.Value());
+    return std::fabs(dia) < 1e15 ? static_cast<qint64>(dia) : std::numeric_limits<qint64>::min();
+}
+
+class TChaves60 {
+public:
+    TChave60 Chave(TDateTime emissao, const QString& numSerie)
+    {
+        // The feeders list a printer's records one after another: the last serial seen
+        // saves most look-ups.
+        if (m_ultimaId < 0 || numSerie != m_ultima) {
+            const QString serie = numSerie.trimmed();
+            auto it = m_ids.constFind(serie);
+            if (it == m_ids.constEnd())
+                it = m_ids.insert(serie, int(m_ids.size()));
+            m_ultima = numSerie;
+            m_ultimaId = it.value();
+        }
+        return { DiaDe(emissao), m_ultimaId };
+    }
+
+private:
+    QHash<QString, int> m_ids;
+    QString m_ultima;
+    int m_ultimaId = -1;
+};
+
+// The sub-records of one day and printer, in the order they were added.
+struct TGrupo60 {
+    std::vector<int> a, d, i;
+    bool escrito = false;
+};
+
+struct THashChave75 {
+    std::size_t operator()(const std::array<char, 30>& c) const
+    {
+        return std::hash<std::string_view>()(std::string_view(c.data(), c.size()));
+    }
+};
 
 } // namespace
 
@@ -171,15 +386,13 @@ void TACBrSintegra::LimparRegistros()
 
 void TACBrSintegra::GerarArquivo()
 {
-    // Every line is laid out before the file is touched: a record that cannot be written
-    // leaves no half file behind.
-    QStringList linhas;
+    TSaida saida(m_nomeArquivo);
     QList<QPair<QString, int>> totais; // record type and count, in file order
     auto conta = [&](const char* tipo, int n) {
         if (n > 0)
             totais.append({ QLatin1String(tipo), n });
     };
-    auto grava = [&](const TLinha& l) { linhas.append(l.Linha()); };
+    auto grava = [&](TLinha& l) { saida.Grava(l); };
 
     const TRegistro10& r10 = m_registro10;
     grava(TLinha("10")
@@ -294,18 +507,28 @@ void TACBrSintegra::GerarArquivo()
     conta("54", m_registros54.Count());
 
     // Record 60: each reduction with the sub-records of its day and printer.
-    QHash<QString, QList<int>> a, d, it;
+    TChaves60 chaves;
+    QHash<TChave60, int> indiceGrupos;
+    std::vector<TGrupo60> grupos;
+    auto grupo = [&](TDateTime emissao, const QString& numSerie) -> TGrupo60& {
+        const TChave60 chave = chaves.Chave(emissao, numSerie);
+        auto it = indiceGrupos.constFind(chave);
+        if (it == indiceGrupos.constEnd()) {
+            it = indiceGrupos.insert(chave, int(grupos.size()));
+            grupos.emplace_back();
+        }
+        return grupos[std::size_t(it.value())];
+    };
     for (int i = 0; i < m_registros60A.Count(); ++i)
-        a[Chave60(m_registros60A.Items(i)->Emissao(), m_registros60A.Items(i)->NumSerie())].append(
-            i);
+        grupo(m_registros60A.Items(i)->Emissao(), m_registros60A.Items(i)->NumSerie())
+            .a.push_back(i);
     for (int i = 0; i < m_registros60D.Count(); ++i)
-        d[Chave60(m_registros60D.Items(i)->Emissao(), m_registros60D.Items(i)->NumSerie())].append(
-            i);
+        grupo(m_registros60D.Items(i)->Emissao(), m_registros60D.Items(i)->NumSerie())
+            .d.push_back(i);
     for (int i = 0; i < m_registros60I.Count(); ++i)
-        it[Chave60(m_registros60I.Items(i)->Emissao(), m_registros60I.Items(i)->NumSerie())].append(
-            i);
+        grupo(m_registros60I.Items(i)->Emissao(), m_registros60I.Items(i)->NumSerie())
+            .i.push_back(i);
     int total60 = 0;
-    QSet<QString> escritos;
     for (int m = 0; m < m_registros60M.Count(); ++m) {
         const TRegistro60M* r = m_registros60M.Items(m);
         grava(TLinha("60M")
@@ -322,12 +545,12 @@ void TACBrSintegra::GerarArquivo()
                   .Valor("GRANDE_TOTAL", 16, r->ValorGT())
                   .Brancos(37));
         ++total60;
-        const QString chave = Chave60(r->Emissao(), r->NumSerie());
+        TGrupo60& g = grupo(r->Emissao(), r->NumSerie());
         // A second reduction of the same day and printer shares the first one's items.
-        if (escritos.contains(chave))
+        if (g.escrito)
             continue;
-        escritos.insert(chave);
-        for (int i : a.value(chave)) {
+        g.escrito = true;
+        for (int i : g.a) {
             const TRegistro60A* s = m_registros60A.Items(i);
             grava(TLinha("60A")
                       .Codigo("60A")
@@ -338,7 +561,7 @@ void TACBrSintegra::GerarArquivo()
                       .Brancos(79));
             ++total60;
         }
-        for (int i : d.value(chave)) {
+        for (int i : g.d) {
             const TRegistro60D* s = m_registros60D.Items(i);
             grava(TLinha("60D")
                       .Codigo("60D")
@@ -353,7 +576,7 @@ void TACBrSintegra::GerarArquivo()
                       .Brancos(19));
             ++total60;
         }
-        for (int i : it.value(chave)) {
+        for (int i : g.i) {
             const TRegistro60I* s = m_registros60I.Items(i);
             grava(TLinha("60I")
                       .Codigo("60I")
@@ -374,11 +597,21 @@ void TACBrSintegra::GerarArquivo()
     }
     // A sub-record whose reduction is not in the file would be written under no 60M:
     // refused rather than dropped.
-    for (const auto* lista : { &a, &d, &it }) {
-        for (auto k = lista->cbegin(); k != lista->cend(); ++k)
-            if (!escritos.contains(k.key()))
-                throw Exception(
-                    QStringLiteral("Registro 60 sem o 60M do dia e equipamento %1.").arg(k.key()));
+    // Groups were made in list order (60A, 60D, 60I), so the first one left is the day
+    // of the first such sub-record.
+    for (const TGrupo60& g : grupos) {
+        if (g.escrito)
+            continue;
+        const auto [emissao, numSerie] = !g.a.empty()
+            ? std::pair(m_registros60A.Items(g.a.front())->Emissao(),
+                m_registros60A.Items(g.a.front())->NumSerie())
+            : !g.d.empty() ? std::pair(m_registros60D.Items(g.d.front())->Emissao(),
+                  m_registros60D.Items(g.d.front())->NumSerie())
+                           : std::pair(m_registros60I.Items(g.i.front())->Emissao(),
+                               m_registros60I.Items(g.i.front())->NumSerie());
+        throw Exception(QStringLiteral("Registro 60 sem o 60M do dia e equipamento %1.")
+                            .arg(FormatDateTime(QStringLiteral("yyyymmdd"), emissao)
+                                + QLatin1Char('|') + numSerie.trimmed()));
     }
     for (int i = 0; i < m_registros60R.Count(); ++i) {
         const TRegistro60R* r = m_registros60R.Items(i);
@@ -493,26 +726,27 @@ void TACBrSintegra::GerarArquivo()
     conta("74", m_registros74.Count());
 
     int total75 = 0;
-    QSet<QString> produtos;
+    std::unordered_set<std::array<char, 30>, THashChave75> produtos;
     for (int i = 0; i < m_registros75.Count(); ++i) {
         const TRegistro75* r = m_registros75.Items(i);
         TLinha l("75");
-        l.Codigo("75")
-            .Data(r->DataInicial())
-            .Data(r->DataFinal())
-            .Texto(14, r->Codigo())
-            .Texto(8, r->NCM())
-            .Texto(53, r->Descricao())
-            .Texto(6, r->Unidade())
-            .Valor("ALIQUOTA_IPI", 5, r->AliquotaIpi())
+        l.Codigo("75").Data(r->DataInicial()).Data(r->DataFinal()).Texto(14, r->Codigo());
+        // The same code, period and all: positions 3 to 32 of the line. The texts of a
+        // product already described are not laid out; its numbers are checked all the
+        // same, as any record listed.
+        std::array<char, 30> chave;
+        std::memcpy(chave.data(), l.Inicio() + 2, chave.size());
+        const bool novo = produtos.insert(chave).second;
+        if (novo)
+            l.Texto(8, r->NCM()).Texto(53, r->Descricao()).Texto(6, r->Unidade());
+        else
+            l.Pula(8 + 53 + 6);
+        l.Valor("ALIQUOTA_IPI", 5, r->AliquotaIpi())
             .Valor("ALIQUOTA_ICMS", 4, r->AliquotaICMS())
             .Valor("REDUCAO_BASE", 5, r->Reducao())
             .Valor("BASE_ST", 13, r->BaseST());
-        // The same code, period and all: positions 3 to 32 of the laid-out line.
-        const QString chave = l.Linha().mid(2, 30);
-        if (produtos.contains(chave))
+        if (!novo)
             continue;
-        produtos.insert(chave);
         grava(l);
         ++total75;
     }
@@ -523,7 +757,7 @@ void TACBrSintegra::GerarArquivo()
     constexpr int kPares = 9;
     const int pares = int(totais.size()) + 1;
     const int linhas90 = (pares + kPares - 1) / kPares;
-    totais.append({ QStringLiteral("99"), int(linhas.size()) + linhas90 });
+    totais.append({ QStringLiteral("99"), saida.Linhas() + linhas90 });
     if (linhas90 > 9)
         throw Exception(QStringLiteral("Registro 90: tipos demais."));
     for (int l = 0; l < linhas90; ++l) {
@@ -536,10 +770,5 @@ void TACBrSintegra::GerarArquivo()
         grava(r);
     }
 
-    TextFile arquivo;
-    AssignFile(arquivo, m_nomeArquivo);
-    Rewrite(arquivo);
-    for (const QString& linha : linhas)
-        Writeln(arquivo, linha);
-    CloseFile(arquivo);
+    saida.Conclui();
 }

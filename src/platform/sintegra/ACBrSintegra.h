@@ -337,8 +337,9 @@ public:
     // order, each 60M followed by the 60A, 60D and 60I of its day and printer, the 60R
     // after the last 60M group, one 75 per product code and period (the first one
     // added; the feeders add one per source row), and the totals records 90. Texts are
-    // cut to their fields; a number too wide for its field, a 60 sub-record without its
-    // 60M or a failed write raises an Exception and leaves the file incomplete.
+    // cut to their fields; a number too wide for its field (or not a number at all), a
+    // 60 sub-record without its 60M or a failed write raises an Exception and leaves the
+    // file as it was: the new one takes its place only when complete.
     // Records 88 and the SAPI-MG ones are not written.
     void GerarArquivo();
 
