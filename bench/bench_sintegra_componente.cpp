@@ -8,10 +8,10 @@
 //
 // Memory: the peak resident size of the process (VmHWM of /proc/self/status), reset
 // through /proc/self/clear_refs before the measured work and read after it, less the
-// resident size before it. BM_Lista60I lists 1,000,000 60I records alone in a
-// component; BM_ArquivoComponente reports the same figure for its first generation.
-// BM_ArquivoDoComponente times the component's writer alone, over a year of records
-// listed in memory.
+// resident size before it (the heap trimmed first). BM_Lista60I lists 1,000,000 60I
+// records alone in a component; BM_ArquivoComponente reports the same figure for its
+// first generation. BM_ArquivoDoComponente times the component's writer alone, over a
+// year of records listed in memory.
 #include "AnoDeLojaDocumentos.h"
 #include "data/uDmAuxiliar.h"
 #include "data/uDmTrevolo.h"
@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <iterator>
 #include <memory>
 
@@ -61,6 +62,9 @@ class TPicoDeMemoria {
 public:
     TPicoDeMemoria()
     {
+        // What an earlier benchmark freed goes back to the system first: left in the
+        // heap, it would be reused unseen and the figure would read near zero.
+        malloc_trim(0);
         QFile f(QStringLiteral("/proc/self/clear_refs"));
         if (f.open(QIODevice::WriteOnly))
             f.write("5");
