@@ -27,8 +27,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <iterator>
+#include <malloc.h>
 #include <memory>
 
 namespace {
