@@ -23,9 +23,10 @@ inline void PrintTo(const QString& texto, std::ostream* os)
 }
 
 // A pause moves the fake time on by its length and yields real time to the simulator:
-// while the exchange folders keep changing, enough for it to answer; once they have been
-// still for a while (a manager that is down or silent), a millisecond, so the long
-// bounded waits run through quickly.
+// while it runs and a request waits for it, until it has taken the request (it takes
+// every one, however slow a loaded machine makes it); while the exchange folders keep
+// changing, enough for it to answer; once they have been still for a while (a manager
+// that is down or silent), a millisecond, so the long bounded waits run through quickly.
 class RelogioTEF : public FakeClock {
 public:
     explicit RelogioTEF(const QString& pasta)
@@ -36,6 +37,8 @@ public:
     void Sleep(unsigned long milliseconds) override
     {
         FakeClock::Sleep(milliseconds);
+        for (int i = 0; i < 1000 && PedidoPendente() && SimuladorRodando(); ++i)
+            QThread::msleep(5);
         const QStringList agora = Conteudo();
         if (agora != m_ultimo) {
             m_ultimo = agora;
@@ -55,6 +58,16 @@ public:
     }
 
 private:
+    bool PedidoPendente() const
+    {
+        return !QDir(m_pasta + QStringLiteral("Req")).entryList(QDir::Files).isEmpty();
+    }
+    bool SimuladorRodando() const
+    {
+        QFile f(m_pasta + QStringLiteral("tefsim.pid"));
+        const qint64 pid = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+        return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+    }
     QStringList Conteudo() const
     {
         return QDir(m_pasta + QStringLiteral("Req")).entryList(QDir::Files)
