@@ -4,10 +4,9 @@
 #include "data/uLibrary.h"
 #include "fuel/uDmPosto.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -18,14 +17,7 @@ constexpr int kPorDia = 500;
 
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         // Every tenth fueling documented by NF without a coupon, the others by coupon
         // on the day they were made; every hundredth a leftover-volume fueling.
         c->ExecuteDirect(QStringLiteral(
@@ -43,9 +35,7 @@ QString Database()
             " end")
                              .arg(kAbastecimentos)
                              .arg(kPorDia));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
@@ -121,11 +111,5 @@ BENCHMARK(BM_RetornaQuantVendida)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

@@ -5,10 +5,9 @@
 #include "data/uLibrary.h"
 #include "fuel/uDmPosto.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -23,14 +22,7 @@ constexpr int kItensPorPedido = 3;
 // inside the engine.
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         c->ExecuteDirect(QStringLiteral(
             "execute block as declare i integer = 1; begin"
             " while (i <= 3) do begin"
@@ -93,9 +85,7 @@ QString Database()
                              .arg(kItensPorPedido)
                              .arg(kAbastecimentos)
                              .arg(kSemCupom));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
@@ -161,11 +151,5 @@ BENCHMARK(BM_Dados_Abastecimentos1)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }
