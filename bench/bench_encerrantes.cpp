@@ -5,10 +5,8 @@
 #include "fuel/uDmPosto.h"
 #include "rtl/SysUtils.h"
 #include "support/AmbienteBench.h"
-#include "support/DatabaseFixture.h"
 
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
@@ -46,26 +44,12 @@ TDateTime Vespera()
         QDate(2020, 1, 1).addDays(kAbastecimentos / kPorDia - 1), QTime(0, 0));
 }
 
-class TAmbiente {
+class TAmbiente : public TPostoBench {
 public:
     TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
+        : TPostoBench(Database())
     {
-        FormatSettings = TFormatSettings::PtBR();
-        gConexao = m_conexao.get();
-        m_posto = std::make_unique<TDmPosto>();
     }
-    ~TAmbiente()
-    {
-        m_posto.reset();
-        gConexao = nullptr;
-    }
-    TDmPosto& Posto() { return *m_posto; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
-
-private:
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmPosto> m_posto;
 };
 
 // The floor: one fueling by its primary key.

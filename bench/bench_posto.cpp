@@ -6,10 +6,8 @@
 #include "fuel/uDmPosto.h"
 #include "rtl/SysUtils.h"
 #include "support/AmbienteBench.h"
-#include "support/DatabaseFixture.h"
 
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
@@ -89,26 +87,12 @@ QString Database()
     return path;
 }
 
-class TAmbiente {
+class TAmbiente : public TPostoBench {
 public:
     TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
+        : TPostoBench(Database())
     {
-        FormatSettings = TFormatSettings::PtBR();
-        gConexao = m_conexao.get();
-        m_posto = std::make_unique<TDmPosto>();
     }
-    ~TAmbiente()
-    {
-        m_posto.reset();
-        gConexao = nullptr;
-    }
-    TDmPosto& Posto() { return *m_posto; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
-
-private:
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmPosto> m_posto;
 };
 
 // The floor: the fuelings by status and coupon alone, without the order check.

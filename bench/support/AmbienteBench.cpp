@@ -55,6 +55,20 @@ TProgramaBench::~TProgramaBench()
     SetExeDir(QString());
 }
 
+TPostoBench::TPostoBench(const QString& banco)
+    : m_conexao(DatabaseFixture::Connect(banco))
+{
+    FormatSettings = TFormatSettings::PtBR();
+    gConexao = m_conexao.get();
+    m_posto = std::make_unique<TDmPosto>();
+}
+
+TPostoBench::~TPostoBench()
+{
+    m_posto.reset();
+    gConexao = nullptr;
+}
+
 int RodaBenchmarks(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

@@ -7,6 +7,7 @@
 #include "data/uDmTrevolo.h"
 #include "db/SqlExpr.h"
 #include "fiscal/uDmAcBr.h"
+#include "fuel/uDmPosto.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -76,6 +77,23 @@ struct TModulosFiscais {
     TModuloGlobal<TDmAcBr> acbr { DmAcBr };
     TModuloGlobal<TDmAuxiliar> aux { DmAuxiliar };
     TModuloGlobal<TDmTrevolo> dm { DmTrevolo };
+};
+
+// The fuel module over a benchmark's database, with the Brazilian formats and the shared
+// connection. It sets no global of its own and leaves the executable's folder alone.
+class TPostoBench {
+public:
+    explicit TPostoBench(const QString& banco);
+    ~TPostoBench();
+    TPostoBench(const TPostoBench&) = delete;
+    TPostoBench& operator=(const TPostoBench&) = delete;
+
+    TDmPosto& Posto() { return *m_posto; }
+    TSQLConnection* Conexao() { return m_conexao.get(); }
+
+private:
+    std::unique_ptr<TSQLConnection> m_conexao;
+    std::unique_ptr<TDmPosto> m_posto;
 };
 
 // The main() of a benchmark program: the Qt application its pieces need, then the
