@@ -4,20 +4,15 @@
 // identified-sales file of the busiest month against its grouped query. Counter: the
 // file's lines; the ratio of the times is read off.
 #include "AnoDeLoja.h"
-#include "data/uDmAuxiliar.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
-#include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
-#include "support/DatabaseFixture.h"
+#include "support/AmbienteBench.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -94,51 +89,24 @@ void CompletaAno(TSQLConnection* c)
 class TAmbiente {
 public:
     TAmbiente()
+        : m_programa(ConectaCopiaDoModelo())
     {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        m_conexao = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
         gIDEmpresa = 1;
-        m_conexao->ExecuteDirect(QStringLiteral("delete from empresa"));
-        m_conexao->ExecuteDirect(QStringLiteral(
-            "insert into empresa (id, razao_social, cidade, uf, cnpj_cpf, inscricao_rg) values "
-            "(1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', '12345678000190', '123456789110')"));
-        GeraAnoDeLoja(m_conexao.get());
-        CompletaAno(m_conexao.get());
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
-        m_aux = std::make_unique<TDmAuxiliar>();
-        DmAuxiliar = m_aux.get();
-        m_dm = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_dm.get();
-        m_dm->PAFECF->gCaixa = QStringLiteral("001");
-        m_dm->PAFECF->gSerial = QStringLiteral("BE0001");
-        m_dm->PAFECF->gRestaurante = true;
+        GravaLojaMovimentada(Conexao());
+        GeraAnoDeLoja(Conexao());
+        CompletaAno(Conexao());
+        m_modulos.emplace();
+        Dm().PAFECF->gCaixa = QStringLiteral("001");
+        Dm().PAFECF->gSerial = QStringLiteral("BE0001");
+        Dm().PAFECF->gRestaurante = true;
         // The printer is not connected here: the fixed rate table serves.
-        m_dm->PAFECF->sControleECFAtivo = 1;
-        m_dm->Dados_Empresa(1);
-    }
-    ~TAmbiente()
-    {
-        DmTrevolo = nullptr;
-        m_dm.reset();
-        DmAuxiliar = nullptr;
-        m_aux.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
+        Dm().PAFECF->sControleECFAtivo = 1;
+        Dm().Dados_Empresa(1);
     }
 
-    TDmTrevolo& Dm() { return *m_dm; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
-    QString Arquivo() const { return m_exe.filePath(QStringLiteral("paf.txt")); }
+    TDmTrevolo& Dm() { return *m_modulos->dm; }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
+    QString Arquivo() const { return m_programa.Arquivo(QStringLiteral("paf.txt")); }
 
     qint64 Linhas() const
     {
@@ -149,11 +117,8 @@ public:
     }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
-    std::unique_ptr<TDmAuxiliar> m_aux;
-    std::unique_ptr<TDmTrevolo> m_dm;
+    TProgramaBench m_programa;
+    std::optional<TModulosFiscais> m_modulos;
 };
 
 TAmbiente& Ambiente()
@@ -308,9 +273,5 @@ BENCHMARK(BM_VendasIdentificadas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

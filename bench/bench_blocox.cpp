@@ -9,9 +9,9 @@
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -38,14 +38,7 @@ QTemporaryDir& Pasta()
 // orders' items.
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         for (const char* t : { "pedido_itens", "pedido", "estoque", "produtos", "registro60a",
                  "registro60m", "dados_pdv" })
             c->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(t));
@@ -119,9 +112,7 @@ QString Database()
                              .arg(kPedidosPorDia)
                              .arg(kItensPorPedido)
                              .arg(kProdutos));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
@@ -241,11 +232,5 @@ BENCHMARK(BM_GerarXMLReducao)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

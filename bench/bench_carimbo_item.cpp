@@ -5,13 +5,10 @@
 #include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
@@ -21,14 +18,7 @@ constexpr int kOutrosItens = 100000;
 
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         // Items 1..kItens are the order's; the others belong to orders 2, 3, ...
         c->ExecuteDirect(QStringLiteral(
             "execute block as declare i integer = 1; begin"
@@ -44,17 +34,17 @@ QString Database()
                              .arg(kOutrosItens)
                              .arg(kPedido));
         // Stamp the order's items as a save would: the stamp of the row as read back.
-        gConexao = c.get();
+        gConexao = c;
         for (int id = 1; id <= kItens; ++id) {
             TSQLQuery q;
-            q.SetSQLConnection(c.get());
+            q.SetSQLConnection(c);
             q.SQL() << QStringLiteral("select * from pedido_itens where id = :pID");
             q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
             q.Open();
             const QString carimbo = GeraMD5Registro(&q);
             q.Close();
             TSQLQuery u;
-            u.SetSQLConnection(c.get());
+            u.SetSQLConnection(c);
             u.SQL() << QStringLiteral(
                 "update pedido_itens set md5registro = :pMD5 where id = :pID");
             u.ParamByName(QStringLiteral("pMD5"))->SetAsString(carimbo);
@@ -62,42 +52,19 @@ QString Database()
             u.ExecSQL();
         }
         gConexao = nullptr;
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
 class TAmbiente {
 public:
-    TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
-    {
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
-        m_dm = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_dm.get();
-    }
-    ~TAmbiente()
-    {
-        DmTrevolo = nullptr;
-        m_dm.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
     TDmTrevolo& Dm() { return *m_dm; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
-    std::unique_ptr<TDmTrevolo> m_dm;
+    TProgramaBench m_programa { DatabaseFixture::Connect(Database()) };
+    TModuloGlobal<TDmAcBr> m_acbr { DmAcBr };
+    TModuloGlobal<TDmTrevolo> m_dm { DmTrevolo };
 };
 
 // The floor: one item by its key, every column read.
@@ -140,4 +107,7 @@ void BM_VerificaMD5RegistroItem(benchmark::State& state)
 BENCHMARK(BM_SelectItemPorChave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_VerificaMD5RegistroItem)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RodaBenchmarks(argc, argv);
+}

@@ -6,59 +6,52 @@
 // builds can be shown to write the same file.
 #include "AnoDeLojaNotas.h"
 #include "data/uLibrary.h"
-#include "fiscal/uDmAcBr.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_EFD.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
 
+// The connection to the year: generated on a copy of the template database, or the kept
+// one.
+std::unique_ptr<TSQLConnection> ConectaAno()
+{
+    ModeloPadrao();
+    // PELK_EFD_ANO names a file that keeps the generated year between runs: made on
+    // the first run, used as it is by the next ones.
+    const QString ano = qEnvironmentVariable("PELK_EFD_ANO");
+    if (!ano.isEmpty() && QFile::exists(ano))
+        return DatabaseFixture::Connect(ano);
+    const QString copia = DatabaseFixture::TemplateCopy();
+    auto conexao = DatabaseFixture::Connect(copia);
+    GravaLojaMovimentada(conexao.get());
+    GeraAnoDeLoja(conexao.get());
+    GeraNotasDoAno(conexao.get());
+    if (!ano.isEmpty()) {
+        conexao.reset();
+        QFile::copy(copia, ano);
+        conexao = DatabaseFixture::Connect(ano);
+    }
+    return conexao;
+}
+
 class TAmbiente {
 public:
     TAmbiente()
+        : m_programa(ConectaAno())
     {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        // PELK_EFD_ANO names a file that keeps the generated year between runs: made on
-        // the first run, used as it is by the next ones.
-        const QString ano = qEnvironmentVariable("PELK_EFD_ANO");
-        if (!ano.isEmpty() && QFile::exists(ano))
-            m_conexao = DatabaseFixture::Connect(ano);
-        else {
-            const QString copia = DatabaseFixture::TemplateCopy();
-            m_conexao = DatabaseFixture::Connect(copia);
-            m_conexao->ExecuteDirect(QStringLiteral("delete from empresa"));
-            m_conexao->ExecuteDirect(QStringLiteral(
-                "insert into empresa (id, razao_social, cidade, uf, cnpj_cpf, inscricao_rg) values "
-                "(1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', '12345678000190', '123456789110')"));
-            GeraAnoDeLoja(m_conexao.get());
-            GeraNotasDoAno(m_conexao.get());
-            if (!ano.isEmpty()) {
-                m_conexao.reset();
-                QFile::copy(copia, ano);
-                m_conexao = DatabaseFixture::Connect(ano);
-            }
-        }
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
         gIDEmpresa = 1;
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
+        m_acbr.emplace(DmAcBr);
         m_sped = std::make_unique<TDmSPED>();
         m_sped->Dados_Empresa(1);
         m_sped->Dados_Contador(1);
@@ -73,17 +66,9 @@ public:
         m_ufst.AddField(QStringLiteral("DEBITO"), ftFloat);
         m_ufst.CreateDataSet();
     }
-    ~TAmbiente()
-    {
-        m_sped.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
 
-    TSQLConnection* Conexao() { return m_conexao.get(); }
-    QString Arquivo() const { return m_exe.filePath(QStringLiteral("efd.txt")); }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
+    QString Arquivo() const { return m_programa.Arquivo(QStringLiteral("efd.txt")); }
 
     // The whole file of the year; its number of lines.
     qint64 Gera(int perfil)
@@ -91,7 +76,7 @@ public:
         const TDateTime inicio = TDateTime::FromDate(QDate(2023, 1, 1));
         const TDateTime fim = TDateTime::FromDate(QDate(2023, 12, 31));
         TACBrSPEDFiscal* sped = DmAcBr->ACBrSPEDFiscal1.get();
-        sped->SetPath(m_exe.path());
+        sped->SetPath(m_programa.Pasta());
         sped->SetArquivo(QStringLiteral("efd.txt"));
         sped->SetDT_INI(inicio);
         sped->SetDT_FIN(fim);
@@ -126,9 +111,8 @@ public:
     }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
+    TProgramaBench m_programa;
+    std::optional<TModuloGlobal<TDmAcBr>> m_acbr;
     std::unique_ptr<TDmSPED> m_sped;
     TClientDataSet m_inventario;
     TClientDataSet m_ufst;
@@ -211,9 +195,5 @@ BENCHMARK(BM_ArquivoEFD)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

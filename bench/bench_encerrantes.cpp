@@ -4,12 +4,9 @@
 #include "data/uLibrary.h"
 #include "fuel/uDmPosto.h"
 #include "rtl/SysUtils.h"
-#include "support/DatabaseFixture.h"
+#include "support/AmbienteBench.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
@@ -18,14 +15,7 @@ constexpr int kPorDia = 500;
 
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         // Every tenth fueling documented by NF without a coupon, the others by coupon
         // on the day they were made; every hundredth a leftover-volume fueling.
         c->ExecuteDirect(QStringLiteral(
@@ -43,9 +33,7 @@ QString Database()
             " end")
                              .arg(kAbastecimentos)
                              .arg(kPorDia));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
@@ -56,26 +44,12 @@ TDateTime Vespera()
         QDate(2020, 1, 1).addDays(kAbastecimentos / kPorDia - 1), QTime(0, 0));
 }
 
-class TAmbiente {
+class TAmbiente : public TPostoBench {
 public:
     TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
+        : TPostoBench(Database())
     {
-        FormatSettings = TFormatSettings::PtBR();
-        gConexao = m_conexao.get();
-        m_posto = std::make_unique<TDmPosto>();
     }
-    ~TAmbiente()
-    {
-        m_posto.reset();
-        gConexao = nullptr;
-    }
-    TDmPosto& Posto() { return *m_posto; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
-
-private:
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmPosto> m_posto;
 };
 
 // The floor: one fueling by its primary key.
@@ -121,11 +95,5 @@ BENCHMARK(BM_RetornaQuantVendida)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

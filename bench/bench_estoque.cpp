@@ -2,10 +2,9 @@
 // a tenth of which the company already stocks, next to one plain INSERT ... SELECT making
 // the same rows (the floor). Both start each iteration from the same state.
 #include "data/uLibrary.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QMap>
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -21,14 +20,7 @@ constexpr int kEmpresa = 2;
 // for every tenth (those are kept, marked by ESTOQUE_DIA 1). Made once per run.
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         c->ExecuteDirect(QStringLiteral("delete from estoque"));
         c->ExecuteDirect(QStringLiteral("delete from produtos"));
         c->ExecuteDirect(QStringLiteral(
@@ -46,9 +38,7 @@ QString Database()
             " end end")
                              .arg(kProdutos)
                              .arg(kEmpresa));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
@@ -160,11 +150,5 @@ BENCHMARK(BM_GeraEstoqueEmpresa)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

@@ -16,16 +16,14 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 #include "support/FakeClock.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -34,11 +32,7 @@ constexpr int kProdutos = 100;
 QString Database()
 {
     static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
+        ModeloPadrao();
         const QString file = DatabaseFixture::TemplateCopy();
         auto c = DatabaseFixture::Connect(file);
         c->ExecuteDirect(QStringLiteral("insert into config (id_empresa, tipodoc_padrao, "
@@ -100,35 +94,21 @@ public:
 class TAmbiente {
 public:
     TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
+        : m_programa(DatabaseFixture::Connect(Database()))
     {
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
         gIDEmpresa = 1;
         gNumPedSeq = QStringLiteral("S");
         gEstoqueNegativo = QStringLiteral("S");
         gPermitirValorNegativo = QStringLiteral("S");
         gAtualizarPreco = QStringLiteral("N");
-        m_dm = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_dm.get();
+        m_dm.emplace(DmTrevolo);
         DmTrevolo->Dados_Config(1);
         DmTrevolo->PAFECF->gCaixa = QStringLiteral("001");
-        m_produtos = std::make_unique<TDmProdutos>();
-        DmProdutos = m_produtos.get();
-    }
-    ~TAmbiente()
-    {
-        DmProdutos = nullptr;
-        m_produtos.reset();
-        DmTrevolo = nullptr;
-        m_dm.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
+        m_produtos.emplace(DmProdutos);
     }
 
-    TDmTrevolo& Dm() { return *m_dm; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
+    TDmTrevolo& Dm() { return **m_dm; }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
     QString Mensagens() const { return m_mensagens.textos.join(QStringLiteral(" / ")); }
 
     QString Arquivo(const QByteArray& conteudo)
@@ -143,17 +123,16 @@ public:
     void Limpa()
     {
         for (const char* t : { "pedido_itens", "pedido_formapag", "pedido" })
-            m_conexao->ExecuteDirect(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+            Conexao()->ExecuteDirect(QStringLiteral("delete from %1").arg(QLatin1String(t)));
     }
 
 private:
     TMensagens m_mensagens;
     TDialogServiceGuard m_guarda { &m_mensagens };
-    QTemporaryDir m_exe;
     FakeClock m_relogio { QDate(2026, 3, 14), QTime(10, 30, 0) };
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmTrevolo> m_dm;
-    std::unique_ptr<TDmProdutos> m_produtos;
+    TProgramaBench m_programa;
+    std::optional<TModuloGlobal<TDmTrevolo>> m_dm;
+    std::optional<TModuloGlobal<TDmProdutos>> m_produtos;
 };
 
 void BM_ImportaDAV_Carrega(benchmark::State& state)
@@ -284,11 +263,5 @@ BENCHMARK(BM_ImportaDAV_Carrega)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

@@ -8,18 +8,15 @@
 #include "fiscal/uDmAcBr.h"
 #include "restaurant/uFrmMovMesas.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/ActnList.h"
 #include "ui/TQtApplication.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -32,14 +29,7 @@ constexpr int kItensHistorico = 2;
 // tables, made once per run.
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         // Closed openings first, then the open ones: their rows sit after the history,
         // as in a database in use. Prices with cents so the sums carry rounding.
         c->ExecuteDirect(QStringLiteral(
@@ -85,43 +75,20 @@ QString Database()
                              .arg(kHistorico)
                              .arg(kItensPorMesa)
                              .arg((kHistorico + 1) * kItensHistorico + 10));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
 // The program's pieces around the shared data module, on the benchmark's database.
 class TAmbiente {
 public:
-    TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
-    {
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
-        m_dm = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_dm.get();
-    }
-    ~TAmbiente()
-    {
-        DmTrevolo = nullptr;
-        m_dm.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
-
     TDmTrevolo& Dm() { return *m_dm; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
 
     // Puts every open opening back to VALOR 0, so each refresh has the same writing to do.
     void ZeraValores()
     {
-        m_conexao->ExecuteDirect(
+        Conexao()->ExecuteDirect(
             QStringLiteral("update mesas_abertas set valor = 0 where status = 0"));
     }
 
@@ -129,7 +96,7 @@ public:
     qint64 Transacoes()
     {
         TSQLQuery q;
-        q.SetSQLConnection(m_conexao.get());
+        q.SetSQLConnection(Conexao());
         q.SQL() << QStringLiteral("select current_transaction from rdb$database");
         q.Open();
         return q.Fields(0)->AsLargeInt();
@@ -137,7 +104,7 @@ public:
     qint64 Leituras()
     {
         TSQLQuery q;
-        q.SetSQLConnection(m_conexao.get());
+        q.SetSQLConnection(Conexao());
         q.SQL() << QStringLiteral("select r.mon$record_seq_reads + r.mon$record_idx_reads")
                 << QStringLiteral("from mon$attachments a")
                 << QStringLiteral("join mon$record_stats r on r.mon$stat_id = a.mon$stat_id")
@@ -150,7 +117,7 @@ public:
     QMap<int, double> Valores()
     {
         TSQLQuery q;
-        q.SetSQLConnection(m_conexao.get());
+        q.SetSQLConnection(Conexao());
         q.SQL() << QStringLiteral("select id, valor from mesas_abertas where status = 0");
         q.Open();
         QMap<int, double> v;
@@ -160,10 +127,9 @@ public:
     }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
-    std::unique_ptr<TDmTrevolo> m_dm;
+    TProgramaBench m_programa { DatabaseFixture::Connect(Database()) };
+    TModuloGlobal<TDmAcBr> m_acbr { DmAcBr };
+    TModuloGlobal<TDmTrevolo> m_dm { DmTrevolo };
 };
 
 // The plain walk: each opening's items loaded as the dataset moves to it, its total

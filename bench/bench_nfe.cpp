@@ -11,6 +11,7 @@
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -43,14 +44,7 @@ int IdContingencia(int j)
 // authorised NFC-e (emission type 1 with their key).
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         c->ExecuteDirect(QStringLiteral("create table bench_n (i integer not null)"));
         c->ExecuteDirect(QStringLiteral("execute block as declare i integer = 0; begin"
                                         " while (i < 1000) do begin"
@@ -112,9 +106,7 @@ QString Database()
                              .arg(kNota)
                              .arg(kItensNota));
         c->ExecuteDirect(QStringLiteral("drop table bench_n"));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
@@ -149,61 +141,37 @@ QString PastaCertificados()
 class TAmbiente {
 public:
     TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
+        : m_programa(DatabaseFixture::Connect(Database()))
     {
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
         QFile::link(
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/Schemas")),
             ExePath(QStringLiteral("Schemas")));
-        gConexao = m_conexao.get();
         gIDEmpresa = 1;
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
-        m_aux = std::make_unique<TDmAuxiliar>();
-        DmAuxiliar = m_aux.get();
-        m_dm = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_dm.get();
-        m_clientes = std::make_unique<TDmClientes>();
-        DmClientes = m_clientes.get();
-        m_produtos = std::make_unique<TDmProdutos>();
-        DmProdutos = m_produtos.get();
-        m_dm->sVersaoDF = 2;
-        m_dm->sAmbiente = 1;
-        m_dm->sFormas = 1;
-        m_dm->sUFWS = QStringLiteral("SP");
-        m_dm->sSerial = QStringLiteral("1A2B3C");
-        m_dm->PAFECF->gMascaraDec = QStringLiteral("#,##0.00");
-        m_dm->AtualizaConfigAcBr();
+        m_acbr.emplace(DmAcBr);
+        m_aux.emplace(DmAuxiliar);
+        m_dm.emplace(DmTrevolo);
+        m_clientes.emplace(DmClientes);
+        m_produtos.emplace(DmProdutos);
+        Dm().sVersaoDF = 2;
+        Dm().sAmbiente = 1;
+        Dm().sFormas = 1;
+        Dm().sUFWS = QStringLiteral("SP");
+        Dm().sSerial = QStringLiteral("1A2B3C");
+        Dm().PAFECF->gMascaraDec = QStringLiteral("#,##0.00");
+        Dm().AtualizaConfigAcBr();
         DmAcBr->ACBrNFe1->Configuracoes.Certificados.PastaCertificados = PastaCertificados();
     }
-    ~TAmbiente()
-    {
-        DmProdutos = nullptr;
-        m_produtos.reset();
-        DmClientes = nullptr;
-        m_clientes.reset();
-        DmTrevolo = nullptr;
-        m_dm.reset();
-        DmAuxiliar = nullptr;
-        m_aux.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
 
-    TDmTrevolo& Dm() { return *m_dm; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
+    TDmTrevolo& Dm() { return **m_dm; }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
-    std::unique_ptr<TDmAuxiliar> m_aux;
-    std::unique_ptr<TDmTrevolo> m_dm;
-    std::unique_ptr<TDmClientes> m_clientes;
-    std::unique_ptr<TDmProdutos> m_produtos;
+    TProgramaBench m_programa;
+    std::optional<TModuloGlobal<TDmAcBr>> m_acbr;
+    std::optional<TModuloGlobal<TDmAuxiliar>> m_aux;
+    std::optional<TModuloGlobal<TDmTrevolo>> m_dm;
+    std::optional<TModuloGlobal<TDmClientes>> m_clientes;
+    std::optional<TModuloGlobal<TDmProdutos>> m_produtos;
 };
 
 int Percorre(TSQLQuery& q)
@@ -322,11 +290,5 @@ BENCHMARK(BM_NFe990_GerarNFeSignValidate)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

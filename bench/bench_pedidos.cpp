@@ -5,13 +5,10 @@
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
@@ -24,14 +21,7 @@ constexpr int kPorDia = 1640;
 // set-based inserts over a table of the numbers 0 to 999.
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         c->ExecuteDirect(QStringLiteral("create table bench_n (i integer not null)"));
         c->ExecuteDirect(QStringLiteral("execute block as declare i integer = 0; begin"
                                         " while (i < 1000) do begin"
@@ -65,39 +55,19 @@ QString Database()
             " from pedido p cross join bench_n j where j.i < %1")
                              .arg(kItensPorPedido));
         c->ExecuteDirect(QStringLiteral("drop table bench_n"));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
 // The shared data module on the benchmark's database.
 class TAmbiente {
 public:
-    TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
-    {
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
-        m_dm = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_dm.get();
-    }
-    ~TAmbiente()
-    {
-        DmTrevolo = nullptr;
-        m_dm.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
-
     TDmTrevolo& Dm() { return *m_dm; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmTrevolo> m_dm;
+    TProgramaBench m_programa { DatabaseFixture::Connect(Database()) };
+    TModuloGlobal<TDmTrevolo> m_dm { DmTrevolo };
 };
 
 const TDateTime kInicio = EncodeDate(2025, 3, 1);
@@ -218,11 +188,5 @@ BENCHMARK(BM_LastSale_RetornaUltimaVenda)->Unit(benchmark::kMicrosecond)->UseRea
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

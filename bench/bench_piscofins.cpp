@@ -6,18 +6,15 @@
 // file's lines; the ratio of the two times is read off.
 #include "AnoDeLojaDocumentos.h"
 #include "data/uLibrary.h"
-#include "fiscal/uDmAcBr.h"
 #include "rtl/SysUtils.h"
-#include "support/DatabaseFixture.h"
+#include "support/AmbienteBench.h"
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_PisCofins.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,50 +36,32 @@ TDocumentosDoAno Documentos()
 class TAmbiente {
 public:
     TAmbiente()
+        : m_programa(ConectaCopiaDoModelo())
     {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        m_conexao = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
         gIDEmpresa = 1;
         for (const char* tabela : { "config", "empresa" })
-            m_conexao->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
-        m_conexao->ExecuteDirect(QStringLiteral(
+            Conexao()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+        Conexao()->ExecuteDirect(QStringLiteral(
             "insert into empresa (id, razao_social, cidade, uf, cnpj_cpf, inscricao_rg, "
             "cod_municipio, crt) values (1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', "
             "'12345678000190', '123456789110', '3550308', 3)"));
         const TAnoDeLoja ano;
-        GeraAnoDeLoja(m_conexao.get(), ano);
-        GeraDocumentosDoAno(m_conexao.get(), Documentos(), ano);
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
+        GeraAnoDeLoja(Conexao(), ano);
+        GeraDocumentosDoAno(Conexao(), Documentos(), ano);
+        m_acbr.emplace(DmAcBr);
         m_sped = std::make_unique<TDmSPED>();
         if (!m_sped->Dados_Empresa(1))
             qFatal("no company");
         m_sped->Dados_Contador(1);
     }
-    ~TAmbiente()
-    {
-        m_sped.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
 
     TDmSPED& Sped() { return *m_sped; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
-    QString Pasta() const { return m_exe.path(); }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
+    QString Pasta() const { return m_programa.Pasta(); }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
+    TProgramaBench m_programa;
+    std::optional<TModuloGlobal<TDmAcBr>> m_acbr;
     std::unique_ptr<TDmSPED> m_sped;
 };
 
@@ -180,9 +159,5 @@ BENCHMARK(BM_ArquivoContribuicoes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

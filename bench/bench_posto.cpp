@@ -5,12 +5,9 @@
 #include "data/uLibrary.h"
 #include "fuel/uDmPosto.h"
 #include "rtl/SysUtils.h"
-#include "support/DatabaseFixture.h"
+#include "support/AmbienteBench.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
@@ -23,14 +20,7 @@ constexpr int kItensPorPedido = 3;
 // inside the engine.
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         c->ExecuteDirect(QStringLiteral(
             "execute block as declare i integer = 1; begin"
             " while (i <= 3) do begin"
@@ -93,32 +83,16 @@ QString Database()
                              .arg(kItensPorPedido)
                              .arg(kAbastecimentos)
                              .arg(kSemCupom));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
-class TAmbiente {
+class TAmbiente : public TPostoBench {
 public:
     TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
+        : TPostoBench(Database())
     {
-        FormatSettings = TFormatSettings::PtBR();
-        gConexao = m_conexao.get();
-        m_posto = std::make_unique<TDmPosto>();
     }
-    ~TAmbiente()
-    {
-        m_posto.reset();
-        gConexao = nullptr;
-    }
-    TDmPosto& Posto() { return *m_posto; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
-
-private:
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmPosto> m_posto;
 };
 
 // The floor: the fuelings by status and coupon alone, without the order check.
@@ -161,11 +135,5 @@ BENCHMARK(BM_Dados_Abastecimentos1)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

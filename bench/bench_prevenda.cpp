@@ -11,14 +11,11 @@
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
@@ -31,11 +28,7 @@ constexpr int kPreVendasAbertas = 50;
 QString Database()
 {
     static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
+        ModeloPadrao();
         const QString file = DatabaseFixture::TemplateCopy();
         QProcess::execute(QStringLiteral("gfix"),
             { QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
@@ -82,30 +75,12 @@ QString Database()
 // The shared data module on the benchmark's database.
 class TAmbiente {
 public:
-    TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
-    {
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
-        m_dm = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_dm.get();
-    }
-    ~TAmbiente()
-    {
-        DmTrevolo = nullptr;
-        m_dm.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
-
     TDmTrevolo& Dm() { return *m_dm; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmTrevolo> m_dm;
+    TProgramaBench m_programa { DatabaseFixture::Connect(Database()) };
+    TModuloGlobal<TDmTrevolo> m_dm { DmTrevolo };
 };
 
 // Walks the dataset to its end, touching each column the list shows.
@@ -167,11 +142,5 @@ BENCHMARK(BM_OpenPreSales_Dados_DavPrevendaAbertos)->Unit(benchmark::kMicrosecon
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

@@ -4,22 +4,18 @@
 //     without the database. Counter: growth of the process's peak memory, in MB.
 // (b) 365 reductions of the connected printer with 10 C420 lines each, imported into
 //     an empty table: time, and per stored row the transactions and the records read.
-#include "data/uDmAuxiliar.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "ecf/ECFVirtual.h"
-#include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
-#include "support/DatabaseFixture.h"
+#include "support/AmbienteBench.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -104,25 +100,12 @@ double PicoMemoriaMB()
 class TAmbiente {
 public:
     TAmbiente()
+        : m_programa(ConectaCopiaDoModelo())
     {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        m_conexao = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
         gIDEmpresa = 1;
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
-        m_aux = std::make_unique<TDmAuxiliar>();
-        DmAuxiliar = m_aux.get();
-        m_dm = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_dm.get();
-        m_dm->PAFECF->gCaixa = QStringLiteral("001");
-        TACBrECF& ecf = *m_acbr->ACBrECF1;
+        m_modulos.emplace();
+        Dm().PAFECF->gCaixa = QStringLiteral("001");
+        TACBrECF& ecf = *m_modulos->acbr->ACBrECF1;
         ecf.SetModelo(TACBrECFModelo::ecfECFVirtual);
         ecf.Ativar();
         TECFVirtualDados dados;
@@ -130,29 +113,19 @@ public:
         ecf.ECFVirtual()->SetDados(dados);
         Esvazia();
     }
-    ~TAmbiente()
-    {
-        DmTrevolo = nullptr;
-        m_dm.reset();
-        DmAuxiliar = nullptr;
-        m_aux.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
 
-    TDmTrevolo& Dm() { return *m_dm; }
+    TDmTrevolo& Dm() { return *m_modulos->dm; }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
 
     void Esvazia()
     {
-        m_conexao->ExecuteDirect(QStringLiteral("delete from registro60a"));
-        m_conexao->ExecuteDirect(QStringLiteral("delete from registro60m"));
+        Conexao()->ExecuteDirect(QStringLiteral("delete from registro60a"));
+        Conexao()->ExecuteDirect(QStringLiteral("delete from registro60m"));
     }
     qint64 Valor(const QString& select)
     {
         TSQLQuery q;
-        q.SetSQLConnection(m_conexao.get());
+        q.SetSQLConnection(Conexao());
         q.SQL() << select;
         q.Open();
         return q.Fields(0)->AsLargeInt();
@@ -170,11 +143,8 @@ public:
     }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
-    std::unique_ptr<TDmAuxiliar> m_aux;
-    std::unique_ptr<TDmTrevolo> m_dm;
+    TProgramaBench m_programa;
+    std::optional<TModulosFiscais> m_modulos;
 };
 
 // (a) The import where nothing is the connected printer's.
@@ -251,9 +221,5 @@ BENCHMARK(BM_ImportaAnoDeReducoes)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

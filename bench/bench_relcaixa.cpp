@@ -8,13 +8,10 @@
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
@@ -30,14 +27,7 @@ QDate Abertura(int caixa)
 
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         // One register a day; movement i belongs to order (i + 1) / 2, so each order
         // moved its register twice, except every fiftieth movement, a withdrawal.
         c->ExecuteDirect(QStringLiteral(
@@ -76,9 +66,7 @@ QString Database()
                              .arg(kDias)
                              .arg(kMovimentosPorDia)
                              .arg(kLinhasPorPedido));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
@@ -86,15 +74,8 @@ QString Database()
 class TAmbiente {
 public:
     TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
+        : m_programa(DatabaseFixture::Connect(Database()))
     {
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
-        m_dm = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_dm.get();
         TACBrECF& ecf = *m_acbr->ACBrECF1;
         ecf.SetModelo(TACBrECFModelo::ecfECFVirtual);
         ecf.Ativar();
@@ -106,24 +87,14 @@ public:
         };
         ecf.ECFVirtual()->SetDados(d);
     }
-    ~TAmbiente()
-    {
-        DmTrevolo = nullptr;
-        m_dm.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
 
     TDmTrevolo& Dm() { return *m_dm; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
-    std::unique_ptr<TDmTrevolo> m_dm;
+    TProgramaBench m_programa;
+    TModuloGlobal<TDmAcBr> m_acbr { DmAcBr };
+    TModuloGlobal<TDmTrevolo> m_dm { DmTrevolo };
 };
 
 // The floor: the day's movements and its orders' payment lines, fetched through their
@@ -178,4 +149,7 @@ void BM_RelatorioFechamentoCaixa(benchmark::State& state)
 BENCHMARK(BM_PlainSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RelatorioFechamentoCaixa)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RodaBenchmarks(argc, argv);
+}

@@ -9,14 +9,12 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "fuel/uDmPosto.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -30,14 +28,7 @@ const QDate kDia(2025, 6, 10);
 // the fuelings 50, 150, ... 1950.
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         c->ExecuteDirect(QStringLiteral(
             "execute block as declare b integer = 1; declare k integer; begin"
             " delete from produtos where id = 1;"
@@ -68,63 +59,41 @@ QString Database()
                              .arg(kBicos)
                              .arg(kPorBico)
                              .arg(kDia.toString(QStringLiteral("yyyy-MM-dd"))));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
 class TAmbiente {
 public:
     TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
+        : m_programa(DatabaseFixture::Connect(Database()))
     {
-        SetExeDir(m_exe.path());
-        FormatSettings = TFormatSettings::PtBR();
-        gConexao = m_conexao.get();
         gIDEmpresa = 1;
         {
             QFile ini(ExePath(QStringLiteral("ArqVerifica.ini")));
             ini.open(QIODevice::WriteOnly);
             ini.write("[GERAL]\r\nDECIMAIS=2\r\n");
         }
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
+        m_acbr.emplace(DmAcBr);
         DmAcBr->ACBrECF1->SetModelo(TACBrECFModelo::ecfECFVirtual);
         DmAcBr->ACBrECF1->Ativar();
         TECFVirtualDados dados = DmAcBr->ACBrECF1->ECFVirtual()->Dados();
         dados.DataMovimento = TDateTime::FromDateTime(kDia, QTime(0, 0));
         DmAcBr->ACBrECF1->ECFVirtual()->SetDados(dados);
-        m_trevolo = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_trevolo.get();
+        m_trevolo.emplace(DmTrevolo);
         DmTrevolo->PAFECF->gDecimais = 2;
-        m_posto = std::make_unique<TDmPosto>();
-        DmPosto = m_posto.get();
-        m_produtos = std::make_unique<TDmProdutos>();
-        DmProdutos = m_produtos.get();
+        m_posto.emplace(DmPosto);
+        m_produtos.emplace(DmProdutos);
     }
-    ~TAmbiente()
-    {
-        DmProdutos = nullptr;
-        m_produtos.reset();
-        DmPosto = nullptr;
-        m_posto.reset();
-        DmTrevolo = nullptr;
-        m_trevolo.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
+
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
-    std::unique_ptr<TDmTrevolo> m_trevolo;
-    std::unique_ptr<TDmPosto> m_posto;
-    std::unique_ptr<TDmProdutos> m_produtos;
+    TProgramaBench m_programa;
+    std::optional<TModuloGlobal<TDmAcBr>> m_acbr;
+    std::optional<TModuloGlobal<TDmTrevolo>> m_trevolo;
+    std::optional<TModuloGlobal<TDmPosto>> m_posto;
+    std::optional<TModuloGlobal<TDmProdutos>> m_produtos;
 };
 
 // The floor: one nozzle's span read to the end in totalizer order.
@@ -187,11 +156,5 @@ BENCHMARK(BM_GeraCupomSaldoRemanescentePorLacuna)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

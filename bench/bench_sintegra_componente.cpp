@@ -13,23 +13,19 @@
 // first generation. BM_ArquivoDoComponente times the component's writer alone, over a
 // year of records listed in memory.
 #include "AnoDeLojaDocumentos.h"
-#include "data/uDmAuxiliar.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
-#include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
 #include "sintegra/ACBrSintegra.h"
-#include "support/DatabaseFixture.h"
+#include "support/AmbienteBench.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <iterator>
 #include <malloc.h>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -81,59 +77,29 @@ private:
 class TAmbiente {
 public:
     TAmbiente()
+        : m_programa(ConectaCopiaDoModelo())
     {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        m_conexao = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(m_exe.path());
-        gConexao = m_conexao.get();
         gIDEmpresa = 1;
-        m_conexao->ExecuteDirect(QStringLiteral("delete from empresa"));
-        m_conexao->ExecuteDirect(QStringLiteral(
-            "insert into empresa (id, razao_social, cidade, uf, cnpj_cpf, inscricao_rg) values "
-            "(1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', '12345678000190', '123456789110')"));
+        GravaLojaMovimentada(Conexao());
         const TAnoDeLoja ano;
-        GeraAnoDeLoja(m_conexao.get(), ano);
-        GeraDocumentosDoAno(m_conexao.get(), Documentos(), ano);
+        GeraAnoDeLoja(Conexao(), ano);
+        GeraDocumentosDoAno(Conexao(), Documentos(), ano);
         // Each coupon carries the serial number of its register's printer, as the
         // reductions do: the 60D and 60I of a reduction are its printer's coupons.
-        m_conexao->ExecuteDirect(QStringLiteral("update pedido set numserieecf = 'BE' || "
+        Conexao()->ExecuteDirect(QStringLiteral("update pedido set numserieecf = 'BE' || "
                                                 "lpad(trim(caixa), 4, '0') where coo > 0"));
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
-        m_aux = std::make_unique<TDmAuxiliar>();
-        DmAuxiliar = m_aux.get();
-        m_dm = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_dm.get();
-        m_dm->PAFECF->gCaixa = QStringLiteral("001");
-        m_dm->Dados_Empresa(1);
-    }
-    ~TAmbiente()
-    {
-        DmTrevolo = nullptr;
-        m_dm.reset();
-        DmAuxiliar = nullptr;
-        m_aux.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
+        m_modulos.emplace();
+        Dm().PAFECF->gCaixa = QStringLiteral("001");
+        Dm().Dados_Empresa(1);
     }
 
-    TDmTrevolo& Dm() { return *m_dm; }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
-    QString Arquivo() const { return m_exe.filePath(QStringLiteral("sintegra.txt")); }
+    TDmTrevolo& Dm() { return *m_modulos->dm; }
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
+    QString Arquivo() const { return m_programa.Arquivo(QStringLiteral("sintegra.txt")); }
 
 private:
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
-    std::unique_ptr<TDmAuxiliar> m_aux;
-    std::unique_ptr<TDmTrevolo> m_dm;
+    TProgramaBench m_programa;
+    std::optional<TModulosFiscais> m_modulos;
 };
 
 TAmbiente& Ambiente()
@@ -560,9 +526,5 @@ BENCHMARK(BM_ArquivoComponente)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

@@ -9,15 +9,13 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "fuel/uDmPosto.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 #include "support/FakeClock.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -29,14 +27,7 @@ constexpr int kPorDia = 3000;
 // A copy of the template database with the station and its history, made once per run.
 QString Database()
 {
-    static const QString path = [] {
-        if (qEnvironmentVariableIsEmpty("PELK_TEMPLATE_DB"))
-            qputenv("PELK_TEMPLATE_DB",
-                QDir(QCoreApplication::applicationDirPath())
-                    .filePath(QStringLiteral("../template/TEMPLATE.GDB"))
-                    .toUtf8());
-        const QString file = DatabaseFixture::TemplateCopy();
-        auto c = DatabaseFixture::Connect(file);
+    static const QString path = CopiaPreenchida([](TSQLConnection* c) {
         c->ExecuteDirect(QStringLiteral(
             "execute block as declare i integer = 1; begin"
             " update or insert into empresa (id, razao_social, cnpj_cpf, inscricao_rg)"
@@ -78,9 +69,7 @@ QString Database()
                              .arg(kAbastecimentos)
                              .arg(kBicos)
                              .arg(kPorDia));
-        c->Close();
-        return file;
-    }();
+    });
     return path;
 }
 
@@ -93,19 +82,15 @@ const TDateTime kFim = TDateTime::FromDateTime(QDate(2025, 1, 1).addDays(129), Q
 class TAmbiente {
 public:
     TAmbiente()
-        : m_conexao(DatabaseFixture::Connect(Database()))
+        : m_programa(DatabaseFixture::Connect(Database()))
     {
-        SetExeDir(m_exe.path());
-        FormatSettings = TFormatSettings::PtBR();
-        gConexao = m_conexao.get();
         gIDEmpresa = 1;
         {
             QFile ini(ExePath(QStringLiteral("ArqVerifica.ini")));
             ini.open(QIODevice::WriteOnly);
             ini.write("[GERAL]\r\nDECIMAIS=2\r\n");
         }
-        m_acbr = std::make_unique<TDmAcBr>();
-        DmAcBr = m_acbr.get();
+        m_acbr.emplace(DmAcBr);
         DmAcBr->ACBrECF1->SetModelo(TACBrECFModelo::ecfECFVirtual);
         DmAcBr->ACBrECF1->Ativar();
         TECFVirtualDados dados = DmAcBr->ACBrECF1->ECFVirtual()->Dados();
@@ -113,39 +98,26 @@ public:
         // day before.
         dados.DataMovimento = TDateTime::FromDateTime(kUltimoDia, QTime(0, 0));
         DmAcBr->ACBrECF1->ECFVirtual()->SetDados(dados);
-        m_trevolo = std::make_unique<TDmTrevolo>();
-        DmTrevolo = m_trevolo.get();
+        m_trevolo.emplace(DmTrevolo);
         DmTrevolo->PAFECF->gCaixa = QStringLiteral("001");
-        m_conexao->ExecuteDirect(QStringLiteral(
+        Conexao()->ExecuteDirect(QStringLiteral(
             "update or insert into registro60m (id, data_movimento, caixa, idempresa, "
             "automatica) values (1, date '2025-01-01' + %1, '001', 1, 'N') matching (id)")
                                      .arg(kAbastecimentos / kPorDia - 1));
-        m_posto = std::make_unique<TDmPosto>();
-        DmPosto = m_posto.get();
+        m_posto.emplace(DmPosto);
         DmTrevolo->Dados_Empresa(1);
     }
-    ~TAmbiente()
-    {
-        DmPosto = nullptr;
-        m_posto.reset();
-        DmTrevolo = nullptr;
-        m_trevolo.reset();
-        DmAcBr = nullptr;
-        m_acbr.reset();
-        gConexao = nullptr;
-        SetExeDir(QString());
-    }
-    TSQLConnection* Conexao() { return m_conexao.get(); }
-    QString Arquivo() const { return m_exe.filePath(QStringLiteral("encerrantes.txt")); }
+
+    TSQLConnection* Conexao() { return m_programa.Conexao(); }
+    QString Arquivo() const { return m_programa.Arquivo(QStringLiteral("encerrantes.txt")); }
 
 private:
     // The computer's clock on the report's fiscal day, which the printer keeps open.
     FakeClock m_relogio { kUltimoDia, QTime(10, 0) };
-    QTemporaryDir m_exe;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<TDmAcBr> m_acbr;
-    std::unique_ptr<TDmTrevolo> m_trevolo;
-    std::unique_ptr<TDmPosto> m_posto;
+    TProgramaBench m_programa;
+    std::optional<TModuloGlobal<TDmAcBr>> m_acbr;
+    std::optional<TModuloGlobal<TDmTrevolo>> m_trevolo;
+    std::optional<TModuloGlobal<TDmPosto>> m_posto;
 };
 
 double PicoMemoriaMB()
@@ -231,11 +203,5 @@ BENCHMARK(BM_ControleEncerrantesPorBico)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarks(argc, argv);
 }

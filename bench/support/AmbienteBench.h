@@ -1,0 +1,102 @@
+// What the benchmark programs set up alike: the template database they copy, the
+// program's globals around a benchmark's connection, the data modules with their global
+// pointers, and the programs' main().
+#pragma once
+
+#include "data/uDmAuxiliar.h"
+#include "data/uDmTrevolo.h"
+#include "db/SqlExpr.h"
+#include "fiscal/uDmAcBr.h"
+#include "fuel/uDmPosto.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+// Points PELK_TEMPLATE_DB at the build's template database (../template/TEMPLATE.GDB
+// beside the executable) when the environment names none.
+void ModeloPadrao();
+
+// A connection to this process's copy of the template database.
+std::unique_ptr<TSQLConnection> ConectaCopiaDoModelo();
+
+// This process's copy of the template database, filled by `preenche` on a connection of
+// its own that is closed before the path is returned.
+QString CopiaPreenchida(const std::function<void(TSQLConnection*)>& preenche);
+
+// The busy store's company (id 1) in place of the template's.
+void GravaLojaMovimentada(TSQLConnection* conexao);
+
+// The program's globals over a benchmark's connection: the Brazilian formats, a
+// temporary folder as the executable's and the shared connection; put back at the end.
+class TProgramaBench {
+public:
+    explicit TProgramaBench(std::unique_ptr<TSQLConnection> conexao);
+    ~TProgramaBench();
+    TProgramaBench(const TProgramaBench&) = delete;
+    TProgramaBench& operator=(const TProgramaBench&) = delete;
+
+    TSQLConnection* Conexao() const { return m_conexao.get(); }
+    QString Pasta() const { return m_exe.path(); }
+    QString Arquivo(const QString& nome) const { return m_exe.filePath(nome); }
+
+private:
+    QTemporaryDir m_exe;
+    std::unique_ptr<TSQLConnection> m_conexao;
+};
+
+// One data module, its global pointing at it while it lives.
+template <class T> class TModuloGlobal {
+public:
+    explicit TModuloGlobal(T*& global)
+        : m_modulo(std::make_unique<T>())
+        , m_global(global)
+    {
+        m_global = m_modulo.get();
+    }
+    ~TModuloGlobal()
+    {
+        m_global = nullptr;
+        m_modulo.reset();
+    }
+    TModuloGlobal(const TModuloGlobal&) = delete;
+    TModuloGlobal& operator=(const TModuloGlobal&) = delete;
+
+    T& operator*() const { return *m_modulo; }
+    T* operator->() const { return m_modulo.get(); }
+
+private:
+    std::unique_ptr<T> m_modulo;
+    T*& m_global;
+};
+
+// The fiscal routines' modules, made in the order they look each other up and gone in
+// the reverse one.
+struct TModulosFiscais {
+    TModuloGlobal<TDmAcBr> acbr { DmAcBr };
+    TModuloGlobal<TDmAuxiliar> aux { DmAuxiliar };
+    TModuloGlobal<TDmTrevolo> dm { DmTrevolo };
+};
+
+// The fuel module over a benchmark's database, with the Brazilian formats and the shared
+// connection. It sets no global of its own and leaves the executable's folder alone.
+class TPostoBench {
+public:
+    explicit TPostoBench(const QString& banco);
+    ~TPostoBench();
+    TPostoBench(const TPostoBench&) = delete;
+    TPostoBench& operator=(const TPostoBench&) = delete;
+
+    TDmPosto& Posto() { return *m_posto; }
+    TSQLConnection* Conexao() { return m_conexao.get(); }
+
+private:
+    std::unique_ptr<TSQLConnection> m_conexao;
+    std::unique_ptr<TDmPosto> m_posto;
+};
+
+// The main() of a benchmark program: the Qt application its pieces need, then the
+// benchmarks the command line picks. An argument it does not know stops it, so a
+// mistyped filter never runs the whole program.
+int RodaBenchmarks(int argc, char** argv);
