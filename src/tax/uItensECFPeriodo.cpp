@@ -161,7 +161,7 @@ struct TItensECFPeriodo::TDados {
     QHash<TChave, TDia> dias; // of the last month read
     QHash<QString, TSerie> series;
 
-    bool LeProdutos()
+    void LeProdutos()
     {
         TClientDataSet* ds = DmAuxiliar->CdsItensECF.get();
         DmAuxiliar->AbreDadosProdutosECF();
@@ -190,7 +190,6 @@ struct TItensECFPeriodo::TDados {
             produtos.emplace(p.Id, std::move(p));
         }
         ds->Close();
-        return true;
     }
 
     // Reads month k: the day rows when comDias, the month sums of every printer always.
@@ -333,9 +332,10 @@ struct TItensECFPeriodo::TDados {
     const TDia* Dia(TDateTime data, const QString& numSerie)
     {
         const QString serie = AparaEspacos(numSerie);
-        if (serie.isEmpty() || !AvancaAte(NumeroDoDia(data)))
+        const int dia = NumeroDoDia(data);
+        if (serie.isEmpty() || !AvancaAte(dia))
             return nullptr;
-        const auto d = dias.constFind(TChave { NumeroDoDia(data), serie });
+        const auto d = dias.constFind(TChave { dia, serie });
         if (d == dias.cend())
             return &semItens;
         return d->Valido ? &*d : nullptr;
