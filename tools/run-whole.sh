@@ -8,18 +8,23 @@ build=${PELK_BUILD_DIR:-$here/build}
 seed=${PELK_SHUFFLE_SEED:-20261212}
 export QT_QPA_PLATFORM=offscreen PELK_SOURCE_DIR="$here" PELK_TEMPLATE_DB="$build/template/TEMPLATE.GDB"
 logs=$(mktemp -d)
+# The first failures of a log, with what gtest printed about them, so a failure seen
+# only in CI can be read from its output.
+details() {
+  grep -E -A14 ': Failure$|exception thrown|what\(\)' "$1" | head -80
+}
 run_one() {
   local bin=$1 name
   name=$(basename "$bin")
   if ! timeout 600 "$bin" >"$logs/$name.log" 2>&1; then
-    echo "whole: $name failed when run whole"; grep -E '^\[  FAILED' "$logs/$name.log" | sort -u; return 1
+    echo "whole: $name failed when run whole"; grep -E '^\[  FAILED' "$logs/$name.log" | sort -u; details "$logs/$name.log"; return 1
   fi
   if ! timeout 600 "$bin" --gtest_shuffle --gtest_random_seed="$seed" >"$logs/$name.shuffled.log" 2>&1; then
-    echo "whole: $name failed shuffled (seed $seed)"; grep -E '^\[  FAILED' "$logs/$name.shuffled.log" | sort -u; return 1
+    echo "whole: $name failed shuffled (seed $seed)"; grep -E '^\[  FAILED' "$logs/$name.shuffled.log" | sort -u; details "$logs/$name.shuffled.log"; return 1
   fi
   echo "whole: $name passed"
 }
-export -f run_one
+export -f details run_one
 export logs seed
 status=0
 find "$build/tests" -maxdepth 1 -type f -name '*_tests' -perm -u+x | sort \

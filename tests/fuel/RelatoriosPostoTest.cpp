@@ -265,39 +265,49 @@ TEST_F(RelatoriosPostoTest, ElapsedTimeAcrossTheFiscalDay)
 }
 
 // Each alert flags the rows the printer took: 1 for a loss, 2 for its return; a row
-// whose line the printer lost stays unflagged to be printed again.
+// whose line the printer lost stays unflagged to be printed again. The flags are read
+// in the order the report listed its rows: the tank losses are read without an order,
+// and after rows were deleted and inserted again the table's natural order varies.
 TEST_F(RelatoriosPostoTest, RowsFlaggedOnlyWhenThePrinterTookThem)
 {
+    static QList<int> listados; // the IDs of the report's rows, as it walks them
+    const auto lista = [](TClientDataSet* cds) {
+        listados.clear();
+        for (cds->First(); !cds->Eof(); cds->Next())
+            listados << cds->FieldByName(QStringLiteral("ID"))->AsInteger();
+        cds->First();
+        return cds;
+    };
     const struct {
         const char* nome;
         std::function<void(TFuncoesPAF&)> emite;
         const char* tabela;
         const char* comando; // the command that fails
         int falhas; // how many of its next calls fail
-        QList<int> impressos;
+        QList<int> impressos; // in the order the report listed the rows
     } casos[] = {
-        { "loss_all_taken", [](TFuncoesPAF& p) { p.RelatorioPerdaComunicacao(Comunicacoes()); },
+        { "loss_all_taken", [&](TFuncoesPAF& p) { p.RelatorioPerdaComunicacao(lista(Comunicacoes())); },
             "bico_comunica", nullptr, 0, { 1, 1 } },
-        { "return_all_taken", [](TFuncoesPAF& p) { p.RelatorioRetornoComunicacao(Comunicacoes()); },
+        { "return_all_taken", [&](TFuncoesPAF& p) { p.RelatorioRetornoComunicacao(lista(Comunicacoes())); },
             "bico_comunica", nullptr, 0, { 2, 2 } },
         // Title, blank line and the first line of the first row are lost.
         { "loss_first_row_lost",
-            [](TFuncoesPAF& p) { p.RelatorioPerdaComunicacao(Comunicacoes()); }, "bico_comunica",
+            [&](TFuncoesPAF& p) { p.RelatorioPerdaComunicacao(lista(Comunicacoes())); }, "bico_comunica",
             "LinhaRelatorioGerencial", 3, { 0, 1 } },
         { "return_report_not_opened",
-            [](TFuncoesPAF& p) { p.RelatorioRetornoComunicacao(Comunicacoes()); }, "bico_comunica",
+            [&](TFuncoesPAF& p) { p.RelatorioRetornoComunicacao(lista(Comunicacoes())); }, "bico_comunica",
             "AbreRelatorioGerencial", 1, { 0, 0 } },
         { "tank_loss_all_taken",
-            [](TFuncoesPAF& p) {
+            [&](TFuncoesPAF& p) {
                 DmPosto->Dados_TanquePerda();
-                p.RelatorioPerdaCombustive(DmPosto->CdsTanquePerda.get());
+                p.RelatorioPerdaCombustive(lista(DmPosto->CdsTanquePerda.get()));
             },
             "tanque_perdas", nullptr, 0, { 1, 1 } },
         // The title and the first row's line are lost.
         { "tank_loss_first_row_lost",
-            [](TFuncoesPAF& p) {
+            [&](TFuncoesPAF& p) {
                 DmPosto->Dados_TanquePerda();
-                p.RelatorioPerdaCombustive(DmPosto->CdsTanquePerda.get());
+                p.RelatorioPerdaCombustive(lista(DmPosto->CdsTanquePerda.get()));
             },
             "tanque_perdas", "LinhaRelatorioGerencial", 2, { 0, 1 } },
     };
@@ -315,7 +325,13 @@ TEST_F(RelatoriosPostoTest, RowsFlaggedOnlyWhenThePrinterTookThem)
                 QLatin1String(c.comando), TECFVirtualFalha::SemResposta, c.falhas);
         c.emite(Paf());
         Virtual().LimpaFalhas();
-        EXPECT_EQ(Impressos(c.tabela), c.impressos);
+        QList<int> impressos;
+        for (int id : listados)
+            impressos << Inteiros(QStringLiteral("select impresso from %1 where id = %2")
+                                      .arg(QLatin1String(c.tabela))
+                                      .arg(id))
+                             .value(0, -1);
+        EXPECT_EQ(impressos, c.impressos);
         EXPECT_EQ(m_dialogos.textos.isEmpty(), c.comando == nullptr);
     }
 }
