@@ -339,17 +339,23 @@ TEST_F(DmAuxiliarTest, Registers51And53OnlyCarryDocumentsWithIpiOrTaxSubstitutio
 TEST_F(DmAuxiliarTest, Register54HasEveryItemNumberedPerDocument)
 {
     ASSERT_TRUE(DmAuxiliar->AbreDadosRegistro54(kInicio, kFim));
-    EXPECT_EQ(Linhas(Registros(),
-                  Campos("CPFCNPJ,MODELO,SERIE,NUMERO,CFOP,CST,NUMEROITEM,CODIGO,DESCRICAO,"
-                         "QUANTIDADE,VALOR,VALORDESCONTO,BASEDECALCULO,BASEST,VALORIPI,ALIQUOTA,"
-                         "UNIDADE")),
+    // The documents come by date, but the items of one document in no set order, each
+    // numbered as it comes: the items are compared as a set, and the numbers run from 1
+    // within each document.
+    QStringList itens = Linhas(Registros(),
+        Campos("CPFCNPJ,MODELO,SERIE,NUMERO,CFOP,CST,CODIGO,DESCRICAO,QUANTIDADE,VALOR,"
+               "VALORDESCONTO,BASEDECALCULO,BASEST,VALORIPI,ALIQUOTA,UNIDADE"));
+    itens.sort();
+    EXPECT_EQ(itens,
         (QStringList {
-            "12345678000190|55|1|123|5102|000|1|7890000000011|ARROZ|2.00|20.00|0.00|20.00|0.00|"
+            "12345678000190|55|1|123|5102|000|7890000000011|ARROZ|2.00|20.00|0.00|20.00|0.00|"
             "0.00|18.00|KG",
-            "12345678000190|55|1|123|5405|060|2|2|CERVEJA|1.00|5.00|0.00|0.00|5.00|0.00|0.00|UN",
-            "98765432000110|01||555|1102|000|1|7890000000011|ARROZ|10.00|30.00|0.00|30.00|0.00|"
+            "12345678000190|55|1|123|5405|060|2|CERVEJA|1.00|5.00|0.00|0.00|5.00|0.00|0.00|UN",
+            "98765432000110|01||555|1102|000|7890000000011|ARROZ|10.00|30.00|0.00|30.00|0.00|"
             "1.50|18.00|KG",
         }));
+    EXPECT_EQ(Linhas(Registros(), Campos("NUMERO,NUMEROITEM")),
+        (QStringList { "123|1", "123|2", "555|1" }));
 }
 
 TEST_F(DmAuxiliarTest, Register60MSkipsDaysWithoutSalesAndOtherCompanies)

@@ -135,20 +135,26 @@ TEST_F(PendentesTest, EachPendingFuelingGetsItsOwnCoupon)
         "select coo, confirmada, abastecimento, status_abastec, numserieecf from pedido "
         "order by coo"));
     ASSERT_EQ(pedidos.size(), 2);
-    const int coo1 = pedidos.at(0).section(QLatin1Char('|'), 0, 0).toInt();
-    const int coo2 = pedidos.at(1).section(QLatin1Char('|'), 0, 0).toInt();
+    const int primeiroCoo = pedidos.at(0).section(QLatin1Char('|'), 0, 0).toInt();
+    const int segundoCoo = pedidos.at(1).section(QLatin1Char('|'), 0, 0).toInt();
     EXPECT_EQ(pedidos,
-        QStringList({ QStringLiteral("%1|S|S|4|BE0101").arg(coo1),
-            QStringLiteral("%1|S|S|4|BE0101").arg(coo2) }));
+        QStringList({ QStringLiteral("%1|S|S|4|BE0101").arg(primeiroCoo),
+            QStringLiteral("%1|S|S|4|BE0101").arg(segundoCoo) }));
 
+    // The pending fuelings are read without an order: which fueling went on the first
+    // coupon is told by the line that coupon printed.
+    const QString linha1 = QStringLiteral("#CF:B01 EI0001234,567 EF0001244,567 V10,000A");
+    const QString linha2 = QStringLiteral("#CF:B02 EI0000480,000 EF0000500,000 V20,000A");
+    const bool emOrdem = Cupom(primeiroCoo).contains(linha1);
+    const int coo1 = emOrdem ? primeiroCoo : segundoCoo;
+    const int coo2 = emOrdem ? segundoCoo : primeiroCoo;
     const QStringList primeiro = Cupom(coo1);
-    EXPECT_TRUE(primeiro.contains(QStringLiteral("#CF:B01 EI0001234,567 EF0001244,567 V10,000A")))
-        << primeiro.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(primeiro.contains(linha1)) << primeiro.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(primeiro.contains(QStringLiteral("Obrigado! Volte sempre!!!")));
-    // The second coupon carries its own line only, not the first coupon's again.
+    // Each coupon carries its own line only, not the other coupon's too.
+    EXPECT_EQ(primeiro.filter(QStringLiteral("#CF:")).size(), 1);
     const QStringList segundo = Cupom(coo2);
-    EXPECT_TRUE(segundo.contains(QStringLiteral("#CF:B02 EI0000480,000 EF0000500,000 V20,000A")))
-        << segundo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(segundo.contains(linha2)) << segundo.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(segundo.filter(QStringLiteral("#CF:")).size(), 1);
 
     // Each coupon in turn: opened, its item sold, paid, closed.
@@ -165,11 +171,15 @@ TEST_F(PendentesTest, EachPendingFuelingGetsItsOwnCoupon)
         EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(9, id, 0)) << id;
     for (const QString& id : Tabela(QStringLiteral("select id from pedido")))
         EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(0, id.toInt(), 0)) << id.toStdString();
+    // The cash movements in the order the coupons were printed.
+    QStringList movimentos {
+        QStringLiteral("EMISSAO DE CUPOM FISCAL No: %1|C|58,99").arg(coo1, 6, 10, QLatin1Char('0')),
+        QStringLiteral("EMISSAO DE CUPOM FISCAL No: %1|C|117,98").arg(coo2, 6, 10, QLatin1Char('0'))
+    };
+    if (!emOrdem)
+        movimentos.swapItemsAt(0, 1);
     EXPECT_EQ(Tabela(QStringLiteral("select historico, dc, valor from caixa_mov order by id")),
-        QStringList({ QStringLiteral("EMISSAO DE CUPOM FISCAL No: %1|C|58,99")
-                          .arg(coo1, 6, 10, QLatin1Char('0')),
-            QStringLiteral("EMISSAO DE CUPOM FISCAL No: %1|C|117,98")
-                .arg(coo2, 6, 10, QLatin1Char('0')) }));
+        movimentos);
     EXPECT_EQ(Numero(QStringLiteral("select count(*) from contas")), 0);
 }
 

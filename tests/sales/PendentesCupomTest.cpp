@@ -216,9 +216,20 @@ TEST_F(PendentesCupomTest, PreSalesUpToTheDateArePrintedAndCancelled)
     const QStringList outroCupom { QStringLiteral("AbreCupom"), QStringLiteral("VendeItem"),
         QStringLiteral("SubtotalizaCupom"), QStringLiteral("EfetuaPagamento"),
         QStringLiteral("FechaCupom"), QStringLiteral("CancelaCupom") };
-    EXPECT_EQ(ComandosCupom(Virtual().Chamadas()), umCupom + outroCupom);
-    EXPECT_EQ(PagamentosNoLog(), (QStringList { QStringLiteral("01|15"), QStringLiteral("01|5") }))
-        << "each paid in cash by its total";
+    // The open pre-sales are read without an order: the coupons follow the order the run
+    // took them, which their numbers tell.
+    const auto coo = [](int id) {
+        return Linhas(QStringLiteral("select coo from pedido where id = %1").arg(id))
+            .value(0)
+            .toInt();
+    };
+    const bool noDiaPrimeiro = coo(noDia) < coo(antes);
+    EXPECT_EQ(ComandosCupom(Virtual().Chamadas()),
+        noDiaPrimeiro ? umCupom + outroCupom : outroCupom + umCupom);
+    QStringList pagamentos { QStringLiteral("01|15"), QStringLiteral("01|5") };
+    if (!noDiaPrimeiro)
+        pagamentos.swapItemsAt(0, 1);
+    EXPECT_EQ(PagamentosNoLog(), pagamentos) << "each paid in cash by its total";
     EXPECT_TRUE(Fita().contains(QStringLiteral("PV0000000007")));
     EXPECT_TRUE(Fita().contains(QStringLiteral("PV0000000006")));
     EXPECT_EQ(Virtual().Dados().Estado, TACBrECFEstado::estLivre);
@@ -255,10 +266,12 @@ TEST_F(PendentesCupomTest, PreSaleThatGotItsCouponMeanwhileIsPassedOver)
 {
     const int primeira = PreVenda(kDia, QStringLiteral("0000000001"), { { 1, false } });
     const int segunda = PreVenda(kDia, QStringLiteral("0000000002"), { { 1, false } });
-    // Another terminal prints the second one while the first is being handled.
+    // Another terminal prints the other one while the first the run took is being
+    // handled (the run reads the open pre-sales without an order).
     const GatilhoTemporario gatilho(QStringLiteral("T_PENDENTE_IMPRESSA"),
-        QStringLiteral("for pedido after update as begin if (new.id = %1 and new.cancelado = "
-                       "'S') then update pedido set coo = 999 where id = %2; end")
+        QStringLiteral("for pedido after update as begin if (new.id in (%1, %2) and "
+                       "new.cancelado = 'S') then update pedido set coo = 999 where id in "
+                       "(%1, %2) and id <> new.id and cancelado = 'N' and coo = 0; end")
             .arg(primeira)
             .arg(segunda));
     Virtual().LimpaChamadas();
@@ -266,8 +279,11 @@ TEST_F(PendentesCupomTest, PreSaleThatGotItsCouponMeanwhileIsPassedOver)
 
     EXPECT_TRUE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia));
     EXPECT_EQ(ComandosCupom(Virtual().Chamadas()).count(QStringLiteral("AbreCupom")), 1);
-    EXPECT_EQ(
-        Linhas(QStringLiteral("select cancelado, coo from pedido where id = %1").arg(segunda)),
+    // The one printed elsewhere is left as it was.
+    EXPECT_EQ(Linhas(QStringLiteral("select cancelado, coo from pedido where id in (%1, %2) "
+                                    "and cancelado = 'N'")
+                         .arg(primeira)
+                         .arg(segunda)),
         QStringList { QStringLiteral("N|999") });
 }
 
