@@ -267,6 +267,22 @@ protected:
         return r;
     }
 
+    // The line of type `tipo` whose fields hold `campos` (trimmed), "" when none: the
+    // rows behind many lines are read without an order, so a line is found by what it
+    // says, not by its place.
+    QString RegistroCom(const QString& tipo, const QMap<QString, QString>& campos)
+    {
+        for (const QString& l : Registros(tipo)) {
+            const auto f = Fatia(l);
+            bool confere = true;
+            for (auto c = campos.cbegin(); c != campos.cend(); ++c)
+                confere = confere && f.value(c.key()).trimmed() == c.value();
+            if (confere)
+                return l;
+        }
+        return QString();
+    }
+
     QTemporaryDir m_pasta;
     QString m_arquivo;
 };
@@ -328,13 +344,11 @@ TEST_F(ArqPAFFixture, NoCashRegisterRowMeansNoE3)
 TEST_F(ArqPAFFixture, ProductLinesFollowTaxationStockAndStamp)
 {
     ASSERT_TRUE(Gera());
-    const QStringList p2 = Registros(QStringLiteral("P2"));
-    const QStringList e2 = Registros(QStringLiteral("E2"));
-    ASSERT_EQ(p2.size(), 5);
-    ASSERT_EQ(e2.size(), 5);
+    ASSERT_EQ(Registros(QStringLiteral("P2")).size(), 5);
+    ASSERT_EQ(Registros(QStringLiteral("E2")).size(), 5);
     struct Caso {
         const char* nome;
-        int linha;
+        const char* codigo;
         const char* situacao;
         const char* aliquota;
         const char* unidade;
@@ -343,19 +357,25 @@ TEST_F(ArqPAFFixture, ProductLinesFollowTaxationStockAndStamp)
     };
     const Caso casos[] = {
         // Rate 17; the company's day stock (12.5) in place of the product's own (10).
-        { "taxado_17", 0, "T", "1700", "UN    ", "+", "000012500" },
-        { "taxado_7_6_estoque_zero", 1, "T", "0760", "KG    ", "-", "000000000" },
+        { "taxado_17", "7891234567895", "T", "1700", "UN    ", "+", "000012500" },
+        { "taxado_7_6_estoque_zero", "123", "T", "0760", "KG    ", "-", "000000000" },
         // Tampered product: its unit marked in both records; negative stock.
-        { "adulterado_estoque_negativo", 2, "F", "0000", "UN????", "-", "000002500" },
-        { "tributacao_4", 3, "T", "0500", "UN    ", "+", "000001000" },
+        { "adulterado_estoque_negativo", "7890000000028", "F", "0000", "UN????", "-", "000002500" },
+        { "tributacao_4", "7890000000042", "T", "0500", "UN    ", "+", "000001000" },
         // A code outside 0-4 has no letter and no rate, and does not widen the line.
-        { "tributacao_desconhecida", 4, " ", "0000", "UN    ", "+", "000003000" },
+        { "tributacao_desconhecida", "7890000000059", " ", "0000", "UN    ", "+", "000003000" },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const auto p = Fatia(p2[c.linha]);
-        const auto e = Fatia(e2[c.linha]);
-        EXPECT_EQ(p2[c.linha].size(), 105);
+        const QMap<QString, QString> produto { { QStringLiteral("CODIGO"),
+            QLatin1String(c.codigo) } };
+        const QString p2 = RegistroCom(QStringLiteral("P2"), produto);
+        const QString e2 = RegistroCom(QStringLiteral("E2"), produto);
+        ASSERT_FALSE(p2.isEmpty());
+        ASSERT_FALSE(e2.isEmpty());
+        const auto p = Fatia(p2);
+        const auto e = Fatia(e2);
+        EXPECT_EQ(p2.size(), 105);
         EXPECT_EQ(p.value(QStringLiteral("SITUACAO")).toStdString(), c.situacao);
         EXPECT_EQ(p.value(QStringLiteral("ALIQUOTA")).toStdString(), c.aliquota);
         EXPECT_EQ(p.value(QStringLiteral("UNIDADE")).toStdString(), c.unidade);
@@ -411,10 +431,12 @@ TEST_F(ArqPAFFixture, StockListGivesE2ItsProductsAndSkipsUnknownOnes)
 TEST_F(ArqPAFFixture, TamperedA2RowIsMarkedAndItsTypeUnpadded)
 {
     ASSERT_TRUE(Gera());
-    const QStringList a2 = Registros(QStringLiteral("A2"));
-    ASSERT_EQ(a2.size(), 2);
-    EXPECT_EQ(a2[0].toStdString(), "A220240305DINHEIRO                 1000000015075");
-    EXPECT_EQ(a2[1].toStdString(), "A220240306CARTAO???????????????????2000000008100");
+    // The rows are read without an order: compared sorted.
+    QStringList a2 = Registros(QStringLiteral("A2"));
+    a2.sort();
+    EXPECT_EQ(a2,
+        QStringList({ QStringLiteral("A220240305DINHEIRO                 1000000015075"),
+            QStringLiteral("A220240306CARTAO???????????????????2000000008100") }));
 }
 
 // --- DAV and NFC-e ------------------------------------------------------------------------
@@ -462,33 +484,47 @@ TEST_F(ArqPAFFixture, DavItemsFollowTheirDocumentsAfterAllD2Lines)
     ASSERT_TRUE(Gera());
     const QStringList d3 = Registros(QStringLiteral("D3"));
     ASSERT_EQ(d3.size(), 7);
+    // A document's items are read without an order: each found by its document and item.
     struct Caso {
         const char* nome;
-        int linha;
+        const char* numero;
+        const char* item;
         const char* campo;
         QString esperado;
     };
     const Caso casos[] = {
-        { "numero_dav", 0, "NUMERO", QStringLiteral("0000000000123") },
-        { "ean_curto", 1, "CODIGO", QStringLiteral("000123        ") },
-        { "ean_inteiro", 0, "CODIGO", QStringLiteral("7891234567895 ") },
-        { "item_adulterado", 1, "DESCRICAO", QStringLiteral("FEIJAO CARIOCA") + QString(86, u'?') },
-        { "quantidade", 1, "QUANTIDADE", QStringLiteral("0002500") },
-        { "desconto", 1, "DESCONTO", QStringLiteral("00000025") },
-        { "tributacao_4_como_taxada", 2, "TRIBUTACAO", QStringLiteral("T0500") },
-        { "cancelado_como_gravado", 2, "CANCELADO", QStringLiteral("S") },
-        { "substituicao", 4, "TRIBUTACAO", QStringLiteral("F0000") },
-        { "taxado", 0, "TRIBUTACAO", QStringLiteral("T1700") },
+        { "ean_curto", "0000000000123", "002", "CODIGO", QStringLiteral("000123        ") },
+        { "ean_inteiro", "0000000000123", "001", "CODIGO", QStringLiteral("7891234567895 ") },
+        { "item_adulterado", "0000000000123", "002", "DESCRICAO",
+            QStringLiteral("FEIJAO CARIOCA") + QString(86, u'?') },
+        { "quantidade", "0000000000123", "002", "QUANTIDADE", QStringLiteral("0002500") },
+        { "desconto", "0000000000123", "002", "DESCONTO", QStringLiteral("00000025") },
+        { "tributacao_4_como_taxada", "0000000000123", "003", "TRIBUTACAO",
+            QStringLiteral("T0500") },
+        { "cancelado_como_gravado", "0000000000123", "003", "CANCELADO", QStringLiteral("S") },
+        { "substituicao", "0000000000124", "002", "TRIBUTACAO", QStringLiteral("F0000") },
+        { "taxado", "0000000000123", "001", "TRIBUTACAO", QStringLiteral("T1700") },
         // The NFC-e item changed too, and its description stays its own.
-        { "nfce_numero", 5, "NUMERO", QStringLiteral("0000000000045") },
-        { "nfce_sem_conferencia", 5, "DESCRICAO",
+        { "nfce_sem_conferencia", "0000000000045", "001", "DESCRICAO",
             QStringLiteral("ARROZ AGULHINHA 5KG") + QString(81, u' ') },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(Fatia(d3[c.linha]).value(QLatin1String(c.campo)).toStdString(),
-            c.esperado.toStdString());
+        const QString linha = RegistroCom(QStringLiteral("D3"),
+            { { QStringLiteral("NUMERO"), QLatin1String(c.numero) },
+                { QStringLiteral("ITEM"), QLatin1String(c.item) } });
+        ASSERT_FALSE(linha.isEmpty());
+        EXPECT_EQ(
+            Fatia(linha).value(QLatin1String(c.campo)).toStdString(), c.esperado.toStdString());
     }
+    // The documents in their order, each with its items.
+    QStringList numeros;
+    for (const QString& l : d3)
+        numeros << Fatia(l).value(QStringLiteral("NUMERO"));
+    EXPECT_EQ(numeros.mid(0, 6),
+        QStringList({ QStringLiteral("0000000000123"), QStringLiteral("0000000000123"),
+            QStringLiteral("0000000000123"), QStringLiteral("0000000000124"),
+            QStringLiteral("0000000000124"), QStringLiteral("0000000000045") }));
 }
 
 // --- fuel and restaurant ------------------------------------------------------------------
@@ -588,8 +624,10 @@ TEST_F(ArqPAFFixture, OverlongValuesAreCutOrRefusedNeverWidened)
         "|| 'QUEBRADA %1', unidade = 'L' || ascii_char(9) || 'T' where id = 1")
             .arg(QString(60, u'X')));
     ASSERT_TRUE(Gera());
-    const QString p2 = Registros(QStringLiteral("P2")).value(0);
-    const QString e2 = Registros(QStringLiteral("E2")).value(0);
+    const QMap<QString, QString> arroz { { QStringLiteral("CODIGO"),
+        QStringLiteral("7891234567895") } };
+    const QString p2 = RegistroCom(QStringLiteral("P2"), arroz);
+    const QString e2 = RegistroCom(QStringLiteral("E2"), arroz);
     EXPECT_EQ(p2.size(), 105);
     EXPECT_EQ(e2.size(), 96);
     const QString descricao = QStringLiteral("LINHA  QUEBRADA ") + QString(34, u'X');
@@ -628,25 +666,42 @@ TEST_F(ArqPAFFixture, ReductionsComeFirstThenEachRegistersTotalizersWithItsOwnLe
     EXPECT_LT(ultimoR02, primeiroR03);
     EXPECT_EQ(Registros(QStringLiteral("R02")).size(), 4); // April's reduction is out
 
+    // The reductions and their totalizer lines are read without an order, and a rate or
+    // an F, I or N line is numbered by its place among its reduction's lines: that
+    // number is checked against the place the line came out in and then written "nn",
+    // and the lines are compared sorted.
+    static const QRegularExpression letra(QStringLiteral("^[NFI](\\d\\d) {4}$"));
+    static const QRegularExpression taxa(QStringLiteral("^(\\d\\d)T\\d{4}$"));
     QStringList codigos;
+    QString reducao;
+    int lugar = 0;
     for (const QString& l : Registros(QStringLiteral("R03"))) {
         const auto f = Fatia(l);
-        codigos << f.value(QStringLiteral("SERIAL")).trimmed() + QLatin1Char('/')
-                + f.value(QStringLiteral("LETRA")) + QLatin1Char('/')
-                + f.value(QStringLiteral("CRZ")) + QLatin1Char('/')
-                + f.value(QStringLiteral("CODIGO"));
+        const QString essa = f.value(QStringLiteral("SERIAL")).trimmed() + QLatin1Char('/')
+            + f.value(QStringLiteral("LETRA")) + QLatin1Char('/') + f.value(QStringLiteral("CRZ"));
+        lugar = essa == reducao ? lugar + 1 : 1;
+        reducao = essa;
+        QString codigo = f.value(QStringLiteral("CODIGO"));
+        for (const QRegularExpression* e : { &letra, &taxa }) {
+            const QRegularExpressionMatch m = e->match(codigo);
+            if (m.hasMatch()) {
+                EXPECT_EQ(m.captured(1).toInt(), lugar) << l.toStdString();
+                codigo.replace(m.capturedStart(1), 2, QStringLiteral("nn"));
+            }
+        }
+        codigos << essa + QLatin1Char('/') + codigo;
     }
-    // Database order within a reduction; the EFD-imported codes in their stored form;
-    // register 002's printer has no letter.
-    EXPECT_EQ(codigos,
-        QStringList({ QStringLiteral("BE0101/A/000010/01T1800"),
-            QStringLiteral("BE0101/A/000010/OPNF   "), QStringLiteral("BE0101/A/000010/Can-T  "),
-            QStringLiteral("BE0101/A/000010/DT     "), QStringLiteral("BE0101/A/000010/F05    "),
-            QStringLiteral("BE0101/A/000010/N06    "), QStringLiteral("BE0101/A/000010/I07    "),
-            QStringLiteral("BE0101/A/000010/AT     "), QStringLiteral("BE0101/A/000011/01T1700"),
-            QStringLiteral("BE0101/A/000011/F02    "), QStringLiteral("BE0101/A/000011/Can-T  "),
-            QStringLiteral("BE0202/ /000003/01T1700"), QStringLiteral("BE0202/ /000004/AT     ") }))
-        << codigos.join(QLatin1Char('\n')).toStdString();
+    codigos.sort();
+    // The EFD-imported codes in their stored form; register 002's printer has no letter.
+    QStringList esperados { QStringLiteral("BE0101/A/000010/nnT1800"),
+        QStringLiteral("BE0101/A/000010/OPNF   "), QStringLiteral("BE0101/A/000010/Can-T  "),
+        QStringLiteral("BE0101/A/000010/DT     "), QStringLiteral("BE0101/A/000010/Fnn    "),
+        QStringLiteral("BE0101/A/000010/Nnn    "), QStringLiteral("BE0101/A/000010/Inn    "),
+        QStringLiteral("BE0101/A/000010/AT     "), QStringLiteral("BE0101/A/000011/nnT1700"),
+        QStringLiteral("BE0101/A/000011/Fnn    "), QStringLiteral("BE0101/A/000011/Can-T  "),
+        QStringLiteral("BE0202/ /000003/nnT1700"), QStringLiteral("BE0202/ /000004/AT     ") };
+    esperados.sort();
+    EXPECT_EQ(codigos, esperados) << codigos.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ArqPAFFixture, CouponsAndNotesInR04)
@@ -654,40 +709,45 @@ TEST_F(ArqPAFFixture, CouponsAndNotesInR04)
     ASSERT_TRUE(Gera());
     const QStringList r04 = Registros(QStringLiteral("R04"));
     ASSERT_EQ(r04.size(), 5); // three coupons, two notes: no NFC-e, no order without COO
+    // The registers are read without an order: each document found by its CCF (a
+    // note's is its number).
     struct Caso {
         const char* nome;
-        int linha;
+        const char* ccf;
         const char* campo;
         QString esperado;
     };
     const Caso casos[] = {
-        { "identificado_nome", 0, "CLIENTE",
+        { "identificado_nome", "000000021", "CLIENTE",
             QStringLiteral("CLIENTE IDENTIFICADO") + QString(20, u' ') },
-        { "identificado_cpf", 0, "CNPJCPF", QStringLiteral("00012345678909") },
-        { "desconto_tipo", 0, "TIPO_DESCONTO", QStringLiteral("V") },
-        { "desconto_ordem", 0, "ORDEM", QStringLiteral("D") },
-        { "sem_acrescimo", 0, "TIPO_ACRESCIMO", QStringLiteral(" ") },
-        { "ccf", 0, "CCF", QStringLiteral("000000021") },
-        { "nao_identificado_nome", 1, "CLIENTE", QString(40, u' ') },
-        { "nao_identificado_cpf", 1, "CNPJCPF", QStringLiteral("00000000000000") },
-        { "acrescimo_tipo", 1, "TIPO_ACRESCIMO", QStringLiteral("V") },
-        { "acrescimo_ordem", 1, "ORDEM", QStringLiteral("A") },
-        { "cancelado", 1, "CANCELADO", QStringLiteral("S") },
-        { "caixa_2_serial", 2, "SERIAL", QStringLiteral("BE0202") + QString(14, u' ') },
-        { "caixa_2_letra", 2, "LETRA", QStringLiteral(" ") },
-        { "caixa_2_adulterado", 2, "MODELO", QStringLiteral("MP-2100 TH FI???????") },
-        { "nota_no_ccf", 3, "CCF", QStringLiteral("000000101") },
-        { "nota_coo", 3, "COO", QStringLiteral("000000000") },
-        { "nota_usuario", 3, "USUARIO", QStringLiteral("00") },
+        { "identificado_cpf", "000000021", "CNPJCPF", QStringLiteral("00012345678909") },
+        { "desconto_tipo", "000000021", "TIPO_DESCONTO", QStringLiteral("V") },
+        { "desconto_ordem", "000000021", "ORDEM", QStringLiteral("D") },
+        { "sem_acrescimo", "000000021", "TIPO_ACRESCIMO", QStringLiteral(" ") },
+        { "coo", "000000021", "COO", QStringLiteral("000000061") },
+        { "nao_identificado_nome", "000000022", "CLIENTE", QString(40, u' ') },
+        { "nao_identificado_cpf", "000000022", "CNPJCPF", QStringLiteral("00000000000000") },
+        { "acrescimo_tipo", "000000022", "TIPO_ACRESCIMO", QStringLiteral("V") },
+        { "acrescimo_ordem", "000000022", "ORDEM", QStringLiteral("A") },
+        { "cancelado", "000000022", "CANCELADO", QStringLiteral("S") },
+        { "caixa_2_serial", "000000005", "SERIAL", QStringLiteral("BE0202") + QString(14, u' ') },
+        { "caixa_2_letra", "000000005", "LETRA", QStringLiteral(" ") },
+        { "caixa_2_adulterado", "000000005", "MODELO", QStringLiteral("MP-2100 TH FI???????") },
+        { "nota_coo", "000000101", "COO", QStringLiteral("000000000") },
+        { "nota_usuario", "000000101", "USUARIO", QStringLiteral("00") },
         // The note's value is the sum of its items' unit values (25.90 and 5.00).
-        { "nota_total", 3, "TOTAL", QStringLiteral("00000000003090") },
-        { "nota_cliente", 3, "CLIENTE", QStringLiteral("CLIENTE DA NOTA") + QString(25, u' ') },
-        { "nota_cnpj", 3, "CNPJCPF", QStringLiteral("98.765.432/000") },
+        { "nota_total", "000000101", "TOTAL", QStringLiteral("00000000003090") },
+        { "nota_cliente", "000000101", "CLIENTE",
+            QStringLiteral("CLIENTE DA NOTA") + QString(25, u' ') },
+        { "nota_cnpj", "000000101", "CNPJCPF", QStringLiteral("98.765.432/000") },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(Fatia(r04[c.linha]).value(QLatin1String(c.campo)).toStdString(),
-            c.esperado.toStdString());
+        const QString linha = RegistroCom(
+            QStringLiteral("R04"), { { QStringLiteral("CCF"), QLatin1String(c.ccf) } });
+        ASSERT_FALSE(linha.isEmpty());
+        EXPECT_EQ(
+            Fatia(linha).value(QLatin1String(c.campo)).toStdString(), c.esperado.toStdString());
     }
 }
 
@@ -707,20 +767,24 @@ TEST_F(ArqPAFFixture, ItemTotalizersFollowThePrintersRates)
                 + f.value(QStringLiteral("QUANTIDADE_CANCELADA"))
                 + f.value(QStringLiteral("VALOR_CANCELADO"));
     }
+    // The items of a coupon are read without an order: compared sorted.
+    codigos.sort();
     const QString zeros = QStringLiteral("0000000") + QString(13, u'0');
-    EXPECT_EQ(codigos,
-        QStringList({ QStringLiteral("000000021/001/01T1700/N") + zeros,
-            QStringLiteral("000000021/002/F01    /N") + zeros,
-            QStringLiteral("000000021/003/03S0500/N") + zeros,
-            QStringLiteral("000000021/004/00T0760/N") + zeros,
-            QStringLiteral("000000021/005/Can-T  /S") + zeros,
-            QStringLiteral("000000022/001/       /N") + zeros,
-            QStringLiteral("000000005/001/01T1700/N") + zeros,
-            QStringLiteral("000000101/001/01T1700/N") + zeros,
-            QStringLiteral("000000101/002/F01    /N") + zeros,
-            QStringLiteral("000000102/001/I01    /N") + zeros }))
-        << codigos.join(QLatin1Char('\n')).toStdString();
-    const auto adulterado = Fatia(Registros(QStringLiteral("R05")).value(1));
+    QStringList esperados { QStringLiteral("000000021/001/01T1700/N") + zeros,
+        QStringLiteral("000000021/002/F01    /N") + zeros,
+        QStringLiteral("000000021/003/03S0500/N") + zeros,
+        QStringLiteral("000000021/004/00T0760/N") + zeros,
+        QStringLiteral("000000021/005/Can-T  /S") + zeros,
+        QStringLiteral("000000022/001/       /N") + zeros,
+        QStringLiteral("000000005/001/01T1700/N") + zeros,
+        QStringLiteral("000000101/001/01T1700/N") + zeros,
+        QStringLiteral("000000101/002/F01    /N") + zeros,
+        QStringLiteral("000000102/001/I01    /N") + zeros };
+    esperados.sort();
+    EXPECT_EQ(codigos, esperados) << codigos.join(QLatin1Char('\n')).toStdString();
+    const auto adulterado = Fatia(RegistroCom(QStringLiteral("R05"),
+        { { QStringLiteral("CCF"), QStringLiteral("000000021") },
+            { QStringLiteral("ITEM"), QStringLiteral("002") } }));
     EXPECT_EQ(adulterado.value(QStringLiteral("MODELO")).toStdString(), "MP-4000 TH FI???????");
 }
 
@@ -728,11 +792,16 @@ TEST_F(ArqPAFFixture, WithThePrinterFoundOffTheSixFixedRatesServe)
 {
     Dm().PAFECF->sControleECFAtivo = 1;
     ASSERT_TRUE(Gera());
-    const QStringList r05 = Registros(QStringLiteral("R05"));
-    ASSERT_GE(r05.size(), 4);
-    EXPECT_EQ(Fatia(r05[0]).value(QStringLiteral("TOTALIZADOR")).toStdString(), "03T1700");
-    EXPECT_EQ(Fatia(r05[2]).value(QStringLiteral("TOTALIZADOR")).toStdString(), "00S0500");
-    EXPECT_EQ(Fatia(r05[3]).value(QStringLiteral("TOTALIZADOR")).toStdString(), "06T0760");
+    const auto totalizador = [this](const char* item) {
+        return Fatia(RegistroCom(QStringLiteral("R05"),
+                         { { QStringLiteral("CCF"), QStringLiteral("000000021") },
+                             { QStringLiteral("ITEM"), QLatin1String(item) } }))
+            .value(QStringLiteral("TOTALIZADOR"))
+            .toStdString();
+    };
+    EXPECT_EQ(totalizador("001"), "03T1700");
+    EXPECT_EQ(totalizador("003"), "00S0500");
+    EXPECT_EQ(totalizador("004"), "06T0760");
 }
 
 TEST_F(ArqPAFFixture, ManyItemsKeepSevenCharacterTotalizers)
@@ -760,36 +829,43 @@ TEST_F(ArqPAFFixture, OtherDocumentsAndPayments)
     ASSERT_TRUE(Gera());
     const QStringList r06 = Registros(QStringLiteral("R06"));
     ASSERT_EQ(r06.size(), 3); // the "RV" row is left out
-    EXPECT_EQ(Fatia(r06[0]).value(QStringLiteral("GRG")).toStdString(), "000002");
-    EXPECT_EQ(Fatia(r06[1]).value(QStringLiteral("SIGLA")).toStdString(), "CN");
-    EXPECT_EQ(Fatia(r06[1]).value(QStringLiteral("GRG")).toStdString(), "000000");
-    EXPECT_EQ(Fatia(r06[1]).value(QStringLiteral("MODELO")).toStdString(), "MP-4000 TH FI???????");
-    EXPECT_EQ(Fatia(r06[2]).value(QStringLiteral("SIGLA")).toStdString(), "CC");
-    EXPECT_EQ(Fatia(r06[2]).value(QStringLiteral("GRG")).toStdString(), "000000");
-    EXPECT_EQ(Fatia(r06[2]).value(QStringLiteral("SERIAL")).trimmed().toStdString(), "BE0202");
+    // A register's documents are read without an order: each found by its kind.
+    const auto documento = [this](const char* sigla) {
+        return Fatia(RegistroCom(
+            QStringLiteral("R06"), { { QStringLiteral("SIGLA"), QLatin1String(sigla) } }));
+    };
+    EXPECT_EQ(documento("RG").value(QStringLiteral("GRG")).toStdString(), "000002");
+    EXPECT_EQ(documento("CN").value(QStringLiteral("GRG")).toStdString(), "000000");
+    EXPECT_EQ(
+        documento("CN").value(QStringLiteral("MODELO")).toStdString(), "MP-4000 TH FI???????");
+    EXPECT_EQ(documento("CC").value(QStringLiteral("GRG")).toStdString(), "000000");
+    EXPECT_EQ(documento("CC").value(QStringLiteral("SERIAL")).trimmed().toStdString(), "BE0202");
 
     const QStringList r07 = Registros(QStringLiteral("R07"));
     ASSERT_EQ(r07.size(), 3); // the NFC-e's payment is left out
+    // The registers are read without an order: each payment found by its coupon's COO.
     struct Caso {
         const char* nome;
-        int linha;
+        const char* coo;
         const char* campo;
         const char* esperado;
     };
     const Caso casos[] = {
-        { "liquido_do_troco", 0, "VALOR", "0000000006290" },
-        { "sem_estorno", 0, "ESTORNO", "N" },
-        { "sem_estorno_valor", 0, "VALOR_ESTORNADO", "0000000000000" },
-        { "estornado", 1, "ESTORNO", "S" },
-        { "estornado_valor", 1, "VALOR_ESTORNADO", "0000000000300" },
-        { "meio", 1, "MEIO", "CARTAO CREDITO " },
-        { "adulterado", 2, "MODELO", "MP-2100 TH FI???????" },
-        { "coo", 2, "COO", "000000021" },
-        { "ccf", 2, "CCF", "000000005" },
+        { "liquido_do_troco", "000000061", "VALOR", "0000000006290" },
+        { "sem_estorno", "000000061", "ESTORNO", "N" },
+        { "sem_estorno_valor", "000000061", "VALOR_ESTORNADO", "0000000000000" },
+        { "estornado", "000000062", "ESTORNO", "S" },
+        { "estornado_valor", "000000062", "VALOR_ESTORNADO", "0000000000300" },
+        { "meio", "000000062", "MEIO", "CARTAO CREDITO " },
+        { "adulterado", "000000021", "MODELO", "MP-2100 TH FI???????" },
+        { "ccf", "000000021", "CCF", "000000005" },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(Fatia(r07[c.linha]).value(QLatin1String(c.campo)).toStdString(), c.esperado);
+        const QString linha = RegistroCom(
+            QStringLiteral("R07"), { { QStringLiteral("COO"), QLatin1String(c.coo) } });
+        ASSERT_FALSE(linha.isEmpty());
+        EXPECT_EQ(Fatia(linha).value(QLatin1String(c.campo)).toStdString(), c.esperado);
     }
 }
 
@@ -797,13 +873,17 @@ TEST_F(ArqPAFFixture, TamperedTechnicalDataMarksEveryR01)
 {
     Sql(QStringLiteral("update dados_tecnicos set versao = '9.9'"));
     ASSERT_TRUE(Gera());
-    const QStringList r01 = Registros(QStringLiteral("R01"));
-    ASSERT_EQ(r01.size(), 2);
-    EXPECT_EQ(Fatia(r01[0]).value(QStringLiteral("MODELO")).toStdString(), "MP-4000 TH FI???????");
+    ASSERT_EQ(Registros(QStringLiteral("R01")).size(), 2);
+    // The registers are read without an order: each found by its printer.
+    const auto r01 = [this](const char* serial) {
+        return Fatia(RegistroCom(
+            QStringLiteral("R01"), { { QStringLiteral("SERIAL"), QLatin1String(serial) } }));
+    };
+    EXPECT_EQ(r01("BE0101").value(QStringLiteral("MODELO")).toStdString(), "MP-4000 TH FI???????");
     // No basic-software date, and a time at midnight, are blank.
-    EXPECT_EQ(Fatia(r01[1]).value(QStringLiteral("DATA_SB")).toStdString(), "        ");
-    EXPECT_EQ(Fatia(r01[1]).value(QStringLiteral("HORA_SB")).toStdString(), "      ");
-    EXPECT_EQ(Fatia(r01[1]).value(QStringLiteral("VERSAO_ER")).toStdString(), "0206");
+    EXPECT_EQ(r01("BE0202").value(QStringLiteral("DATA_SB")).toStdString(), "        ");
+    EXPECT_EQ(r01("BE0202").value(QStringLiteral("HORA_SB")).toStdString(), "      ");
+    EXPECT_EQ(r01("BE0202").value(QStringLiteral("VERSAO_ER")).toStdString(), "0206");
 }
 
 // The demo data set under the rows of the case: every line keeps its record's width.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <functional>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -166,6 +167,33 @@ QStringList Valores(const QByteArray& xml, const char* caminho)
     xmlXPathFreeContext(ctx);
     xmlFreeDoc(doc);
     return r;
+}
+
+// The names of the reduction's totalizers, sorted, each place a name carries ("N03    ",
+// "02T1800") first checked against the place the totalizer came out in and then written
+// "nn": the reduction's lines are read without an order and numbered as they come.
+QStringList NomesSemPosicao(const QByteArray& xml)
+{
+    static const QRegularExpression letra(QStringLiteral("^[NFI](\\d\\d) {4}$"));
+    static const QRegularExpression taxa(QStringLiteral("^(\\d\\d)T\\d{4}$"));
+    QStringList nomes = Valores(xml, "//TotalizadorParcial/Nome");
+    for (int i = 0; i < nomes.size(); ++i) {
+        for (const QRegularExpression* e : { &letra, &taxa }) {
+            const QRegularExpressionMatch m = e->match(nomes[i]);
+            if (m.hasMatch()) {
+                EXPECT_EQ(m.captured(1).toInt(), i + 1) << nomes[i].toStdString();
+                nomes[i].replace(m.capturedStart(1), 2, QStringLiteral("nn"));
+            }
+        }
+    }
+    nomes.sort();
+    return nomes;
+}
+
+QStringList Ordenados(QStringList lista)
+{
+    lista.sort();
+    return lista;
 }
 
 class BlocoXTest : public FiscalFixture {
@@ -468,38 +496,44 @@ TEST_F(BlocoXTest, ReductionNamesTotalizersAndFindsTheirProducts)
     EXPECT_EQ(Valores(xml, "//DadosReducaoZ/*[not(self::TotalizadoresParciais)]"),
         QStringList({ QStringLiteral("2024-03-01"), QStringLiteral("45"), QStringLiteral("450"),
             QStringLiteral("2"), QStringLiteral("1500.50"), QStringLiteral("99999.99") }));
-    EXPECT_EQ(Valores(xml, "//TotalizadorParcial/Nome"),
-        QStringList({ QStringLiteral("01T0700"), QStringLiteral("02T1800"),
-            QStringLiteral("N03    "), QStringLiteral("F04    "), QStringLiteral("I05    "),
-            QStringLiteral("DT     "), QStringLiteral("AT     "), QStringLiteral("AT     "),
-            QStringLiteral("Can-T  "), QStringLiteral("OPNF   ") }));
-    EXPECT_EQ(
-        Valores(xml, "//TotalizadorParcial[2]/Valor"), QStringList { QStringLiteral("20.50") });
+    EXPECT_EQ(NomesSemPosicao(xml),
+        Ordenados({ QStringLiteral("nnT0700"), QStringLiteral("nnT1800"), QStringLiteral("Nnn    "),
+            QStringLiteral("Fnn    "), QStringLiteral("Inn    "), QStringLiteral("DT     "),
+            QStringLiteral("AT     "), QStringLiteral("AT     "), QStringLiteral("Can-T  "),
+            QStringLiteral("OPNF   ") }));
+    EXPECT_EQ(Valores(xml, "//TotalizadorParcial[substring(Nome, 3) = 'T1800']/Valor"),
+        QStringList { QStringLiteral("20.50") });
 
-    // Each product: description, code, quantity, unit, unit price.
+    // Each product: description, code, quantity, unit, unit price; the totalizer found
+    // by its name.
     struct TCaso {
         const char* nome;
-        int totalizador;
+        const char* totalizador;
         const char* produtos;
     };
     const TCaso casos[] = {
-        { "rate_7", 1, "Suco|2|1.000|UN|8.00" },
-        { "rate_18_this_printer_only", 2, "Prato <feito>|1|3.000|UN|25.00" },
-        { "not_taxed", 3, "Gorjeta|5|1.000|UN|3.00" },
-        { "substitution", 4, "Cerveja|3|1.000|UN|6.00" },
-        { "exempt_bulk", 5, "Pão|4|0.352|KG|20.00" },
-        { "discount", 6, "" },
-        { "surcharge", 7, "" },
-        { "cancellations", 9, "" },
-        { "non_fiscal", 10, "" },
+        { "rate_7", "substring(Nome, 3) = 'T0700'", "Suco|2|1.000|UN|8.00" },
+        { "rate_18_this_printer_only", "substring(Nome, 3) = 'T1800'",
+            "Prato <feito>|1|3.000|UN|25.00" },
+        { "not_taxed", "starts-with(Nome, 'N')", "Gorjeta|5|1.000|UN|3.00" },
+        { "substitution", "starts-with(Nome, 'F')", "Cerveja|3|1.000|UN|6.00" },
+        { "exempt_bulk", "starts-with(Nome, 'I')", "Pão|4|0.352|KG|20.00" },
+        { "discount", "Nome = 'DT     '", "" },
+        { "surcharge", "Nome = 'AT     '", "" },
+        { "cancellations", "Nome = 'Can-T  '", "" },
+        { "non_fiscal", "Nome = 'OPNF   '", "" },
     };
     for (const TCaso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QByteArray caminho
-            = QStringLiteral("//TotalizadorParcial[%1]/ProdutosServicos/Produto/*")
-                  .arg(c.totalizador)
-                  .toLatin1();
-        EXPECT_EQ(Valores(xml, caminho.constData()).join(QLatin1Char('|')),
+        const QString totalizador
+            = QStringLiteral("//TotalizadorParcial[%1]").arg(QLatin1String(c.totalizador));
+        EXPECT_FALSE(
+            Valores(xml, (totalizador + QStringLiteral("/Nome")).toLatin1().constData()).isEmpty());
+        EXPECT_EQ(Valores(xml,
+                      (totalizador + QStringLiteral("/ProdutosServicos/Produto/*"))
+                          .toLatin1()
+                          .constData())
+                      .join(QLatin1Char('|')),
             QString::fromUtf8(c.produtos));
     }
 }
@@ -516,12 +550,12 @@ TEST_F(BlocoXTest, LinesImportedFromAnEfdFileAreNamedByTheTable)
     Dm().GerarXMLReducao(EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 1), Saida("z.xml"));
     const QByteArray xml = Le(Saida("z.xml"));
     EXPECT_EQ(ErrosDoEsquema(xml), QString());
-    EXPECT_EQ(Valores(xml, "//TotalizadorParcial/Nome"),
-        QStringList({ QStringLiteral("01T1800"), QStringLiteral("F02    "),
-            QStringLiteral("I03    "), QStringLiteral("N04    "), QStringLiteral("DT     "),
-            QStringLiteral("AT     "), QStringLiteral("Can-T  "), QStringLiteral("OPNF   "),
-            QStringLiteral("02S0500"), QStringLiteral("Can-S  ") }));
-    EXPECT_EQ(Valores(xml, "//TotalizadorParcial[1]//Produto/Codigo"),
+    EXPECT_EQ(NomesSemPosicao(xml),
+        Ordenados({ QStringLiteral("nnT1800"), QStringLiteral("Fnn    "), QStringLiteral("Inn    "),
+            QStringLiteral("Nnn    "), QStringLiteral("DT     "), QStringLiteral("AT     "),
+            QStringLiteral("Can-T  "), QStringLiteral("OPNF   "), QStringLiteral("02S0500"),
+            QStringLiteral("Can-S  ") }));
+    EXPECT_EQ(Valores(xml, "//TotalizadorParcial[substring(Nome, 3) = 'T1800']//Produto/Codigo"),
         QStringList { QStringLiteral("1") });
 }
 
