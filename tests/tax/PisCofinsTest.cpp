@@ -303,16 +303,19 @@ TEST_F(PisCofinsGeracao, EstablishmentListsEachParticipantUnitAndItemOnce)
     EXPECT_EQ(fornecedor->CNPJ, QStringLiteral("44555666000199"));
 
     // CX only in the denied sale; KG in a purchase and a sale; LT of the sale without
-    // status; HR of the service orders sold under a coupon number.
+    // status; HR of the service orders sold under a coupon number. The documents' rows
+    // are read without an order, so units and items are listed in no set order.
     QStringList unidades;
     for (const auto* r : Filhos<TRegistro0190>(estab[0]))
         unidades << r->UNID;
-    EXPECT_EQ(unidades, (QStringList { "KG", "UN", "LT", "HR" }));
+    unidades.sort();
+    EXPECT_EQ(unidades, (QStringList { "HR", "KG", "LT", "UN" }));
 
     QStringList itens;
     for (const auto* r : Filhos<TRegistro0200>(estab[0]))
         itens << r->COD_ITEM;
-    EXPECT_EQ(itens, (QStringList { "9102", "9101", "9104", "9201", "9202" }));
+    itens.sort();
+    EXPECT_EQ(itens, (QStringList { "9101", "9102", "9104", "9201", "9202" }));
     // The first query that meets an item fills it: the purchase for 9102, the NF-e
     // sale (not the coupon) for 9101.
     EXPECT_EQ(estab[0]->Registro0200().LocalizaRegistro(QStringLiteral("9102"))->DESCR_ITEM,
