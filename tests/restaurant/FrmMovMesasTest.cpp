@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <unistd.h>
 
 // Texts in failure messages as text.
@@ -910,60 +911,73 @@ protected:
         frm.CheckBox3->setChecked(total);
     }
 
+    // The bill's text of the items above, in the order the items grid holds them: the
+    // table's items are read without an order, and the bill walks the grid.
+    QString Itens(bool unit, bool subt, bool soPrimeiro = false) const
+    {
+        struct Item {
+            int id;
+            const char* linha;
+            const char* unitario;
+            const char* subtotal;
+        };
+        static const Item itens[] = {
+            { 101, "2,00  UN:PÃO DE QUEIJO", "3,50", "7,00" },
+            { 102, "0,35  UN:FILÉ À MILANESA", "40,00", "14,00" },
+            { 103, nullptr, nullptr, nullptr }, // cancelled: not on the bill
+            { 104, "PRODUTO NÃO ENCONTRADO \r\n", nullptr, nullptr },
+            { 105, "1,01  UN:PÃO DE QUEIJO", "2,00", "2,01" },
+        };
+        QString texto;
+        TClientDataSet* cds = m_dm->CdsMesasItens.get();
+        for (cds->First(); !cds->Eof(); cds->Next()) {
+            const int id = cds->FieldByName(QStringLiteral("ID"))->AsInteger();
+            const auto item = std::find_if(
+                std::begin(itens), std::end(itens), [id](const Item& i) { return i.id == id; });
+            if (item == std::end(itens)) {
+                ADD_FAILURE() << "item " << id;
+                continue;
+            }
+            if (!item->linha)
+                continue;
+            texto += QStringLiteral("\r\n") + QString::fromUtf8(item->linha);
+            if (unit && item->unitario)
+                texto += QStringLiteral("\r\nR$ UNIT: ") + QLatin1String(item->unitario);
+            if (subt && item->subtotal)
+                texto += QStringLiteral("\r\nR$ SUBT:               ")
+                    + QLatin1String(item->subtotal);
+            if (soPrimeiro)
+                break;
+        }
+        return texto;
+    }
+
     FakeClock m_relogio { QDate(2024, 5, 10), QTime(21, 15, 30) };
 };
 
 TEST_F(BillTest, AllItemsForEachBoxCombination)
 {
     const QString cabecalho = QStringLiteral(" MESA 12:") + kDataHora;
+    // The cancelled item is not charged, nor the product no longer registered.
+    const QString total = QStringLiteral("\r\nVALOR TOTAL DO PEDIDO  -> R$ 23,01");
     const struct {
         const char* name;
         bool unit, subt, total;
-        QString esperado;
     } casos[] = {
-        { "no_box", false, false, false,
-            cabecalho
-                + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO"
-                                 "\r\n0,35  UN:FILÉ À MILANESA"
-                                 "\r\nPRODUTO NÃO ENCONTRADO \r\n"
-                                 "\r\n1,01  UN:PÃO DE QUEIJO") },
-        { "unit_price", true, false, false,
-            cabecalho
-                + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO\r\nR$ UNIT: 3,50"
-                                 "\r\n0,35  UN:FILÉ À MILANESA\r\nR$ UNIT: 40,00"
-                                 "\r\nPRODUTO NÃO ENCONTRADO \r\n"
-                                 "\r\n1,01  UN:PÃO DE QUEIJO\r\nR$ UNIT: 2,00") },
-        { "subtotal", false, true, false,
-            cabecalho
-                + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO\r\nR$ SUBT:               7,00"
-                                 "\r\n0,35  UN:FILÉ À MILANESA\r\nR$ SUBT:               14,00"
-                                 "\r\nPRODUTO NÃO ENCONTRADO \r\n"
-                                 "\r\n1,01  UN:PÃO DE QUEIJO\r\nR$ SUBT:               2,01") },
-        // The cancelled item is not charged, nor the product no longer registered.
-        { "grand_total", false, false, true,
-            cabecalho
-                + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO"
-                                 "\r\n0,35  UN:FILÉ À MILANESA"
-                                 "\r\nPRODUTO NÃO ENCONTRADO \r\n"
-                                 "\r\n1,01  UN:PÃO DE QUEIJO"
-                                 "\r\nVALOR TOTAL DO PEDIDO  -> R$ 23,01") },
-        { "all_boxes", true, true, true,
-            cabecalho
-                + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO\r\nR$ UNIT: 3,50"
-                                 "\r\nR$ SUBT:               7,00"
-                                 "\r\n0,35  UN:FILÉ À MILANESA\r\nR$ UNIT: 40,00"
-                                 "\r\nR$ SUBT:               14,00"
-                                 "\r\nPRODUTO NÃO ENCONTRADO \r\n"
-                                 "\r\n1,01  UN:PÃO DE QUEIJO\r\nR$ UNIT: 2,00"
-                                 "\r\nR$ SUBT:               2,01"
-                                 "\r\nVALOR TOTAL DO PEDIDO  -> R$ 23,01") },
+        { "no_box", false, false, false },
+        { "unit_price", true, false, false },
+        { "subtotal", false, true, false },
+        { "grand_total", false, false, true },
+        { "all_boxes", true, true, true },
     };
     TFrmMovMesas& frm = AbreNaMesa();
+    ASSERT_EQ(m_dm->CdsMesasItens->RecordCount(), 5);
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.name);
         Marca(frm, caso.unit, caso.subt, caso.total);
         frm.AdicionaTodos1->trigger();
-        EXPECT_EQ(frm.TextoConta(), caso.esperado);
+        EXPECT_EQ(frm.TextoConta(),
+            cabecalho + Itens(caso.unit, caso.subt) + (caso.total ? total : QString()));
     }
 }
 
@@ -1006,7 +1020,7 @@ TEST_F(BillTest, WithoutTableOrItems)
     EXPECT_TRUE(gNumeroMesaSelecionada.isEmpty());
     frm.AdicionaTodos1->trigger();
     EXPECT_TRUE(frm.TextoConta().startsWith(
-        QStringLiteral(" MESA :") + kDataHora + QStringLiteral("\r\n2,00  UN:")));
+        QStringLiteral(" MESA :") + kDataHora + Itens(false, false, true)));
 
     // No items: the memo keeps its text and only the total is added.
     Sql(QStringLiteral("delete from mesas_itens"));
@@ -1102,7 +1116,7 @@ TEST_F(BillTest, PopupKeysActOnlyInTheItemsGrid)
     EXPECT_EQ(frm.TextoConta(), QStringLiteral(" MESA 12:") + kDataHora + item);
     QTest::keyClick(frm.DBGrid2, Qt::Key_F3);
     EXPECT_TRUE(frm.TextoConta().startsWith(
-        QStringLiteral(" MESA 12:") + kDataHora + QStringLiteral("\r\n2,00  UN:PÃO DE QUEIJO")));
+        QStringLiteral(" MESA 12:") + kDataHora + Itens(false, false, true)));
     m_dialogs.ExpectQuestion(QStringLiteral("Confirma o cancelamendo do item selecionado?"), mrNo);
     QTest::keyClick(frm.DBGrid2, Qt::Key_F7);
     m_dialogs.VerifyAndClear();
@@ -1171,17 +1185,20 @@ TEST_F(BillTest, PrintsThroughACupsQueue)
     frm.AdicionaTodos1->trigger();
     frm.BitBtn2->click();
 
+    // The items in the order the grid holds them, their accents replaced.
+    QString texto = QStringLiteral(" MESA 12:10/05/2024 21:15:30") + Itens(false, false)
+        + QStringLiteral("\r\nVALOR TOTAL DO PEDIDO  -> R$ 23,01");
+    texto.replace(QStringLiteral("Ã"), QStringLiteral("A"))
+        .replace(QStringLiteral("É"), QStringLiteral("E"))
+        .replace(QStringLiteral("À"), QStringLiteral("A"));
     bool recebido = false;
     EXPECT_EQ(impressora.NextJob(&recebido),
         QByteArrayLiteral("\x1b"
-                          "E MESA 12:10/05/2024 21:15:30\r\n"
-                          "2,00  UN:PAO DE QUEIJO\r\n"
-                          "0,35  UN:FILE A MILANESA\r\n"
-                          "PRODUTO NAO ENCONTRADO \r\n\r\n"
-                          "1,01  UN:PAO DE QUEIJO\r\n"
-                          "VALOR TOTAL DO PEDIDO  -> R$ 23,01\x1b"
-                          "F\x1b"
-                          "5\r\n"));
+                          "E")
+            + texto.toLatin1()
+            + QByteArrayLiteral("\x1b"
+                                "F\x1b"
+                                "5\r\n"));
     EXPECT_TRUE(recebido);
 }
 
