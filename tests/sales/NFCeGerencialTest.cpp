@@ -6,6 +6,7 @@
 #include "fiscal/uFuncoesPAFECF.h"
 
 #include <QFile>
+#include <QMap>
 
 namespace {
 
@@ -139,8 +140,25 @@ TEST_F(NFCeGerencialTest, ReceiptOfAnIdentifiedConsumerLineByLine)
         QStringLiteral("135260000012345 14/03/2026 10:31:07"),
         kTraco,
     };
+    // The order's items are read without an order: their lines come in the order the
+    // items were walked, each found by its value (the cancelled one is left out).
+    const qsizetype primeiro
+        = esperado.indexOf(QStringLiteral("7891234567895 - PRATO FEITO COM ARROZ FEIJAO"));
+    ASSERT_GE(primeiro, 0);
+    const QMap<QString, QStringList> linhasDoItem { { QStringLiteral("12.5"),
+                                                        esperado.mid(primeiro, 2) },
+        { QStringLiteral("4.25"), esperado.mid(primeiro + 2, 2) } };
+    QStringList itens;
+    TClientDataSet* cds = DmTrevolo->CdsPedidoItens.get();
+    for (cds->First(); !cds->Eof(); cds->Next())
+        itens << linhasDoItem.value(
+            QString::number(cds->FieldByName(QStringLiteral("VALOR"))->AsFloat()));
+    QStringList emOrdem = esperado;
+    emOrdem.remove(primeiro, 4);
+    for (qsizetype i = 0; i < itens.size(); ++i)
+        emOrdem.insert(primeiro + i, itens[i]);
     const QStringList impresso = Relatorio();
-    EXPECT_EQ(impresso.join(QLatin1Char('\n')), esperado.join(QLatin1Char('\n')));
+    EXPECT_EQ(impresso.join(QLatin1Char('\n')), emOrdem.join(QLatin1Char('\n')));
     EXPECT_FALSE(Fita().join(QLatin1Char('\n')).contains(QStringLiteral("99,00")));
 }
 
