@@ -88,9 +88,12 @@ constexpr TColunaCampo kColunasPedidoCompItem[] = {
 };
 
 const QString kSelectItens = QStringLiteral("select pedido_itens.*,pedido.coo,pedido.ccf");
+// In the order of their numbers: the coupon routines sell the items as they come and
+// cancel a cancelled one on the printer by its number.
 const QStringList kItensDoPedido { kSelectItens, QStringLiteral("from pedido_itens"),
     QStringLiteral("inner join pedido on pedido.id = pedido_itens.idpedido"),
-    QStringLiteral("where pedido_itens.idpedido = :pID") };
+    QStringLiteral("where pedido_itens.idpedido = :pID"),
+    QStringLiteral("order by pedido_itens.num_item, pedido_itens.id") };
 const QStringList kComposicaoDoItem { QStringLiteral("select * from pedido_composicao_item"),
     QStringLiteral("where pedido_composicao_item.id_pedido = :pIDPed"),
     QStringLiteral("and pedido_composicao_item.id_itempedido = :pIDItem") };

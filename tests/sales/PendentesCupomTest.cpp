@@ -83,17 +83,22 @@ protected:
         gHoraECF = EncodeTime(18, 0, 0, 0);
     }
 
+    struct Item {
+        double quantidade;
+        bool cancelado;
+        int numItem = 0; // 0: its place in the list
+    };
+
     // A confirmed order without its coupon, of classification `classe`, created at
-    // `criado`, with items of kProduto (quantity, cancelled) at 5.00; its total is that
-    // of the items not cancelled. The items' NUM_ITEM count from 1.
-    int Pedido(int classe, TDateTime criado, const QString& numpv,
-        std::initializer_list<std::pair<double, bool>> itens)
+    // `criado`, with items of kProduto at 5.00, inserted in the order given; its total
+    // is that of the items not cancelled. The items' NUM_ITEM count from 1 unless given.
+    int Pedido(int classe, TDateTime criado, const QString& numpv, std::initializer_list<Item> itens)
     {
         const int id = RetornaProximoID(QStringLiteral("PEDIDO"));
         double total = 0;
-        for (const auto& [quantidade, cancelado] : itens)
-            if (!cancelado)
-                total += quantidade * 5;
+        for (const Item& item : itens)
+            if (!item.cancelado)
+                total += item.quantidade * 5;
         TSQLQuery q;
         q.SetSQLConnection(gConexao);
         q.SQL() << QStringLiteral(
@@ -111,9 +116,9 @@ protected:
         q.ParamByName(QStringLiteral("pTotal"))->SetAsFloat(total);
         q.ParamByName(QStringLiteral("pPV"))->SetAsString(numpv);
         q.ExecSQL();
-        int numero = 0;
-        for (const auto& [quantidade, cancelado] : itens) {
-            ++numero;
+        int lugar = 0;
+        for (const auto& [quantidade, cancelado, numItem] : itens) {
+            const int numero = numItem > 0 ? numItem : ++lugar;
             Sql(QStringLiteral(
                 "insert into pedido_itens (id, idpedido, idproduto, descricao, ean13, "
                 "quantidade, valor, valor_real, desconto, acrescimo, valor_total, cancelado, "
@@ -128,8 +133,7 @@ protected:
         }
         return id;
     }
-    int PreVenda(TDateTime criado, const QString& numpv,
-        std::initializer_list<std::pair<double, bool>> itens)
+    int PreVenda(TDateTime criado, const QString& numpv, std::initializer_list<Item> itens)
     {
         return Pedido(kClassPreVenda, criado, numpv, itens);
     }
@@ -171,18 +175,26 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }
 
-    // The form and amount of each payment the component's traffic log shows.
-    static QStringList PagamentosNoLog()
+    // Fields `primeiro` to `ultimo` of the parameters the component's traffic log shows
+    // for each call of `comando`.
+    static QStringList ParametrosNoLog(QLatin1String comando, int primeiro, int ultimo)
     {
         QFile log(ExePath(QStringLiteral("acbrlog.txt")));
         if (!log.open(QIODevice::ReadOnly))
             return {};
         const QStringList linhas = QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"));
-        QStringList pagamentos;
+        QStringList parametros;
         for (qsizetype i = 1; i < linhas.size(); ++i)
-            if (linhas[i - 1].endsWith(QLatin1String(" - EfetuaPagamento")))
-                pagamentos << linhas[i].section(QStringLiteral(" -   "), 1).section(u'|', 0, 1);
-        return pagamentos;
+            if (linhas[i - 1].endsWith(QLatin1String(" - ") + comando))
+                parametros << linhas[i].section(QStringLiteral(" -   "), 1).section(
+                    u'|', primeiro, ultimo);
+        return parametros;
+    }
+
+    // The form and amount of each payment the component's traffic log shows.
+    static QStringList PagamentosNoLog()
+    {
+        return ParametrosNoLog(QLatin1String("EfetuaPagamento"), 0, 1);
     }
 
     const TDateTime kDia = EncodeDate(2026, 3, 14);
@@ -260,6 +272,29 @@ TEST_F(PendentesCupomTest, PreSalesUpToTheDateArePrintedAndCancelled)
         EXPECT_EQ(Linhas(QStringLiteral("select cancelado, coo from pedido where id = %1").arg(id)),
             QStringList { QStringLiteral("N|0") });
     }
+}
+
+// The printer cancels an item by its number on the coupon, so the items are sold in
+// the order of their numbers, whatever order the rows were written in.
+TEST_F(PendentesCupomTest, ItemsAreSoldInTheOrderOfTheirNumbers)
+{
+    PreVenda(kDia, QStringLiteral("0000000009"),
+        { { 3, false, 3 }, { 1, true, 1 }, { 2, false, 2 } });
+    Virtual().LimpaChamadas();
+    ScriptedDialogs dialogos;
+
+    EXPECT_TRUE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia));
+    // Item 1 is the cancelled one: cancelled right after it was sold, and the first
+    // item the coupon holds.
+    EXPECT_EQ(ComandosCupom(Virtual().Chamadas()),
+        (QStringList { QStringLiteral("AbreCupom"), QStringLiteral("VendeItem"),
+            QStringLiteral("CancelaItemVendido"), QStringLiteral("VendeItem"),
+            QStringLiteral("VendeItem"), QStringLiteral("SubtotalizaCupom"),
+            QStringLiteral("EfetuaPagamento"), QStringLiteral("FechaCupom"),
+            QStringLiteral("CancelaCupom") }));
+    EXPECT_EQ(ParametrosNoLog(QLatin1String("VendeItem"), 3, 3),
+        (QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }));
+    EXPECT_EQ(PagamentosNoLog(), QStringList { QStringLiteral("01|25") });
 }
 
 TEST_F(PendentesCupomTest, PreSaleThatGotItsCouponMeanwhileIsPassedOver)
