@@ -1292,12 +1292,13 @@ void TDmTrevolo::CriaRegistroR02R03(TDateTime pDatai, TDateTime pDataf)
     const QStringList caixas = Caixas(*this);
     TFuncoesPAF& paf = *PAFECF;
     TModelosECF modelos;
-    const auto reducoes = [&](const QString& caixa, const QString& colunas, const QString& junta) {
-        auto q = Consulta(
-            { colunas, junta, QStringLiteral("where registro60m.data_movimento >= :pDatai"),
-                QStringLiteral("and registro60m.data_movimento <= :pDataf"),
-                QStringLiteral("and registro60m.caixa = ")
-                    + ParametroTexto(QStringLiteral("pCaixa")) });
+    const auto reducoes = [&](const QString& caixa, const QString& colunas, const QString& junta,
+                              const QString& ordem) {
+        auto q = Consulta({ colunas, junta,
+            QStringLiteral("where registro60m.data_movimento >= :pDatai"),
+            QStringLiteral("and registro60m.data_movimento <= :pDataf"),
+            QStringLiteral("and registro60m.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
+            ordem });
         Periodo(q.get(), "pDatai", "pDataf", pDatai, pDataf);
         q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
         q->Open();
@@ -1314,7 +1315,8 @@ void TDmTrevolo::CriaRegistroR02R03(TDateTime pDatai, TDateTime pDataf)
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
         porCaixa.emplace_back();
-        const auto q = reducoes(caixa, QStringLiteral("select * from registro60m"), QString());
+        const auto q
+            = reducoes(caixa, QStringLiteral("select * from registro60m"), QString(), QString());
         TField* md5 = Campo(q.get(), "MD5REGISTRO");
         for (TDataSet* d = q.get(); !q->Eof(); q->Next()) {
             const QString serial = Campo(d, "SERIAECF")->AsString();
@@ -1350,7 +1352,9 @@ void TDmTrevolo::CriaRegistroR02R03(TDateTime pDatai, TDateTime pDataf)
         {
             const auto q = reducoes(caixas[c],
                 QStringLiteral("select registro60a.* from registro60a"),
-                QStringLiteral("inner join registro60m on registro60m.id = registro60a.id_reg60m"));
+                QStringLiteral("inner join registro60m on registro60m.id = registro60a.id_reg60m"),
+                // In the order the reduction wrote them: a totalizer's place numbers its code.
+                QStringLiteral("order by registro60a.id"));
             TField* id60m = Campo(q.get(), "ID_REG60M");
             TField* aliquota = Campo(q.get(), "ALIQUOTA_TRIB");
             TField* valor = Campo(q.get(), "TOTALIZADOR");

@@ -168,7 +168,8 @@ void TDmTrevolo::MontaDocECF()
     Cds60M->BeforePost = [this](TDataSet* ds) { Cds60MBeforePost(ds); };
 
     LigaTriplo(Qry60A.get(), Dsp60A.get(), Cds60A.get(), QStringLiteral("REGISTRO60A"),
-        { QStringLiteral("select * from registro60a where registro60a.id_reg60m = :pID60m") });
+        { QStringLiteral("select * from registro60a where registro60a.id_reg60m = :pID60m "
+                         "order by registro60a.id") });
     DeclaraCampos(Cds60A.get(), kColunas60A);
     Cds60A->Params()->CreateParam(ftInteger, QStringLiteral("pID60m"));
     Cds60A->OnNewRecord = [this](TDataSet* ds) { Cds60ANewRecord(ds); };
@@ -281,8 +282,11 @@ bool TDmTrevolo::Dados_60A(int pID60m)
     TClientDataSet* cds = Cds60A.get();
     cds->Close();
     Qry60A->Close();
+    // In the order the reduction wrote them: a totalizer's place numbers its code in
+    // the legal files.
     Qry60A->SQL() = QStringList { QStringLiteral(
-        "select * from registro60a where registro60a.id_reg60m = :pID60m") };
+        "select * from registro60a where registro60a.id_reg60m = :pID60m "
+        "order by registro60a.id") };
     cds->Params()->Clear();
     cds->FetchParams();
     cds->Params()->ParamByName(QStringLiteral("pID60m"))->SetAsInteger(pID60m);

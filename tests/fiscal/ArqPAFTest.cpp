@@ -704,6 +704,28 @@ TEST_F(ArqPAFFixture, ReductionsComeFirstThenEachRegistersTotalizersWithItsOwnLe
     EXPECT_EQ(codigos, esperados) << codigos.join(QLatin1Char('\n')).toStdString();
 }
 
+// A totalizer's number is its place among its reduction's lines in the order the
+// reduction wrote them, whatever order the table gives them back in.
+TEST_F(ArqPAFFixture, TotalizersAreNumberedInTheOrderTheReductionWroteThem)
+{
+    // Written after the rows of the other reductions, the later one first.
+    Sql(QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, totalizador) "
+                       "values (100, 3, 'F', 4)"));
+    Sql(QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, totalizador) "
+                       "values (50, 3, 'N', 2)"));
+    ASSERT_TRUE(Gera());
+    QStringList codigos;
+    for (const QString& l : Registros(QStringLiteral("R03"))) {
+        const auto f = Fatia(l);
+        if (f.value(QStringLiteral("SERIAL")).trimmed() == QLatin1String("BE0202")
+            && f.value(QStringLiteral("CRZ")).toInt() == 3)
+            codigos << f.value(QStringLiteral("CODIGO"));
+    }
+    EXPECT_EQ(codigos,
+        (QStringList {
+            QStringLiteral("01T1700"), QStringLiteral("N02    "), QStringLiteral("F03    ") }));
+}
+
 TEST_F(ArqPAFFixture, CouponsAndNotesInR04)
 {
     ASSERT_TRUE(Gera());

@@ -559,6 +559,24 @@ TEST_F(BlocoXTest, LinesImportedFromAnEfdFileAreNamedByTheTable)
         QStringList { QStringLiteral("1") });
 }
 
+// A totalizer's number is its place among the reduction's lines in the order the
+// reduction wrote them, whatever order the table gives them back in.
+TEST_F(BlocoXTest, TotalizersAreNumberedInTheOrderTheReductionWroteThem)
+{
+    Produto(1, QStringLiteral("Prato"), 2, 7, 0);
+    Cupom(1, "2024-03-01", "BE0101", { { 1, 7, 2, 50 } });
+    Reducao(1, 45, "2024-03-01", { QStringLiteral("0700") });
+    // Written after it, the later line first.
+    Sql(QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, totalizador) "
+                       "values (150, 1, 'F', 4)"));
+    Sql(QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, totalizador) "
+                       "values (120, 1, 'N', 2)"));
+    Dm().GerarXMLReducao(EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 1), Saida("z.xml"));
+    EXPECT_EQ(Valores(Le(Saida("z.xml")), "//TotalizadorParcial/Nome"),
+        (QStringList {
+            QStringLiteral("01T0700"), QStringLiteral("N02    "), QStringLiteral("F03    ") }));
+}
+
 TEST_F(BlocoXTest, UnknownTotalizerRaisesAndWritesNothing)
 {
     Reducao(1, 45, "2024-03-01", { QStringLiteral("1800"), QStringLiteral("XYZ") });

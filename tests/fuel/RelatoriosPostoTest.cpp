@@ -286,17 +286,19 @@ TEST_F(RelatoriosPostoTest, RowsFlaggedOnlyWhenThePrinterTookThem)
         int falhas; // how many of its next calls fail
         QList<int> impressos; // in the order the report listed the rows
     } casos[] = {
-        { "loss_all_taken", [&](TFuncoesPAF& p) { p.RelatorioPerdaComunicacao(lista(Comunicacoes())); },
+        { "loss_all_taken",
+            [&](TFuncoesPAF& p) { p.RelatorioPerdaComunicacao(lista(Comunicacoes())); },
             "bico_comunica", nullptr, 0, { 1, 1 } },
-        { "return_all_taken", [&](TFuncoesPAF& p) { p.RelatorioRetornoComunicacao(lista(Comunicacoes())); },
+        { "return_all_taken",
+            [&](TFuncoesPAF& p) { p.RelatorioRetornoComunicacao(lista(Comunicacoes())); },
             "bico_comunica", nullptr, 0, { 2, 2 } },
         // Title, blank line and the first line of the first row are lost.
         { "loss_first_row_lost",
-            [&](TFuncoesPAF& p) { p.RelatorioPerdaComunicacao(lista(Comunicacoes())); }, "bico_comunica",
-            "LinhaRelatorioGerencial", 3, { 0, 1 } },
+            [&](TFuncoesPAF& p) { p.RelatorioPerdaComunicacao(lista(Comunicacoes())); },
+            "bico_comunica", "LinhaRelatorioGerencial", 3, { 0, 1 } },
         { "return_report_not_opened",
-            [&](TFuncoesPAF& p) { p.RelatorioRetornoComunicacao(lista(Comunicacoes())); }, "bico_comunica",
-            "AbreRelatorioGerencial", 1, { 0, 0 } },
+            [&](TFuncoesPAF& p) { p.RelatorioRetornoComunicacao(lista(Comunicacoes())); },
+            "bico_comunica", "AbreRelatorioGerencial", 1, { 0, 0 } },
         { "tank_loss_all_taken",
             [&](TFuncoesPAF& p) {
                 DmPosto->Dados_TanquePerda();

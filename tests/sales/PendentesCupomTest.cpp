@@ -92,7 +92,8 @@ protected:
     // A confirmed order without its coupon, of classification `classe`, created at
     // `criado`, with items of kProduto at 5.00, inserted in the order given; its total
     // is that of the items not cancelled. The items' NUM_ITEM count from 1 unless given.
-    int Pedido(int classe, TDateTime criado, const QString& numpv, std::initializer_list<Item> itens)
+    int Pedido(
+        int classe, TDateTime criado, const QString& numpv, std::initializer_list<Item> itens)
     {
         const int id = RetornaProximoID(QStringLiteral("PEDIDO"));
         double total = 0;
@@ -186,8 +187,9 @@ protected:
         QStringList parametros;
         for (qsizetype i = 1; i < linhas.size(); ++i)
             if (linhas[i - 1].endsWith(QLatin1String(" - ") + comando))
-                parametros << linhas[i].section(QStringLiteral(" -   "), 1).section(
-                    u'|', primeiro, ultimo);
+                parametros << linhas[i]
+                                  .section(QStringLiteral(" -   "), 1)
+                                  .section(u'|', primeiro, ultimo);
         return parametros;
     }
 
@@ -278,8 +280,8 @@ TEST_F(PendentesCupomTest, PreSalesUpToTheDateArePrintedAndCancelled)
 // the order of their numbers, whatever order the rows were written in.
 TEST_F(PendentesCupomTest, ItemsAreSoldInTheOrderOfTheirNumbers)
 {
-    PreVenda(kDia, QStringLiteral("0000000009"),
-        { { 3, false, 3 }, { 1, true, 1 }, { 2, false, 2 } });
+    PreVenda(
+        kDia, QStringLiteral("0000000009"), { { 3, false, 3 }, { 1, true, 1 }, { 2, false, 2 } });
     Virtual().LimpaChamadas();
     ScriptedDialogs dialogos;
 
