@@ -666,10 +666,10 @@ TEST_F(ArqPAFFixture, ReductionsComeFirstThenEachRegistersTotalizersWithItsOwnLe
     EXPECT_LT(ultimoR02, primeiroR03);
     EXPECT_EQ(Registros(QStringLiteral("R02")).size(), 4); // April's reduction is out
 
-    // The reductions and their totalizer lines are read without an order, and a rate or
-    // an F, I or N line is numbered by its place among its reduction's lines: that
-    // number is checked against the place the line came out in and then written "nn",
-    // and the lines are compared sorted.
+    // The reductions are read without an order, and a rate or an F, I or N line is
+    // numbered by its place among its reduction's lines: that number is checked against
+    // the place the line came out in and then written "nn", and the lines are compared
+    // sorted.
     static const QRegularExpression letra(QStringLiteral("^[NFI](\\d\\d) {4}$"));
     static const QRegularExpression taxa(QStringLiteral("^(\\d\\d)T\\d{4}$"));
     QStringList codigos;
