@@ -339,23 +339,41 @@ TEST_F(DmAuxiliarTest, Registers51And53OnlyCarryDocumentsWithIpiOrTaxSubstitutio
 TEST_F(DmAuxiliarTest, Register54HasEveryItemNumberedPerDocument)
 {
     ASSERT_TRUE(DmAuxiliar->AbreDadosRegistro54(kInicio, kFim));
-    // The documents come by date, but the items of one document in no set order, each
-    // numbered as it comes: the items are compared as a set, and the numbers run from 1
-    // within each document.
-    QStringList itens = Linhas(Registros(),
-        Campos("CPFCNPJ,MODELO,SERIE,NUMERO,CFOP,CST,CODIGO,DESCRICAO,QUANTIDADE,VALOR,"
-               "VALORDESCONTO,BASEDECALCULO,BASEST,VALORIPI,ALIQUOTA,UNIDADE"));
-    itens.sort();
-    EXPECT_EQ(itens,
+    // The documents by date, each one's items in their order on it, numbered from 1.
+    EXPECT_EQ(Linhas(Registros(),
+                  Campos("CPFCNPJ,MODELO,SERIE,NUMERO,NUMEROITEM,CFOP,CST,CODIGO,DESCRICAO,"
+                         "QUANTIDADE,VALOR,VALORDESCONTO,BASEDECALCULO,BASEST,VALORIPI,ALIQUOTA,"
+                         "UNIDADE")),
         (QStringList {
-            "12345678000190|55|1|123|5102|000|7890000000011|ARROZ|2.00|20.00|0.00|20.00|0.00|"
-            "0.00|18.00|KG",
-            "12345678000190|55|1|123|5405|060|2|CERVEJA|1.00|5.00|0.00|0.00|5.00|0.00|0.00|UN",
-            "98765432000110|01||555|1102|000|7890000000011|ARROZ|10.00|30.00|0.00|30.00|0.00|"
-            "1.50|18.00|KG",
+            "12345678000190|55|1|123|1|5102|000|7890000000011|ARROZ|2.00|20.00|0.00|20.00|"
+            "0.00|0.00|18.00|KG",
+            "12345678000190|55|1|123|2|5405|060|2|CERVEJA|1.00|5.00|0.00|0.00|5.00|0.00|0.00|"
+            "UN",
+            "98765432000110|01||555|1|1102|000|7890000000011|ARROZ|10.00|30.00|0.00|30.00|"
+            "0.00|1.50|18.00|KG",
         }));
-    EXPECT_EQ(Linhas(Registros(), Campos("NUMERO,NUMEROITEM")),
-        (QStringList { "123|1", "123|2", "555|1" }));
+}
+
+// An item's number in 54 is its place on the invoice: a sale's items by their own
+// numbers, whatever order they were written in.
+TEST_F(DmAuxiliarTest, Register54NumbersASalesItemsByTheirOwnNumbers)
+{
+    Executa(QStringLiteral(
+        "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+        "data_pedido, confirmada, cancelado, modelo, numero_doc, coo) values (106, 10, 1, 1, "
+        "1, '2024-03-05 11:00:00', 'S', 'N', '55', '124', 0)"));
+    // The second item written first.
+    for (const char* item :
+        { "(1061, 106, 2, 1, 5, 5, '5405', 'N', 2)", "(1060, 106, 1, 2, 10, 20, '5102', 'N', 1)" })
+        Executa(QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, "
+                               "valor, valor_total, cfop, cancelado, num_item) values ")
+            + QLatin1String(item));
+    ASSERT_TRUE(DmAuxiliar->AbreDadosRegistro54(kInicio, kFim));
+    QStringList itens;
+    for (const QString& l : Linhas(Registros(), Campos("NUMERO,NUMEROITEM,DESCRICAO")))
+        if (l.startsWith(QLatin1String("124|")))
+            itens << l;
+    EXPECT_EQ(itens, (QStringList { "124|1|ARROZ", "124|2|CERVEJA" }));
 }
 
 TEST_F(DmAuxiliarTest, Register60MSkipsDaysWithoutSalesAndOtherCompanies)
