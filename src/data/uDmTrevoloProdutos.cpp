@@ -9,6 +9,7 @@
 #include "rtl/Win1252.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 namespace {
 
@@ -128,10 +129,9 @@ bool TDmTrevolo::GeraRelatorioEstoqueComposto(const QString& fNomeArquivo)
                           << QStringLiteral("and c.id = :pID");
         compostos.Open();
 
-        if (FileExists(fNomeArquivo))
-            DeleteFile(fNomeArquivo);
-        QFile arquivo(fNomeArquivo);
-        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Written beside the old listing and put in its place only when whole.
+        QSaveFile arquivo(fNomeArquivo);
+        if (!arquivo.open(QIODevice::WriteOnly))
             throw EInOutError(arquivo.errorString());
 
         // The listing is a plain text file in the system's 8-bit code page.
@@ -163,10 +163,7 @@ bool TDmTrevolo::GeraRelatorioEstoqueComposto(const QString& fNomeArquivo)
         }
         componentes.Close();
         compostos.Close();
-        arquivo.close();
-        if (arquivo.error() != QFileDevice::NoError)
-            return false;
-        return true;
+        return arquivo.commit();
     } catch (const std::exception&) {
         return false;
     }

@@ -476,12 +476,9 @@ bool TDmTrevolo::RegistrosECF(
         CriaRegistroR06(fDatai, fDataf);
         CriaRegistroR07(fDatai, fDataf);
     } catch (...) {
-        // The lines written stay; the file must not stay open behind the error, or the
-        // next file could not be named.
-        try {
-            CloseFile(sArquivo);
-        } catch (const std::exception&) {
-        }
+        // A file cut short is never given the name: the previous file stays, and the
+        // next file can be named.
+        AbandonaArquivo(sArquivo);
         throw;
     }
     CloseFile(sArquivo);
@@ -1799,10 +1796,7 @@ bool TDmTrevolo::VendasIdentificadas(
             vendasLidas = CriaRegistroZ4(total, datai, dataf, CNPJCPF);
             CriaRegistroZ9(total);
         } catch (...) {
-            try {
-                CloseFile(sArquivo);
-            } catch (const std::exception&) {
-            }
+            AbandonaArquivo(sArquivo);
             throw;
         }
         CloseFile(sArquivo);

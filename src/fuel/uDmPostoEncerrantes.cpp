@@ -6,6 +6,7 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <functional>
 #include <limits>
@@ -118,15 +119,21 @@ double TDmPosto::RetornaEncBicoConcentrador(const QString& NumBico)
     const QString resposta = QString::fromLatin1(bruto);
     if (resposta.trimmed() == QLatin1String("FALHA"))
         return 0;
-    QString digitos = SomenteNumeros(resposta);
-    if (digitos.isEmpty())
-        digitos = QStringLiteral("0");
-    bool ok = false;
-    const qulonglong numero = digitos.toULongLong(&ok);
-    const int divisor = RetornaCasasDecimais(resposta);
-    // A reply whose digits or decimals do not fit is no reading.
-    if (!ok || divisor <= 0)
+    // A reading is digits with at most one decimal separator, nothing else: an error
+    // text, a sign or an exponent would otherwise lose its letters and become a
+    // totalizer in the LMC book and the totalizer file.
+    static const QRegularExpression kLeitura(QStringLiteral("^[0-9]+([.,][0-9]+)?$"));
+    const QString leitura = resposta.trimmed();
+    bool ok = kLeitura.match(leitura).hasMatch();
+    const qulonglong numero = ok ? SomenteNumeros(leitura).toULongLong(&ok) : 0;
+    const int divisor = ok ? RetornaCasasDecimais(leitura) : 0;
+    if (!ok || divisor <= 0) {
+        MessageDlg(QStringLiteral("O concentrador não devolveu uma leitura válida do encerrante "
+                                  "do bico %1: \"%2\". Nada foi registrado.")
+                       .arg(NumBico, leitura.left(40)),
+            TMsgDlgType::mtWarning, mbOK);
         return 0;
+    }
     return static_cast<double>(numero) / divisor;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <vector>
 
 namespace {
@@ -187,8 +188,9 @@ void Preenche(TDataSet* ds, const TRegistroDAV& r, std::span<const TCampoDAV> ca
     }
 }
 
-// A record must carry every field its type reads.
-void ExigeCampos(const TRegistroDAV& r, int necessarios)
+// A record must carry every field its type reads. The type is the line's second
+// character, so it is named even when the line has no "|" at all.
+void ExigeCampos(const TRegistroDAV& r, QChar tipo, int necessarios)
 {
     const int tem = int(r.campos.size());
     if (tem < necessarios)
@@ -196,7 +198,7 @@ void ExigeCampos(const TRegistroDAV& r, int necessarios)
             + QStringLiteral("o campo %1 não existe (o registro \"%2\" tem %3 campos e precisa "
                              "de %4).")
                   .arg(tem + 1)
-                  .arg(r.campos.at(1).left(1).toUpper())
+                  .arg(tipo)
                   .arg(tem)
                   .arg(necessarios));
 }
@@ -357,11 +359,20 @@ bool TDmTrevolo::CarregaDadosClientDataSet(const QString& ArquivoTXT)
             if (bruto.endsWith('\r'))
                 bruto.chop(1);
             const QString linha = FromWin1252(bruto);
-            if (linha.size() < 2)
-                continue; // no record type
-            const QChar tipo = linha.at(1).toUpper();
+            if (linha.trimmed().isEmpty())
+                continue; // a blank line carries no record
+            // Anything else must be a header, an item or a payment: a damaged line would
+            // otherwise lose its item (or a whole order) without a word, and the file,
+            // the only copy, would be deleted.
+            if (!linha.startsWith(u'|'))
+                throw ELinhaDAV(Inicio(numero)
+                    + QStringLiteral("a linha não começa com \"|\": \"%1\".").arg(linha.left(30)));
+            const QString tipoLido = linha.section(u'|', 1, 1);
+            const QChar tipo = linha.size() < 2 ? QChar() : linha.at(1).toUpper();
             if (tipo != u'N' && tipo != u'I' && tipo != u'P')
-                continue;
+                throw ELinhaDAV(Inicio(numero)
+                    + QStringLiteral("o tipo de registro \"%1\" não é N, I nem P.")
+                          .arg(tipoLido.left(30)));
 
             TRegistroDAV registro;
             registro.linha = numero;
@@ -373,7 +384,7 @@ bool TDmTrevolo::CarregaDadosClientDataSet(const QString& ArquivoTXT)
                     falhou = true;
                     break;
                 }
-                ExigeCampos(registro, kCamposCabecalho);
+                ExigeCampos(registro, tipo, kCamposCabecalho);
                 const QString caixa = CompletaZerosEsquerda(registro.campos.at(2), 3);
                 if (caixa != PAFECF->gCaixa && caixa != QLatin1String("000")) {
                     estado = TEstado::Ignorando;
@@ -395,7 +406,7 @@ bool TDmTrevolo::CarregaDadosClientDataSet(const QString& ArquivoTXT)
             }
             if (estado != TEstado::Aceito)
                 continue;
-            ExigeCampos(registro, tipo == u'I' ? kCamposItem : kCamposPagamento);
+            ExigeCampos(registro, tipo, tipo == u'I' ? kCamposItem : kCamposPagamento);
             linhas.push_back(std::move(registro));
         }
         if (!falhou && !gravaPedido())
@@ -444,8 +455,10 @@ void TDmTrevolo::GravaArquivoRetornoSAT(const QString& pCodRetorno, const QStrin
     if (!DirectoryExists(pasta) && !ForceDirectories(pasta))
         throw EInOutError(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
     const QString nome = QDir(pasta).filePath(cnpj + u'_' + numDav + QStringLiteral(".txt"));
-    QFile arquivo(nome);
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || arquivo.write(ToWin1252(linha)) < 0 || !arquivo.flush())
+    // Replaced whole: the sending system may read it at any moment.
+    QSaveFile arquivo(nome);
+    const QByteArray bytes = ToWin1252(linha);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size()
+        || !arquivo.commit())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(nome));
 }

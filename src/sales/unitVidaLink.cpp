@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <cmath>
 
 namespace {
@@ -136,9 +138,12 @@ QString TPBMVidaLink::ArquivoRetorno(TRetorno tipo) const
 
 bool TPBMVidaLink::GravaArquivo(const QString& nome, const QStringList& linhas, QString& erro) const
 {
-    QFile arquivo(nome);
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || arquivo.write(Bytes(linhas)) < 0 || !arquivo.flush()) {
+    // Written under a temporary name and renamed whole: the manager polls the folder and
+    // must never take a request that is still empty or half-written.
+    QSaveFile arquivo(nome);
+    const QByteArray bytes = Bytes(linhas);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size()
+        || !arquivo.commit()) {
         erro = arquivo.errorString();
         return false;
     }
@@ -291,6 +296,21 @@ bool TPBMVidaLink::CarregaRetornoConsulta()
         return false;
     }
 
+    // Every medicine line is read whole or the answer is refused: a price cut short or
+    // carrying letters would otherwise become a price of zero on the sale.
+    static const QRegularExpression kMedicamento(QStringLiteral("^[0-9]{13}[0-9]{2}[0-9]{52}$"));
+    for (int i = 1; i < linhas.size(); ++i) {
+        const QString linha = Trim(linhas.at(i));
+        if (linha.isEmpty() || kMedicamento.match(linha).hasMatch())
+            continue;
+        ShowMessage(QStringLiteral("Resposta da consulta VIDALINK inválida: a linha %1 não é um "
+                                   "medicamento (\"%2\").")
+                        .arg(i + 1)
+                        .arg(linha.left(67)));
+        m_solicitacao->Clear();
+        return false;
+    }
+
     TSolicitacao* s = m_solicitacao.get();
     s->Clear();
     s->SetSequencia(primeira.mid(0, 4));
@@ -312,8 +332,6 @@ bool TPBMVidaLink::CarregaRetornoConsulta()
         const QString linha = Trim(linhas.at(i));
         if (linha.isEmpty())
             continue;
-        // A quantity that is not a number is an answer this exchange cannot use: it
-        // raises, and nothing of the line is added.
         const int quantidade = StrToInt(linha.mid(13, 2));
         TMedicamentos* m = s->Add();
         m->SetEan(linha.mid(0, 13));

@@ -5,6 +5,7 @@
 #include "rtl/TextFile.h"
 #include "rtl/Win1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -575,11 +576,16 @@ TEST_F(ArqPAFFixture, FuelingLinesFollowTheirStatus)
 
 TEST_F(ArqPAFFixture, ANonNumericInvoiceNumberRaisesAndClosesTheFile)
 {
+    ASSERT_TRUE(Gera());
+    const QByteArray anterior = Bytes();
     Sql(QStringLiteral("update abastecimentos set notafiscal_num = '12A' where id = 3"));
     EXPECT_THROW(Gera(), Exception);
     EXPECT_FALSE(Dm().sArquivo.Aberto());
-    // The lines before the error stay, and the next file can be written.
-    EXPECT_FALSE(Registros(QStringLiteral("B2")).isEmpty());
+    // A file cut short never takes the name: the previous file stays whole, nothing is
+    // left beside it, and the next file can be written.
+    EXPECT_EQ(Bytes(), anterior);
+    EXPECT_EQ(QDir(m_pasta.path()).entryList({ QStringLiteral("paf.txt*") }, QDir::Files),
+        QStringList { QStringLiteral("paf.txt") });
     Sql(QStringLiteral("update abastecimentos set notafiscal_num = '124' where id = 3"));
     EXPECT_TRUE(Gera());
 }
@@ -610,11 +616,10 @@ TEST_F(ArqPAFFixture, APrinterThatDoesNotAnswerStopsTheFileAndClosesIt)
     Ecf().Desativar();
     EXPECT_ANY_THROW(Gera());
     EXPECT_FALSE(Dm().sArquivo.Aberto());
-    // The file stops at the first table with a check, before its line.
-    EXPECT_FALSE(Registros(QStringLiteral("C2")).isEmpty());
-    for (const QString& s2 : Registros(QStringLiteral("S2")))
-        EXPECT_EQ(Fatia(s2).value(QStringLiteral("COO")).toStdString(), std::string(9, ' '));
-    EXPECT_TRUE(Registros(QStringLiteral("S3")).isEmpty());
+    // The file stops at the first table with a check: no half file takes the name.
+    EXPECT_FALSE(QFile::exists(m_arquivo));
+    EXPECT_TRUE(
+        QDir(m_pasta.path()).entryList({ QStringLiteral("paf.txt*") }, QDir::Files).isEmpty());
 }
 
 TEST_F(ArqPAFFixture, OverlongValuesAreCutOrRefusedNeverWidened)

@@ -201,32 +201,45 @@ struct TResposta {
     const char* nome;
     QByteArray resposta;
     double valor;
+    bool recusada; // not a reading: the user is told and 0 (no reading) comes back
 };
 
 TEST_F(EncerrantesTest, RespostasDoConcentrador)
 {
     Config(1, 1, QString());
     const TResposta casos[] = {
-        { "falha_com_brancos", " FALHA ", 0 },
-        { "virgula", "001234,567", 1234.567 },
-        { "inteiro", "1234", 1234 },
-        { "dois_separadores", "12.345,6", 12.3456 },
-        { "vazia", "", 0 },
-        { "sem_digitos", "abc", 0 },
-        { "nove_decimais", "1,123456789", 1.123456789 },
-        { "dez_decimais", "1,1234567890", 0 },
-        { "alem_de_64_bits", "123456789012345678901234", 0 },
-        { "ruido", QByteArray(300, '\xff'), 0 },
+        { "falha_com_brancos", " FALHA ", 0, false },
+        { "virgula", "001234,567", 1234.567, false },
+        { "ponto", "1234.5", 1234.5, false },
+        { "inteiro", "1234", 1234, false },
+        { "brancos_em_volta", "  1234,5 ", 1234.5, false },
+        { "nove_decimais", "1,123456789", 1.123456789, false },
+        { "erro_do_concentrador", "ERRO 12", 0, true },
+        { "negativo", "-1234,5", 0, true },
+        { "expoente", "1e5", 0, true },
+        { "dois_separadores", "12.345,6", 0, true },
+        { "separador_sem_decimais", "1234,", 0, true },
+        { "vazia", "", 0, true },
+        { "sem_digitos", "abc", 0, true },
+        { "dez_decimais", "1,1234567890", 0, true },
+        { "alem_de_64_bits", "123456789012345678901234", 0, true },
+        { "ruido", QByteArray(300, '\xff'), 0, true },
         { "nul",
             QByteArray("12\0"
                        "3,5",
                 6),
-            123.5 },
+            0, true },
     };
     for (const TResposta& c : casos) {
         SCOPED_TRACE(c.nome);
+        DialogosGravados dialogos;
         Cenario("07=" + c.resposta + "\n");
         EXPECT_DOUBLE_EQ(DmPosto->RetornaEncBicoConcentrador(QStringLiteral("07")), c.valor);
+        ASSERT_EQ(dialogos.textos.size(), c.recusada ? 1 : 0);
+        if (c.recusada)
+            EXPECT_TRUE(dialogos.textos[0].startsWith(QStringLiteral(
+                "O concentrador não devolveu uma leitura válida do encerrante do bico 07: ")))
+                << dialogos.textos[0].toStdString();
     }
 }
 

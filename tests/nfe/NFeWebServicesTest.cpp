@@ -318,4 +318,55 @@ TEST_F(WebServicesTest, ConsultationGivesTheStoredKeysProtocolOrNone)
     EXPECT_EQ(m_nfe.WebServices().Consulta.protNFe.nProt, nota.protNFe.nProt);
 }
 
+// An answer about another document, or an authorisation without its number, is never
+// taken as the answer asked for: nothing of it is kept.
+TEST_F(WebServicesTest, ConsultationAnswersOfAnotherKeyOrWithoutNumberAreRefused)
+{
+    const QString guardada = QStringLiteral("35261212345678000195550010000001231000045630");
+    const struct {
+        const char* nome;
+        const char* cenario;
+        const char* mensagem;
+    } casos[] = {
+        { "another_keys_protocol", "outra_chave",
+            "Resposta da SEFAZ de outro documento: a consulta da chave "
+            "35261212345678000195550010000001231000045630 trouxe o protocolo da chave "
+            "35261212345678000195550010000001231000045631." },
+        { "authorised_without_number", "sem_nprot",
+            "Resposta incompleta da SEFAZ: a autorização da chave "
+            "35261212345678000195550010000001231000045630 veio sem o número do protocolo." },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (m_sim.state() != QProcess::NotRunning) {
+            m_sim.kill();
+            m_sim.waitForFinished(-1);
+        }
+        Iniciar(QLatin1String(c.cenario), { QStringLiteral("--chave"), guardada });
+        m_nfe.WebServices().Consulta = TNFeConsulta();
+        m_nfe.WebServices().Consulta.NFeChave = guardada;
+        try {
+            m_nfe.Consultar();
+            ADD_FAILURE() << "the answer was taken";
+        } catch (const EACBrNFeException& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.mensagem));
+        }
+        EXPECT_TRUE(m_nfe.WebServices().Consulta.protNFe.chNFe.isEmpty());
+        EXPECT_TRUE(m_nfe.WebServices().Consulta.protNFe.nProt.isEmpty());
+    }
+}
+
+TEST_F(WebServicesTest, AnAuthorisationWithoutItsNumberIsNotTaken)
+{
+    Iniciar(QStringLiteral("sem_nprot"));
+    const QString erro = Enviar(NFeFixture());
+    const TNFe& nota = m_nfe.NotasFiscais().Items(0);
+    EXPECT_EQ(erro,
+        QStringLiteral("Resposta incompleta da SEFAZ: a autorização da NF-e %1 veio sem o número "
+                       "do protocolo.")
+            .arg(nota.chave));
+    EXPECT_TRUE(nota.protNFe.chNFe.isEmpty());
+    EXPECT_FALSE(QFile::exists(m_saida.filePath(nota.chave + QStringLiteral("-procNFe.xml"))));
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTextStream>
 
 namespace {
@@ -211,6 +212,131 @@ TEST_F(ImportaDAVTest, WaitsASecondThroughTheClockBeforeDeleting)
     EXPECT_TRUE(DmTrevolo->CarregaDadosClientDataSet(arquivo));
     EXPECT_EQ(m_relogio.Sleeps(), QList<unsigned long> { 1000 });
     EXPECT_FALSE(QFile::exists(arquivo));
+}
+
+// The boxes shown, without a script: a damaged file may be refused at any line.
+class MensagensGravadas : public IDialogService {
+public:
+    int Show(const TDialogRequest& request) override
+    {
+        textos << request.text;
+        return mrOk;
+    }
+    bool Input(const QString&, const QString&, QString&) override { return false; }
+    QStringList textos;
+
+private:
+    TDialogServiceGuard m_guarda { this };
+};
+
+// A file cut at any field boundary (a transfer stopped halfway) is refused at the line
+// it was cut in, stores no order and stays for a whole copy to be read.
+TEST_F(ImportaDAVTest, EveryCutAtAFieldBoundaryIsRefusedAndStoresNothing)
+{
+    QFile amostra(PastaCasos() + QStringLiteral("/caixa_000/pedidos.txt"));
+    ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
+    const QByteArray inteiro = amostra.readAll();
+    const QList<int> antes = Pedidos();
+    int cortes = 0;
+    for (qsizetype p = inteiro.indexOf('|'); p >= 0; p = inteiro.indexOf('|', p + 1)) {
+        if (p + 1 >= inteiro.size() || inteiro[p + 1] == '\r' || inteiro[p + 1] == '\n')
+            continue; // the line is whole there
+        const QByteArray cortado = inteiro.left(p + 1);
+        const int linha = int(cortado.count('\n')) + 1;
+        SCOPED_TRACE(
+            QStringLiteral("cut after byte %1, line %2").arg(p + 1).arg(linha).toStdString());
+        const QString arquivo = ExePath(QStringLiteral("pedidos.txt"));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(cortado);
+        f.close();
+        MensagensGravadas mensagens;
+        EXPECT_FALSE(DmTrevolo->CarregaDadosClientDataSet(arquivo));
+        ASSERT_EQ(mensagens.textos.size(), 1) << mensagens.textos.join(u'\n').toStdString();
+        EXPECT_TRUE(mensagens.textos[0].startsWith(
+            QStringLiteral("Linha %1 do arquivo de pedidos: ").arg(linha)))
+            << mensagens.textos[0].toStdString();
+        EXPECT_TRUE(QFile::exists(arquivo));
+        EXPECT_EQ(Pedidos(), antes);
+        ++cortes;
+    }
+    EXPECT_GT(cortes, 60); // every field of the four records
+}
+
+// A line of ten megabytes (a file that is not an order file, or a transfer gone wrong)
+// is refused by its line like any other, and stores nothing.
+TEST_F(ImportaDAVTest, ATenMegabyteLineIsRefusedByItsLine)
+{
+    QFile amostra(PastaCasos() + QStringLiteral("/caixa_000/pedidos.txt"));
+    ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
+    const QByteArray cabecalho = amostra.readLine();
+    const QString arquivo = ExePath(QStringLiteral("pedidos.txt"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(cabecalho + "|I|50|" + QByteArray(10 * 1024 * 1024, 'A') + "|\r\n");
+    f.close();
+    const QList<int> antes = Pedidos();
+    ScriptedDialogs dialogos;
+    dialogos.ExpectMessage(QStringLiteral("Linha 2 do arquivo de pedidos: o campo 5 não existe (o "
+                                          "registro \"I\" tem 4 campos e precisa de 33)."),
+        TMsgDlgType::mtError);
+    EXPECT_FALSE(DmTrevolo->CarregaDadosClientDataSet(arquivo));
+    dialogos.VerifyAndClear();
+    EXPECT_EQ(Pedidos(), antes);
+    EXPECT_TRUE(QFile::exists(arquivo));
+}
+
+// Damaged copies of a valid file (bytes changed, dropped, doubled, cut, other
+// separators): each one is imported whole (and deleted) or refused, and a refused file
+// stores nothing. PELK_FUZZ_ITERATIONS asks for longer runs.
+TEST_F(ImportaDAVTest, DamagedCopiesAreImportedWholeOrRefusedByLine)
+{
+    QFile amostra(PastaCasos() + QStringLiteral("/caixa_000/pedidos.txt"));
+    ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
+    const QByteArray inteiro = amostra.readAll();
+    const int voltas = qEnvironmentVariableIsSet("PELK_FUZZ_ITERATIONS")
+        ? qEnvironmentVariableIntValue("PELK_FUZZ_ITERATIONS")
+        : 150;
+    QRandomGenerator sorte(20261213);
+    const QByteArray especiais("|\r\n.,;0-9Nn\xff\x00 IP", 19);
+    for (int volta = 0; volta < voltas; ++volta) {
+        QByteArray dano = inteiro;
+        for (int n = 1 + int(sorte.bounded(3)); n > 0 && !dano.isEmpty(); --n) {
+            const qsizetype p = sorte.bounded(dano.size());
+            switch (sorte.bounded(5)) {
+            case 0:
+                dano[p] = especiais[sorte.bounded(especiais.size())];
+                break;
+            case 1:
+                dano.remove(p, 1 + sorte.bounded(8));
+                break;
+            case 2:
+                dano.insert(p, dano.mid(sorte.bounded(dano.size()), 1 + sorte.bounded(20)));
+                break;
+            case 3:
+                dano.truncate(p);
+                break;
+            default:
+                dano.replace('|', sorte.bounded(2) ? ";" : ",");
+                break;
+            }
+        }
+        SCOPED_TRACE(QStringLiteral("round %1: %2")
+                         .arg(volta)
+                         .arg(QString::fromLatin1(dano.toPercentEncoding(" |/:.,-")))
+                         .toStdString());
+        const QList<int> antes = Pedidos();
+        const QString arquivo = ExePath(QStringLiteral("pedidos.txt"));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(dano);
+        f.close();
+        MensagensGravadas mensagens;
+        if (DmTrevolo->CarregaDadosClientDataSet(arquivo))
+            EXPECT_FALSE(QFile::exists(arquivo));
+        else
+            EXPECT_EQ(Pedidos(), antes) << mensagens.textos.join(u'\n').toStdString();
+    }
 }
 
 // A file stopped by an error is kept; once corrected it is read again, the orders it

@@ -346,17 +346,36 @@ TEST_F(VidaLinkTest, ALateAnswerWithinTheBoundIsRead)
     EXPECT_EQ(m_vl.Solicitacao()->Count(), 3);
 }
 
+// A medicine line with letters where digits belong is no answer the sale can go on
+// with: it is refused by line, and no medicine of it is loaded.
 TEST_F(VidaLinkTest, MalformedMedicineLines)
 {
     Cenario(QStringLiteral("000000123456=letras\n000000000777=qtd_letras\n"));
     IniciaSimulador();
-    ScriptedDialogs dialogos;
-    ASSERT_TRUE(m_vl.VerificaAutorizacao(QStringLiteral("123456")));
-    ASSERT_EQ(m_vl.Solicitacao()->Count(), 3);
-    EXPECT_EQ(m_vl.Solicitacao()->Items(1)->Preco_Medio(), Currency());
-    EXPECT_EQ(m_vl.Solicitacao()->Items(1)->Preco_Venda(), Currency::FromDouble(21.00));
-    // A quantity that is not a number is not an answer the sale can go on with.
-    EXPECT_THROW(m_vl.VerificaAutorizacao(QStringLiteral("777")), EConvertError);
+    const struct {
+        const char* nome;
+        const char* autorizacao;
+        const char* linha;
+    } casos[] = {
+        { "letters_in_a_price", "123456",
+            "7891000000028"
+            "01"
+            "ABCDEFG000210000019000001500000060000004000200000300" },
+        { "letters_in_the_quantity", "777",
+            "7891000000028"
+            "XY"
+            "0002000000210000019000001500000060000004000200000300" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ScriptedDialogs dialogos;
+        dialogos.ExpectMessage(QStringLiteral("Resposta da consulta VIDALINK inválida: a linha 3 "
+                                              "não é um medicamento (\"%1\").")
+                                   .arg(QLatin1String(c.linha)));
+        EXPECT_FALSE(m_vl.VerificaAutorizacao(QLatin1String(c.autorizacao)));
+        dialogos.VerifyAndClear();
+        EXPECT_EQ(m_vl.Solicitacao()->Count(), 0);
+    }
 }
 
 TEST_F(VidaLinkTest, AReplyThatCannotBeDeletedStopsTheExchange)

@@ -7,10 +7,13 @@
 #include "tax/uRegistroFixo.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -246,16 +249,81 @@ TEST(ArquivoTexto, WritingAfterCloseFailsAndKeepsTheLines)
     EXPECT_EQ(Conteudo(nome), QByteArray("10\r\n"));
 }
 
-TEST(ArquivoTexto, WritingToAFullDeviceFails)
+// A file size limit makes the disk "full" after a few bytes: the write fails there.
+class LimiteDeTamanho {
+public:
+    explicit LimiteDeTamanho(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_antes);
+        m_sinal = signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = m_antes;
+        limite.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~LimiteDeTamanho()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_antes);
+        signal(SIGXFSZ, m_sinal);
+    }
+
+private:
+    rlimit m_antes {};
+    sighandler_t m_sinal = SIG_DFL;
+};
+
+TEST(ArquivoTexto, WritingToAFullDiskFailsAndKeepsThePreviousFile)
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full";
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("saida.txt"));
     TextFile f;
-    AssignFile(f, QStringLiteral("/dev/full"));
+    AssignFile(f, nome);
     Rewrite(f);
-    EXPECT_THROW(Writeln(f, QStringLiteral("10")), EInOutError);
-    EXPECT_THROW(Write(f, QStringLiteral("10")), EInOutError);
+    Writeln(f, QStringLiteral("anterior"));
     CloseFile(f);
+
+    Rewrite(f);
+    {
+        LimiteDeTamanho cheio(16);
+        Writeln(f, QStringLiteral("10"));
+        EXPECT_THROW(Writeln(f, QString(40, u'9')), EInOutError);
+        EXPECT_THROW(Write(f, QString(40, u'9')), EInOutError);
+    }
+    // The run that failed is abandoned: the previous file is there, whole, alone.
+    AbandonaArquivo(f);
+    EXPECT_FALSE(f.Aberto());
+    EXPECT_EQ(Conteudo(nome), QByteArray("anterior\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("saida.txt") });
+}
+
+// Until it is closed, a new file is written beside the previous one, which keeps the
+// name; the close gives the name to the new file in one step.
+TEST(ArquivoTexto, TheNewFileTakesTheNameOnlyWhenClosed)
+{
+    QTemporaryDir dir;
+    const QString nome = dir.filePath(QStringLiteral("saida.txt"));
+    TextFile f;
+    AssignFile(f, nome);
+    Rewrite(f);
+    Writeln(f, QStringLiteral("anterior"));
+    CloseFile(f);
+
+    Rewrite(f);
+    Writeln(f, QStringLiteral("nova"));
+    EXPECT_EQ(Conteudo(nome), QByteArray("anterior\r\n"));
+    CloseFile(f);
+    EXPECT_EQ(Conteudo(nome), QByteArray("nova\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("saida.txt") });
+
+    // A leftover of a run that died is emptied by the next one and never takes the name.
+    QFile sobra(nome + QStringLiteral(".tmp"));
+    ASSERT_TRUE(sobra.open(QIODevice::WriteOnly));
+    sobra.write("restos de uma geração morta");
+    sobra.close();
+    Rewrite(f);
+    Writeln(f, QStringLiteral("terceira"));
+    CloseFile(f);
+    EXPECT_EQ(Conteudo(nome), QByteArray("terceira\r\n"));
+    EXPECT_FALSE(QFile::exists(nome + QStringLiteral(".tmp")));
 }
 
 TEST(ArquivoTexto, AFileThatCannotBeCreatedFails)
@@ -267,7 +335,7 @@ TEST(ArquivoTexto, AFileThatCannotBeCreatedFails)
     EXPECT_THROW(Writeln(f, QStringLiteral("10")), EInOutError);
 }
 
-TEST(ArquivoTexto, AnOpenFileIsClosedWithItsObject)
+TEST(ArquivoTexto, AFileLeftOpenIsAbandonedWithItsObject)
 {
     QTemporaryDir dir;
     const QString nome = dir.filePath(QStringLiteral("saida.txt"));
@@ -277,7 +345,7 @@ TEST(ArquivoTexto, AnOpenFileIsClosedWithItsObject)
         Rewrite(f);
         Writeln(f, QStringLiteral("90"));
     }
-    EXPECT_EQ(Conteudo(nome), QByteArray("90\r\n"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 // --- totalizer codes --------------------------------------------------------------------

@@ -8,9 +8,13 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -228,6 +232,67 @@ TEST_F(SpedEscrita, TheFileTakesItsNameOnlyWithBlock9)
     m_sped.WriteBloco_9();
     EXPECT_TRUE(Arquivo().startsWith("|0000|007|0|01032024|31032024|"));
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("efd.txt.tmp"))));
+}
+
+// Whether a file is a whole EFD file: its last line is 9999 and counts every line.
+bool ArquivoInteiro(const QByteArray& arquivo)
+{
+    const QList<QByteArray> linhas = Linhas(arquivo);
+    if (linhas.isEmpty() || !arquivo.endsWith("\r\n"))
+        return false;
+    const QStringList ultima = Campos(linhas.last());
+    return ultima.size() == 2 && ultima[0] == QLatin1String("9999")
+        && ultima[1].toInt() == linhas.size();
+}
+
+// A run killed at any moment leaves the previous file or the new one, whole, under the
+// file's name; the next run writes its file and leaves no temporary behind.
+TEST_F(SpedEscrita, AKilledRunLeavesTheOldFileOrTheNewOneWhole)
+{
+    const QString nome = m_dir.filePath(QStringLiteral("efd.txt"));
+    const QString geracoes = m_dir.filePath(QStringLiteral("geracoes"));
+    for (int morte = 0; morte < 25; ++morte) {
+        QFile::remove(geracoes);
+        const pid_t filho = fork();
+        ASSERT_GE(filho, 0);
+        if (filho == 0) {
+            // The child writes the file again and again, each time a little different,
+            // and says how many it has finished.
+            for (int k = 1; k < 1000000; ++k) {
+                m_sped.IniciaGeracao();
+                PreencheBloco0(vlVersao106);
+                for (int i = 0; i < k % 50; ++i)
+                    m_sped.Bloco_0()->Registro0190New(QStringLiteral("U%1").arg(i))->DESCR
+                        = QStringLiteral("Unidade %1").arg(i);
+                m_sped.WriteBloco_9();
+                QFile marca(geracoes);
+                if (marca.open(QIODevice::WriteOnly | QIODevice::Append))
+                    marca.write("x");
+            }
+            _exit(0);
+        }
+        // Kill it once it has replaced the file a few times, at a moment that varies.
+        bool escreveu = false;
+        for (int espera = 0; espera < 120000 && !escreveu; ++espera) {
+            escreveu = QFileInfo(geracoes).size() >= 3 + morte % 5;
+            if (!escreveu)
+                usleep(1000);
+        }
+        usleep(static_cast<useconds_t>((morte * 7919) % 3000));
+        kill(filho, SIGKILL);
+        int estado = 0;
+        waitpid(filho, &estado, 0);
+        ASSERT_TRUE(escreveu) << "the writer never finished a file";
+        SCOPED_TRACE(morte);
+        EXPECT_TRUE(ArquivoInteiro(Arquivo())) << Arquivo().right(200).constData();
+    }
+
+    m_sped.IniciaGeracao();
+    PreencheBloco0(vlVersao106);
+    m_sped.WriteBloco_9();
+    EXPECT_TRUE(ArquivoInteiro(Arquivo()));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({ QStringLiteral("efd.txt*") }, QDir::Files),
+        QStringList { QStringLiteral("efd.txt") });
 }
 
 TEST_F(SpedEscrita, LocalizaRegistroFindsEachCodeOnce)

@@ -3,6 +3,7 @@
 #include "ead/ACBrEAD.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <memory>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -71,17 +72,19 @@ void TACBrEAD::AssinarArquivoComEAD(const QString& arquivo)
 {
     const QString chave = ChavePrivada();
     QFile f(arquivo);
-    if (!f.open(QIODevice::ReadWrite))
+    if (!f.open(QIODevice::ReadOnly))
         throw EACBrEADErro(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
                                .arg(arquivo, f.errorString()));
     QByteArray dados = f.readAll();
-    QByteArray acrescimo;
+    f.close();
     if (!dados.isEmpty() && !dados.endsWith('\n'))
-        acrescimo = "\r\n";
-    dados += acrescimo;
-    // Computed before anything is written, so a bad key leaves the file as it was.
-    acrescimo += "EAD" + CalcularEAD(dados, chave).toLatin1() + "\r\n";
-    if (!f.seek(f.size()) || f.write(acrescimo) != acrescimo.size() || !f.flush())
+        dados += "\r\n";
+    // Computed before anything is written, so a bad key leaves the file as it was; the
+    // signed file then replaces the unsigned one whole, never half an EAD line.
+    dados += "EAD" + CalcularEAD(dados, chave).toLatin1() + "\r\n";
+    QSaveFile assinado(arquivo);
+    if (!assinado.open(QIODevice::WriteOnly) || assinado.write(dados) != dados.size()
+        || !assinado.commit())
         throw EACBrEADErro(QStringLiteral("Não foi possível gravar a assinatura em %1: %2")
-                               .arg(arquivo, f.errorString()));
+                               .arg(arquivo, assinado.errorString()));
 }

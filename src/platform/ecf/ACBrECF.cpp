@@ -2,12 +2,13 @@
 // state, clock, events and errors; the printer behind it is the in-process virtual one.
 #include "ecf/ACBrECF.h"
 
-#include "ecf/ACBrECFComando.h"
 #include "ead/ACBrEAD.h"
+#include "ecf/ACBrECFComando.h"
 #include "ecf/ECFVirtual.h"
 #include "rtl/Win1252.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 TACBrECF::TACBrECF() = default;
 
@@ -262,11 +263,11 @@ namespace {
 
 void GravaLeitura(const QString& nomeArquivo, const QStringList& linhas)
 {
-    QFile arquivo(nomeArquivo);
+    QSaveFile arquivo(nomeArquivo);
     const QByteArray texto
         = ToWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || arquivo.write(texto) != texto.size())
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(texto) != texto.size()
+        || !arquivo.commit())
         throw EACBrECFErro(QStringLiteral("Não foi possível gravar %1: %2")
                                .arg(nomeArquivo, arquivo.errorString()));
 }
@@ -322,9 +323,9 @@ void TACBrECF::PafMF_ArqMF_Binario(const QString& NomeArquivo, bool Assinar)
                     QStringLiteral("Memória fiscal ilegível: %1").arg(memoria.errorString()));
             dados = memoria.readAll();
         }
-        QFile arquivo(NomeArquivo);
-        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || arquivo.write(dados) != dados.size())
+        QSaveFile arquivo(NomeArquivo);
+        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(dados) != dados.size()
+            || !arquivo.commit())
             throw EACBrECFErro(QStringLiteral("Não foi possível gravar %1: %2")
                                    .arg(NomeArquivo, arquivo.errorString()));
         return 0;

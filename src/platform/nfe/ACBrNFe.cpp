@@ -129,6 +129,13 @@ bool TACBrNFe::Enviar(const QString& lote, bool imprimir, bool sincrono)
             TNFe& nota = notas.Items(i);
             if (nota.chave != protocolo.chNFe)
                 continue;
+            // An authorisation without its number cannot be stored or printed: the
+            // document stays as not answered, and a later consultation finds it.
+            if (protocolo.cStat == 100 && protocolo.nProt.trimmed().isEmpty())
+                throw EACBrNFeException(QStringLiteral("Resposta incompleta da SEFAZ: a "
+                                                       "autorização da NF-e %1 veio sem o número "
+                                                       "do protocolo.")
+                                            .arg(nota.chave));
             nota.protNFe = protocolo;
             if (protocolo.cStat == 100 && SalvarArquivos())
                 GravarArquivo(nota.chave + QStringLiteral("-procNFe.xml"),
@@ -184,6 +191,21 @@ bool TACBrNFe::Consultar()
         return false;
     if (consulta.protNFe.chNFe.isEmpty())
         throw EACBrNFeException(Falha(consulta.cStat, consulta.xMotivo));
+    // The answer must be about the key asked for, and an authorisation must carry its
+    // number: anything else would be stored on the wrong order or as half a protocol.
+    QString erro;
+    if (SoDigitos(consulta.protNFe.chNFe) != chave)
+        erro = QStringLiteral("Resposta da SEFAZ de outro documento: a consulta da chave %1 "
+                              "trouxe o protocolo da chave %2.")
+                   .arg(chave, consulta.protNFe.chNFe);
+    else if (consulta.protNFe.cStat == 100 && consulta.protNFe.nProt.trimmed().isEmpty())
+        erro = QStringLiteral("Resposta incompleta da SEFAZ: a autorização da chave %1 veio sem "
+                              "o número do protocolo.")
+                   .arg(chave);
+    if (!erro.isEmpty()) {
+        consulta.protNFe = TNFeProtocolo();
+        throw EACBrNFeException(erro);
+    }
     return true;
 }
 

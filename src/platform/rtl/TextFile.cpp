@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,12 +24,16 @@ QString Descricao(int erro)
     throw EInOutError(QStringLiteral("Arquivo não está aberto: ") + f.Nome());
 }
 
+QByteArray Temporario(const QString& nome)
+{
+    return QFile::encodeName(nome + QStringLiteral(".tmp"));
+}
+
 } // namespace
 
 TextFile::~TextFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    AbandonaArquivo(*this);
 }
 
 void AssignFile(TextFile& f, const QString& nome)
@@ -42,7 +47,7 @@ void Rewrite(TextFile& f)
 {
     if (f.m_fd >= 0)
         throw EInOutError(QStringLiteral("Arquivo já está aberto: ") + f.m_nome);
-    const QByteArray caminho = QFile::encodeName(f.m_nome);
+    const QByteArray caminho = Temporario(f.m_nome);
     const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int erro = errno;
@@ -96,9 +101,27 @@ void CloseFile(TextFile& f)
         NaoAberto(f);
     const int fd = f.m_fd;
     f.m_fd = -1;
-    if (::close(fd) != 0) {
-        const int erro = errno;
+    const QByteArray temporario = Temporario(f.m_nome);
+    int erro = 0;
+    if (::fsync(fd) != 0)
+        erro = errno;
+    if (::close(fd) != 0 && erro == 0)
+        erro = errno;
+    if (erro == 0
+        && std::rename(temporario.constData(), QFile::encodeName(f.m_nome).constData()) != 0)
+        erro = errno;
+    if (erro != 0) {
+        ::unlink(temporario.constData());
         throw EInOutError(
             QStringLiteral("Erro ao fechar o arquivo %1: %2").arg(f.m_nome, Descricao(erro)));
     }
+}
+
+void AbandonaArquivo(TextFile& f)
+{
+    if (f.m_fd < 0)
+        return;
+    ::close(f.m_fd);
+    f.m_fd = -1;
+    ::unlink(Temporario(f.m_nome).constData());
 }

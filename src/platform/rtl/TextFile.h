@@ -1,12 +1,14 @@
 // The platform's text-file output: a file named with AssignFile, created with Rewrite,
 // written line by line with Writeln in Windows-1252 with CR LF, and closed with CloseFile.
+// The lines go to a temporary file beside it ("<name>.tmp") that takes the name only when
+// CloseFile succeeds: a legal file is either the previous one or the new one, whole.
 #pragma once
 
 #include <QString>
 
-// Every write goes straight to the file and is checked: a failed write or a write to a
-// file that is not open raises EInOutError, and the lines written before it stay. The
-// destructor closes a file left open, without raising.
+// Every write goes straight to the temporary file and is checked: a failed write or a
+// write to a file that is not open raises EInOutError. The destructor abandons a file
+// left open, without raising.
 class TextFile {
 public:
     TextFile() = default;
@@ -24,18 +26,25 @@ private:
     friend void Writeln(TextFile& f, const QString& linha);
     friend void CloseFile(TextFile& f);
 
+    friend void AbandonaArquivo(TextFile& f);
+
     QString m_nome;
     int m_fd = -1;
 };
 
 // Names the file; EInOutError when it is open.
 void AssignFile(TextFile& f, const QString& nome);
-// Creates the file (an existing one is emptied) and opens it for writing; EInOutError
-// when it cannot be created or is already open.
+// Creates the temporary file (a leftover of an earlier run is emptied) and opens it for
+// writing; EInOutError when it cannot be created or is already open. The file under the
+// name is not touched yet.
 void Rewrite(TextFile& f);
 // Writes the text as it is, without a line end; characters the code page lacks become "?".
 void Write(TextFile& f, const QString& texto);
 // Writes the line and CR LF; characters the code page lacks become "?".
 void Writeln(TextFile& f, const QString& linha);
-// Closes the file; EInOutError when it is not open or the close fails.
+// Puts the written lines on disk and gives them the name in one rename over the previous
+// file; EInOutError (and the temporary file removed) when it is not open or that fails.
 void CloseFile(TextFile& f);
+// Closes and removes the temporary file of a run that failed: the file under the name
+// stays as it was. Never raises.
+void AbandonaArquivo(TextFile& f);

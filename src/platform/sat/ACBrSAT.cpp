@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QXmlStreamWriter>
@@ -57,6 +58,13 @@ QString SoDigitos(const QString& texto)
         if (c.isDigit())
             r += c;
     return r;
+}
+
+// A CF-e file is replaced whole or not at all: a reader never finds half a document.
+bool GravaInteiro(const QString& nome, const QByteArray& dados)
+{
+    QSaveFile f(nome);
+    return f.open(QIODevice::WriteOnly) && f.write(dados) == dados.size() && f.commit();
 }
 
 } // namespace
@@ -394,9 +402,9 @@ QString TACBrSAT::EnviarDadosVenda(const QString& dadosVenda)
     Log(QStringLiteral("EnviarDadosVenda -> ") + dadosVenda);
     if (m_salvarEnvio && !m_pastaEnvio.isEmpty()) {
         QDir().mkpath(m_pastaEnvio);
-        QFile f(QDir(m_pastaEnvio).filePath(QStringLiteral("ENV-%1.xml").arg(sessao)));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(dadosVenda.toUtf8());
+        const QString envio = QDir(m_pastaEnvio).filePath(QStringLiteral("ENV-%1.xml").arg(sessao));
+        if (!GravaInteiro(envio, dadosVenda.toUtf8()))
+            Log(QStringLiteral("Não foi possível gravar ") + envio);
     }
     m_cfeRetornoXML.clear();
     m_chaveRetorno.clear();
@@ -413,9 +421,10 @@ QString TACBrSAT::EnviarDadosVenda(const QString& dadosVenda)
             const QString digitos = m_chaveRetorno.mid(3);
             m_arquivoCFeSalvo = PastaDoArquivo(m_pastaCFeVenda, digitos) + m_prefixoArqCFe + digitos
                 + QStringLiteral(".xml");
-            QFile f(m_arquivoCFeSalvo);
-            if (f.open(QIODevice::WriteOnly))
-                f.write(m_cfeRetornoXML.toUtf8());
+            if (!GravaInteiro(m_arquivoCFeSalvo, m_cfeRetornoXML.toUtf8())) {
+                Log(QStringLiteral("Não foi possível gravar ") + m_arquivoCFeSalvo);
+                m_arquivoCFeSalvo.clear(); // no file to point at
+            }
         }
     }
     return texto;
@@ -475,9 +484,10 @@ QString TACBrSAT::CancelarUltimaVenda(const QString& chave, const QString& dados
             const QString digitos = m_chaveCancRetorno.mid(3);
             m_arquivoCFeCancSalvo = PastaDoArquivo(m_pastaCFeCancelamento, digitos)
                 + m_prefixoArqCFeCanc + digitos + QStringLiteral(".xml");
-            QFile f(m_arquivoCFeCancSalvo);
-            if (f.open(QIODevice::WriteOnly))
-                f.write(m_cfeCancRetornoXML.toUtf8());
+            if (!GravaInteiro(m_arquivoCFeCancSalvo, m_cfeCancRetornoXML.toUtf8())) {
+                Log(QStringLiteral("Não foi possível gravar ") + m_arquivoCFeCancSalvo);
+                m_arquivoCFeCancSalvo.clear(); // no file to point at
+            }
         }
     }
     return texto;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 // --- one line ---------------------------------------------------------------------
 
@@ -245,14 +247,16 @@ void TACBrSPEDBase::WriteBloco_9()
     GravaLinha(QStringLiteral("9990"), { QString::number(1 + n9900 + 2) });
     GravaLinha(QStringLiteral("9999"), { QString::number(m_totalLinhas + 1) });
 
+    // The finished file goes to disk first and then takes the name in one rename over the
+    // old one: whatever happens, the folder holds the previous file or this one, whole.
     const QString tmp = m_saida->fileName();
-    if (!m_saida->flush())
+    if (!m_saida->flush() || ::fsync(m_saida->handle()) != 0)
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1").arg(tmp));
     m_saida->close();
-    m_saida.reset();
-    QFile::remove(Caminho());
-    if (!QFile::rename(tmp, Caminho()))
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(Caminho()).constData())
+        != 0)
         throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1").arg(Caminho()));
+    m_saida.reset();
 }
 
 // --- EFD ICMS/IPI -----------------------------------------------------------------

@@ -6,7 +6,9 @@
 // usage: pelk_nfesim --ca CA.pem --cert SERVER.pem --key SERVER.key --schemas DIR
 //                    [--cenario NAME] [--diario FILE] [--chave KEY]...
 // scenarios: autorizado (default), rejeita:<cStat> (225 for the batch, any other
-// for each document), processando:<n> (n answers 105 before 104), http500, mudo.
+// for each document), processando:<n> (n answers 105 before 104), http500, mudo,
+// sem_nprot (authorisations without their protocol number), outra_chave (a consultation
+// answered with the protocol of another key).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -318,9 +320,15 @@ private:
             return Ret("retConsSitNFe", 217, "Rejeição: NF-e não consta na base de dados da SEFAZ");
         }
         Diario(QStringLiteral("NfeConsulta2 100 %1").arg(chave));
-        const QByteArray protocolo = m_protocolos.contains(chave)
+        QByteArray protocolo = m_protocolos.contains(chave)
             ? m_protocolos.value(chave)
             : Protocolo({ chave, QString(), true }, 100, "Autorizado o uso da NF-e");
+        if (m_config.cenario == QLatin1String("outra_chave")) {
+            QString outra = chave;
+            outra[43]
+                = outra[43] == QLatin1Char('9') ? QLatin1Char('0') : QChar(outra[43].unicode() + 1);
+            protocolo = Protocolo({ outra, QString(), true }, 100, "Autorizado o uso da NF-e");
+        }
         return Ret("retConsSitNFe", 100, "Autorizado o uso da NF-e", QByteArray(),
             "<chNFe>" + chave.toLatin1() + "</chNFe>" + protocolo);
     }
@@ -340,7 +348,7 @@ private:
         QByteArray p = "<protNFe versao=\"3.10\"><infProt><tpAmb>2</tpAmb><verAplic>SIM-1.0"
                        "</verAplic><chNFe>"
             + nota.chave.toLatin1() + "</chNFe><dhRecbto>" + Agora().toLatin1() + "</dhRecbto>";
-        if (cStat == 100)
+        if (cStat == 100 && m_config.cenario != QLatin1String("sem_nprot"))
             p += "<nProt>135" + QByteArray::number(++m_nProt).rightJustified(12, '0') + "</nProt>";
         if (!nota.digest.isEmpty())
             p += "<digVal>" + nota.digest.toLatin1() + "</digVal>";
