@@ -175,7 +175,8 @@ void TSPED_EFD::DadosBloco_C(TClientDataSet* CdsUFST, const QString& Notas, cons
     sDebitosST = 0;
     sCreditosST = 0;
 
-    Bloco()->RegistroC001New()->IND_MOV = imComDados;
+    TRegistroC001* c001 = Bloco()->RegistroC001New();
+    c001->IND_MOV = imComDados;
 
     const TNotasBlocoC notas { CdsUFST, empresa, Datai, Dataf, VerificaSTIPI,
         CalcularIndiceDespesasAcessorias };
@@ -184,6 +185,11 @@ void TSPED_EFD::DadosBloco_C(TClientDataSet* CdsUFST, const QString& Notas, cons
     NotasBlocoC(notas, false);
 
     DocumentosBlocoC(&analitico, empresa, Datai, Dataf, pPerfil);
+
+    // The opening says whether the block holds data: a period without documents
+    // writes C001 "without data".
+    if (Bloco()->Registros().size() == 1)
+        c001->IND_MOV = imSemDados;
 }
 
 void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
@@ -439,11 +445,14 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
                 c190->VL_ICMS_ST = Moeda(st);
                 c190->VL_IPI = Moeda(Numero(&qAnalitico, "val_ipi"));
 
+                // The period's totals add up the amounts as the lines write them.
                 if (TributaICMS(cst))
-                    (entrada ? sCreditos : sDebitos) += icms;
+                    (entrada ? sCreditos : sDebitos) += ValorEscrito(c190->VL_ICMS).ToDouble();
                 if (TributaST(cst)) {
-                    (entrada ? sCreditosST : sDebitosST) += st;
-                    AcumulaCreditoDebitoUF(p.CdsUFST, uf, entrada ? 0 : st, entrada ? st : 0);
+                    const double stEscrito = ValorEscrito(c190->VL_ICMS_ST).ToDouble();
+                    (entrada ? sCreditosST : sDebitosST) += stEscrito;
+                    AcumulaCreditoDebitoUF(
+                        p.CdsUFST, uf, entrada ? 0 : stEscrito, entrada ? stEscrito : 0);
                 }
             }
         }

@@ -297,7 +297,7 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
             c390->VL_ICMS = Moeda(l.icms);
             c390->VL_RED_BC = Moeda(l.total - l.base);
             if (TributaICMS(c390->CST_ICMS))
-                sDebitos += l.icms;
+                sDebitos += ValorEscrito(c390->VL_ICMS).ToDouble();
         }
     }
     notas.Close();
@@ -573,6 +573,9 @@ void TSPED_EFD::ImpressorasFiscais(
                     c490->VL_OPR = Moeda(Numero(Analitico, "Val_Oper"));
                     c490->VL_BC_ICMS = Moeda(Numero(Analitico, "Val_Base"));
                     c490->VL_ICMS = Moeda(Numero(Analitico, "Val_ICMS"));
+                    // The debit is the line's ICMS as written, not its coupons' ICMS.
+                    if (TributaICMS(c490->CST_ICMS))
+                        sDebitos += ValorEscrito(c490->VL_ICMS).ToDouble();
                 }
 
             if (sProgressBar1)
@@ -671,8 +674,6 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QStri
             linha->operacao += v;
             linha->base += v;
             linha->icms += icms;
-            if (TributaICMS(it.cst))
-                sDebitos += icms;
         }
     }
     cupons.Close();

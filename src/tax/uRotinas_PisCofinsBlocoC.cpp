@@ -143,9 +143,9 @@ QStringList ItensDocumentos(bool entrada)
         QStringLiteral("i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,i.aliq_cofins,"),
         QStringLiteral("i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins,"),
         QStringLiteral("sum(i.quantidade) as qtd_produto,"),
-        QStringLiteral("avg(i.valor) as val_unitario,"),
+        QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_item,"),
         QStringLiteral("sum(i.valor_total) as total_produto,"),
-        QStringLiteral("sum(i.desconto) as val_desc,"),
+        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc,"),
         QStringLiteral("sum(i.base_icms) as val_base_icms,"),
         QStringLiteral("sum(i.valor_icms) as val_icms,"),
         QStringLiteral("sum(i.base_icms_st) as val_base_icms_sub,"),
@@ -188,7 +188,7 @@ void Item(epc::TBloco_C* bloco, TSQLQuery& itens, int n, bool entrada, double fa
     const double desconto = Numero(&itens, "val_desc");
     c170->QTD = quantidade;
     c170->UNID = Texto(&itens, "unidade");
-    c170->VL_ITEM = Moeda(quantidade * (Numero(&itens, "val_unitario") - desconto));
+    c170->VL_ITEM = Moeda(Numero(&itens, "val_item"));
     c170->VL_DESC = Moeda(desconto);
     c170->IND_MOV = mfNao;
     c170->CST_ICMS = static_cast<epc::TACBrSituacaoTribICMS>(CstICMS(Texto(&itens, "cst")));
@@ -223,13 +223,14 @@ QStringList Produtos(bool entrada)
     if (entrada)
         return {
             QStringLiteral("select i.idproduto,pr.codigo_ncm,"),
-            QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod"),
+            QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_prod"),
             QStringLiteral("from compras c"),
             QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
             QStringLiteral("inner join compras_itens i on i.idcompra = c.id"),
             QStringLiteral("inner join produtos pr on i.idproduto = pr.id"),
             QStringLiteral("where c.data_compra between :pDatai and :pDataf"),
             QStringLiteral("and c.cancelado = 'N'"),
+            StatusAceitoSQL(QStringLiteral("c")),
             QStringLiteral("and c.nota is not null"),
             QStringLiteral("and c.idempresa = :pEmpresa"),
             QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
@@ -238,13 +239,14 @@ QStringList Produtos(bool entrada)
         };
     return {
         QStringLiteral("select i.idproduto,pr.codigo_ncm,"),
-        QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod"),
+        QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_prod"),
         QStringLiteral("from pedido p"),
         QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
         QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
         QStringLiteral("inner join produtos pr on pr.id = i.idproduto"),
         QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
         QStringLiteral("and p.cancelado = 'N'"),
+        StatusAceitoSQL(QStringLiteral("p")),
         QStringLiteral("and p.numero_doc is not null"),
         QStringLiteral("and p.idempresa = :pEmpresa"),
         QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
@@ -260,13 +262,14 @@ QStringList DetalheVendas(const QString& tributo)
     const QString grupo = QStringLiteral("i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(tributo);
     return {
         QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(tributo),
-        QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
-        QStringLiteral("sum(i.desconto) as val_desc,"),
+        QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_prod,"),
+        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc,"),
         QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(tributo),
         QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
         QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
         QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
         QStringLiteral("and p.cancelado = 'N'"),
+        StatusAceitoSQL(QStringLiteral("p")),
         QStringLiteral("and p.numero_doc is not null"),
         QStringLiteral("and p.idempresa = :pEmpresa"),
         QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
@@ -283,14 +286,15 @@ QStringList DetalheCompras(const QString& tributo)
     return {
         QStringLiteral("select i.idproduto,f.cnpj_cpf,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,")
             .arg(tributo),
-        QStringLiteral("sum((i.valor - i.desconto) * i.quantidade) as val_prod,"),
-        QStringLiteral("sum(i.desconto) as val_desc,"),
+        QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_prod,"),
+        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc,"),
         QStringLiteral("sum(i.valor_%1) as val_tributo from compras c").arg(tributo),
         QStringLiteral("inner join compras_itens i on i.idcompra = c.id"),
         QStringLiteral("left outer join contato f on c.idfornecedor = f.id"),
         QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
         QStringLiteral("where c.data_compra between :pDatai and :pDataf"),
         QStringLiteral("and c.cancelado = 'N'"),
+        StatusAceitoSQL(QStringLiteral("c")),
         QStringLiteral("and c.nota is not null"),
         QStringLiteral("and c.idempresa = :pEmpresa"),
         QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
@@ -306,13 +310,14 @@ QStringList DetalheCupons(const QString& tributo)
     const QString grupo = QStringLiteral("i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(tributo);
     return {
         QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(tributo),
-        QStringLiteral("sum((i.valor-i.desconto)*i.quantidade) as val_prod,"),
-        QStringLiteral("sum(i.desconto) as val_desc,"),
+        QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_prod,"),
+        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc,"),
         QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(tributo),
         QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
         QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
         QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
         QStringLiteral("and p.cancelado = 'N'"),
+        StatusAceitoSQL(QStringLiteral("p")),
         QStringLiteral("and p.coo > 0"),
         QStringLiteral("and p.idempresa = :pEmpresa"),
         QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
@@ -357,6 +362,7 @@ const QStringList kExisteCupom = {
     QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
     QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
     QStringLiteral("and p.cancelado = 'N'"),
+    StatusAceitoSQL(QStringLiteral("p")),
     QStringLiteral("and p.coo > 0"),
     QStringLiteral("and p.idempresa = :pEmpresa"),
 };

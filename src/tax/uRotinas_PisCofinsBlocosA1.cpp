@@ -39,9 +39,9 @@ QStringList ItensServicos()
         QStringLiteral("select p.id as documento,i.idproduto,pr.unidade,i.aliq_iss,"),
         QStringLiteral("i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins,"),
         QStringLiteral("sum(i.quantidade) as qtd_produto,"),
-        QStringLiteral("sum(i.valor) as val_venda,"),
+        QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_item,"),
         QStringLiteral("sum(i.valor_total) as total_produto,"),
-        QStringLiteral("sum(i.desconto) as val_desc,"),
+        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc,"),
         QStringLiteral("sum(i.base_iss) as val_base_iss,"),
         QStringLiteral("sum(i.valor_iss) as val_iss,"),
         QStringLiteral("sum(i.base_pis) as val_base_pis,"),
@@ -171,10 +171,8 @@ void TSPED_PC::DadosBlocoPC_A(
                 a170->NUM_ITEM = ++item;
                 a170->COD_ITEM
                     = QString::number(itens.FieldByName(QStringLiteral("idproduto"))->AsInteger());
-                const double venda = Numero(&itens, "val_venda");
-                const double desconto = Numero(&itens, "val_desc");
-                a170->VL_ITEM = Currency::FromDouble(
-                    Numero(&itens, "qtd_produto") * (desconto > 0 ? venda - desconto : venda));
+                // Each line's quantity times its price, less its discount.
+                a170->VL_ITEM = Valor(&itens, "val_item");
                 a170->VL_DESC = Valor(&itens, "val_desc");
                 a170->CST_PIS = static_cast<epc::TACBrSituacaoTribPIS>(
                     CstPisCofins(Texto(&itens, "cst_pis")));

@@ -45,6 +45,19 @@ inline bool StatusAceito(TDataSet* ds)
     return status.isEmpty() || status == QLatin1String("100");
 }
 
+// An item line's worth: quantity times unit value less the line's whole discount (a
+// discount the item does not have counts as none). Summed over merged lines it is the
+// sum of each line's worth.
+inline const QString kValorItem
+    = QStringLiteral("i.quantidade * i.valor - coalesce(i.desconto, 0)");
+
+// The document-status rule in SQL over the order or purchase `p`.
+inline QString StatusAceitoSQL(const QString& p)
+{
+    return QStringLiteral("and (%1.status_nfe is null or trim(%1.status_nfe) in ('', '100'))")
+        .arg(p);
+}
+
 inline void Abre(TSQLQuery& qry, const QStringList& sql, TDateTime Datai, TDateTime Dataf,
     int empresa, bool comEmpresa = true)
 {

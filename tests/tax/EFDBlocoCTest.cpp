@@ -280,7 +280,8 @@ TEST_F(EFDBlocoC, TheAccessoryExpenseIndexScalesICMSAndNeverDividesByZero)
     EXPECT_EQ(Filhos<TRegistroC170>(r)[0]->VL_BC_ICMS, M(100 * indice));
     EXPECT_EQ(Filhos<TRegistroC190>(r)[0]->VL_OPR, M(115 * indice));
     EXPECT_EQ(Filhos<TRegistroC190>(r)[0]->VL_ICMS, M(18 * indice));
-    EXPECT_DOUBLE_EQ(m_efd.sCreditos, 18 * indice + 1.8);
+    // The credits are the lines as written: 18 x 100/174 = 10.3448 writes 10.34.
+    EXPECT_NEAR(m_efd.sCreditos, 10.34 + 1.8, 1e-9);
     // 105 has other charges but no total: its amounts stay whole.
     const TRegistroC100* semTotal = C100(tpEntradaAquisicao, "127");
     ASSERT_NE(semTotal, nullptr);
@@ -308,15 +309,53 @@ TEST_F(EFDBlocoC, AnNFCeShowsOnlyItsOperationAndAddsNoDebit)
     EXPECT_DOUBLE_EQ(m_efd.sDebitos, 27);
 }
 
+TEST_F(EFDBlocoC, TheOpeningSaysWhetherTheBlockHoldsDocuments)
+{
+    const struct {
+        const char* nome;
+        const char* dados;
+        TACBrIndMov esperado;
+    } casos[] = {
+        { "no_documents", nullptr, imSemDados },
+        { "invoices", "notas.sql", imComDados },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Limpa();
+        NovoComponente();
+        if (caso.dados)
+            Carrega(caso.dados);
+        Gera();
+        const auto c001 = Topo<TRegistroC001>();
+        ASSERT_EQ(c001.size(), 1);
+        EXPECT_EQ(c001[0]->IND_MOV, caso.esperado);
+    }
+}
+
 TEST_F(EFDBlocoC, DebitsAndCreditsAddUpPerState)
 {
     Carrega("notas.sql");
     m_efd.sNotasEntrada = true;
+    // Two more sales, each with an analytic line of ICMS 1.7051: each line writes 1.71,
+    // so the debits take 3.42, not 3.4102 (which E110 would write 3.41).
+    for (int n : { 206, 207 }) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
+                           "idempresa, data_entrega, numero_doc, status_nfe, cancelado, valor, "
+                           "valor_total, base_icms, valor_icms) values (%1, 902, 1, 1, 1, "
+                           "'2024-03-20', '%1', '100', 'N', 9.4728, 9.4728, 9.4728, 1.7051)")
+                .arg(n));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, "
+                           "valor_total, cst, cfop, aliq_icms, base_icms, valor_icms) values "
+                           "(%1, %1, 9101, 1, 9.4728, '000', '5102', 18, 9.4728, 1.7051)")
+                .arg(n));
+    }
     m_efd.sDebitos = 999; // a previous call's figures start over
     Gera();
     EXPECT_DOUBLE_EQ(m_efd.sCreditos, 18 + 1.8); // the CST 060 purchase adds to ST only
     EXPECT_DOUBLE_EQ(m_efd.sCreditosST, 9);
-    EXPECT_DOUBLE_EQ(m_efd.sDebitos, 27);
+    EXPECT_NEAR(m_efd.sDebitos, 27 + 1.71 + 1.71, 1e-9);
     EXPECT_DOUBLE_EQ(m_efd.sDebitosST, 4);
     QMap<QString, QPair<double, double>> porUF;
     for (m_ufst.First(); !m_ufst.Eof(); m_ufst.Next())

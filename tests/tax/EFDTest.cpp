@@ -654,7 +654,12 @@ TEST_F(EFDGeracao, AWholeFileRecountsToItsClosingCounts)
                     QStringLiteral("600,00"), QStringLiteral("31032024"), QStringLiteral("046-2"),
                     QString(), QString(), QString(), QString(), QStringLiteral("032024") }));
         } else if (c[0] == QLatin1String("H010")) {
-            EXPECT_EQ(c.size(), 11);
+            // Layout 1.06 (code 007): no income-tax value yet.
+            EXPECT_EQ(c.size(), 10);
+        } else if (c[0] == QLatin1String("G130")) {
+            EXPECT_EQ(c.size(), 8); // ends with DT_DOC
+        } else if (c[0] == QLatin1String("G140")) {
+            EXPECT_EQ(c.size(), 3); // NUM_ITEM and COD_ITEM only
         }
     }
     EXPECT_EQ(porTipo.value(QStringLiteral("D001")), 1);
@@ -668,7 +673,8 @@ TEST_F(EFDGeracao, AWholeFileRecountsToItsClosingCounts)
 // closing counts right.
 TEST_F(EFDGeracao, TheDemoDatabaseGivesAFileOfSoundStructure)
 {
-    const auto leiaute = LeiauteEFD();
+    // The demo's file declares layout 1.09 (code 010).
+    const auto leiaute = LeiauteEFD(vlVersao109);
     ASSERT_FALSE(leiaute.isEmpty());
     for (const char* tabela : { "compras_itens", "compras", "pedido_itens", "pedido", "estoque",
              "registro61", "produtos", "contato", "classificacao", "centrocusto", "planoconta",

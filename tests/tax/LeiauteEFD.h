@@ -4,6 +4,8 @@
 // are not checked: that is the data's business, not the file's.
 #pragma once
 
+#include "sped/ACBrSPED.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
@@ -20,10 +22,12 @@ struct CampoEFD {
     int decimais = 0;
 };
 
-// Field lists after REG, per register. The layouts this component writes (up to 1.09)
-// end 0200 before CEST, C170 before VL_ABAT_NT and 1010 after IND_AER, which later
-// layouts added at the end.
-inline QMap<QString, QList<CampoEFD>> LeiauteEFD()
+// Field lists after REG, per register, in the form of layout `versao`. The table holds
+// the later forms; the layouts this component writes (up to 1.09) end 0200 before
+// CEST, C170 before VL_ABAT_NT, 1010 after IND_AER, G130 after DT_DOC and G140 after
+// COD_ITEM, which later layouts added at the end, and H010 has VL_ITEM_IR only from
+// 1.08 on.
+inline QMap<QString, QList<CampoEFD>> LeiauteEFD(TACBrVersaoLeiaute versao)
 {
     QMap<QString, QList<CampoEFD>> leiaute;
     QFile f(qEnvironmentVariable("PELK_SOURCE_DIR")
@@ -46,8 +50,8 @@ inline QMap<QString, QList<CampoEFD>> LeiauteEFD()
         campo.decimais = c[5] == "-" ? 0 : c[5].toInt();
         leiaute[QString::fromLatin1(c[0])] << campo;
     }
-    const QList<QPair<const char*, int>> anteriores { { "0200", 11 }, { "C170", 36 },
-        { "1010", 9 } };
+    const QList<QPair<const char*, int>> anteriores { { "0200", 11 }, { "C170", 36 }, { "1010", 9 },
+        { "G130", 7 }, { "G140", 2 }, { "H010", versao >= vlVersao108 ? 10 : 9 } };
     for (const auto& [reg, campos] : anteriores) {
         auto& l = leiaute[QLatin1String(reg)];
         l = l.mid(0, campos);
@@ -144,6 +148,19 @@ inline QStringList ConfereEstruturaEFD(
                              .arg(c.value(1))
                              .arg(linhas.size());
         }
+    }
+    // Each block's opening says whether it holds data: "0" with registers besides its
+    // opening and closing (and 0000 in block 0), "1" with none.
+    for (const QStringList& c : registros) {
+        const QString& reg = c[0];
+        if (!reg.endsWith(QLatin1String("001")) || reg.size() != 4)
+            continue;
+        const int proprias = reg.at(0) == u'0' ? 3 : 2;
+        const bool temDados = porBloco[reg.at(0)] > proprias;
+        if (c.value(1) != (temDados ? QLatin1String("0") : QLatin1String("1")))
+            erros << QStringLiteral("%1 says %2, the block %3 data")
+                         .arg(reg, c.value(1),
+                             temDados ? QStringLiteral("has") : QStringLiteral("has no"));
     }
     if (porTipo.value(QStringLiteral("9900")) != porTipo.size())
         erros << QStringLiteral("9900 does not list every register type");

@@ -346,6 +346,16 @@ TEST_F(PisCofinsGeracao, PeriodWithoutServicesGivesAnEmptyBlockA)
 
 TEST_F(PisCofinsGeracao, ServiceOrdersWithTheirItemsAndIss)
 {
+    // Two equal lines of 1 x 100.00 of one service, merged into one item.
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into produtos (id, descricao, unidade, codigo_ncm) values (9203, 'REVISAO', "
+        "'HR', '00000000')"));
+    for (int id : { 14, 15 })
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, descricao, "
+                           "quantidade, valor, valor_total, desconto, cst_pis, cst_cofins) "
+                           "values (%1, 10, 9203, 'Revisao', 1, 100, 100, 0, '01', '01')")
+                .arg(id));
     m_pc.DadosBlocoPC_A(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
     const auto* bloco = Sped()->Bloco_A();
     EXPECT_EQ(Registros<epc::TRegistroA001>(bloco)[0]->IND_MOV, imComDados);
@@ -369,17 +379,18 @@ TEST_F(PisCofinsGeracao, ServiceOrdersWithTheirItemsAndIss)
     // Both items' ISS, 2.50 + 2.00, in the order's ISS share 80/100.
     EXPECT_EQ(doc->VL_ISS, Currency::FromDouble(3.6));
     const auto itens = Filhos<epc::TRegistroA170>(doc);
-    ASSERT_EQ(itens.size(), 2);
     const struct {
         int num;
         const char* item;
         double vlItem;
         int cstPis, cstCofins;
     } esperados[] = {
-        { 1, "9201", 50, 1, 1 }, // 2 x (30 - 5)
+        { 1, "9201", 55, 1, 1 }, // 2 x 30 less the line's discount of 5
         { 2, "9202", 40, 50, 1 }, // no discount: 1 x 40; CST 0 and 67
+        { 3, "9203", 200, 1, 1 }, // 1 x 100 twice
     };
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(itens.size(), int(std::size(esperados)));
+    for (int i = 0; i < int(std::size(esperados)); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(itens[i]->NUM_ITEM, esperados[i].num);
         EXPECT_EQ(itens[i]->COD_ITEM, QLatin1String(esperados[i].item));
@@ -600,8 +611,9 @@ TEST_F(PisCofinsGeracao, BlockCListsAuthorisedSalesAndPurchasesWithoutDeniedStat
     EXPECT_EQ(m_legenda.Textos,
         (QStringList { "Registros de Entrada", "Registros de Saidas", "Consolidação de saídas",
             "Consolidação de entradas" }));
-    // Documents read (denied and unstated ones too), then the products consolidated.
-    EXPECT_EQ(m_barra.Maximos, (QList<int> { 0, 3, 9, 7, 3 }));
+    // Documents read (denied and unstated ones too), then the products consolidated:
+    // six sold (the denied sale's 9103 is not), three bought.
+    EXPECT_EQ(m_barra.Maximos, (QList<int> { 0, 3, 9, 6, 3 }));
     EXPECT_EQ(m_barra.Posicoes.mid(0, 5), (QList<int> { 0, 0, 1, 2, 3 }));
 }
 
@@ -622,7 +634,8 @@ TEST_F(PisCofinsGeracao, BlockCItemsTakeTheDocumentsIcmsShare)
         const char* cfop;
     } casos[] = {
         // 2 x (30 - 5); other charges: ICMS base 55 of 110.
-        { "sale_item", venda[0], "001", "9301", 50, 30, 5.4, 0, 99, 1, "5102" },
+        // 2 x 30 less the line's discount of 5.
+        { "sale_item", venda[0], "001", "9301", 55, 30, 5.4, 0, 99, 1, "5102" },
         { "sale_st_item", venda[1], "002", "9302", 40, 0, 0, 60, 50, 49, "5405" },
         // Other charges on an order without a total: the items' ICMS whole.
         { "sale_without_total", semTotal, "001", "9301", 20, 20, 2.4, 0, 99, 1, "6102" },
@@ -687,10 +700,11 @@ TEST_F(PisCofinsGeracao, SalesConsolidateBySituationAndCfopDigits)
     QMap<QString, const epc::TRegistroC180*> c180;
     for (const auto* r : Filhos<epc::TRegistroC180>(C010()))
         c180.insert(r->COD_ITEM, r);
-    // Denied and unstated NF-e sales are consolidated too; coupons are not.
-    EXPECT_EQ(
-        c180.keys(), (QStringList { "9101", "9102", "9103", "9104", "9301", "9302", "9303" }));
-    EXPECT_EQ(c180["9301"]->VL_TOT_ITEM, Currency::FromInt(50 + 30 + 20));
+    // Sales without NF-e status are consolidated too; the denied one (9103) and coupons
+    // are not.
+    EXPECT_EQ(c180.keys(), (QStringList { "9101", "9102", "9104", "9301", "9302", "9303" }));
+    // 2 x 30 less 5, 1 x 30 and 1 x 20.
+    EXPECT_EQ(c180["9301"]->VL_TOT_ITEM, Currency::FromInt(55 + 30 + 20));
     EXPECT_EQ(c180["9301"]->COD_NCM, QStringLiteral("10063021"));
     EXPECT_EQ(c180["9301"]->DT_DOC_INI, Dia(2024, 3, 1));
 
@@ -700,7 +714,7 @@ TEST_F(PisCofinsGeracao, SalesConsolidateBySituationAndCfopDigits)
         double vlItem, vlDesc, aliq, vlPis, vlCofins;
     } casos[] = {
         // Sales 20 and 21 in one line; sale 22 under another CFOP.
-        { "9301", 1, 1, 5102, 80, 5, 1.65, 1.33, 6.08 },
+        { "9301", 1, 1, 5102, 85, 5, 1.65, 1.33, 6.08 },
         { "9301", 1, 1, 6102, 20, 0, 1.65, 0.33, 1.52 },
         // Without situation; 0 and 67.
         { "9302", 50, 50, 5405, 40, 0, 0, 0, 0 },
@@ -745,23 +759,36 @@ TEST_F(PisCofinsGeracao, PurchasesConsolidatePerSupplier)
     const auto c195 = Filhos<epc::TRegistroC195>(c190[1]);
     ASSERT_EQ(c191.size(), 1);
     ASSERT_EQ(c195.size(), 1);
-    EXPECT_EQ(c190[1]->VL_TOT_ITEM, Currency::FromInt(110));
+    // 10 x 12 less the line's discount of 1.
+    EXPECT_EQ(c190[1]->VL_TOT_ITEM, Currency::FromInt(119));
     EXPECT_EQ(c190[1]->DT_REF_FIN, Dia(2024, 3, 31));
     EXPECT_EQ(c191[0]->CNPJ_CPF_PART, QStringLiteral("22333444000155"));
     EXPECT_EQ(int(c191[0]->CST_PIS), 50);
     EXPECT_EQ(c191[0]->CFOP, 1102);
-    EXPECT_EQ(c191[0]->VL_ITEM, Currency::FromInt(110));
+    EXPECT_EQ(c191[0]->VL_ITEM, Currency::FromInt(119));
     EXPECT_EQ(c191[0]->VL_DESC, Currency::FromInt(1));
     EXPECT_EQ(c191[0]->VL_PIS, Currency::FromDouble(1.82));
     EXPECT_EQ(c195[0]->VL_COFINS, Currency::FromDouble(8.36));
     EXPECT_DOUBLE_EQ(c195[0]->ALIQ_COFINS, 7.6);
-    // Without a situation a purchase line counts as 50.
+    // Without a situation a purchase line counts as 50; without a discount it is worth
+    // its 10 x 20.
     EXPECT_EQ(int(Filhos<epc::TRegistroC191>(c190[0])[0]->CST_PIS), 50);
+    EXPECT_EQ(c190[0]->VL_TOT_ITEM, Currency::FromInt(200));
+    EXPECT_EQ(Filhos<epc::TRegistroC191>(c190[0])[0]->VL_ITEM, Currency::FromInt(200));
+    EXPECT_EQ(Filhos<epc::TRegistroC195>(c190[0])[0]->VL_BC_COFINS, Currency::FromInt(200));
     EXPECT_EQ(int(Filhos<epc::TRegistroC195>(c190[2])[0]->CST_COFINS), 98);
 }
 
 TEST_F(PisCofinsGeracao, CouponTaxesCoverTheSameDeliveredOrders)
 {
+    // A coupon sale whose NFC-e was denied is no sale.
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+        "data_pedido, data_entrega, coo, status_nfe, cancelado, valor_total) values (27, 902, 1, "
+        "1, 1, '2024-03-15', '2024-03-15', 79, '302', 'N', 7)"));
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, "
+        "valor_total, cfop) values (30, 27, 9302, 'Refri', 1, 7, 7, '5102')"));
     BlocoC();
     const auto c490 = Filhos<epc::TRegistroC490>(C010());
     ASSERT_EQ(c490.size(), 1);
@@ -997,12 +1024,31 @@ protected:
 // documents) gives a file that keeps the field lists, under each regime.
 TEST_F(PisCofinsArquivoDemo, TheDemoDatabaseGivesAWellFormedFile)
 {
+    // No accountant yet: 0100 cannot be filled, so no file is written.
+    try {
+        Gera(0, true);
+        ADD_FAILURE() << "a file without its accountant";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("Cadastre o contador da empresa (nome, CPF e CRC) antes de gerar o "
+                           "arquivo da EFD-Contribuições."));
+    }
+    EXPECT_FALSE(QFile::exists(m_saida.filePath(QStringLiteral("PISCOFINS.txt"))));
+
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into contador (id, contabilidade, cpf_contador, crc_contador, cep, endereco, "
+        "end_num, bairro, fone, email, cod_municipio) values (1, 'Escritorio Contabil', "
+        "'98765432100', '1SP123456', '01001-000', 'Rua Direita', '10', 'Centro', "
+        "'(11) 2222-1111', 'cont@esc.com', '3550308')"));
+    ASSERT_TRUE(m_sped->Dados_Contador(1));
     for (const int escrApur : { 0, 1, 2 }) {
         SCOPED_TRACE(escrApur);
         const QList<QByteArray> linhas = Gera(escrApur, true);
         ASSERT_FALSE(linhas.isEmpty());
         ConfereEstrutura(linhas);
         EXPECT_TRUE(linhas[0].startsWith("|0000|004|0||"));
+        EXPECT_TRUE(linhas.value(2).startsWith("|0100|Escritorio Contabil|98765432100|1SP123456|"))
+            << linhas.value(2).constData();
         const auto estab = std::find_if(linhas.begin(), linhas.end(),
             [](const QByteArray& l) { return l.startsWith("|0140|"); });
         ASSERT_NE(estab, linhas.end());

@@ -326,8 +326,10 @@ struct Perfil {
 
 class SpedPerfil : public SpedEscrita, public ::testing::WithParamInterface<Perfil> {
 protected:
-    // Fields of each register of blocks C to 1, REG included.
-    static QMap<QString, int> CamposDoLeiaute()
+    // Fields of each register of blocks C to 1, REG included, in the form of the
+    // layout version the file declares: G130 and G140 of these versions end with the
+    // document's date and the item's code; H010 got the income-tax value in 1.08.
+    static QMap<QString, int> CamposDoLeiaute(TACBrVersaoLeiaute versao)
     {
         QMap<QString, int> n = kCamposPorRegistro;
         const QList<QPair<const char*, int>> outros {
@@ -353,10 +355,10 @@ protected:
             { "E116", 10 },
             { "G110", 10 },
             { "G125", 10 },
-            { "G130", 9 },
-            { "G140", 9 },
+            { "G130", 8 },
+            { "G140", 3 },
             { "H005", 4 },
-            { "H010", 11 },
+            { "H010", versao >= vlVersao108 ? 11 : 10 },
             { "1010", 10 },
             { "1300", 11 },
             { "1310", 10 },
@@ -551,9 +553,6 @@ protected:
             TRegistroG140* g140 = g->RegistroG140New();
             g140->NUM_ITEM = QStringLiteral("1");
             g140->COD_ITEM = QStringLiteral("55");
-            g140->QTDE = 1;
-            g140->UNID = QStringLiteral("UN");
-            g140->VL_ICMS_OP_APLICADO = Currency::FromInt(1620);
         }
 
         TBloco_H* h = m_sped.Bloco_H();
@@ -616,7 +615,7 @@ protected:
 TEST_P(SpedPerfil, TheWholeFileMatchesItsCaseFieldByField)
 {
     const Perfil& caso = GetParam();
-    const QMap<QString, int> leiaute = CamposDoLeiaute();
+    const QMap<QString, int> leiaute = CamposDoLeiaute(caso.versao);
     ASSERT_FALSE(leiaute.isEmpty()) << "layout table not found";
     m_sped.IniciaGeracao();
     PreencheBloco0(caso.versao);
@@ -668,7 +667,9 @@ TEST_P(SpedPerfil, TheWholeFileMatchesItsCaseFieldByField)
     }
     EXPECT_EQ(porTipo.value(QStringLiteral("9900")), porTipo.size());
     // Numbers, dates and sizes in the layout's forms.
-    EXPECT_EQ(ConfereEstruturaEFD(arquivo, LeiauteEFD()).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(
+        ConfereEstruturaEFD(arquivo, LeiauteEFD(caso.versao)).join(QLatin1Char('\n')).toStdString(),
+        "");
     // Accents are single Latin-1 bytes; "|" and line breaks inside a text are blanks.
     EXPECT_TRUE(arquivo.contains("|\xD3leo   lata  900 ml|"));
 }
@@ -698,6 +699,29 @@ TEST(LinhaSPED, MoneyGoesWithADecimalCommaAndTheFieldsPlaces)
         SCOPED_TRACE(caso.nome);
         TLinhaSPED l;
         l.Valor(Currency::FromRaw(caso.raw), caso.decimais);
+        EXPECT_EQ(l.Campos.value(0), QLatin1String(caso.esperado));
+    }
+}
+
+TEST(LinhaSPED, RatesAndQuantitiesNeverCarryTheSignOfZero)
+{
+    const struct {
+        const char* nome;
+        double valor;
+        int decimais;
+        const char* esperado;
+    } casos[] = {
+        { "two_places", 17.5, 2, "17,50" },
+        { "negative", -1.25, 2, "-1,25" },
+        { "negative_rounding_to_zero", -0.001, 2, "0,00" },
+        { "negative_zero", -0.0, 3, "0,000" },
+        { "negative_to_zero_five_places", -0.000001, 5, "0,00000" },
+        { "negative_below_one", -0.5, 1, "-0,5" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TLinhaSPED l;
+        l.Decimal(caso.valor, caso.decimais);
         EXPECT_EQ(l.Campos.value(0), QLatin1String(caso.esperado));
     }
 }

@@ -37,32 +37,45 @@ void TLinhaSPED::Data(TDateTime valor)
                                   : valor.ToQDate().toString(QStringLiteral("ddMMyyyy")));
 }
 
-void TLinhaSPED::Valor(Currency valor, int decimais)
+Currency ValorEscrito(Currency valor, int decimais)
 {
     // Exact: the ten-thousandths rounded half away from zero to the field's places.
+    if (decimais >= 4)
+        return valor;
+    qint64 escala = 1;
+    for (int i = decimais; i < 4; ++i)
+        escala *= 10;
     qint64 raw = valor.Raw();
     const bool negativo = raw < 0;
     if (negativo)
         raw = -raw;
-    qint64 escala = 1;
-    for (int i = decimais; i < 4; ++i)
-        escala *= 10;
-    qint64 unidades = decimais <= 4 ? (raw + escala / 2) / escala : raw;
-    qint64 divisor = 1;
-    for (int i = 0; i < std::min(decimais, 4); ++i)
-        divisor *= 10;
-    QString t = QString::number(unidades / divisor);
+    raw = (raw + escala / 2) / escala * escala;
+    return Currency::FromRaw(negativo ? -raw : raw);
+}
+
+void TLinhaSPED::Valor(Currency valor, int decimais)
+{
+    qint64 raw = ValorEscrito(valor, decimais).Raw();
+    const bool negativo = raw < 0;
+    if (negativo)
+        raw = -raw;
+    QString t = QString::number(raw / Currency::kScale);
     if (decimais > 0) {
-        QString fracao
-            = QString::number(unidades % divisor).rightJustified(std::min(decimais, 4), u'0');
-        t += QLatin1Char(',') + fracao.leftJustified(decimais, u'0');
+        const QString fracao = QString::number(raw % Currency::kScale).rightJustified(4, u'0');
+        t += QLatin1Char(',')
+            + (decimais <= 4 ? fracao.left(decimais) : fracao.leftJustified(decimais, u'0'));
     }
-    Campos << ((negativo && unidades != 0) ? QLatin1Char('-') + t : t);
+    Campos << ((negativo && raw != 0) ? QLatin1Char('-') + t : t);
 }
 
 void TLinhaSPED::Decimal(double valor, int decimais)
 {
-    Campos << QString::number(valor, 'f', decimais).replace(QLatin1Char('.'), QLatin1Char(','));
+    QString t = QString::number(valor, 'f', decimais);
+    // What rounds to nothing is written without a sign: "-0,00" is no number of the file.
+    if (t.startsWith(u'-')
+        && std::all_of(t.cbegin() + 1, t.cend(), [](QChar c) { return c == u'0' || c == u'.'; }))
+        t.remove(0, 1);
+    Campos << t.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 void TLinhaSPED::Vazio()
@@ -553,18 +566,12 @@ void TRegistroG130::Campos(TLinhaSPED& l) const
     for (const QString* v : { &COD_PART, &COD_MOD, &SERIE, &NUM_DOC, &CHV_NFE_CTE })
         l.Texto(*v);
     l.Data(DT_DOC);
-    l.Texto(NUM_DA);
 }
 
 void TRegistroG140::Campos(TLinhaSPED& l) const
 {
     l.Texto(NUM_ITEM);
     l.Texto(COD_ITEM);
-    l.Decimal(QTDE, 5);
-    l.Texto(UNID);
-    for (const Currency* v : { &VL_ICMS_OP_APLICADO, &VL_ICMS_ST_APLICADO, &VL_ICMS_FRT_APLICADO,
-             &VL_ICMS_DIF_APLICADO })
-        l.Valor(*v);
 }
 
 void TRegistroH005::Campos(TLinhaSPED& l) const
@@ -585,10 +592,19 @@ void TRegistroH010::Campos(TLinhaSPED& l) const
     l.Texto(COD_PART);
     l.Texto(TXT_COMPL);
     l.Texto(COD_CTA);
+    if (Leiaute < vlVersao108)
+        return;
     if (VL_ITEM_IR == Currency())
         l.Vazio();
     else
         l.Valor(VL_ITEM_IR);
+}
+
+TRegistroH010* TBloco_H::RegistroH010New()
+{
+    TRegistroH010* r = NovoFilho<TRegistroH010, TRegistroH005>();
+    r->Leiaute = static_cast<TACBrSPEDFiscal*>(Dono())->Versao();
+    return r;
 }
 
 // --- block C ------------------------------------------------------------------------

@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+// An amount as a money field of `decimais` places writes it (rounded half away from
+// zero), for totals that must add up to the lines as written.
+Currency ValorEscrito(Currency valor, int decimais = 2);
+
 // One line of the file being put together: the register's fields in order.
 class TLinhaSPED {
 public:
@@ -539,15 +543,11 @@ public:
     TACBrEmitente IND_EMIT = edEmissaoPropria;
     QString COD_PART, COD_MOD, SERIE, NUM_DOC, CHV_NFE_CTE;
     TDateTime DT_DOC;
-    QString NUM_DA;
 };
 class TRegistroG140 : public TRegistroSPED {
 public:
     PELK_REGISTRO(G140)
     QString NUM_ITEM, COD_ITEM;
-    double QTDE = 0;
-    QString UNID;
-    Currency VL_ICMS_OP_APLICADO, VL_ICMS_ST_APLICADO, VL_ICMS_FRT_APLICADO, VL_ICMS_DIF_APLICADO;
 };
 class TRegistroH005 : public TRegistroSPED {
 public:
@@ -565,7 +565,10 @@ public:
     Currency VL_ITEM;
     TACBrPosseItem IND_PROP = piInformante;
     QString COD_PART, TXT_COMPL, COD_CTA;
+    // The value for income tax came with the layout of 2015 (1.08): earlier files do
+    // not have the field.
     Currency VL_ITEM_IR;
+    TACBrVersaoLeiaute Leiaute = vlVersao100; // the file's version when the line was made
 };
 
 // --- block C: documents of goods -----------------------------------------------------
@@ -835,7 +838,8 @@ public:
     }
     TRegistroH001* RegistroH001New() { return Novo<TRegistroH001>(); }
     TRegistroH005* RegistroH005New() { return Novo<TRegistroH005>(); }
-    TRegistroH010* RegistroH010New() { return NovoFilho<TRegistroH010, TRegistroH005>(); }
+    // With the version of the file being written.
+    TRegistroH010* RegistroH010New();
 };
 
 // --- block 1: other information (the fuel movement) ----------------------------------
