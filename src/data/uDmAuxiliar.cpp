@@ -281,11 +281,13 @@ bool TDmAuxiliar::AbreDadosProdutosECF()
 bool TDmAuxiliar::AbreDadosReg61R4(TDateTime pDatai, TDateTime pDataf)
 {
     return AbrePeriodo(CdsGeral.get(),
-        QStringLiteral("select r.num_ordem,r.data_emissao,c.nome,        c.cnpj_cpf,sum(r.valor) "
-                       "as valor from registro61 r inner join contato c on c.id = r.id_cliente "
-                       "where r.data_emissao between :pDatai and :pdataf and r.idempresa = "
-                       ":pEmpresa group by r.num_ordem,r.data_emissao,c.nome,          "
-                       "c.cnpj_cpf"),
+        // A note's value is the sum of its items' totals (quantity times unit price); a
+        // note sold to no registered customer is a note all the same.
+        QStringLiteral("select r.num_ordem,r.data_emissao,c.nome,        c.cnpj_cpf,sum(r.total) "
+                       "as valor from registro61 r left outer join contato c on c.id = "
+                       "r.id_cliente where r.data_emissao between :pDatai and :pdataf and "
+                       "r.idempresa = :pEmpresa group by r.num_ordem,r.data_emissao,c.nome,"
+                       "          c.cnpj_cpf"),
         pDatai, pDataf);
 }
 

@@ -25,7 +25,7 @@ using T = TTipoCampo;
 
 constexpr TCampoFixo kRegistroU1[] = {
     { "TIPO", 1, 2, T::Codigo },
-    { "CNPJ", 3, 14, T::ZeroFill },
+    { "CNPJ", 3, 14, T::Digitos },
     { "INSCRICAO_ESTADUAL", 17, 14, T::Texto },
     { "INSCRICAO_MUNICIPAL", 31, 14, T::Texto },
     { "RAZAO_SOCIAL", 45, 50, T::Texto },
@@ -43,7 +43,7 @@ constexpr TCampoFixo kRegistroA2[] = {
 
 constexpr TCampoFixo kRegistroP2[] = {
     { "TIPO", 1, 2, T::Codigo },
-    { "CNPJ", 3, 14, T::Texto },
+    { "CNPJ", 3, 14, T::Digitos },
     { "CODIGO", 17, 14, T::Texto },
     { "DESCRICAO", 31, 50, T::Texto },
     { "UNIDADE", 81, 6, T::Texto },
@@ -57,7 +57,7 @@ static_assert(CobreLinha(kRegistroP2, 105));
 
 constexpr TCampoFixo kRegistroE2[] = {
     { "TIPO", 1, 2, T::Codigo },
-    { "CNPJ", 3, 14, T::Texto },
+    { "CNPJ", 3, 14, T::Digitos },
     { "CODIGO", 17, 14, T::Texto },
     { "DESCRICAO", 31, 50, T::Texto },
     { "UNIDADE", 81, 6, T::Texto },
@@ -80,7 +80,7 @@ static_assert(CobreLinha(kRegistroE3, 84));
 
 constexpr TCampoFixo kRegistroD2[] = {
     { "TIPO", 1, 2, T::Codigo },
-    { "CNPJ", 3, 14, T::ZeroFill },
+    { "CNPJ", 3, 14, T::Digitos },
     { "SERIAL", 17, 20, T::Texto },
     { "LETRA", 37, 1, T::Texto },
     { "TIPO_ECF", 38, 7, T::Texto },
@@ -92,15 +92,15 @@ constexpr TCampoFixo kRegistroD2[] = {
     { "TITULO", 115, 30, T::Texto },
     { "VALOR_TOTAL", 145, 8, T::Valor },
     { "COO", 153, 9, T::Inteiro },
-    { "SEQUENCIA_ECF", 162, 3, T::ZeroFill },
+    { "SEQUENCIA_ECF", 162, 3, T::Digitos },
     { "CLIENTE", 165, 40, T::Texto },
-    { "CNPJCPF", 205, 14, T::ZeroFill },
+    { "CNPJCPF", 205, 14, T::Digitos },
 };
 static_assert(CobreLinha(kRegistroD2, 218));
 
 constexpr TCampoFixo kRegistroD3[] = {
     { "TIPO", 1, 2, T::Codigo },
-    { "NUMERO_DAV", 3, 13, T::ZeroFill },
+    { "NUMERO_DAV", 3, 13, T::Digitos },
     { "DATA", 16, 8, T::Data },
     { "ITEM", 24, 3, T::Inteiro },
     { "CODIGO", 27, 14, T::Texto },
@@ -159,7 +159,7 @@ static_assert(CobreLinha(kRegistroC2, 173));
 
 constexpr TCampoFixo kRegistroS2[] = {
     { "TIPO", 1, 2, T::Codigo },
-    { "CNPJ", 3, 14, T::Texto },
+    { "CNPJ", 3, 14, T::Digitos },
     { "DATA", 17, 8, T::Data },
     { "HORA", 25, 6, T::Hora },
     { "MESA", 31, 13, T::Digitos },
@@ -171,7 +171,7 @@ static_assert(CobreLinha(kRegistroS2, 85));
 
 constexpr TCampoFixo kRegistroS3[] = {
     { "TIPO", 1, 2, T::Codigo },
-    { "CNPJ", 3, 14, T::Texto },
+    { "CNPJ", 3, 14, T::Digitos },
     { "DATA", 17, 8, T::Data },
     { "HORA", 25, 6, T::Hora },
     { "MESA", 31, 13, T::Digitos },
@@ -494,7 +494,7 @@ void TDmTrevolo::CriaRegistroU1()
     TDataSet* e = CdsEmpresa.get();
     TLinhaFixa r(QStringLiteral("U1"), kRegistroU1);
     r.Codigo(QStringLiteral("U1"))
-        .ZeroFill(Campo(e, "CNPJ_CPF")->AsString())
+        .Digitos(Campo(e, "CNPJ_CPF")->AsString())
         .Texto(Campo(e, "INSCRICAO_RG")->AsString())
         .Texto(Campo(e, "INSC_MUNIC")->AsString())
         .Texto(Campo(e, "RAZAO_SOCIAL")->AsString());
@@ -537,7 +537,7 @@ void TDmTrevolo::CriaRegistroP2(TDateTime pDatai, TDateTime pDataf, bool ApenasP
         const bool tributada = p->tributacao == 2 || p->tributacao == 4;
         TLinhaFixa r(QStringLiteral("P2"), kRegistroP2);
         r.Codigo(QStringLiteral("P2"))
-            .Texto(cnpj)
+            .Digitos(cnpj)
             .Texto(p->ean13)
             .Texto(p->descricao)
             .Texto(p->unidade, p->confere)
@@ -570,12 +570,12 @@ void TDmTrevolo::CriaRegistroE2(TDateTime pDatai, TDateTime pDataf, bool ApenasP
         const double quantidade = estoqueDia.value(id, p->estoque);
         TLinhaFixa r(QStringLiteral("E2"), kRegistroE2);
         r.Codigo(QStringLiteral("E2"))
-            .Texto(cnpj)
+            .Digitos(cnpj)
             .Texto(p->ean13)
             .Texto(p->descricao)
             .Texto(p->unidade, p->confere)
             .Codigo(quantidade > 0 ? QStringLiteral("+") : QStringLiteral("-"))
-            .Quantidade(quantidade);
+            .Quantidade(std::fabs(quantidade));
         Writeln(sArquivo, r.Linha());
     }
 }
@@ -632,7 +632,7 @@ static void EscreveDocumentosDAV(TDmTrevolo& dm, const TSecaoDAV& secao, TDateTi
     for (const TDocumentoPAF& d : docs) {
         const bool comCupom = d.coo >= 1;
         TLinhaFixa r(QStringLiteral("D2"), kRegistroD2);
-        r.Codigo(QStringLiteral("D2")).ZeroFill(cnpjEmpresa);
+        r.Codigo(QStringLiteral("D2")).Digitos(cnpjEmpresa);
         if (!comCupom) {
             r.Vazio().Vazio().Vazio().Vazio().Vazio();
         } else if (secao.nfce) {
@@ -654,9 +654,9 @@ static void EscreveDocumentosDAV(TDmTrevolo& dm, const TSecaoDAV& secao, TDateTi
             .Texto(secao.nfce ? QStringLiteral("DANFE NFC-e") : QStringLiteral("PEDIDO"))
             .Valor(d.valorTotal)
             .Inteiro(!secao.nfce && comCupom ? d.coo : 0)
-            .ZeroFill(!secao.nfce && comCupom ? paf.gCaixa : QStringLiteral("0"))
+            .Digitos(!secao.nfce && comCupom ? paf.gCaixa : QStringLiteral("0"))
             .Texto(d.cliente)
-            .ZeroFill(d.cnpjcpf);
+            .Digitos(d.cnpjcpf);
         Writeln(dm.sArquivo, r.Linha());
     }
 
@@ -674,7 +674,7 @@ static void EscreveDocumentosDAV(TDmTrevolo& dm, const TSecaoDAV& secao, TDateTi
             const bool aliquota = tributacao != 0 && tributacao != 1 && tributacao != 3;
             TLinhaFixa r(QStringLiteral("D3"), kRegistroD3);
             r.Codigo(QStringLiteral("D3"))
-                .ZeroFill(d.numero)
+                .Digitos(d.numero)
                 .Data(d.data)
                 .Inteiro(i.numItem)
                 .Texto(CompletaZerosEsquerda(i.ean13, 6))
@@ -869,7 +869,7 @@ void TDmTrevolo::CriaRegistroS2(TDateTime pDatai, TDateTime pDataf)
         const TMesaPAF& m = mesas.back();
         TLinhaFixa r(QStringLiteral("S2"), kRegistroS2);
         r.Codigo(QStringLiteral("S2"))
-            .Texto(cnpj)
+            .Digitos(cnpj)
             .Data(m.data)
             .Hora(m.hora)
             .Digitos(m.numero)
@@ -898,7 +898,7 @@ void TDmTrevolo::CriaRegistroS2(TDateTime pDatai, TDateTime pDataf)
         for (; !itens->Eof(); itens->Next()) {
             TLinhaFixa r(QStringLiteral("S3"), kRegistroS3);
             r.Codigo(QStringLiteral("S3"))
-                .Texto(cnpj)
+                .Digitos(cnpj)
                 .Data(m.data)
                 .Hora(m.hora)
                 .Digitos(m.numero)
@@ -931,11 +931,11 @@ constexpr TCampoFixo kRegistroR01[] = {
     { "DATA_SB", 82, 8, T::Data },
     { "HORA_SB", 90, 6, T::Hora },
     { "CAIXA", 96, 3, T::Texto },
-    { "CNPJ", 99, 14, T::ZeroFill },
+    { "CNPJ", 99, 14, T::Digitos },
     { "INSCRICAO_ESTADUAL", 113, 14, T::Texto },
-    { "CNPJ_DESENVOLVEDOR", 127, 14, T::ZeroFill },
-    { "IE_DESENVOLVEDOR", 141, 14, T::ZeroFill },
-    { "IM_DESENVOLVEDOR", 155, 14, T::ZeroFill },
+    { "CNPJ_DESENVOLVEDOR", 127, 14, T::Digitos },
+    { "IE_DESENVOLVEDOR", 141, 14, T::Digitos },
+    { "IM_DESENVOLVEDOR", 155, 14, T::Digitos },
     { "DESENVOLVEDOR", 169, 40, T::Texto },
     { "PROGRAMA", 209, 40, T::Texto },
     { "VERSAO", 249, 10, T::Texto },
@@ -994,7 +994,7 @@ constexpr TCampoFixo kRegistroR04[] = {
     { "ACRESCIMO_CANCELADO", 130, 13, T::Valor },
     { "ORDEM", 143, 1, T::Texto },
     { "CLIENTE", 144, 40, T::Texto },
-    { "CNPJCPF", 184, 14, T::ZeroFill },
+    { "CNPJCPF", 184, 14, T::Digitos },
 };
 static_assert(CobreLinha(kRegistroR04, 197));
 
@@ -1005,7 +1005,7 @@ constexpr TCampoFixo kRegistroR04Nota[] = {
     { "LETRA", 24, 1, T::Brancos },
     { "MODELO", 25, 20, T::Brancos },
     { "USUARIO", 45, 2, T::Codigo },
-    { "CCF", 47, 9, T::ZeroFill },
+    { "CCF", 47, 9, T::Digitos },
     { "COO", 56, 9, T::Inteiro },
     { "DATA", 65, 8, T::Data },
     { "SUBTOTAL", 73, 14, T::Valor },
@@ -1018,7 +1018,7 @@ constexpr TCampoFixo kRegistroR04Nota[] = {
     { "ACRESCIMO_CANCELADO", 130, 13, T::Valor },
     { "ORDEM", 143, 1, T::Brancos },
     { "CLIENTE", 144, 40, T::Texto },
-    { "CNPJCPF", 184, 14, T::Texto },
+    { "CNPJCPF", 184, 14, T::Digitos },
 };
 static_assert(CobreLinha(kRegistroR04Nota, 197));
 
@@ -1029,7 +1029,7 @@ constexpr TCampoFixo kRegistroR05[] = {
     { "MODELO", 25, 20, T::Texto },
     { "USUARIO", 45, 2, T::Codigo },
     { "COO", 47, 9, T::Inteiro },
-    { "CCF", 56, 9, T::ZeroFill },
+    { "CCF", 56, 9, T::Digitos },
     { "ITEM", 65, 3, T::Inteiro },
     { "CODIGO", 68, 14, T::Texto },
     { "DESCRICAO", 82, 100, T::Texto },
@@ -1268,11 +1268,11 @@ void TDmTrevolo::CriaRegistroR01(TDateTime pDatai, TDateTime pDataf)
         else
             r.Hora(horaSB->AsDateTime());
         r.Texto(Campo(pdv, "CAIXA")->AsString())
-            .ZeroFill(Campo(e, "CNPJ_CPF")->AsString())
+            .Digitos(Campo(e, "CNPJ_CPF")->AsString())
             .Texto(Campo(e, "INSCRICAO_RG")->AsString())
-            .ZeroFill(Campo(t, "CNPJ")->AsString())
-            .ZeroFill(Campo(t, "INSCEST")->AsString())
-            .ZeroFill(Campo(t, "INSCMUN")->AsString())
+            .Digitos(Campo(t, "CNPJ")->AsString())
+            .Digitos(Campo(t, "INSCEST")->AsString())
+            .Digitos(Campo(t, "INSCMUN")->AsString())
             .Texto(Campo(t, "EMPRESA")->AsString())
             .Texto(Campo(t, "DENOMINACAO")->AsString())
             .Texto(Campo(t, "VERSAO")->AsString())
@@ -1417,7 +1417,7 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                         : p.acrescimo > 0 ? QStringLiteral("A")
                                           : QString())
                 .Texto(identificado ? p.cliente : QString())
-                .ZeroFill(identificado ? p.cnpjcpf : QString());
+                .Digitos(identificado ? p.cnpjcpf : QString());
             Writeln(sArquivo, r.Linha());
         }
     }
@@ -1431,7 +1431,7 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
             .Brancos()
             .Brancos()
             .Codigo(QStringLiteral("00"))
-            .ZeroFill(Campo(geral, "NUM_ORDEM")->AsString())
+            .Digitos(Campo(geral, "NUM_ORDEM")->AsString())
             .Inteiro(0)
             .Data(Campo(geral, "DATA_EMISSAO")->AsDateTime())
             .Valor(valor)
@@ -1444,7 +1444,7 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
             .Valor(0)
             .Brancos()
             .Texto(Campo(geral, "NOME")->AsString())
-            .Texto(Campo(geral, "CNPJ_CPF")->AsString());
+            .Digitos(Campo(geral, "CNPJ_CPF")->AsString());
         Writeln(sArquivo, r.Linha());
     }
 
@@ -1508,7 +1508,7 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                     .Texto(paf.pModeloECF, i.confere)
                     .Codigo(QStringLiteral("01"))
                     .Inteiro(p.coo)
-                    .ZeroFill(QString::number(p.ccf))
+                    .Digitos(QString::number(p.ccf))
                     .Inteiro(i.numItem)
                     .Texto(i.ean13)
                     .Texto(i.descricao)
@@ -1552,7 +1552,7 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
             .Texto(QString())
             .Codigo(QStringLiteral("00"))
             .Inteiro(0)
-            .ZeroFill(ordem)
+            .Digitos(ordem)
             .Inteiro(k)
             .Texto(Campo(geral, "IDPRODUTO")->AsString())
             .Texto(Campo(geral, "DESCRICAO")->AsString())
@@ -1727,8 +1727,8 @@ static_assert(CobreLinha(kRegistroZ1, 94));
 constexpr TCampoFixo kRegistroZ2[] = {
     { "TIPO", 1, 2, T::Codigo },
     { "CNPJ", 3, 14, T::Digitos },
-    { "INSCRICAO_ESTADUAL", 17, 14, T::ZeroFill },
-    { "INSCRICAO_MUNICIPAL", 31, 14, T::ZeroFill },
+    { "INSCRICAO_ESTADUAL", 17, 14, T::Digitos },
+    { "INSCRICAO_MUNICIPAL", 31, 14, T::Digitos },
     { "NOME", 45, 50, T::Texto },
 };
 static_assert(CobreLinha(kRegistroZ2, 94));
@@ -1755,7 +1755,7 @@ static_assert(CobreLinha(kRegistroZ4, 60));
 constexpr TCampoFixo kRegistroZ9[] = {
     { "TIPO", 1, 2, T::Codigo },
     { "CNPJ", 3, 14, T::Digitos },
-    { "INSCRICAO_ESTADUAL", 17, 14, T::ZeroFill },
+    { "INSCRICAO_ESTADUAL", 17, 14, T::Digitos },
     { "TOTAL", 31, 6, T::Inteiro },
 };
 static_assert(CobreLinha(kRegistroZ9, 36));
@@ -1828,8 +1828,8 @@ void TDmTrevolo::CriaRegistroZ2()
     TLinhaFixa r(QStringLiteral("Z2"), kRegistroZ2);
     r.Codigo(QStringLiteral("Z2"))
         .Digitos(Campo(t, "CNPJ")->AsString())
-        .ZeroFill(InscricaoDesenvolvedor(t))
-        .ZeroFill(Campo(t, "INSCMUN")->AsString())
+        .Digitos(InscricaoDesenvolvedor(t))
+        .Digitos(Campo(t, "INSCMUN")->AsString())
         .Texto(Campo(t, "EMPRESA")->AsString());
     Writeln(sArquivo, r.Linha());
 }
@@ -1893,7 +1893,7 @@ void TDmTrevolo::CriaRegistroZ9(int TotalReg)
     TLinhaFixa r(QStringLiteral("Z9"), kRegistroZ9);
     r.Codigo(QStringLiteral("Z9"))
         .Digitos(Campo(t, "CNPJ")->AsString())
-        .ZeroFill(InscricaoDesenvolvedor(t))
+        .Digitos(InscricaoDesenvolvedor(t))
         .Inteiro(TotalReg);
     Writeln(sArquivo, r.Linha());
 }

@@ -395,7 +395,10 @@ void TDmTrevolo::FiltraPedidosPeriodo(
     if (pTipo == 0) {
         if (ApenasConfirmados)
             sql << QStringLiteral("and pedido.confirmada = 'S'");
-        sql << QStringLiteral("and pedido.coo > 0") << QStringLiteral("and pedido.modelo <> '65'");
+        // A coupon whose model was never classified (null) is still a coupon: only the
+        // NFC-e are left out.
+        sql << QStringLiteral("and pedido.coo > 0")
+            << QStringLiteral("and coalesce(pedido.modelo, '') <> '65'");
     }
     // The register number is bound, never pasted: whatever it holds only matches rows.
     if (!pCaixa.isEmpty())

@@ -125,8 +125,8 @@ constexpr TCampoFixo kRegistro61[] = {
     { "MODELO", 39, 2, T::Codigo },
     { "SERIE", 41, 3, T::Codigo },
     { "SUBSERIE", 44, 2, T::Brancos },
-    { "NUMERO_INICIAL", 46, 6, T::ZeroFill },
-    { "NUMERO_FINAL", 52, 6, T::ZeroFill },
+    { "NUMERO_INICIAL", 46, 6, T::Digitos },
+    { "NUMERO_FINAL", 52, 6, T::Digitos },
     { "VALOR_TOTAL", 58, 13, T::Valor },
     { "BASE_ICMS", 71, 13, T::Valor },
     { "VALOR_ICMS", 84, 12, T::Valor },
@@ -171,6 +171,16 @@ constexpr TCampoFixo kRegistro90[] = {
     { "BRANCOS", 41, 85, T::Brancos },
     { "NUMERO_REGISTROS_90", 126, 1, T::Inteiro },
 };
+// A file with nothing counted still closes with its grand total: 10, 11 and this 90.
+constexpr TCampoFixo kRegistro90Vazio[] = {
+    { "TIPO", 1, 2, T::Codigo },
+    { "CNPJ", 3, 14, T::Digitos },
+    { "INSCRICAO_ESTADUAL", 17, 14, T::Texto },
+    { "TIPO_GERAL", 31, 2, T::Codigo },
+    { "TOTAL_GERAL", 33, 8, T::Inteiro },
+    { "BRANCOS", 41, 85, T::Brancos },
+    { "NUMERO_REGISTROS_90", 126, 1, T::Inteiro },
+};
 constexpr TCampoFixo kRegistro90Ultimo[] = {
     { "TIPO", 1, 2, T::Codigo },
     { "CNPJ", 3, 14, T::Digitos },
@@ -195,6 +205,7 @@ static_assert(CobreLinha(kRegistro61R, kTamanhoRegistro));
 static_assert(CobreLinha(kRegistro75, kTamanhoRegistro));
 static_assert(CobreLinha(kRegistro90, kTamanhoRegistro));
 static_assert(CobreLinha(kRegistro90Ultimo, kTamanhoRegistro));
+static_assert(CobreLinha(kRegistro90Vazio, kTamanhoRegistro));
 
 // Tax situation of records 60D, 60I and 60R by the product's TRIBUTACAO; a null code
 // means the product's rate as four digits.
@@ -535,9 +546,9 @@ void TDmTrevolo::ProcessaRegistro10(TDateTime pDatai, TDateTime pDataf, const QS
     r.Codigo(QStringLiteral("10"))
         .Digitos(Campo(e, "CNPJ_CPF")->AsString())
         .Texto(Campo(e, "INSCRICAO_RG")->AsString())
-        .Texto(Campo(e, "RAZAO_SOCIAL")->AsString().left(35).trimmed())
-        .Texto(Campo(e, "CIDADE")->AsString())
-        .Texto(Campo(e, "UF")->AsString())
+        .Texto(TextoSintegra(Campo(e, "RAZAO_SOCIAL")->AsString().left(35).trimmed()))
+        .Texto(TextoSintegra(Campo(e, "CIDADE")->AsString()))
+        .Texto(TextoSintegra(Campo(e, "UF")->AsString()))
         .Digitos(Campo(e, "TELEFAX")->AsString())
         .Data(pDatai)
         .Data(pDataf)
@@ -552,12 +563,12 @@ void TDmTrevolo::ProcessaRegistro11()
     TDataSet* e = CdsEmpresa.get();
     TLinhaFixa r(QStringLiteral("11"), kRegistro11);
     r.Codigo(QStringLiteral("11"))
-        .Texto(Campo(e, "ENDERECO")->AsString())
+        .Texto(TextoSintegra(Campo(e, "ENDERECO")->AsString()))
         .Digitos(Campo(e, "NUMERO")->AsString())
-        .Texto(Campo(e, "COMPLEMENTO")->AsString())
-        .Texto(Campo(e, "BAIRRO")->AsString())
+        .Texto(TextoSintegra(Campo(e, "COMPLEMENTO")->AsString()))
+        .Texto(TextoSintegra(Campo(e, "BAIRRO")->AsString()))
         .Digitos(Campo(e, "CEP")->AsString())
-        .Texto(Campo(e, "CONTATO")->AsString())
+        .Texto(TextoSintegra(Campo(e, "CONTATO")->AsString()))
         .Digitos(Campo(e, "TELEFONE")->AsString());
     Writeln(sArquivo, r.Linha());
 }
@@ -801,16 +812,17 @@ void TDmTrevolo::ProcessaRegistro60m(
 
 void TDmTrevolo::ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf)
 {
-    const auto q = Consulta(
-        { QStringLiteral(
-              "select r.data_emissao,r.modelo, r.serie, r.total,r.aliq_icms,p.tributacao,"),
-            QStringLiteral("r.num_ordem from registro61 as r"),
-            QStringLiteral("left outer join produtos as p on r.idproduto =  p.id"),
-            QStringLiteral("where r.data_emissao between :pDatai and :pDataf"),
-            QStringLiteral("and r.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
-            QStringLiteral("group by r.data_emissao,r.modelo, r.serie,"),
-            QStringLiteral("r.total,r.aliq_icms,p.tributacao,r.num_ordem"),
-            QStringLiteral("order by r.num_ordem") });
+    // The notes of a day summed per model, series, rate and tax class: a record 61 is
+    // the day's total, and two equal items of a note are two sales.
+    const auto q = Consulta({ QStringLiteral("select r.data_emissao,r.modelo, r.serie,"),
+        QStringLiteral("sum(r.total) as total,r.aliq_icms,p.tributacao,"),
+        QStringLiteral("min(r.num_ordem) as num_ordem from registro61 as r"),
+        QStringLiteral("left outer join produtos as p on r.idproduto =  p.id"),
+        QStringLiteral("where r.data_emissao between :pDatai and :pDataf"),
+        QStringLiteral("and r.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
+        QStringLiteral("group by r.data_emissao,r.modelo, r.serie,"),
+        QStringLiteral("r.aliq_icms,p.tributacao"),
+        QStringLiteral("order by r.data_emissao, 7, r.aliq_icms, p.tributacao") });
     q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
     q->ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
     q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
@@ -843,8 +855,8 @@ void TDmTrevolo::ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf)
             .Codigo(QStringLiteral("02"))
             .Codigo(QStringLiteral("D  "))
             .Brancos()
-            .ZeroFill(ordem->first)
-            .ZeroFill(ordem->second)
+            .Digitos(ordem->first)
+            .Digitos(ordem->second)
             .Valor(valor)
             .Valor(tributada ? valor : 0)
             .Valor(tributada ? aliq * valor / 100 : 0)
@@ -862,30 +874,43 @@ void TDmTrevolo::ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf)
 
 void TDmTrevolo::ProcessaRegistro61r(TDateTime pDatai, TDateTime pDataf)
 {
-    const auto q = Consulta(
-        { QStringLiteral("select produtos.ean13,registro61.descricao,registro61.quantidade,"),
-            QStringLiteral("registro61.valor, registro61.aliq_icms from registro61"),
-            QStringLiteral("left outer join produtos on produtos.id = registro61.idproduto"),
-            QStringLiteral("where registro61.data_emissao between :pDatai and :pDataf"),
-            QStringLiteral("and registro61.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
-            QStringLiteral("order by registro61.num_ordem") });
+    // A monthly summary: one record per product and rate, its quantities and totals
+    // summed over the month's notes.
+    const auto q = Consulta({ QStringLiteral("select produtos.ean13,registro61.aliq_icms,"),
+        QStringLiteral("sum(registro61.quantidade) as quantidade,"),
+        QStringLiteral("sum(registro61.total) as total,"),
+        QStringLiteral("min(registro61.num_ordem) as num_ordem,"),
+        QStringLiteral("min(registro61.idproduto) as idproduto from registro61"),
+        QStringLiteral("left outer join produtos on produtos.id = registro61.idproduto"),
+        QStringLiteral("where registro61.data_emissao between :pDatai and :pDataf"),
+        QStringLiteral("and registro61.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
+        QStringLiteral("group by produtos.ean13,registro61.aliq_icms"),
+        QStringLiteral("order by 5, 1") });
     q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
     q->ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
     q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
     q->Open();
     TField* ean = Campo(q.get(), "EAN13");
     TField* quantidade = Campo(q.get(), "QUANTIDADE");
-    TField* valor = Campo(q.get(), "VALOR");
+    TField* total = Campo(q.get(), "TOTAL");
     TField* aliquota = Campo(q.get(), "ALIQ_ICMS");
+    TField* ordem = Campo(q.get(), "NUM_ORDEM");
+    TField* produto = Campo(q.get(), "IDPRODUTO");
     int linhas = 0;
     for (; !q->Eof(); q->Next()) {
+        // The product code is the record's key: a note item of a product that is not
+        // registered cannot be summarised under a blank one.
+        if (Trim(ean->AsString()).isEmpty())
+            throw Exception(QStringLiteral("Registro 61R: a nota %1 tem um item do produto %2, "
+                                           "que não está cadastrado ou não tem código. Verifique!")
+                                .arg(Trim(ordem->AsString()), produto->AsString()));
         TLinhaFixa r(QStringLiteral("61R"), kRegistro61R);
         r.Codigo(QStringLiteral("61R"))
             .Mes(pDatai)
             .Texto(ean->AsString())
             .Quantidade(quantidade->AsFloat())
-            .Valor(valor->AsFloat())
-            .Valor(valor->AsFloat())
+            .Valor(total->AsFloat())
+            .Valor(total->AsFloat())
             .Valor(aliquota->AsFloat())
             .Brancos();
         Writeln(sArquivo, r.Linha());
@@ -930,7 +955,14 @@ void TDmTrevolo::ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf)
     TField* reducao = Campo(q.get(), "REDUCAO_BASE");
     TField* baseSt = Campo(q.get(), "BASE_ICMS_ST");
     int linhas = 0;
+    // A product is described once in the period, by its first row: one sold at two
+    // prices or rates is still one product, and the validator refuses it twice.
+    QSet<QString> descritos;
     for (; !q->Eof(); q->Next()) {
+        const QString codigo = ean->AsString().trimmed();
+        if (descritos.contains(codigo))
+            continue;
+        descritos.insert(codigo);
         TLinhaFixa r(QStringLiteral("75"), kRegistro75);
         r.Codigo(QStringLiteral("75"))
             .Data(pDatai)
@@ -971,6 +1003,19 @@ void TDmTrevolo::ProcessaRegistro90()
 
     const QString cnpj = Campo(CdsEmpresa.get(), "CNPJ_CPF")->AsString();
     const QString ie = Campo(CdsEmpresa.get(), "INSCRICAO_RG")->AsString();
+    if (tipos == 0) {
+        TLinhaFixa r(QStringLiteral("90"), kRegistro90Vazio);
+        r.Codigo(QStringLiteral("90"))
+            .Digitos(cnpj)
+            .Texto(ie)
+            .Codigo(QStringLiteral("99"))
+            .Inteiro(3)
+            .Brancos()
+            .Inteiro(1);
+        Writeln(sArquivo, r.Linha());
+        ++sTotalReg;
+        return;
+    }
     int linha = 0;
     for (totais->First(); !totais->Eof(); totais->Next()) {
         ++linha;

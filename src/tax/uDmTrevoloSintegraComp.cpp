@@ -7,6 +7,7 @@
 #include "fiscal/uAliquotaTrib.h"
 #include "fiscal/uDmAcBr.h"
 #include "tax/uItensECFPeriodo.h"
+#include "tax/uRegistroFixo.h"
 
 #include <QSet>
 
@@ -40,6 +41,15 @@ template <class F> void ParaCadaLinha(TDataSet* ds, F&& f)
     const TLinhaFonte linha(ds);
     for (ds->First(); !ds->Eof(); ds->Next())
         f(linha);
+}
+
+// After a day's opener said no: when the read itself failed (the opener has shown the
+// error and left its dataset closed), the generation stops here. A file without that
+// day's records would look complete to whoever receives it.
+void ConfereLeitura(TClientDataSet* fonte)
+{
+    if (!fonte->Active())
+        Abort();
 }
 
 // The product record of a 54, 60D or 74 row, for the period of record 10.
@@ -112,9 +122,9 @@ void TDmTrevolo::GerarRegistro10(TDateTime pDatai, TDateTime pDataf, const QStri
     TRegistro10* r = Componente()->Registro10();
     r->SetCNPJ(SomenteNumeros(e.Texto("CNPJ_CPF")));
     r->SetInscricao(SomenteNumeros(e.Texto("INSCRICAO_RG")));
-    r->SetRazaoSocial(e.Texto("RAZAO_SOCIAL"));
-    r->SetCidade(e.Texto("CIDADE"));
-    r->SetEstado(e.Texto("UF"));
+    r->SetRazaoSocial(TextoSintegra(e.Texto("RAZAO_SOCIAL")));
+    r->SetCidade(TextoSintegra(e.Texto("CIDADE")));
+    r->SetEstado(TextoSintegra(e.Texto("UF")));
     r->SetTelefone(e.Texto("TELEFONE"));
     r->SetDataInicial(pDatai);
     r->SetDataFinal(pDataf);
@@ -127,11 +137,11 @@ void TDmTrevolo::GerarRegistro11()
 {
     const TLinhaFonte e(CdsEmpresa.get());
     TRegistro11* r = Componente()->Registro11();
-    r->SetEndereco(e.Texto("ENDERECO"));
+    r->SetEndereco(TextoSintegra(e.Texto("ENDERECO")));
     r->SetNumero(SomenteNumeros(e.Texto("NUMERO")));
-    r->SetBairro(e.Texto("BAIRRO"));
+    r->SetBairro(TextoSintegra(e.Texto("BAIRRO")));
     r->SetCep(e.Texto("CEP"));
-    r->SetResponsavel(e.Texto("CONTATO"));
+    r->SetResponsavel(TextoSintegra(e.Texto("CONTATO")));
     r->SetTelefone(e.Texto("TELEFONE"));
 }
 
@@ -166,6 +176,9 @@ void TDmTrevolo::GerarRegistro50(TDateTime pDatai, TDateTime pDataf)
 
 void TDmTrevolo::GerarRegistro51(TDateTime pDatai, TDateTime pDataf)
 {
+    // A blank state is the company's, as in record 50: the layout has no blank state.
+    Dados_Empresa(gIDEmpresa);
+    const QString ufEmpresa = CdsEmpresa->FieldByName(QStringLiteral("UF"))->AsString();
     if (!DmAuxiliar->AbreDadosRegistro51(pDatai, pDataf))
         return;
     ParaCadaLinha(DmAuxiliar->CdsRegistros.get(), [&](const TLinhaFonte& l) {
@@ -173,7 +186,8 @@ void TDmTrevolo::GerarRegistro51(TDateTime pDatai, TDateTime pDataf)
         r->SetCPFCNPJ(l.Texto("CPFCNPJ"));
         r->SetInscricao(l.Texto("INSCRICAO"));
         r->SetDataDocumento(l.Data("DATADOCUMENTO"));
-        r->SetEstado(l.Texto("UF"));
+        const QString uf = l.Texto("UF");
+        r->SetEstado(uf.trimmed().isEmpty() ? ufEmpresa : uf);
         r->SetSerie(l.Texto("SERIE"));
         r->SetDocumento(l.Texto("NUMERO"));
         r->SetCfop(l.Texto("CFOP"));
@@ -329,8 +343,10 @@ void TDmTrevolo::GerarRegistro60D(TDateTime DtaEmis)
     // The coupons of the current reduction's printer only: on a day with two cash
     // registers each reduction gets its own.
     const TLinhaFonte m(DmAuxiliar->CdsRegistros.get());
-    if (!DmAuxiliar->AbreDadosRegistro60D(DtaEmis, m.Texto("NUMSERIE")))
+    if (!DmAuxiliar->AbreDadosRegistro60D(DtaEmis, m.Texto("NUMSERIE"))) {
+        ConfereLeitura(DmAuxiliar->CdsRegAuxiliar1.get());
         return;
+    }
     ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
         TLinha60D linha;
         linha.Codigo = l.Texto("CODIGO");
@@ -351,8 +367,10 @@ void TDmTrevolo::GerarRegistro60I(TDateTime DtaEmis)
     // The coupons of the current reduction's printer only: on a day with two cash
     // registers each reduction gets its own.
     const TLinhaFonte m(DmAuxiliar->CdsRegistros.get());
-    if (!DmAuxiliar->AbreDadosRegistro60I(DtaEmis, m.Texto("NUMSERIE")))
+    if (!DmAuxiliar->AbreDadosRegistro60I(DtaEmis, m.Texto("NUMSERIE"))) {
+        ConfereLeitura(DmAuxiliar->CdsRegAuxiliar1.get());
         return;
+    }
     ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
         TLinha60I linha;
         linha.Cupom = l.Inteiro("CUPOM");
@@ -369,8 +387,10 @@ void TDmTrevolo::GerarRegistro60I(TDateTime DtaEmis)
 
 void TDmTrevolo::GerarRegistro60R(TDateTime pDatai, TDateTime pDataf, const QString& NumSerie)
 {
-    if (!DmAuxiliar->AbreDadosRegistro60R(pDatai, pDataf, NumSerie))
+    if (!DmAuxiliar->AbreDadosRegistro60R(pDatai, pDataf, NumSerie)) {
+        ConfereLeitura(DmAuxiliar->CdsRegAuxiliar1.get());
         return;
+    }
     ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
         TLinha60R linha;
         linha.MesAno = l.Texto("MESANO");

@@ -2,10 +2,12 @@
 // every field at its width.
 #include "tax/uRegistroFixo.h"
 
+#include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -48,6 +50,11 @@ QString TextoDeCampo(const QString& texto)
     return r;
 }
 
+QString TextoSintegra(const QString& texto)
+{
+    return RemoveAcentos(texto, false).toUpper();
+}
+
 TLinhaFixa::TLinhaFixa(const QString& registro, std::span<const TCampoFixo> layout)
     : m_registro(registro)
     , m_layout(layout)
@@ -77,13 +84,33 @@ const TCampoFixo& TLinhaFixa::Proximo(TTipoCampo tipo)
     return campo;
 }
 
+void TLinhaFixa::NaoCabe(const TCampoFixo& campo, const QString& original) const
+{
+    throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não cabe em %4 posições.")
+                        .arg(m_registro, QLatin1String(campo.nome), original)
+                        .arg(campo.largura));
+}
+
 void TLinhaFixa::Numero(const TCampoFixo& campo, const QString& digitos, const QString& original)
 {
     if (digitos.size() > campo.largura)
-        throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não cabe em %4 posições.")
-                            .arg(m_registro, QLatin1String(campo.nome), original)
-                            .arg(campo.largura));
+        NaoCabe(campo, original);
     m_linha += digitos.rightJustified(campo.largura, u'0');
+}
+
+// The digits FormatFloat gives with "0.00"/"0.000". A value below zero has no place in a
+// field without sign: it is refused like one too wide, unless it rounds to zero. A value
+// the mask cannot write in fixed form (not finite, 1E18 and beyond) fits no field.
+void TLinhaFixa::Decimal(const TCampoFixo& campo, double valor, int casas)
+{
+    const QString mascara = casas == 2 ? QStringLiteral("0.00") : QStringLiteral("0.000");
+    const QString texto = FormatFloat(mascara, valor);
+    const QString digitos = SoDigitos(texto);
+    const bool negativo = texto.startsWith(u'-')
+        && std::any_of(digitos.cbegin(), digitos.cend(), [](QChar c) { return c != u'0'; });
+    if (negativo || !std::isfinite(valor) || std::fabs(valor) >= 1e18)
+        NaoCabe(campo, texto);
+    Numero(campo, digitos, texto);
 }
 
 TLinhaFixa& TLinhaFixa::Codigo(const QString& literal)
@@ -117,7 +144,7 @@ TLinhaFixa& TLinhaFixa::Texto(const QString& texto, bool confere)
 TLinhaFixa& TLinhaFixa::Digitos(const QString& texto)
 {
     const TCampoFixo& campo = Proximo(TTipoCampo::Digitos);
-    m_linha += SoDigitos(texto).left(campo.largura).rightJustified(campo.largura, u'0');
+    Numero(campo, SoDigitos(texto), texto.trimmed());
     return *this;
 }
 
@@ -130,27 +157,15 @@ TLinhaFixa& TLinhaFixa::Inteiro(qint64 valor)
     return *this;
 }
 
-TLinhaFixa& TLinhaFixa::ZeroFill(const QString& texto)
-{
-    const TCampoFixo& campo = Proximo(TTipoCampo::ZeroFill);
-    m_linha
-        += TextoDeCampo(texto.trimmed()).left(campo.largura).rightJustified(campo.largura, u'0');
-    return *this;
-}
-
 TLinhaFixa& TLinhaFixa::Valor(double valor)
 {
-    const TCampoFixo& campo = Proximo(TTipoCampo::Valor);
-    const QString texto = FormatFloat(QStringLiteral("0.00"), valor);
-    Numero(campo, SoDigitos(texto), texto);
+    Decimal(Proximo(TTipoCampo::Valor), valor, 2);
     return *this;
 }
 
 TLinhaFixa& TLinhaFixa::Quantidade(double valor)
 {
-    const TCampoFixo& campo = Proximo(TTipoCampo::Quantidade);
-    const QString texto = FormatFloat(QStringLiteral("0.000"), valor);
-    Numero(campo, SoDigitos(texto), texto);
+    Decimal(Proximo(TTipoCampo::Quantidade), valor, 3);
     return *this;
 }
 
@@ -187,9 +202,7 @@ TLinhaFixa& TLinhaFixa::InteiroEsquerda(qint64 valor, int digitos)
     const TCampoFixo& campo = Proximo(TTipoCampo::InteiroEsquerda);
     const QString texto = QString::number(valor);
     if (valor < 0 || texto.size() > campo.largura)
-        throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não cabe em %4 posições.")
-                            .arg(m_registro, QLatin1String(campo.nome), texto)
-                            .arg(campo.largura));
+        NaoCabe(campo, texto);
     m_linha += texto.rightJustified(std::min(digitos, campo.largura), u'0')
                    .leftJustified(campo.largura, u' ');
     return *this;

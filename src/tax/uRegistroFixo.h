@@ -11,10 +11,14 @@
 enum class TTipoCampo {
     Codigo, // a literal of exactly the field's width
     Texto, // left-aligned, spaces on the right, cut to the width
-    Digitos, // the digits of a text, zeros on the left, cut to the width
+    // A numeric field filled from a text (a CNPJ with its punctuation, a phone, a
+    // document number): its digits, zeros on the left; more digits than the field is
+    // an error, never a cut.
+    Digitos,
     Inteiro, // a counter, zeros on the left; one that does not fit is an error
-    ZeroFill, // a trimmed text, zeros on the left, cut to the width
-    Valor, // two decimals without separator or sign, zeros on the left
+    // Two decimals without separator, zeros on the left; these fields have no sign, so
+    // a negative amount is an error, as is one that does not fit.
+    Valor,
     Quantidade, // the same with three decimals
     Data, // YYYYMMDD
     Mes, // MMYYYY
@@ -52,9 +56,13 @@ constexpr bool CobreLinha(std::span<const TCampoFixo> campos, int tamanho)
 // code page lacks as "?".
 QString TextoDeCampo(const QString& texto);
 
+// A text of the Sintegra file's identification records (10 and 11), whose character set
+// has no accented letters: the unaccented upper-case form, as the bill prints it.
+QString TextoSintegra(const QString& texto);
+
 // One line of a record: each call fills the next field of the layout and must match its
-// kind. A number that does not fit its field raises Exception naming the record, the
-// field and the value; texts are cut.
+// kind. A number that does not fit its numeric field, or a negative amount, raises
+// Exception naming the record, the field and the value; only texts are cut.
 class TLinhaFixa {
 public:
     TLinhaFixa(const QString& registro, std::span<const TCampoFixo> layout);
@@ -66,7 +74,6 @@ public:
     TLinhaFixa& Texto(const QString& texto, bool confere);
     TLinhaFixa& Digitos(const QString& texto);
     TLinhaFixa& Inteiro(qint64 valor);
-    TLinhaFixa& ZeroFill(const QString& texto);
     TLinhaFixa& Valor(double valor);
     TLinhaFixa& Quantidade(double valor);
     TLinhaFixa& Data(TDateTime data);
@@ -85,6 +92,8 @@ private:
     const TCampoFixo& Proximo(TTipoCampo tipo);
     const TCampoFixo& Proximo();
     void Numero(const TCampoFixo& campo, const QString& digitos, const QString& original);
+    void Decimal(const TCampoFixo& campo, double valor, int casas);
+    [[noreturn]] void NaoCabe(const TCampoFixo& campo, const QString& original) const;
 
     QString m_registro;
     std::span<const TCampoFixo> m_layout;

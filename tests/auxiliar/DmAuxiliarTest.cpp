@@ -513,8 +513,8 @@ TEST_F(DmAuxiliarTest, R04SourceHasOneRowPerNoteWithTheSummedValue)
     geral->SetIndexFieldNames(QStringLiteral("num_ordem"));
     EXPECT_EQ(Linhas(geral, Campos("num_ordem,data_emissao,nome,cnpj_cpf,valor")),
         (QStringList {
-            "10|2024-03-08|ANA|12.345.678/0001-90|14.00",
-            "12|2024-03-08|ANA|12.345.678/0001-90|10.00",
+            "10|2024-03-08|ANA|12.345.678/0001-90|18.00",
+            "12|2024-03-08|ANA|12.345.678/0001-90|20.00",
             "13|2024-03-09|FORNECEDOR|98765432000110|5.00",
         }));
 }

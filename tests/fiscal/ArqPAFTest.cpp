@@ -641,16 +641,45 @@ TEST_F(ArqPAFFixture, OverlongValuesAreCutOrRefusedNeverWidened)
     // Changed outside the system, so marked as well.
     EXPECT_EQ(Fatia(p2).value(QStringLiteral("UNIDADE")).toStdString(), "L T???");
 
-    // A price of a million does not fit twelve digits of cents: refused, by name.
-    Sql(QStringLiteral("update produtos set preco_venda = 10000000000 where id = 2"));
-    try {
-        Gera();
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("P2"))) << e.what();
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("PRECO"))) << e.what();
+    // Numbers are never cut nor stripped of their sign: refused, naming record, field
+    // and value, each change undone before the next.
+    const struct {
+        const char* nome;
+        const char* muda;
+        const char* desfaz;
+        const char* registro;
+        const char* campo;
+        const char* valor;
+    } recusados[] = {
+        { "preco_grande_demais", "update produtos set preco_venda = 10000000000 where id = 2",
+            "update produtos set preco_venda = 8.5 where id = 2", "P2", "PRECO", "10000000000" },
+        { "preco_negativo", "update produtos set preco_venda = -50 where id = 2",
+            "update produtos set preco_venda = 8.5 where id = 2", "P2", "PRECO", "-50,00" },
+        { "desconto_negativo", "update pedido set desconto = -1 where id = 30",
+            "update pedido set desconto = 1 where id = 30", "R04", "DESCONTO", "-1,00" },
+        { "numero_de_nota_longo", "update registro61 set num_ordem = '1234567890' where id = 3",
+            "update registro61 set num_ordem = '102' where id = 3", "R04", "CCF", "1234567890" },
+        { "cnpj_longo", "update empresa set cnpj_cpf = '12.345.678/0001-901' where id = 1",
+            "update empresa set cnpj_cpf = '12345678000190' where id = 1", "U1", "CNPJ",
+            "12.345.678/0001-901" },
+    };
+    for (const auto& c : recusados) {
+        SCOPED_TRACE(c.nome);
+        Sql(QLatin1String(c.muda));
+        Dm().Dados_Empresa(1);
+        try {
+            Gera();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.registro))) << e.what();
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.campo))) << e.what();
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.valor))) << e.what();
+        }
+        EXPECT_FALSE(Dm().sArquivo.Aberto());
+        Sql(QLatin1String(c.desfaz));
     }
-    EXPECT_FALSE(Dm().sArquivo.Aberto());
+    Dm().Dados_Empresa(1);
+    EXPECT_TRUE(Gera());
 }
 
 // --- the printers' movement ---------------------------------------------------------------
@@ -733,9 +762,18 @@ TEST_F(ArqPAFFixture, TotalizersAreNumberedInTheOrderTheReductionWroteThem)
 
 TEST_F(ArqPAFFixture, CouponsAndNotesInR04)
 {
+    // A coupon whose model was never classified is a coupon all the same.
+    Sql(QStringLiteral("update pedido set modelo = null where id = 32"));
+    // A note sold to no registered customer: three of 2.00.
+    Sql(QStringLiteral(
+        "insert into registro61 (id, data_emissao, num_ordem, serie, idproduto, descricao, "
+        "quantidade, valor, total, caixa, idempresa, id_cliente, cst, aliq_icms) values (4, "
+        "'2024-03-10', '103', 'D', 2, 'FEIJAO CARIOCA', 3, 2, 6, '001', 1, null, '40', 0)"));
     ASSERT_TRUE(Gera());
     const QStringList r04 = Registros(QStringLiteral("R04"));
-    ASSERT_EQ(r04.size(), 5); // three coupons, two notes: no NFC-e, no order without COO
+    // Four coupons (the DAV printed as coupon 57 has no model either), three notes: no
+    // NFC-e, no order without COO.
+    ASSERT_EQ(r04.size(), 7);
     // The registers are read without an order: each document found by its CCF (a
     // note's is its number).
     struct Caso {
@@ -762,11 +800,17 @@ TEST_F(ArqPAFFixture, CouponsAndNotesInR04)
         { "caixa_2_adulterado", "000000005", "MODELO", QStringLiteral("MP-2100 TH FI???????") },
         { "nota_coo", "000000101", "COO", QStringLiteral("000000000") },
         { "nota_usuario", "000000101", "USUARIO", QStringLiteral("00") },
-        // The note's value is the sum of its items' unit values (25.90 and 5.00).
-        { "nota_total", "000000101", "TOTAL", QStringLiteral("00000000003090") },
+        // The note's value is the sum of its items: 2 x 25.90 + 1 x 5.00.
+        { "nota_subtotal", "000000101", "SUBTOTAL", QStringLiteral("00000000005680") },
+        { "nota_total", "000000101", "TOTAL", QStringLiteral("00000000005680") },
         { "nota_cliente", "000000101", "CLIENTE",
             QStringLiteral("CLIENTE DA NOTA") + QString(25, u' ') },
-        { "nota_cnpj", "000000101", "CNPJCPF", QStringLiteral("98.765.432/000") },
+        // The customer's document as digits, whatever punctuation it was stored with.
+        { "nota_cnpj", "000000101", "CNPJCPF", QStringLiteral("98765432000110") },
+        { "nota_sem_cliente_total", "000000103", "TOTAL", QStringLiteral("00000000000600") },
+        { "nota_sem_cliente_nome", "000000103", "CLIENTE", QString(40, u' ') },
+        { "nota_sem_cliente_cnpj", "000000103", "CNPJCPF", QStringLiteral("00000000000000") },
+        { "sem_modelo_coo", "000000005", "COO", QStringLiteral("000000021") },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -776,6 +820,14 @@ TEST_F(ArqPAFFixture, CouponsAndNotesInR04)
         EXPECT_EQ(
             Fatia(linha).value(QLatin1String(c.campo)).toStdString(), c.esperado.toStdString());
     }
+    // The unclassified coupon's item and payment are there too.
+    EXPECT_FALSE(RegistroCom(
+        QStringLiteral("R05"), { { QStringLiteral("CCF"), QStringLiteral("000000005") } })
+                     .isEmpty());
+    EXPECT_FALSE(RegistroCom(QStringLiteral("R07"),
+        { { QStringLiteral("COO"), QStringLiteral("000000021") },
+            { QStringLiteral("CCF"), QStringLiteral("000000005") } })
+                     .isEmpty());
 }
 
 // The totalizer of each item: I, F and N go to the printer's single totalizer 01, a
@@ -804,6 +856,9 @@ TEST_F(ArqPAFFixture, ItemTotalizersFollowThePrintersRates)
         QStringLiteral("000000021/005/Can-T  /S") + zeros,
         QStringLiteral("000000022/001/       /N") + zeros,
         QStringLiteral("000000005/001/01T1700/N") + zeros,
+        // The DAV printed as a coupon, whose model was never classified.
+        QStringLiteral("000000012/001/01T1700/N") + zeros,
+        QStringLiteral("000000012/002/F01    /N") + zeros,
         QStringLiteral("000000101/001/01T1700/N") + zeros,
         QStringLiteral("000000101/002/F01    /N") + zeros,
         QStringLiteral("000000102/001/I01    /N") + zeros };
@@ -913,6 +968,82 @@ TEST_F(ArqPAFFixture, TamperedTechnicalDataMarksEveryR01)
     EXPECT_EQ(r01("BE0202").value(QStringLiteral("VERSAO_ER")).toStdString(), "0206");
 }
 
+// The fields the PAF-ECF layouts give as numeric, with their form: 'N' digits, 'D' a
+// date YYYYMMDD, 'H' a time HHMMSS; lower case where the field may be left blank (no
+// coupon, no basic-software date, a table without its check).
+using FormaCampo = std::pair<const char*, char>;
+QMap<QString, std::vector<FormaCampo>> CamposNumericos()
+{
+    return {
+        { QStringLiteral("U1"), { { "CNPJ", 'N' } } },
+        { QStringLiteral("A2"), { { "DATA", 'D' }, { "TIPO_DOC", 'N' }, { "VALOR", 'N' } } },
+        { QStringLiteral("P2"), { { "CNPJ", 'N' }, { "ALIQUOTA", 'N' }, { "PRECO", 'N' } } },
+        { QStringLiteral("E2"), { { "CNPJ", 'N' }, { "QUANTIDADE", 'N' } } },
+        { QStringLiteral("E3"), { { "DATA", 'D' }, { "HORA", 'H' } } },
+        { QStringLiteral("D2"),
+            { { "CNPJ", 'N' }, { "COO_DAV", 'N' }, { "DATA", 'D' }, { "TOTAL", 'N' },
+                { "COO", 'N' }, { "SEQUENCIA", 'N' }, { "CNPJCPF", 'N' } } },
+        { QStringLiteral("D3"),
+            { { "DATA", 'D' }, { "ITEM", 'N' }, { "QUANTIDADE", 'N' }, { "VALOR", 'N' },
+                { "DESCONTO", 'N' }, { "ACRESCIMO", 'N' }, { "TOTAL", 'N' },
+                { "DECIMAIS", 'N' } } },
+        { QStringLiteral("B2"),
+            { { "CNPJ", 'N' }, { "DATA", 'D' }, { "HORA", 'H' }, { "CNPJ_TECNICO", 'N' },
+                { "CPF_TECNICO", 'N' }, { "ENCERRANTE_OUT", 'N' }, { "ENCERRANTE_IN", 'N' } } },
+        { QStringLiteral("C2"),
+            { { "CNPJ", 'N' }, { "DATA", 'D' }, { "HORA", 'H' }, { "ENCERRANTE_INICIAL", 'N' },
+                { "ENCERRANTE_FINAL", 'N' }, { "DATA_CUPOM", 'd' }, { "HORA_CUPOM", 'h' },
+                { "COO", 'N' }, { "NOTA", 'N' }, { "LITROS", 'N' } } },
+        { QStringLiteral("S2"),
+            { { "CNPJ", 'N' }, { "DATA", 'D' }, { "HORA", 'H' }, { "MESA", 'N' }, { "TOTAL", 'N' },
+                { "COO", 'n' } } },
+        { QStringLiteral("S3"),
+            { { "CNPJ", 'N' }, { "DATA", 'D' }, { "HORA", 'H' }, { "MESA", 'N' },
+                { "QUANTIDADE", 'N' }, { "PRECO", 'N' }, { "DEC_QUANTIDADE", 'N' },
+                { "DEC_PRECO", 'N' } } },
+        { QStringLiteral("R01"),
+            { { "DATA_SB", 'd' }, { "HORA_SB", 'h' }, { "CNPJ", 'N' }, { "CNPJ_DEV", 'N' },
+                { "IE_DEV", 'N' }, { "IM_DEV", 'N' }, { "INICIO", 'D' }, { "FIM", 'D' } } },
+        { QStringLiteral("R02"),
+            { { "USUARIO", 'N' }, { "CRZ", 'N' }, { "COO", 'N' }, { "CRO", 'N' },
+                { "DATA_MOVIMENTO", 'D' }, { "DATA_EMISSAO", 'D' }, { "HORA_EMISSAO", 'H' },
+                { "VENDA_BRUTA", 'N' } } },
+        { QStringLiteral("R03"), { { "USUARIO", 'N' }, { "CRZ", 'N' }, { "VALOR", 'N' } } },
+        { QStringLiteral("R04"),
+            { { "USUARIO", 'N' }, { "CCF", 'N' }, { "COO", 'N' }, { "DATA", 'D' },
+                { "SUBTOTAL", 'N' }, { "DESCONTO", 'N' }, { "ACRESCIMO", 'N' }, { "TOTAL", 'N' },
+                { "ACRESCIMO_CANCELADO", 'N' }, { "CNPJCPF", 'N' } } },
+        { QStringLiteral("R05"),
+            { { "USUARIO", 'N' }, { "COO", 'N' }, { "CCF", 'N' }, { "ITEM", 'N' },
+                { "QUANTIDADE", 'N' }, { "VALOR", 'N' }, { "DESCONTO", 'N' }, { "ACRESCIMO", 'N' },
+                { "TOTAL", 'N' }, { "QUANTIDADE_CANCELADA", 'N' }, { "VALOR_CANCELADO", 'N' },
+                { "ACRESCIMO_CANCELADO", 'N' }, { "DEC_QUANTIDADE", 'N' }, { "DEC_VALOR", 'N' } } },
+        { QStringLiteral("R06"),
+            { { "USUARIO", 'N' }, { "COO", 'N' }, { "GNF", 'N' }, { "GRG", 'N' }, { "CDC", 'N' },
+                { "DATA", 'D' }, { "HORA", 'H' } } },
+        { QStringLiteral("R07"),
+            { { "USUARIO", 'N' }, { "COO", 'N' }, { "CCF", 'N' }, { "GNF", 'N' }, { "VALOR", 'N' },
+                { "VALOR_ESTORNADO", 'N' } } },
+    };
+}
+
+bool ConfereForma(const QString& valor, char forma)
+{
+    if (QChar::isLower(forma) && valor.trimmed().isEmpty())
+        return true;
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
+    if (!digitos.match(valor).hasMatch())
+        return false;
+    switch (QChar::toUpper(forma)) {
+    case 'D':
+        return QDate::fromString(valor, QStringLiteral("yyyyMMdd")).isValid();
+    case 'H':
+        return QTime::fromString(valor, QStringLiteral("HHmmss")).isValid();
+    default:
+        return true;
+    }
+}
+
 // The demo data set under the rows of the case: every line keeps its record's width.
 TEST_F(ArqPAFFixture, TheDemoDatabaseGivesAFileOfWholeRecords)
 {
@@ -936,10 +1067,17 @@ TEST_F(ArqPAFFixture, TheDemoDatabaseGivesAFileOfWholeRecords)
     const QStringList linhas = Linhas();
     ASSERT_FALSE(linhas.isEmpty());
     EXPECT_EQ(Registros(QStringLiteral("P2")).size(), 20);
+    const auto numericos = CamposNumericos();
     for (const QString& l : linhas) {
         const auto layout = Layouts().constFind(TipoDe(l));
         ASSERT_NE(layout, Layouts().constEnd()) << l.toStdString();
         EXPECT_EQ(l.size(), Largura(layout.value())) << l.toStdString();
+        const QMap<QString, QString> campos = Fatia(l);
+        for (const auto& [campo, forma] : numericos.value(TipoDe(l))) {
+            const QString v = campos.value(QLatin1String(campo));
+            EXPECT_TRUE(ConfereForma(v, forma))
+                << TipoDe(l).toStdString() << " " << campo << " '" << v.toStdString() << "'";
+        }
     }
 }
 
@@ -988,9 +1126,10 @@ TEST_F(VendasIdentificadasFixture, OneTotalPerDocumentOfTheMonthsCoupons)
     EXPECT_EQ(z1.value(QStringLiteral("CNPJ")).toStdString(), "12345678000190");
     const auto z2 = Fatia(Registros(QStringLiteral("Z2")).value(0));
     EXPECT_EQ(z2.value(QStringLiteral("CNPJ")).toStdString(), "11222333000181");
-    EXPECT_EQ(z2.value(QStringLiteral("IE")).toStdString(), "000111.222.333");
+    // A numeric field: the registration's digits, its dots left out.
+    EXPECT_EQ(z2.value(QStringLiteral("IE")).toStdString(), "00000111222333");
     const auto z9 = Fatia(Registros(QStringLiteral("Z9")).value(0));
-    EXPECT_EQ(z9.value(QStringLiteral("IE")).toStdString(), "000111.222.333");
+    EXPECT_EQ(z9.value(QStringLiteral("IE")).toStdString(), "00000111222333");
     EXPECT_EQ(z9.value(QStringLiteral("TOTAL")).toStdString(), "000003");
 }
 

@@ -447,9 +447,13 @@ TEST_F(ComponenteSintegra, TotalsRecordsPackNinePairsPerLine)
             case 3:
                 s.Registros54()->Add(new TRegistro54());
                 break;
-            case 4:
-                s.Registros60R()->Add(new TRegistro60R());
+            case 4: {
+                // Two products: one product's month records would be one line.
+                auto* r = new TRegistro60R();
+                r->SetCodigo(QString::number(++produto));
+                s.Registros60R()->Add(r);
                 break;
+            }
             case 5:
                 s.Registros61()->Add(new TRegistro61());
                 break;
@@ -485,6 +489,36 @@ TEST_F(ComponenteSintegra, TotalsRecordsPackNinePairsPerLine)
             << pares.toStdString();
         EXPECT_EQ(pares.count(QStringLiteral("00000002")), c.tipos) << pares.toStdString();
     }
+}
+
+// 60R has no printer: what two printers sold of a product in the month at one rate is one
+// line, their quantities and values summed.
+TEST_F(ComponenteSintegra, MonthRecordsOfTwoPrintersAreOneLinePerProductAndRate)
+{
+    const auto mes = [&](const char* codigo, double qtd, double valor, const char* aliquota) {
+        auto* r = new TRegistro60R();
+        r->SetMesAno(QStringLiteral("032024"));
+        r->SetCodigo(QLatin1String(codigo));
+        r->SetQtd(qtd);
+        r->SetValor(valor);
+        r->SetBaseDeCalculo(valor);
+        r->SetAliquota(QLatin1String(aliquota));
+        s.Registros60R()->Add(r);
+    };
+    mes("7890000000011", 6, 59, "1800");
+    mes("7890000000028", 1, 5, "F");
+    mes("7890000000011", 1, 10, "1800");
+    s.GerarArquivo();
+    QStringList r60;
+    for (const QString& l : Linhas())
+        if (l.startsWith(QLatin1String("60R")))
+            r60 << l;
+    ASSERT_EQ(r60.size(), 2);
+    // 6 + 1 = 7.000; 59.00 + 10.00 = 69.00 as value and as base.
+    EXPECT_EQ(r60[0],
+        QStringLiteral("60R0320247890000000011 0000000007000") + QStringLiteral("0000000000006900")
+            + QStringLiteral("0000000000006900") + QStringLiteral("1800") + QString(54, u' '));
+    EXPECT_EQ(r60[1].mid(9, 27), QStringLiteral("7890000000028 0000000001000"));
 }
 
 TEST_F(ComponenteSintegra, ClearingEmptiesEveryList)

@@ -66,17 +66,15 @@ TEST_F(CamposFixos, EachKindFillsItsWidth)
         { "digitos_telefone", T::Digitos, 10,
             [](TLinhaFixa& l) { l.Digitos(QStringLiteral("(11) 3333-4444")); },
             QStringLiteral("1133334444") },
-        { "digitos_largos_cortados", T::Digitos, 10,
-            [](TLinhaFixa& l) { l.Digitos(QStringLiteral("(11) 98888-7777")); },
-            QStringLiteral("1198888777") },
+        { "digitos_cnpj_pontuado", T::Digitos, 14,
+            [](TLinhaFixa& l) { l.Digitos(QStringLiteral("11.222.333/0001-81")); },
+            QStringLiteral("11222333000181") },
+        { "digitos_de_numero_com_letra", T::Digitos, 6,
+            [](TLinhaFixa& l) { l.Digitos(QStringLiteral(" 12A ")); }, QStringLiteral("000012") },
         { "inteiro", T::Inteiro, 6, [](TLinhaFixa& l) { l.Inteiro(123); },
             QStringLiteral("000123") },
-        { "zero_filled", T::ZeroFill, 6, [](TLinhaFixa& l) { l.ZeroFill(QStringLiteral(" 12A ")); },
-            QStringLiteral("00012A") },
         { "valor", T::Valor, 16, [](TLinhaFixa& l) { l.Valor(1234.5); },
             QStringLiteral("0000000000123450") },
-        { "valor_negativo_sem_sinal", T::Valor, 6, [](TLinhaFixa& l) { l.Valor(-7.5); },
-            QStringLiteral("000750") },
         { "quantidade", T::Quantidade, 13, [](TLinhaFixa& l) { l.Quantidade(1.5); },
             QStringLiteral("0000000001500") },
         { "data", T::Data, 8, [&](TLinhaFixa& l) { l.Data(dia); }, QStringLiteral("20240305") },
@@ -122,7 +120,8 @@ TEST_F(CamposFixos, AmountsKeepTheirDigitsOnly)
         // Rounded on its 15 significant digits, as the regional formatting does: 1.005 is
         // half a cent up there, though its binary value lies just below.
         { "meio_centavo_em_15_digitos", 1.005, "000000000101", "000000001005" },
-        { "negativo_sem_sinal", -3, "000000000300", "000000003000" },
+        // Below zero only by what the mask drops: nothing negative is written.
+        { "negativo_que_arredonda_a_zero", -0.0004, "000000000000", "000000000000" },
     };
     constexpr TCampoFixo layout[]
         = { { "VALOR", 1, 12, T::Valor }, { "QUANT", 13, 12, T::Quantidade } };
@@ -156,6 +155,20 @@ TEST_F(CamposFixos, NumbersThatDoNotFitNameRecordFieldAndValue)
             QStringLiteral("100,000") },
         { "inteiro_a_esquerda", T::InteiroEsquerda, 3,
             [](TLinhaFixa& l) { l.InteiroEsquerda(1234, 2); }, QStringLiteral("1234") },
+        // Digits are never cut: a mobile number has no room in a ten-digit fax field.
+        { "digitos_telefone_longo", T::Digitos, 10,
+            [](TLinhaFixa& l) { l.Digitos(QStringLiteral("(11) 98765-4321")); },
+            QStringLiteral("(11) 98765-4321") },
+        { "digitos_numero_de_nota_longo", T::Digitos, 6,
+            [](TLinhaFixa& l) { l.Digitos(QStringLiteral("1234567")); },
+            QStringLiteral("1234567") },
+        // These fields have no sign: a negative amount is refused, never written bare.
+        { "valor_negativo", T::Valor, 6, [](TLinhaFixa& l) { l.Valor(-50); },
+            QStringLiteral("-50,00") },
+        { "quantidade_negativa", T::Quantidade, 9, [](TLinhaFixa& l) { l.Quantidade(-2.5); },
+            QStringLiteral("-2,500") },
+        { "valor_enorme", T::Valor, 16, [](TLinhaFixa& l) { l.Valor(1e18); },
+            QStringLiteral("1E18") },
     };
     for (const CasoCampo& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -165,7 +165,11 @@ TEST_F(ComponenteFixture, CompanyRecordsTakeTheCompanyRow)
     const TRegistro11* r11 = S().Registro11();
     EXPECT_EQ(r11->Numero(), QString());
     EXPECT_EQ(r11->Cep(), QStringLiteral("01001-000"));
-    EXPECT_EQ(r11->Responsavel(), QStringLiteral("JOSÉ DA SILVA"));
+    // The file's character set has no accents: the unaccented upper-case form.
+    EXPECT_EQ(r10->RazaoSocial(), QStringLiteral("PADARIA E CONFEITARIA SAO JOAO DO CENTRO"));
+    EXPECT_EQ(r10->Cidade(), QStringLiteral("SAO PAULO"));
+    EXPECT_EQ(r11->Bairro(), QStringLiteral("CENTRO HISTORICO SUL"));
+    EXPECT_EQ(r11->Responsavel(), QStringLiteral("JOSE DA SILVA"));
     EXPECT_EQ(r11->Complemento(), QString());
 }
 
@@ -185,6 +189,8 @@ TEST_F(ComponenteFixture, InvoicesGoToTheirRecordsAndTransportTo70)
     EXPECT_DOUBLE_EQ(r50->Items(1)->ValorContabil(), 5.5);
 
     ASSERT_EQ(S().Registros51()->Count(), 1);
+    // No state on the supplier here either: the company's, never a blank one.
+    EXPECT_EQ(S().Registros51()->Items(0)->Estado(), QStringLiteral("SP"));
     EXPECT_DOUBLE_EQ(S().Registros51()->Items(0)->ValorIpi(), 0.5);
     EXPECT_EQ(S().Registros51()->Items(0)->Situacao(), QStringLiteral("S"));
     EXPECT_EQ(S().Registros53()->Count(), 0);
@@ -303,7 +309,7 @@ TEST_F(ComponenteFixture, MonthRecordsComeOncePerSerialNumber)
     EXPECT_EQ(unicos.size(), be0101 + be0202 - 1); // 9001 is sold by both printers
 }
 
-TEST_F(ComponenteFixture, AFailingDayIsShownAndTheRunGoesOn)
+TEST_F(ComponenteFixture, AFailingDayIsShownAndStopsTheRun)
 {
     // A rate that does not fit its four-digit code makes the 2 March products fail.
     Sql(QStringLiteral(
@@ -322,13 +328,21 @@ TEST_F(ComponenteFixture, AFailingDayIsShownAndTheRunGoesOn)
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage(mensagem);
     S().LimparRegistros();
-    Dm().GerarRegistro60M(m_inicio, m_fim, true, false, false);
+    // The error is shown once and the generation stops: a file without that day's records
+    // is never written.
+    EXPECT_THROW(Dm().GerarRegistro60M(m_inicio, m_fim, true, false, false), EAbort);
     dialogs.VerifyAndClear();
+
+    // With the item mended the next run lists every day.
+    Sql(QStringLiteral("delete from pedido_itens where id = 1099"));
+    S().LimparRegistros();
+    Dm().GerarRegistro60M(m_inicio, m_fim, true, false, false);
     EXPECT_EQ(S().Registros60M()->Count(), 4);
     QSet<QString> dias;
     for (int i = 0; i < S().Registros60D()->Count(); ++i)
         dias.insert(FormatDateTime(QStringLiteral("dd"), S().Registros60D()->Items(i)->Emissao()));
-    EXPECT_EQ(dias, QSet<QString>({ QStringLiteral("01"), QStringLiteral("05") }));
+    EXPECT_EQ(
+        dias, QSet<QString>({ QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("05") }));
 }
 
 // Every sub-record of the period in its list order, field by field (values to the

@@ -275,13 +275,19 @@ INSTANTIATE_TEST_SUITE_P(Casos, SintegraCasos,
                 dm.ProcessaRegistro61(i, f);
                 dm.ProcessaRegistro61r(i, f);
             },
-            "61=12" },
+            "61=10" },
+        CasoArquivo { "notas_itens_iguais",
+            [](TDmTrevolo& dm, TDateTime i, TDateTime f) {
+                dm.ProcessaRegistro61(i, f);
+                dm.ProcessaRegistro61r(i, f);
+            },
+            "61=4" },
         CasoArquivo { "produtos_vendidos",
             [](TDmTrevolo& dm, TDateTime i, TDateTime f) {
                 dm.ProcessaRegistro70();
                 dm.ProcessaRegistro75(i, f);
             },
-            "75=3" }),
+            "75=2" }),
     [](const ::testing::TestParamInfo<CasoArquivo>& info) { return std::string(info.param.nome); });
 
 // --- record 60 without some of its sub-records --------------------------------------------
@@ -333,14 +339,18 @@ TEST_F(SintegraFixture, Record90ClosesTheFileWithTheGrandTotal)
     EXPECT_EQ(Dm().sTotalReg, 3);
 }
 
-TEST_F(SintegraFixture, AnEmptyPeriodWritesNothingAndCountsNothing)
+// Nothing to count still makes a whole file: 10, 11 and a 90 whose grand total is those
+// three records.
+TEST_F(SintegraFixture, AnEmptyPeriodWritesItsFrameAndCountsIt)
 {
     ExecutaArquivo(DirDados() + QStringLiteral("empresa/dados.sql"));
     ExecutaArquivo(DirDados() + QStringLiteral("reducoes/dados.sql"));
     ExecutaArquivo(DirDados() + QStringLiteral("notas_modelo2/dados.sql"));
+    const TDateTime i = Dia(2023, 1, 1);
+    const TDateTime f = Dia(2023, 1, 31);
     Escreve([&](TDmTrevolo& dm) {
-        const TDateTime i = Dia(2023, 1, 1);
-        const TDateTime f = Dia(2023, 1, 31);
+        dm.ProcessaRegistro10(i, f, QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("1"));
+        dm.ProcessaRegistro11();
         dm.ProcessaRegistro60m(i, f, true, true, true);
         dm.ProcessaRegistro61(i, f);
         dm.ProcessaRegistro61r(i, f);
@@ -348,9 +358,43 @@ TEST_F(SintegraFixture, AnEmptyPeriodWritesNothingAndCountsNothing)
         dm.ProcessaRegistro75(i, f);
         dm.ProcessaRegistro90();
     });
-    EXPECT_EQ(Arquivo(), QByteArray());
+    QStringList esperado
+        = LeTexto(DirDados() + QStringLiteral("empresa/esperado.txt"))
+              .replace(QStringLiteral("2024030120240331"), QStringLiteral("2023010120230131"))
+              .split(QLatin1Char('\n'));
+    esperado.removeAll(QString());
+    esperado << QStringLiteral("9012345678000190123.456.789.11") + QStringLiteral("99")
+            + QStringLiteral("00000003") + QString(85, u' ') + QStringLiteral("1");
+    ComparaArquivo(Arquivo(), esperado);
     EXPECT_TRUE(Totais().isEmpty());
-    EXPECT_EQ(Dm().sTotalReg, 0);
+    EXPECT_EQ(Dm().sTotalReg, 1);
+}
+
+// A note item whose product is not registered has no code to summarise it under: the
+// month's 61R is refused by name, while record 61 counts it as exempt.
+TEST_F(SintegraFixture, ANoteItemWithoutProductStopsRecord61R)
+{
+    ExecutaArquivo(DirDados() + QStringLiteral("notas_modelo2/dados.sql"));
+    Sql(QStringLiteral(
+        "insert into registro61 (id, data_emissao, num_ordem, serie, idproduto, quantidade, "
+        "valor, total, caixa, idempresa, aliq_icms) values (6, '2024-03-02', '000106', 'D', "
+        "9999, 1, 4, 4, '001', 1, 0)"));
+    Escreve([&](TDmTrevolo& dm) { dm.ProcessaRegistro61(m_inicio, m_fim); });
+    const QString isento = QStringLiteral("61") + QString(28, u' ')
+        + QStringLiteral("2024030202D    000104000107") + QStringLiteral("0000000000400")
+        + QStringLiteral("0000000000000") + QStringLiteral("000000000000")
+        + QStringLiteral("0000000000400") + QStringLiteral("0000000000000")
+        + QStringLiteral("0000 ");
+    EXPECT_TRUE(FromWin1252(Arquivo()).split(QStringLiteral("\r\n")).contains(isento));
+    try {
+        Escreve([&](TDmTrevolo& dm) { dm.ProcessaRegistro61r(m_inicio, m_fim); });
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("61R"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("000106"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("9999"))) << e.what();
+    }
+    EXPECT_TRUE(Totais().isEmpty());
 }
 
 TEST_F(SintegraFixture, AWholeFileCountsEveryRecordInItsTotals)
@@ -378,7 +422,7 @@ TEST_F(SintegraFixture, AWholeFileCountsEveryRecordInItsTotals)
     EXPECT_EQ(linhas.last().mid(40, 10),
         QByteArray("99") + QByteArray::number(linhas.size()).rightJustified(8, '0'));
     EXPECT_EQ(Dm().sTotalReg, linhas.size() - 2);
-    EXPECT_EQ(Totais().join(QLatin1Char(',')).left(12), QStringLiteral("60=35,61=12,"));
+    EXPECT_EQ(Totais().join(QLatin1Char(',')).left(12), QStringLiteral("60=35,61=10,"));
 }
 
 // --- failures ----------------------------------------------------------------------------------
@@ -447,7 +491,7 @@ TEST_F(SintegraFixture, Dados61OpensThePeriodOfThisRegisterOnly)
     for (cds->First(); !cds->Eof(); cds->Next())
         ids << cds->FieldByName(QStringLiteral("ID"))->AsString();
     ids.sort();
-    EXPECT_EQ(ids.join(QLatin1Char(',')), QStringLiteral("1,2,3,4,5,6"));
+    EXPECT_EQ(ids.join(QLatin1Char(',')), QStringLiteral("1,2,3,4,5"));
     EXPECT_FALSE(Dm().Dados_61(Dia(2024, 5, 1), Dia(2024, 5, 31)));
 }
 

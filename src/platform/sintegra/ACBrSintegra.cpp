@@ -613,15 +613,39 @@ void TACBrSintegra::GerarArquivo()
                             .arg(FormatDateTime(QStringLiteral("yyyymmdd"), emissao)
                                 + QLatin1Char('|') + numSerie.trimmed()));
     }
+    // 60R is the month's summary per product and rate over every printer: the records
+    // each printer's feed adds for the same month, product and rate are one line, their
+    // quantities and values summed, in the order the first of them was added.
+    struct TSoma60R {
+        const TRegistro60R* primeiro;
+        double qtd, valor, base;
+    };
+    std::vector<TSoma60R> resumo60R;
+    QHash<QString, std::size_t> indice60R;
     for (int i = 0; i < m_registros60R.Count(); ++i) {
         const TRegistro60R* r = m_registros60R.Items(i);
+        const QString chave = r->MesAno().trimmed() + QLatin1Char('|') + r->Codigo().trimmed()
+            + QLatin1Char('|') + r->Aliquota().trimmed();
+        const auto it = indice60R.constFind(chave);
+        if (it == indice60R.constEnd()) {
+            indice60R.insert(chave, resumo60R.size());
+            resumo60R.push_back({ r, r->Qtd(), r->Valor(), r->BaseDeCalculo() });
+        } else {
+            TSoma60R& soma = resumo60R[it.value()];
+            soma.qtd += r->Qtd();
+            soma.valor += r->Valor();
+            soma.base += r->BaseDeCalculo();
+        }
+    }
+    for (const TSoma60R& soma : resumo60R) {
+        const TRegistro60R* r = soma.primeiro;
         grava(TLinha("60R")
                   .Codigo("60R")
                   .Digitos(6, r->MesAno())
                   .Texto(14, r->Codigo())
-                  .Quantidade("QUANTIDADE", 13, r->Qtd())
-                  .Valor("VALOR", 16, r->Valor())
-                  .Valor("BASE_ICMS", 16, r->BaseDeCalculo())
+                  .Quantidade("QUANTIDADE", 13, soma.qtd)
+                  .Valor("VALOR", 16, soma.valor)
+                  .Valor("BASE_ICMS", 16, soma.base)
                   .Texto(4, r->Aliquota())
                   .Brancos(54));
         ++total60;

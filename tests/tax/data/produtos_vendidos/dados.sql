@@ -1,5 +1,5 @@
--- Rice sold at two prices on two registers, a juice with IPI, reduction and ST base; an
--- April sale outside the period.
+-- Rice sold at two prices on two registers (one product, one record 75), a juice with
+-- IPI, reduction and ST base; an April sale outside the period.
 insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, caixa, coo, confirmada, cancelado) values (201, 1, 1, 1, 1, '2024-03-10', '001', 50, 'S', 'N');
 insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, caixa, coo, confirmada, cancelado) values (202, 1, 1, 1, 1, '2024-03-11', '002', 60, 'S', 'N');
 insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, caixa, coo, confirmada, cancelado) values (203, 1, 1, 1, 1, '2024-04-01', '001', 51, 'S', 'N');
