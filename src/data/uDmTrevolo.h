@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 class Currency;
 class TFuncoesPAF;
@@ -32,6 +34,29 @@ struct TColunaCampo {
     int tamanho;
     bool obrigatorio;
     TFieldKind tipoCampo = fkData;
+};
+
+// What a flow adds to the sale of the current order on a fiscal coupon
+// (TDmTrevolo::VendeCupomPedido): its texts, its payments and the writes of the sale.
+struct TVendaCupom {
+    // Shows the refusal of the coupon opening; ShowMessage when not set.
+    std::function<void(const QString&)> Avisa;
+    // Runs on each item of CdsPedidoItens before it is sold; false stops the sale (the
+    // reason has been shown).
+    std::function<bool()> AntesDoItem;
+    // The items are sold and the coupon is then cancelled rather than closed (an order
+    // of no value).
+    bool CancelaAposItens = false;
+    // The payments, printer form and amount, of the total the printer gave the coupon.
+    std::function<std::vector<std::pair<QString, double>>(double total)> Pagamentos;
+    // The closing text, read once the payments are registered.
+    std::function<QString()> TextoFechamento;
+    // The writes of the sale once the coupon stands, given the printer's total (0 for a
+    // cancelled one): run as one unit of work; false or an error cancels the coupon.
+    std::function<bool(double total)> Confirma;
+    // Puts the order back after a failed step, as one unit of work, on the order reread
+    // into CdsPedidos, CdsPedidoItens and CdsPedidoFP: left for a later run or cancelled.
+    std::function<bool()> Desfaz;
 };
 
 class TDmTrevolo {
@@ -217,6 +242,8 @@ public:
     std::unique_ptr<TFuncoesPAF> PAFECF;
     // Work values of the order and account operations.
     int sNumItem = 0;
+    // The order whose items sNumItem counts.
+    int sNumItemPedido = 0;
     int sTipoConta = 0;
     int sProcessoQui = 0;
     int sRemoveQui = 0;
@@ -699,6 +726,15 @@ public:
     // printer did not open the coupon, or when the order could not be saved (shown).
     // A failed printer check leaves PAFECF->sControleECFAtivo at 2.
     bool IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV);
+    // The opened coupon's counters, date and customer onto the current order, saved.
+    bool CarimbaPedidoCupom(bool pDAV);
+    // Sells the current order of CdsPedidos on a fiscal coupon, every flow alike: the
+    // coupon customer, the opening, each item (one cancelled on the order is cancelled
+    // on the coupon by the number the printer gave it), the subtotal, the payments, the
+    // closing, then the sale's writes. The first step that fails stops the sale: the
+    // coupon open (or just closed) is cancelled on the printer, the order is put back
+    // by venda.Desfaz, the step's message is shown and false is returned.
+    bool VendeCupomPedido(const TVendaCupom& venda);
     // Appends the current product of DmProdutos->CdsProdutos (and the pending fueling
     // of gAbastecimento) as an item of the current order and saves it; a fueling's
     // status and the order's ABASTECIMENTO are saved in the same transaction. False,
@@ -1060,7 +1096,8 @@ public:
     bool TestaNotaJaEnviada(int pIDPedido, const QString& pChaveNFe);
     // --- NFC-e receipt on the fiscal printer (sales/uDmTrevoloNFCeGerencial.cpp) ---------
     // Prints the NFC-e of order pIDPedido as a management report; nothing when the
-    // printer's port cannot be opened. Path_BMP is not used.
+    // printer's port cannot be opened, the order is not there or the report did not
+    // open. Path_BMP is not used.
     void EmitereGerecialNFCe(int pIDPedido, const QString& Path_BMP);
 
     // --- orders imported from text files (sales/uDmTrevoloImportaDAV.cpp) -----------------
@@ -1105,6 +1142,12 @@ public:
     // order, its fuel item with the approximate taxes and one cash payment line;
     // returns the order's ID.
     int RegistraCupomAbastPendente();
+    // Cancels the current order of a pending fueling and puts its fuelings back to
+    // pending, for a later run to document them.
+    bool CancelaPedidoAbastecimento();
+    // The writes of a pending fueling's coupon once it closed with pTotal: the order
+    // confirmed, its fuelings documented, stock, receivables and cash movement.
+    bool ConfirmaCupomAbastecimento(int pIDPedido, double pTotal);
     // Prints the pending fuelings as a management report; with none, a warning. False
     // after an error.
     bool AbastecimentosPendentes();
@@ -1178,13 +1221,11 @@ private:
     // Opens order pIDPedido with its items and payment lines; true when it is there, not
     // cancelled and still without a coupon.
     bool AbrePedidoPendente(int pIDPedido);
-    // The coupon of the current order, for its customer; false when it was not opened
-    // (the reason has been shown).
-    bool AbreCupomPendente();
-    // Saves each item of the current order again (the coupon's counters, the stamp) and
-    // sells it on the printer; an item cancelled on the order is cancelled on the
-    // coupon. An item the printer refused is passed over.
-    void RegistraItensPedidoECF();
+    // Saves the current item of the current order again (the coupon's counters, the
+    // stamp) before it is sold; false when it was not saved (shown).
+    bool RegravaItemPedido();
+    // Puts the current order back among the pending ones: no coupon counters.
+    bool DevolvePedidoPendente();
     void MontaSintegra();
     // Adds n records of type pRegistro to the per-type totals and to sTotalReg.
     void AcumulaTotalRegistro(const QString& pRegistro, int n);

@@ -231,7 +231,9 @@ bool TDmPosto::AlteraStatusAbastecimento(int pID, int pStatus, int pCOO, const Q
         return false;
     if (!Dados_Abastecimentos(0, pID))
         return false;
-    const QString serie = DmAcBr->ACBrECF1->NumSerie();
+    // An NFC-e register may work with no fiscal printer: no serial to record then.
+    TACBrECF* ecf = DmAcBr ? DmAcBr->ACBrECF1.get() : nullptr;
+    const QString serie = ecf && ecf->Ativo() ? ecf->NumSerie() : QString();
 
     TClientDataSet* abast = CdsAbastecimentos.get();
     if (abast->State() != dsEdit && abast->State() != dsInsert)

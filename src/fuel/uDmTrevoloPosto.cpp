@@ -33,6 +33,14 @@ QString Bico2(const QString& codigo)
     return CompletaZerosEsquerda(QString::number(StrToInt(Trim(codigo))), 2);
 }
 
+// Drops a save that did not go through, so a later save does not apply it.
+void Descarta(TClientDataSet* cds)
+{
+    if (cds->State() == dsEdit || cds->State() == dsInsert)
+        cds->Cancel();
+    cds->CancelUpdates();
+}
+
 double Trunca(int decimais, double valor)
 {
     return TruncaDecimais(decimais, valor).ToDouble();
@@ -59,118 +67,148 @@ private:
 
 int TDmTrevolo::RegistraCupomAbastPendente()
 {
-    Dados_Pedido(0, 0);
-    Dados_PedidoItens(0);
-    Dados_PedidoFP(0, false);
     TClientDataSet* pedido = CdsPedidos.get();
-    pedido->Append();
-    if (DmClientes->Dados_Contato(Campo(pedido, "IDCLIENTE")->AsInteger()))
-        PreencheDadosCliente(0);
-    Campo(pedido, "DATA_PEDIDO")->SetAsDateTime(DataAtual());
-    Campo(pedido, "DATA_ENTREGA")->SetAsDateTime(DataAtual());
-    Campo(pedido, "HORA_PEDIDO")->SetAsDateTime(HoraAtual());
-    Campo(pedido, "HORA_ENTREGA")->SetAsDateTime(HoraAtual());
-    Campo(pedido, "VALOR")->SetAsFloat(0);
-    Campo(pedido, "VALOR_TOTAL")->SetAsFloat(0);
-    if (!GravaDados(pedido))
-        Abort();
-    const int id = Campo(pedido, "ID")->AsInteger();
-
-    double total = 0, federal = 0, estadual = 0, municipal = 0;
-    QString nota;
     TClientDataSet* abast = DmPosto->CdsAbastecimentos1.get();
-    if (abast->Active() && !abast->IsEmpty()) {
-        const QString bico = Campo(abast, "NUM_BICO")->AsString();
-        DmPosto->Dados_Bicos(bico);
-        TClientDataSet* bicos = DmPosto->CdsBicos.get();
-        const int idBomba = Campo(bicos, "ID_BOMBA")->AsInteger();
-        const int idTanque = Campo(bicos, "ID_TANQUE")->AsInteger();
-        DmPosto->Dados_Bomba(idBomba);
-        DmPosto->Dados_Tanque(idTanque);
-        DmProdutos->Dados_Produto(Campo(DmPosto->CdsTanques.get(), "ID_PRODUTO")->AsInteger());
+    int id = 0;
+    // The order, its item and its payment line are one unit: an item refused leaves no
+    // order behind that would hold the fueling as documented.
+    const auto registra = [&]() -> bool {
+        id = 0;
+        Dados_Pedido(0, 0);
+        Dados_PedidoItens(0);
+        Dados_PedidoFP(0, false);
+        pedido->Append();
+        if (DmClientes->Dados_Contato(Campo(pedido, "IDCLIENTE")->AsInteger()))
+            PreencheDadosCliente(0);
+        Campo(pedido, "DATA_PEDIDO")->SetAsDateTime(DataAtual());
+        Campo(pedido, "DATA_ENTREGA")->SetAsDateTime(DataAtual());
+        Campo(pedido, "HORA_PEDIDO")->SetAsDateTime(HoraAtual());
+        Campo(pedido, "HORA_ENTREGA")->SetAsDateTime(HoraAtual());
+        Campo(pedido, "VALOR")->SetAsFloat(0);
+        Campo(pedido, "VALOR_TOTAL")->SetAsFloat(0);
+        if (!GravaDados(pedido))
+            return false;
 
-        total = Campo(abast, "VALOR_TOTAL")->AsFloat();
-        nota = Campo(abast, "NOTAFISCAL_NUM")->AsString();
-        gAbastecimento.ID = Campo(abast, "ID")->AsInteger();
-        gAbastecimento.Num_Bico = bico;
-        gAbastecimento.Data = Campo(abast, "DATA")->AsDateTime();
-        gAbastecimento.Hora = Campo(abast, "HORA")->AsDateTime();
-        gAbastecimento.Encerrante = Campo(abast, "ENCERRANTE")->AsFloat();
-        gAbastecimento.Litros = Campo(abast, "LITROS")->AsFloat();
-        gAbastecimento.Preco_Unit = Campo(abast, "PRECO_UNIT")->AsFloat();
-        gAbastecimento.Valor_Total = total;
-        gAbastecimento.ID_Bico = Campo(bicos, "ID")->AsInteger();
-        gAbastecimento.ID_Bomba = idBomba;
-        gAbastecimento.ID_Tanque = idTanque;
-        gAbastecimento.NumeroDoc = nota;
+        double total = 0, federal = 0, estadual = 0, municipal = 0;
+        QString nota;
+        if (abast->Active() && !abast->IsEmpty()) {
+            const QString bico = Campo(abast, "NUM_BICO")->AsString();
+            DmPosto->Dados_Bicos(bico);
+            TClientDataSet* bicos = DmPosto->CdsBicos.get();
+            const int idBomba = Campo(bicos, "ID_BOMBA")->AsInteger();
+            const int idTanque = Campo(bicos, "ID_TANQUE")->AsInteger();
+            DmPosto->Dados_Bomba(idBomba);
+            DmPosto->Dados_Tanque(idTanque);
+            DmProdutos->Dados_Produto(Campo(DmPosto->CdsTanques.get(), "ID_PRODUTO")->AsInteger());
 
-        TClientDataSet* produto = DmProdutos->CdsProdutos.get();
-        const bool ncm = DmProdutos->Dados_NCM(
-            Campo(produto, "CODIGO_NCM")->AsString(), Campo(produto, "EXCECAO_NCM")->AsInteger());
-        InsereItemCupom(gAbastecimento.Litros, 0, 0, false);
+            total = Campo(abast, "VALOR_TOTAL")->AsFloat();
+            nota = Campo(abast, "NOTAFISCAL_NUM")->AsString();
+            gAbastecimento.ID = Campo(abast, "ID")->AsInteger();
+            gAbastecimento.Num_Bico = bico;
+            gAbastecimento.Data = Campo(abast, "DATA")->AsDateTime();
+            gAbastecimento.Hora = Campo(abast, "HORA")->AsDateTime();
+            gAbastecimento.Encerrante = Campo(abast, "ENCERRANTE")->AsFloat();
+            gAbastecimento.Litros = Campo(abast, "LITROS")->AsFloat();
+            gAbastecimento.Preco_Unit = Campo(abast, "PRECO_UNIT")->AsFloat();
+            gAbastecimento.Valor_Total = total;
+            gAbastecimento.ID_Bico = Campo(bicos, "ID")->AsInteger();
+            gAbastecimento.ID_Bomba = idBomba;
+            gAbastecimento.ID_Tanque = idTanque;
+            gAbastecimento.NumeroDoc = nota;
 
-        TClientDataSet* item = CdsPedidoItens.get();
-        if (!item->IsEmpty()) {
-            const double base = Trunca(PAFECF->gDecimais,
-                Campo(item, "VALOR")->AsFloat() * Campo(item, "QUANTIDADE")->AsFloat()
-                    - Campo(item, "DESCONTO")->AsFloat() + Campo(item, "ACRESCIMO")->AsFloat());
-            if (ncm) {
-                TClientDataSet* ncms = DmProdutos->CdsNCM.get();
-                federal = base * Campo(ncms, "ALIQ_NACIONAL")->AsFloat() / 100;
-                estadual = base * Campo(ncms, "ALIQ_ESTADUAL")->AsFloat() / 100;
-                municipal = base * Campo(ncms, "ALIQ_MUNICIPAL")->AsFloat() / 100;
+            TClientDataSet* produto = DmProdutos->CdsProdutos.get();
+            const bool ncm = DmProdutos->Dados_NCM(Campo(produto, "CODIGO_NCM")->AsString(),
+                Campo(produto, "EXCECAO_NCM")->AsInteger());
+            if (!InsereItemCupom(gAbastecimento.Litros, 0, 0, false))
+                return false;
+
+            TClientDataSet* item = CdsPedidoItens.get();
+            if (!item->IsEmpty()) {
+                const double base = Trunca(PAFECF->gDecimais,
+                    Campo(item, "VALOR")->AsFloat() * Campo(item, "QUANTIDADE")->AsFloat()
+                        - Campo(item, "DESCONTO")->AsFloat() + Campo(item, "ACRESCIMO")->AsFloat());
+                if (ncm) {
+                    TClientDataSet* ncms = DmProdutos->CdsNCM.get();
+                    federal = base * Campo(ncms, "ALIQ_NACIONAL")->AsFloat() / 100;
+                    estadual = base * Campo(ncms, "ALIQ_ESTADUAL")->AsFloat() / 100;
+                    municipal = base * Campo(ncms, "ALIQ_MUNICIPAL")->AsFloat() / 100;
+                }
             }
         }
+
+        pedido->Edit();
+        Campo(pedido, "VALOR")->SetAsFloat(total);
+        Campo(pedido, "VALOR_TOTAL")->SetAsFloat(total);
+        Campo(pedido, "NUMERO_DOC")->SetAsString(nota);
+        Campo(pedido, "VALOR_CARGA_TRIB")->SetAsFloat(federal);
+        Campo(pedido, "VAL_CARGA_FED")->SetAsFloat(federal);
+        Campo(pedido, "VAL_CARGA_EST")->SetAsFloat(estadual);
+        Campo(pedido, "VAL_CARGA_MUN")->SetAsFloat(municipal);
+        if (!GravaDados(pedido))
+            return false;
+
+        TClientDataSet* fp = CdsPedidoFP.get();
+        fp->Append();
+        Campo(fp, "TIPO_DOCUMENTO")->SetAsInteger(0);
+        Campo(fp, "DESCRICAO")->SetAsString(QStringLiteral("Dinheiro"));
+        Campo(fp, "VALOR")->SetAsFloat(total);
+        Campo(fp, "TROCO")->SetAsFloat(0);
+        Campo(fp, "ID_FORMAPAG_CUPOM")->SetAsInteger(Campo(pedido, "ID_FORMAPAG")->AsInteger());
+        if (!GravaDados(fp))
+            return false;
+        id = Campo(pedido, "ID")->AsInteger();
+        return true;
+    };
+    const auto desfaz = [this] {
+        for (TClientDataSet* cds : { CdsPedidoFP.get(), CdsPedidoItens.get(), CdsPedidos.get() })
+            if (cds->Active())
+                cds->Close();
+        gAbastecimento = TAbastecimento();
+    };
+    if (!ExecutaUnidade(registra, desfaz)) {
+        desfaz();
+        return 0;
     }
-
-    pedido->Edit();
-    Campo(pedido, "VALOR")->SetAsFloat(total);
-    Campo(pedido, "VALOR_TOTAL")->SetAsFloat(total);
-    Campo(pedido, "NUMERO_DOC")->SetAsString(nota);
-    Campo(pedido, "VALOR_CARGA_TRIB")->SetAsFloat(federal);
-    Campo(pedido, "VAL_CARGA_FED")->SetAsFloat(federal);
-    Campo(pedido, "VAL_CARGA_EST")->SetAsFloat(estadual);
-    Campo(pedido, "VAL_CARGA_MUN")->SetAsFloat(municipal);
-    if (!GravaDados(pedido))
-        Abort();
-
-    TClientDataSet* fp = CdsPedidoFP.get();
-    fp->Append();
-    Campo(fp, "TIPO_DOCUMENTO")->SetAsInteger(0);
-    Campo(fp, "DESCRICAO")->SetAsString(QStringLiteral("Dinheiro"));
-    Campo(fp, "VALOR")->SetAsFloat(total);
-    Campo(fp, "TROCO")->SetAsFloat(0);
-    Campo(fp, "ID_FORMAPAG_CUPOM")->SetAsInteger(Campo(pedido, "ID_FORMAPAG")->AsInteger());
-    if (!GravaDados(fp))
-        Abort();
     return id;
+}
+
+bool TDmTrevolo::CancelaPedidoAbastecimento()
+{
+    TClientDataSet* pedido = CdsPedidos.get();
+    if (pedido->IsEmpty())
+        return true;
+    // Its fuelings are pending again: the order no longer holds them.
+    TClientDataSet* itens = CdsPedidoItens.get();
+    for (itens->First(); !itens->Eof(); itens->Next()) {
+        const int abastecimento = Campo(itens, "ID_ABASTECIMENTO")->AsInteger();
+        if (abastecimento > 0
+            && !DmPosto->AlteraStatusAbastecimento(
+                abastecimento, 1, 0, QString(), TDateTime(0), TDateTime(0)))
+            return false;
+    }
+    pedido->Edit();
+    Campo(pedido, "CANCELADO")->SetAsString(QStringLiteral("S"));
+    return GravaDados(pedido);
 }
 
 bool TDmTrevolo::LocalizaEmiteAbastecPendente(int pNumBomba)
 {
     Q_UNUSED(pNumBomba); // every pump's pending fuelings are documented
     const TSolucaoPendentes solucao(xSolucaoPendentes);
-    // The order whose coupon is not open yet: making its item already marked the
-    // fueling as documented by coupon, which a coupon never printed must not leave so.
-    int semCupom = 0;
-    const auto devolvePendente = [&semCupom] {
-        if (semCupom > 0)
-            DmPosto->RetornaStatusAbastecCupom(semCupom);
-        semCupom = 0;
-    };
     try {
         DmPosto->Dados_Abastecimentos1(0, 0);
         TClientDataSet* abast = DmPosto->CdsAbastecimentos1.get();
         for (abast->First(); !abast->Eof(); abast->Next()) {
             const int id = RegistraCupomAbastPendente();
-            semCupom = id;
+            // A fueling whose item was refused stays pending; the reason was shown.
+            if (id <= 0)
+                return false;
             TClientDataSet* pedido = CdsPedidos.get();
-            if (id <= 0 || !Dados_Pedido(id, 0) || Campo(pedido, "COO")->AsInteger() != 0) {
-                semCupom = 0;
+            if (!Dados_Pedido(id, 0) || Campo(pedido, "COO")->AsInteger() != 0)
                 continue;
-            }
             Dados_PedidoItens(id);
             Dados_PedidoFP(id, false);
+            const auto cancela = [this] { return CancelaPedidoAbastecimento(); };
 
             // A payment form that splits the value into no instalment cannot make its
             // receivable: refused before the coupon is printed, not after it.
@@ -182,94 +220,100 @@ bool TDmTrevolo::LocalizaEmiteAbastecPendente(int pNumBomba)
                         QStringLiteral("ID"), Campo(fp, "ID_FORMAPAG_CUPOM")->AsInteger())
                     && Campo(formas, "GERAR_CONTA")->AsString() == QLatin1String("S")
                     && Campo(formas, "QUANT_PAGTOS")->AsInteger() <= 0) {
-                    devolvePendente();
+                    ExecutaUnidade(cancela);
                     return false;
                 }
             }
 
-            PreencheClienteCupomPedido();
-            QString Mensagem;
-            if (!IncluirCupomExecute(Mensagem, true, false)) {
-                if (!Mensagem.isEmpty())
-                    MessageDlg(Mensagem, TMsgDlgType::mtWarning, mbOK);
-                devolvePendente();
+            TVendaCupom venda;
+            venda.Avisa
+                = [](const QString& texto) { MessageDlg(texto, TMsgDlgType::mtWarning, mbOK); };
+            venda.Pagamentos = [this](double total) {
+                return std::vector<std::pair<QString, double>> { { PAFECF->gDINHEIRO, total } };
+            };
+            venda.TextoFechamento = [this, id] { return TextoFechamentoAbastecimento(id); };
+            venda.Confirma
+                = [this, id](double total) { return ConfirmaCupomAbastecimento(id, total); };
+            venda.Desfaz = cancela;
+            if (!VendeCupomPedido(venda))
                 return false;
-            }
-            semCupom = 0;
-
-            const int coo = Campo(pedido, "COO")->AsInteger();
-            const QString nota = Campo(pedido, "NUMERO_DOC")->AsString();
-            const TDateTime entrega = Campo(pedido, "DATA_ENTREGA")->AsDateTime();
-            const TDateTime horaEntrega = Campo(pedido, "HORA_ENTREGA")->AsDateTime();
-            TClientDataSet* itens = CdsPedidoItens.get();
-            for (itens->First(); !itens->Eof(); itens->Next()) {
-                DmProdutos->Dados_Produto(Campo(itens, "EAN13")->AsString());
-                if (!RegistraItemECF(FloatToStr(Campo(itens, "QUANTIDADE")->AsFloat())))
-                    continue;
-                PAFECF->AtualizaINI(false);
-                if (Campo(itens, "CANCELADO")->AsString() == QLatin1String("S"))
-                    PAFECF->CancelarItemCupom(
-                        CompletaZerosEsquerda(Campo(itens, "NUM_ITEM")->AsString(), 3));
-                DmPosto->AlteraStatusAbastecimento(Campo(itens, "ID_ABASTECIMENTO")->AsInteger(), 4,
-                    coo, Trim(nota), entrega, horaEntrega);
-            }
-
-            PAFECF->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
-            PAFECF->RegistraFormaPagtoCupom(PAFECF->gDINHEIRO,
-                Trunca(PAFECF->gDecimais, Campo(pedido, "VALOR_TOTAL")->AsFloat()));
-            PAFECF->TerminaFechamentoCupom(TextoFechamentoAbastecimento(id));
-            PAFECF->AtualizaINI(false);
-
-            pedido->Edit();
-            Campo(pedido, "CONFIRMADA")->SetAsString(QStringLiteral("S"));
-            if (Campo(pedido, "ABASTECIMENTO")->AsString() == QLatin1String("S"))
-                Campo(pedido, "STATUS_ABASTEC")->SetAsInteger(4);
-            if (!GravaDados(pedido))
-                Abort();
-
-            if (Dados_PedidoClassificacao(1, Campo(pedido, "ID_CLASSIFICACAO")->AsInteger(), false)
-                && Campo(CdsPedidoClass.get(), "BAIXAR_ESTOQUE")->AsString() == QLatin1String("S"))
-                Movimenta_Estoque(0, itens);
-
-            Dados_FormaPagto();
-            for (fp->First(); !fp->Eof(); fp->Next()) {
-                if (!formas->Locate(
-                        QStringLiteral("ID"), Campo(fp, "ID_FORMAPAG_CUPOM")->AsInteger()))
-                    continue;
-                const double valor = Campo(fp, "VALOR")->AsFloat();
-                if (Campo(formas, "GERAR_CONTA")->AsString() == QLatin1String("S")) {
-                    const int parcelas = Campo(formas, "QUANT_PAGTOS")->AsInteger();
-                    Gerar_Contas(0, id, 0, Campo(pedido, "IDCLIENTE")->AsInteger(), parcelas,
-                        Campo(formas, "FORMA_PAGTO")->AsString(),
-                        Campo(pedido, "CLIENTE")->AsString(), QString(),
-                        Campo(pedido, "DATA_PEDIDO")->AsDateTime(), valor / parcelas);
-                }
-                if (Campo(formas, "MOVIMENO_CAIXA")->AsString() == QLatin1String("S")
-                    && Dados_Caixa(DataAtual(), false)) {
-                    Dados_CaixaMov(TDateTime());
-                    TClientDataSet* mov = CdsCaixaMov.get();
-                    mov->Append();
-                    Campo(mov, "HISTORICO")
-                        ->SetAsString(QStringLiteral("EMISSAO DE CUPOM FISCAL No: ")
-                            + DmAcBr->ACBrECF1->NumCupom());
-                    Campo(mov, "ORIGEM")->SetAsString(QStringLiteral("MOVIMENTO"));
-                    Campo(mov, "DC")->SetAsString(QStringLiteral("C"));
-                    Campo(mov, "VALOR")->SetAsFloat(valor);
-                    Campo(mov, "IDPEDIDO")->SetAsInteger(id);
-                    if (!GravaDados(mov))
-                        Abort();
-                }
-            }
             AjustarMD5Pedido(id);
         }
         return true;
     } catch (...) {
-        try {
-            devolvePendente();
-        } catch (...) {
-        }
         return false;
     }
+}
+
+bool TDmTrevolo::ConfirmaCupomAbastecimento(int pIDPedido, double pTotal)
+{
+    TClientDataSet* pedido = CdsPedidos.get();
+    TClientDataSet* itens = CdsPedidoItens.get();
+    TClientDataSet* fp = CdsPedidoFP.get();
+    TClientDataSet* formas = CdsFormaPag.get();
+    const int coo = Campo(pedido, "COO")->AsInteger();
+    const QString nota = Trim(Campo(pedido, "NUMERO_DOC")->AsString());
+    const TDateTime entrega = Campo(pedido, "DATA_ENTREGA")->AsDateTime();
+    const TDateTime horaEntrega = Campo(pedido, "HORA_ENTREGA")->AsDateTime();
+
+    // The order, its payment and its cash movement carry what the printer totalled.
+    pedido->Edit();
+    Campo(pedido, "VALOR")->SetAsFloat(pTotal);
+    Campo(pedido, "VALOR_TOTAL")->SetAsFloat(pTotal);
+    Campo(pedido, "CONFIRMADA")->SetAsString(QStringLiteral("S"));
+    if (Campo(pedido, "ABASTECIMENTO")->AsString() == QLatin1String("S"))
+        Campo(pedido, "STATUS_ABASTEC")->SetAsInteger(4);
+    if (!GravaDados(pedido))
+        return false;
+    if (fp->RecordCount() == 1) {
+        fp->First();
+        fp->Edit();
+        Campo(fp, "VALOR")->SetAsFloat(pTotal);
+        if (!GravaDados(fp))
+            return false;
+    }
+
+    for (itens->First(); !itens->Eof(); itens->Next())
+        if (!DmPosto->AlteraStatusAbastecimento(
+                Campo(itens, "ID_ABASTECIMENTO")->AsInteger(), 4, coo, nota, entrega, horaEntrega))
+            return false;
+
+    if (Dados_PedidoClassificacao(1, Campo(pedido, "ID_CLASSIFICACAO")->AsInteger(), false)
+        && Campo(CdsPedidoClass.get(), "BAIXAR_ESTOQUE")->AsString() == QLatin1String("S")
+        && !Movimenta_Estoque(0, itens))
+        return false;
+
+    Dados_FormaPagto();
+    const QString historico
+        = QStringLiteral("EMISSAO DE CUPOM FISCAL No: ") + DmAcBr->ACBrECF1->NumCupom();
+    for (fp->First(); !fp->Eof(); fp->Next()) {
+        if (!formas->Locate(QStringLiteral("ID"), Campo(fp, "ID_FORMAPAG_CUPOM")->AsInteger()))
+            continue;
+        const double valor = Campo(fp, "VALOR")->AsFloat();
+        if (Campo(formas, "GERAR_CONTA")->AsString() == QLatin1String("S")) {
+            const int parcelas = Campo(formas, "QUANT_PAGTOS")->AsInteger();
+            if (!Gerar_Contas(0, pIDPedido, 0, Campo(pedido, "IDCLIENTE")->AsInteger(), parcelas,
+                    Campo(formas, "FORMA_PAGTO")->AsString(), Campo(pedido, "CLIENTE")->AsString(),
+                    QString(), Campo(pedido, "DATA_PEDIDO")->AsDateTime(), valor / parcelas))
+                return false;
+        }
+        if (Campo(formas, "MOVIMENO_CAIXA")->AsString() == QLatin1String("S")
+            && Dados_Caixa(DataAtual(), false)) {
+            Dados_CaixaMov(TDateTime());
+            TClientDataSet* mov = CdsCaixaMov.get();
+            mov->Append();
+            Campo(mov, "HISTORICO")->SetAsString(historico);
+            Campo(mov, "ORIGEM")->SetAsString(QStringLiteral("MOVIMENTO"));
+            Campo(mov, "DC")->SetAsString(QStringLiteral("C"));
+            Campo(mov, "VALOR")->SetAsFloat(valor);
+            Campo(mov, "IDPEDIDO")->SetAsInteger(pIDPedido);
+            if (!GravaDados(mov)) {
+                Descarta(mov);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 QString TDmTrevolo::TextoFechamentoAbastecimento(int pIDPedido)

@@ -109,8 +109,35 @@ bool TDmTrevolo::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
             Mensagem = QStringLiteral("Erro ao comunicar com o ECF!");
             return false;
         }
-        PAFECF->GravaDadosDocECF(QStringLiteral("RV"), 0);
     }
+    // From here on a coupon is open on the printer: one the order does not carry is
+    // cancelled, never left open for the next sale to meet.
+    bool gravado = false;
+    try {
+        gravado = CarimbaPedidoCupom(pDAV);
+    } catch (const std::exception&) {
+        gravado = false;
+    }
+    if (!gravado) {
+        Descarta(pedidos);
+        if (!nfce) {
+            try {
+                PAFECF->CancelaCupomECF();
+                PAFECF->AtualizaINI(false);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    return gravado;
+}
+
+bool TDmTrevolo::CarimbaPedidoCupom(bool pDAV)
+{
+    TClientDataSet* pedidos = CdsPedidos.get();
+    TACBrECF& ecf = *DmAcBr->ACBrECF1;
+    const bool nfce = gEmiteNFCe != 0;
+    if (!nfce)
+        PAFECF->GravaDadosDocECF(QStringLiteral("RV"), 0);
 
     PAFECF->CapturaContadoresECF(gEmiteNFCe);
     const int classificacao = CdsConfig->Active() && !CdsConfig->IsEmpty()
@@ -315,6 +342,121 @@ bool TDmTrevolo::RegistraItemECF(const QString& sQuant)
             descricao, aliquota, tipoQuant, tipoAjuste, quantidade, preco, ajuste);
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Selling an order on a coupon
+// ---------------------------------------------------------------------------
+
+bool TDmTrevolo::VendeCupomPedido(const TVendaCupom& venda)
+{
+    TClientDataSet* pedidos = CdsPedidos.get();
+    TClientDataSet* itens = CdsPedidoItens.get();
+    TClientDataSet* pagamentos = CdsPedidoFP.get();
+    const int id = Campo(pedidos, "ID")->AsInteger();
+    // A coupon of this sale open on the printer, or closed with the sale not written.
+    bool aberto = false;
+    bool fechado = false;
+    const auto rele = [&] {
+        Descarta(pedidos);
+        Descarta(itens);
+        Descarta(pagamentos);
+        Dados_Pedido(id, 0);
+        Dados_PedidoItens(id);
+        Dados_PedidoFP(id, false);
+    };
+    // Every failed step ends here: the printer and the order are put back as they were
+    // before the sale, and the user is told why.
+    const auto volta = [&](const QString& mensagem) {
+        QString texto = mensagem;
+        try {
+            if (aberto || fechado) {
+                if (PAFECF->CancelaCupomECF())
+                    texto += (texto.isEmpty() ? QString() : QStringLiteral("\r\n"))
+                        + QStringLiteral("O cupom fiscal foi cancelado.");
+                PAFECF->AtualizaINI(false);
+            }
+        } catch (const std::exception&) {
+        }
+        try {
+            rele();
+            if (venda.Desfaz)
+                ExecutaUnidade(venda.Desfaz, rele);
+        } catch (const Exception& e) {
+            ShowMessage(e.Message());
+        } catch (const std::exception& e) {
+            ShowMessage(QString::fromUtf8(e.what()));
+        }
+        if (!texto.isEmpty())
+            ShowMessage(texto);
+        return false;
+    };
+
+    try {
+        PreencheClienteCupomPedido();
+        QString mensagem;
+        if (!IncluirCupomExecute(mensagem, true, false)) {
+            // A refusal the opening explained itself comes back without text.
+            if (!mensagem.isEmpty() && venda.Avisa)
+                venda.Avisa(mensagem);
+            else if (!mensagem.isEmpty())
+                ShowMessage(mensagem);
+            return volta(QString());
+        }
+        aberto = gEmiteNFCe == 0;
+
+        // The printer numbers the items it sold 1, 2, ... in the order they came.
+        int numero = 0;
+        for (itens->First(); !itens->Eof(); itens->Next()) {
+            if (venda.AntesDoItem && !venda.AntesDoItem())
+                return volta(QString());
+            const int item = Campo(itens, "NUM_ITEM")->AsInteger();
+            // The item's own product: a bar code may be empty or shared, and the coupon
+            // must not name another product.
+            DmProdutos->Dados_Produto(Campo(itens, "IDPRODUTO")->AsInteger());
+            if (!RegistraItemECF(FloatToStr(Campo(itens, "QUANTIDADE")->AsFloat())))
+                return volta(QStringLiteral("Erro ao registrar o item %1 no ECF!").arg(item));
+            ++numero;
+            PAFECF->AtualizaINI(false);
+            if (Campo(itens, "CANCELADO")->AsString() == QLatin1String("S")
+                && !PAFECF->CancelarItemCupom(CompletaZerosEsquerda(QString::number(numero), 3)))
+                return volta(QStringLiteral("Erro ao cancelar o item %1 no ECF!").arg(item));
+        }
+
+        double total = 0;
+        if (venda.CancelaAposItens) {
+            if (!PAFECF->CancelaCupomECF())
+                return volta(QString());
+            aberto = false;
+            PAFECF->AtualizaINI(false);
+        } else {
+            if (!PAFECF->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00")))
+                return volta(QStringLiteral("Erro ao totalizar o cupom no ECF!"));
+            // One amount everywhere: what the printer totalled, however the order's
+            // prices were rounded.
+            total = aberto ? DmAcBr->ACBrECF1->Subtotal() : RetornaTotalCupom(id);
+            if (venda.Pagamentos)
+                for (const auto& [forma, valor] : venda.Pagamentos(total))
+                    if (!PAFECF->RegistraFormaPagtoCupom(forma, valor))
+                        return volta(QStringLiteral("Erro ao registrar o pagamento no ECF!"));
+            if (!PAFECF->TerminaFechamentoCupom(
+                    venda.TextoFechamento ? venda.TextoFechamento() : QString()))
+                return volta(QStringLiteral("Erro ao fechar o cupom no ECF!"));
+            fechado = aberto;
+            aberto = false;
+            PAFECF->AtualizaINI(false);
+        }
+
+        if (venda.Confirma && !ExecutaUnidade([&] { return venda.Confirma(total); }, rele))
+            return volta(QStringLiteral("A venda não foi gravada."));
+        return true;
+    } catch (const EAbort&) {
+        return volta(QString());
+    } catch (const Exception& e) {
+        return volta(e.Message());
+    } catch (const std::exception& e) {
+        return volta(QString::fromUtf8(e.what()));
     }
 }
 

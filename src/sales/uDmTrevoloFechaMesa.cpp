@@ -263,50 +263,15 @@ bool TDmTrevolo::LocalizaEmiteMesaAberta(TDateTime pData)
         Dados_PedidoItens(idPedido);
         Dados_PedidoFP(idPedido, false);
 
-        PreencheClienteCupomPedido();
-        QString mensagem;
-        if (!IncluirCupomExecute(mensagem, true, false)) {
-            // The order is kept, cancelled: the opening is still open, and the next run
-            // makes a new order for it rather than a second live one.
-            if (CdsPedidos->State() != dsEdit && CdsPedidos->State() != dsInsert)
-                CdsPedidos->Edit();
-            pedido("CANCELADO")->SetAsString(QStringLiteral("S"));
-            GravaDados(CdsPedidos.get());
-            // A refusal the coupon opening has shown itself comes back without text.
-            if (!mensagem.isEmpty())
-                ShowMessage(mensagem);
-            return false;
-        }
-
-        TClientDataSet* itens = CdsPedidoItens.get();
-        for (itens->First(); !itens->Eof(); itens->Next()) {
-            DmProdutos->Dados_Produto(itens->FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger());
-            if (!RegistraItemECF(
-                    FloatToStr(itens->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat())))
-                continue;
-            PAFECF->AtualizaINI(false);
-            if (itens->FieldByName(QStringLiteral("CANCELADO"))->AsString() == QStringLiteral("S"))
-                PAFECF->CancelarItemCupom(CompletaZerosEsquerda(
-                    QString::number(itens->FieldByName(QStringLiteral("NUM_ITEM"))->AsInteger()),
-                    3));
-        }
-
-        const double total = pedido("VALOR_TOTAL")->AsFloat();
-        if (total != 0) {
-            TClientDataSet* pagamentos = CdsPedidoFP.get();
-            pagamentos->Append();
-            pagamentos->FieldByName(QStringLiteral("TIPO_DOCUMENTO"))->SetAsInteger(0);
-            pagamentos->FieldByName(QStringLiteral("DESCRICAO"))
-                ->SetAsString(QStringLiteral("Dinheiro"));
-            pagamentos->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(total);
-            pagamentos->FieldByName(QStringLiteral("TROCO"))->SetAsFloat(0);
-            pagamentos->FieldByName(QStringLiteral("ID_FORMAPAG_CUPOM"))
-                ->SetAsInteger(pedido("ID_FORMAPAG")->AsInteger());
-            GravaDados(pagamentos);
-
-            PAFECF->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
-            PAFECF->RegistraFormaPagtoCupom(
-                PAFECF->gDINHEIRO, TruncaDecimais(PAFECF->gDecimais, total).ToDouble());
+        // An order of no value (every item cancelled) sells its items and cancels the
+        // coupon; the opening is then closed as cancelled.
+        const bool semValor = pedido("VALOR_TOTAL")->AsFloat() == 0;
+        TVendaCupom venda;
+        venda.CancelaAposItens = semValor;
+        venda.Pagamentos = [this](double total) {
+            return std::vector<std::pair<QString, double>> { { PAFECF->gDINHEIRO, total } };
+        };
+        venda.TextoFechamento = [this, &pedido] {
             QString linhaMesa;
             if (pedido("CER")->AsInteger() < 1)
                 linhaMesa = QStringLiteral("Consumo da Mesa ")
@@ -319,22 +284,46 @@ bool TDmTrevolo::LocalizaEmiteMesaAberta(TDateTime pData)
                     + QStringLiteral(" - COO nº ")
                     + CompletaZerosEsquerda(
                         QString::number(pedido("COO_CONF_MESA")->AsInteger()), 6);
-            PAFECF->TerminaFechamentoCupom(TextoFechamentoCupom({ linhaMesa }));
-
+            return TextoFechamentoCupom({ linhaMesa });
+        };
+        venda.Confirma = [this, &pedido, semValor, abertura](double total) {
+            if (semValor) {
+                AtualizaStatusMesa(abertura, 2);
+                CdsPedidos->Edit();
+                pedido("CANCELADO")->SetAsString(QStringLiteral("S"));
+                return GravaDados(CdsPedidos.get());
+            }
+            TClientDataSet* pagamentos = CdsPedidoFP.get();
+            pagamentos->Append();
+            pagamentos->FieldByName(QStringLiteral("TIPO_DOCUMENTO"))->SetAsInteger(0);
+            pagamentos->FieldByName(QStringLiteral("DESCRICAO"))
+                ->SetAsString(QStringLiteral("Dinheiro"));
+            pagamentos->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(total);
+            pagamentos->FieldByName(QStringLiteral("TROCO"))->SetAsFloat(0);
+            pagamentos->FieldByName(QStringLiteral("ID_FORMAPAG_CUPOM"))
+                ->SetAsInteger(pedido("ID_FORMAPAG")->AsInteger());
+            if (!GravaDados(pagamentos))
+                return false;
             CdsPedidos->Edit();
             pedido("CONFIRMADA")->SetAsString(QStringLiteral("S"));
-            GravaDados(CdsPedidos.get());
+            pedido("VALOR_TOTAL")->SetAsFloat(total);
+            if (!GravaDados(CdsPedidos.get()))
+                return false;
             if (pedido("ID_MESA")->AsInteger() > 0)
                 AtualizaStatusMesa(pedido("ID_MESA")->AsInteger(), 3);
-            PAFECF->AtualizaINI(false);
-        } else {
-            AtualizaStatusMesa(abertura, 2);
-            PAFECF->CancelaCupomECF();
-            PAFECF->AtualizaINI(false);
+            return true;
+        };
+        // The order is kept, cancelled: the opening is still open, and the next run
+        // makes a new order for it rather than a second live one.
+        venda.Desfaz = [this, &pedido] {
+            if (CdsPedidos->IsEmpty())
+                return true;
             CdsPedidos->Edit();
             pedido("CANCELADO")->SetAsString(QStringLiteral("S"));
-            GravaDados(CdsPedidos.get());
-        }
+            return GravaDados(CdsPedidos.get());
+        };
+        if (!VendeCupomPedido(venda))
+            return false;
     }
 
     if (Dados_MesasAbertas(TDateTime()))

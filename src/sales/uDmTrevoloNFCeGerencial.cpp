@@ -45,12 +45,16 @@ void TDmTrevolo::EmitereGerecialNFCe(int pIDPedido, const QString& /*Path_BMP*/)
     const QString consulta = EnderecoConsulta(sUFWSAux, sAmbiente + 1);
     if (!paf.AbrePortaSerial())
         return;
-    Dados_Pedido(pIDPedido, 0);
+    // No order, no receipt: a receipt of nothing would stand for a document.
+    if (!Dados_Pedido(pIDPedido, 0) || CdsPedidos->IsEmpty())
+        return;
     Dados_PedidoItens(pIDPedido);
     Dados_PedidoFP(pIDPedido, false);
     if (!CdsEmpresa->Active())
         Dados_Empresa(gIDEmpresa);
-    paf.Abre_RelatorioGerencial(paf.gIndiceNFCe);
+    // A report that did not open takes no lines (its failure has been shown).
+    if (!paf.Abre_RelatorioGerencial(paf.gIndiceNFCe))
+        return;
 
     const auto linha = [&paf](const QString& texto) { paf.ImprimeRelatorioGerencial(texto); };
     const auto empresa = [this](const char* nome) {

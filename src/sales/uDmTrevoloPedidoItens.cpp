@@ -8,6 +8,7 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -167,9 +168,23 @@ void TDmTrevolo::CdsPedidoItensNewRecord(TDataSet* DataSet)
 {
     const auto campo
         = [DataSet](const char* nome) { return DataSet->FieldByName(QLatin1String(nome)); };
-    ++sNumItem;
+    // An order reopened for more items numbers them on from its highest item, never
+    // again from a count that belongs to another order.
+    const int idPedido = CdsPedidos->FieldByName(QStringLiteral("ID"))->AsInteger();
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << QStringLiteral("select max(num_item) from pedido_itens")
+                << QStringLiteral("where idpedido = :pID");
+        q.ParamByName(QStringLiteral("pID"))->SetAsInteger(idPedido);
+        q.Open();
+        const int maior = q.IsEmpty() || q.Fields(0)->IsNull() ? 0 : q.Fields(0)->AsInteger();
+        q.Close();
+        sNumItem = std::max(idPedido == sNumItemPedido ? sNumItem : 0, maior) + 1;
+        sNumItemPedido = idPedido;
+    }
     campo("ID")->SetAsInteger(RetornaProximoID(QStringLiteral("PEDIDO_ITENS")));
-    campo("IDPEDIDO")->SetAsInteger(CdsPedidos->FieldByName(QStringLiteral("ID"))->AsInteger());
+    campo("IDPEDIDO")->SetAsInteger(idPedido);
     for (const char* nome : { "VALOR", "VALOR_REAL", "DESCONTO", "ACRESCIMO", "VALOR_TOTAL",
              "VALOR_REENBOLSO", "VALOR_SUBSIDIO" })
         campo(nome)->SetAsFloat(0);

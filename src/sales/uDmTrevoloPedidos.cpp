@@ -197,8 +197,9 @@ void TDmTrevolo::CdsPedidosNewRecord(TDataSet* DataSet)
     campo("ID")->SetAsInteger(id);
     if (gNumPedSeq == QLatin1String("S"))
         campo("PEDIDO_NUM")->SetAsString(CompletaZerosEsquerda(QString::number(id), 10));
-    else
-        PedeNumeroPedido(false);
+    else if (!PedeNumeroPedido(false))
+        // No number, no order: one saved unnumbered could never be documented.
+        Abort();
 
     campo("DATA_PEDIDO")->SetAsDateTime(DataAtual());
     campo("HORA_PEDIDO")->SetAsDateTime(HoraAtual());

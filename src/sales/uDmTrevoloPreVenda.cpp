@@ -252,36 +252,27 @@ bool TDmTrevolo::AbrePedidoPendente(int pIDPedido)
         && Campo(pedido, "CANCELADO")->AsString() == QLatin1String("N");
 }
 
-bool TDmTrevolo::AbreCupomPendente()
+bool TDmTrevolo::RegravaItemPedido()
 {
-    PreencheClienteCupomPedido();
-    QString mensagem;
-    if (IncluirCupomExecute(mensagem, true, false))
+    TClientDataSet* itens = CdsPedidoItens.get();
+    itens->Edit();
+    if (GravaDados(itens))
         return true;
-    // A refusal the opening explained itself leaves nothing more to say.
-    if (!mensagem.isEmpty())
-        ShowMessage(mensagem);
+    Descarta(itens);
     return false;
 }
 
-void TDmTrevolo::RegistraItensPedidoECF()
+bool TDmTrevolo::DevolvePedidoPendente()
 {
-    TClientDataSet* itens = CdsPedidoItens.get();
-    for (itens->First(); !itens->Eof(); itens->Next()) {
-        // Saved again so that the item takes the coupon's counters and its stamp.
-        itens->Edit();
-        if (!GravaDados(itens))
-            Descarta(itens);
-        // The item's own product: a bar code may be empty or shared, and the coupon
-        // must not name another product.
-        DmProdutos->Dados_Produto(Campo(itens, "IDPRODUTO")->AsInteger());
-        if (!RegistraItemECF(FloatToStr(Campo(itens, "QUANTIDADE")->AsFloat())))
-            continue;
-        PAFECF->AtualizaINI(false);
-        if (Campo(itens, "CANCELADO")->AsString() == QLatin1String("S"))
-            PAFECF->CancelarItemCupom(
-                CompletaZerosEsquerda(QString::number(Campo(itens, "NUM_ITEM")->AsInteger()), 3));
-    }
+    TClientDataSet* pedido = CdsPedidos.get();
+    if (pedido->IsEmpty())
+        return true;
+    pedido->Edit();
+    Campo(pedido, "COO")->SetAsInteger(0);
+    Campo(pedido, "CCF")->SetAsInteger(0);
+    Campo(pedido, "GNF")->SetAsInteger(0);
+    Campo(pedido, "NUMSERIEECF")->SetAsString(QString());
+    return GravaDados(pedido);
 }
 
 bool TDmTrevolo::LocalizaCancelaPrevendaPendente(TDateTime pData)
@@ -291,40 +282,60 @@ bool TDmTrevolo::LocalizaCancelaPrevendaPendente(TDateTime pData)
     Dados_DavPrevendaAbertos(2);
     TClientDataSet* abertas = CdsDavPV.get();
     TClientDataSet* pedido = CdsPedidos.get();
-    for (abertas->First(); !abertas->Eof(); abertas->Next()) {
-        if (Campo(abertas, "DATA_PEDIDO")->AsDateTime().Value() > pData.Value())
-            continue;
-        if (!AbrePedidoPendente(Campo(abertas, "ID")->AsInteger())
+    // The list is read whole first: each sale reopens the order datasets.
+    QList<int> ids;
+    for (abertas->First(); !abertas->Eof(); abertas->Next())
+        if (Campo(abertas, "DATA_PEDIDO")->AsDateTime().Value() <= pData.Value())
+            ids << Campo(abertas, "ID")->AsInteger();
+    for (const int idPedido : ids) {
+        if (!AbrePedidoPendente(idPedido)
             || Campo(pedido, "CONFIRMADA")->AsString() != QLatin1String("S"))
             continue;
-        if (!AbreCupomPendente())
+
+        TVendaCupom venda;
+        venda.AntesDoItem = [this] { return RegravaItemPedido(); };
+        venda.Pagamentos = [this](double total) {
+            return std::vector<std::pair<QString, double>> { { PAFECF->gDINHEIRO, total } };
+        };
+        venda.TextoFechamento = [this, pedido] {
+            return TextoFechamentoCupom(
+                { QStringLiteral("PV") + Campo(pedido, "NUMPV")->AsString() });
+        };
+        venda.Confirma = [this, pedido](double total) {
+            TClientDataSet* pagamentos = CdsPedidoFP.get();
+            pagamentos->Append();
+            Campo(pagamentos, "TIPO_DOCUMENTO")->SetAsInteger(0);
+            Campo(pagamentos, "DESCRICAO")->SetAsString(QStringLiteral("Dinheiro"));
+            Campo(pagamentos, "VALOR")->SetAsFloat(total);
+            Campo(pagamentos, "TROCO")->SetAsFloat(0);
+            Campo(pagamentos, "ID_FORMAPAG_CUPOM")
+                ->SetAsInteger(Campo(pedido, "ID_FORMAPAG")->AsInteger());
+            if (!GravaDados(pagamentos))
+                return false;
+            pedido->Edit();
+            Campo(pedido, "VALOR_TOTAL")->SetAsFloat(total);
+            return GravaDados(pedido);
+        };
+        venda.Desfaz = [this] { return DevolvePedidoPendente(); };
+        if (!VendeCupomPedido(venda))
             return false;
-        RegistraItensPedidoECF();
 
-        const double total = Campo(pedido, "VALOR_TOTAL")->AsFloat();
-        TClientDataSet* pagamentos = CdsPedidoFP.get();
-        pagamentos->Append();
-        Campo(pagamentos, "TIPO_DOCUMENTO")->SetAsInteger(0);
-        Campo(pagamentos, "DESCRICAO")->SetAsString(QStringLiteral("Dinheiro"));
-        Campo(pagamentos, "VALOR")->SetAsFloat(total);
-        Campo(pagamentos, "TROCO")->SetAsFloat(0);
-        Campo(pagamentos, "ID_FORMAPAG_CUPOM")
-            ->SetAsInteger(Campo(pedido, "ID_FORMAPAG")->AsInteger());
-        if (!GravaDados(pagamentos))
-            Descarta(pagamentos);
-
-        PAFECF->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
-        PAFECF->RegistraFormaPagtoCupom(
-            PAFECF->gDINHEIRO, TruncaDecimais(PAFECF->gDecimais, total).ToDouble());
-        PAFECF->TerminaFechamentoCupom(
-            TextoFechamentoCupom({ QStringLiteral("PV") + Campo(pedido, "NUMPV")->AsString() }));
-        PAFECF->CancelaCupomECF();
+        // The coupon just issued is cancelled at once; while the printer has not done it,
+        // the coupon stands as the pre-sale's sale and the run stops.
+        if (!PAFECF->CancelaCupomECF())
+            return false;
         PAFECF->AtualizaINI(false);
-
-        pedido->Edit();
-        Campo(pedido, "CANCELADO")->SetAsString(QStringLiteral("S"));
-        if (!GravaDados(pedido))
+        const bool cancelado = ExecutaUnidade(
+            [&] {
+                pedido->Edit();
+                Campo(pedido, "CANCELADO")->SetAsString(QStringLiteral("S"));
+                return GravaDados(pedido);
+            },
+            [pedido] { Descarta(pedido); });
+        if (!cancelado) {
             Descarta(pedido);
+            return false;
+        }
     }
     return true;
 }
@@ -335,34 +346,33 @@ bool TDmTrevolo::EmiteNFePendenteAutomatica(int pIDPedido)
         // Nothing to issue for an order that is gone, cancelled or already has its coupon.
         if (!AbrePedidoPendente(pIDPedido))
             return true;
-        if (!AbreCupomPendente())
-            return false;
-        RegistraItensPedidoECF();
-
-        PAFECF->IniciaFechamentoCupom(QStringLiteral("D"), QStringLiteral("0,00"));
-        TClientDataSet* pagamentos = CdsPedidoFP.get();
-        QString forma;
-        for (pagamentos->First(); !pagamentos->Eof(); pagamentos->Next()) {
-            const int tipo = Campo(pagamentos, "TIPO_DOCUMENTO")->AsInteger();
-            forma = FormaPagtoECF(*PAFECF, tipo, forma);
-            double valor = Campo(pagamentos, "VALOR")->AsFloat();
-            if (tipo == kTipoCartao)
-                valor += Campo(pagamentos, "TROCO")->AsFloat()
-                    - Campo(pagamentos, "DESCONTO")->AsFloat();
-            PAFECF->RegistraFormaPagtoCupom(
-                forma, TruncaDecimais(PAFECF->gDecimais, valor).ToDouble());
-        }
-        PAFECF->TerminaFechamentoCupom(TextoFechamentoCupom());
-        PAFECF->AtualizaINI(false);
-
         TClientDataSet* pedido = CdsPedidos.get();
-        pedido->Edit();
-        Campo(pedido, "CONFIRMADA")->SetAsString(QStringLiteral("S"));
-        // A confirmation that was not saved has been shown; the caller must know.
-        if (GravaDados(pedido))
-            return true;
-        Descarta(pedido);
-        return false;
+        TVendaCupom venda;
+        venda.AntesDoItem = [this] { return RegravaItemPedido(); };
+        venda.Pagamentos = [this](double) {
+            std::vector<std::pair<QString, double>> formas;
+            TClientDataSet* pagamentos = CdsPedidoFP.get();
+            QString forma;
+            for (pagamentos->First(); !pagamentos->Eof(); pagamentos->Next()) {
+                const int tipo = Campo(pagamentos, "TIPO_DOCUMENTO")->AsInteger();
+                forma = FormaPagtoECF(*PAFECF, tipo, forma);
+                double valor = Campo(pagamentos, "VALOR")->AsFloat();
+                if (tipo == kTipoCartao)
+                    valor += Campo(pagamentos, "TROCO")->AsFloat()
+                        - Campo(pagamentos, "DESCONTO")->AsFloat();
+                formas.emplace_back(forma, TruncaDecimais(PAFECF->gDecimais, valor).ToDouble());
+            }
+            return formas;
+        };
+        venda.TextoFechamento = [this] { return TextoFechamentoCupom(); };
+        venda.Confirma = [pedido](double total) {
+            pedido->Edit();
+            Campo(pedido, "CONFIRMADA")->SetAsString(QStringLiteral("S"));
+            Campo(pedido, "VALOR_TOTAL")->SetAsFloat(total);
+            return GravaDados(pedido);
+        };
+        venda.Desfaz = [this] { return DevolvePedidoPendente(); };
+        return VendeCupomPedido(venda);
     } catch (const EAbort&) {
         return false;
     } catch (const Exception& e) {

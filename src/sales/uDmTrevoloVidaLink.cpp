@@ -11,6 +11,8 @@
 #include "rtl/SysUtils.h"
 #include "sales/unitVidaLink.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 TField* Campo(TDataSet* ds, const char* nome)
@@ -65,6 +67,11 @@ int TDmTrevolo::RegistraCupomAutorizaaco()
     int id = 0;
     // The order, its items and its totals are one sale: an item refused leaves no
     // order behind that would hold the authorisation as used.
+    // The quantities are the ones the benefit authorised: no weight is asked for a bulk
+    // medicine, and no window waits while the sale's rows are held.
+    const bool pesagemAntes = FechamentoMesa;
+    FechamentoMesa = true;
+    const auto restaura = qScopeGuard([this, pesagemAntes] { FechamentoMesa = pesagemAntes; });
     const auto venda = [&]() -> bool {
         Dados_Pedido(-1, 0);
         pedido->Append();

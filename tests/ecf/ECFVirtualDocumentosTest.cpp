@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -92,6 +93,16 @@ protected:
 
     TECFVirtual& Virtual() { return *ecf.ECFVirtual(); }
     const TECFVirtualDados& Dados() { return Virtual().Dados(); }
+
+    // A coupon of one item paid in cash, closed with `observacao`.
+    void CupomFechadoCom(const QString& observacao)
+    {
+        ecf.AbreCupom();
+        ecf.VendeItem(QStringLiteral("1"), QStringLiteral("PRATO"), QStringLiteral("18"), 1, 30);
+        ecf.SubtotalizaCupom();
+        ecf.EfetuaPagamento(QStringLiteral("01"), 30);
+        ecf.FechaCupom(observacao);
+    }
 
     void CupomFechado(const QString& forma)
     {
@@ -527,6 +538,50 @@ TEST_F(ECFDocumentosTest, RestartInTheMiddleOfACouponKeepsEverything)
     // The tape goes on where it stopped.
     EXPECT_TRUE(Conteudo(depois.ArquivoFita()).startsWith(fita));
     EXPECT_GT(Conteudo(depois.ArquivoFita()).size(), fita.size());
+}
+
+// A closing text wider than the paper is wrapped onto the next line, not cut.
+TEST_F(ECFDocumentosTest, ClosingLinesWrapAtTheTapeWidth)
+{
+    CupomFechadoCom(QString(50, QLatin1Char('y')) + QStringLiteral("\r\nfim"));
+    const QStringList linhas = TECFVirtual::TextoJornal(Virtual().Jornal(1, 1));
+    const qsizetype i = linhas.indexOf(QString(48, QLatin1Char('y')));
+    ASSERT_GE(i, 0) << linhas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(linhas.value(i + 1), QStringLiteral("yy"));
+    EXPECT_EQ(linhas.value(i + 2), QStringLiteral("fim"));
+}
+
+// The program dies after a command printed its lines and before the printer's state
+// took the command: at the next start the tape and the journal hold what the state
+// holds, and the command done again is printed once.
+TEST_F(ECFDocumentosTest, LinesPrintedWithoutTheirStateAreTakenBackAtTheNextStart)
+{
+    ecf.AbreCupom();
+    ecf.VendeItem(QStringLiteral("1"), QStringLiteral("PRATO"), QStringLiteral("18"), 1, 30);
+    ecf.SubtotalizaCupom();
+    ecf.EfetuaPagamento(QStringLiteral("01"), 30);
+    const QString arquivoEstado = Virtual().ArquivoEstado();
+    const QByteArray estado = Conteudo(arquivoEstado);
+    const QByteArray jornal = Conteudo(Virtual().ArquivoJornal());
+    const QByteArray fita = Conteudo(Virtual().ArquivoFita());
+    ecf.FechaCupom();
+    ecf.Desativar();
+    {
+        QFile f(arquivoEstado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(estado), estado.size());
+    }
+
+    TACBrECF outro;
+    outro.SetModelo(TACBrECFModelo::ecfECFVirtual);
+    outro.Ativar();
+    EXPECT_EQ(outro.Estado(), TACBrECFEstado::estPagamento);
+    EXPECT_EQ(Conteudo(outro.ECFVirtual()->ArquivoJornal()), jornal);
+    EXPECT_EQ(Conteudo(outro.ECFVirtual()->ArquivoFita()), fita);
+    outro.FechaCupom();
+    const QStringList texto = TECFVirtual::TextoJornal(outro.ECFVirtual()->Jornal(1, 1));
+    EXPECT_EQ(texto.filter(QRegularExpression(QStringLiteral("^GT "))).size(), 1)
+        << texto.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ECFDocumentosTest, TheTapeShowsTheCouponAsPrinted)

@@ -2,6 +2,7 @@
 // orders, receivables and cash movements), the report of the pending fuelings, and the
 // fuelings of fuel sold by NF.
 #include "../sales/CupomFixture.h"
+#include "../sales/InvarianteCupom.h"
 #include "rtl/Win1252.h"
 
 namespace {
@@ -171,16 +172,23 @@ TEST_F(PendentesTest, EachPendingFuelingGetsItsOwnCoupon)
         EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(9, id, 0)) << id;
     for (const QString& id : Tabela(QStringLiteral("select id from pedido")))
         EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(0, id.toInt(), 0)) << id.toStdString();
-    // The cash movements in the order the coupons were printed.
+    // The cash movements in the order the coupons were printed, of what each coupon
+    // billed: 10 and 20 litres at 5,89 (the price cut to two decimals).
     QStringList movimentos {
-        QStringLiteral("EMISSAO DE CUPOM FISCAL No: %1|C|58,99").arg(coo1, 6, 10, QLatin1Char('0')),
-        QStringLiteral("EMISSAO DE CUPOM FISCAL No: %1|C|117,98").arg(coo2, 6, 10, QLatin1Char('0'))
+        QStringLiteral("EMISSAO DE CUPOM FISCAL No: %1|C|58,9").arg(coo1, 6, 10, QLatin1Char('0')),
+        QStringLiteral("EMISSAO DE CUPOM FISCAL No: %1|C|117,8").arg(coo2, 6, 10, QLatin1Char('0'))
     };
     if (!emOrdem)
         movimentos.swapItemsAt(0, 1);
     EXPECT_EQ(Tabela(QStringLiteral("select historico, dc, valor from caixa_mov order by id")),
         movimentos);
     EXPECT_EQ(Numero(QStringLiteral("select count(*) from contas")), 0);
+    // One amount everywhere: the orders and their payments carry what the printer billed.
+    EXPECT_EQ(
+        Tabela(QStringLiteral("select p.valor_total, f.valor from pedido p join "
+                              "pedido_formapag f on f.idpedido = p.id order by p.valor_total")),
+        QStringList({ QStringLiteral("58,9|58,9"), QStringLiteral("117,8|117,8") }));
+    VerificaInvarianteCupons(Virtual());
 }
 
 // A payment form that makes receivables splits the value into its instalments; without
@@ -191,8 +199,9 @@ TEST_F(PendentesTest, ReceivablesAndNoCashMovementWithoutTodaysRegister)
     FormaPagto("S", "S", 2, "30/60");
     Pendente(1, "01", 1244.567, 10);
     ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    // 58,90 billed (10 litres at 5,89) in two instalments.
     EXPECT_EQ(Tabela(QStringLiteral("select valor_conta from contas order by id")),
-        QStringList({ QStringLiteral("29,495"), QStringLiteral("29,495") }));
+        QStringList({ QStringLiteral("29,45"), QStringLiteral("29,45") }));
     EXPECT_EQ(Numero(QStringLiteral("select count(*) from caixa_mov")), 0);
 }
 
@@ -229,6 +238,88 @@ TEST_F(PendentesTest, CouponNotOpenedStopsTheRun)
     EXPECT_EQ(Virtual().Dados().COO, coo);
     EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido where confirmada = 'S'")), 1);
 }
+
+// The fuel sold is the tank's product, found by its ID: a product that shares the
+// fuel's bar code never names the coupon's item.
+TEST_F(PendentesTest, ItemIsTheTanksProductWhateverItsBarCode)
+{
+    DialogosAceitos dialogos;
+    Sql(QStringLiteral("update produtos set ean13 = '7890000000503' where id = %1").arg(kProduto));
+    Pendente(1, "01", 1244.567, 10);
+    ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    const int coo = Virtual().Dados().UltimoCupom.COO;
+    const QString cupom = Cupom(coo).join(QLatin1Char('\n'));
+    EXPECT_TRUE(cupom.contains(QStringLiteral("GASOLINA COMUM"))) << cupom.toStdString();
+    EXPECT_FALSE(cupom.contains(QStringLiteral("PRATO FEITO"))) << cupom.toStdString();
+}
+
+// An item the order rules refuse (a fuel priced at zero): no coupon, no order left
+// holding the fueling, the fueling still pending, and the run says it stopped.
+TEST_F(PendentesTest, RefusedItemLeavesNoOrderAndNoCoupon)
+{
+    DialogosAceitos dialogos;
+    Pendente(1, "01", 1244.567, 10);
+    Sql(QStringLiteral("update produtos set preco_venda = 0 where id = %1").arg(kCombustivel));
+    EXPECT_FALSE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    EXPECT_TRUE(ComandosCupom().isEmpty());
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido")), 0);
+    EXPECT_EQ(Numero(QStringLiteral("select status_abastec from abastecimentos where id = 1")), 1);
+    VerificaInvarianteCupons(Virtual());
+}
+
+// A fueling put back after the "no instalment" refusal is documented by the next run,
+// with no order of the refused attempt left holding it.
+TEST_F(PendentesTest, FuelingRefusedForItsPaymentIsDocumentedLater)
+{
+    DialogosAceitos dialogos;
+    FormaPagto("S", "N", 0, "0");
+    Pendente(1, "01", 1244.567, 10);
+    EXPECT_FALSE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido where cancelado = 'N'")), 0);
+
+    FormaPagto("N", "S", 1, "0");
+    ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    EXPECT_EQ(Numero(QStringLiteral("select status_abastec from abastecimentos where id = 1")), 4);
+    VerificaInvarianteCupons(Virtual());
+}
+
+class PendentesFalha : public PendentesTest, public ::testing::WithParamInterface<TFalhaCupom> { };
+
+// Two pending fuelings put on coupons while one printer step fails: the run stops with
+// false, the printer and the database agree (no fueling documented by a coupon that
+// does not stand, no cash movement of an unsold order), and a second run documents the
+// fuelings left pending.
+TEST_P(PendentesFalha, FailedStepLeavesPrinterAndDatabaseAgreeing)
+{
+    DialogosAceitos dialogos;
+    Pendente(1, "01", 1244.567, 10);
+    Pendente(2, "02", 500, 20);
+    CaixaDeHoje();
+    InjetaFalhaCupom(Virtual(), GetParam());
+
+    EXPECT_FALSE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    EXPECT_FALSE(dialogos.textos.isEmpty());
+    VerificaInvarianteCupons(Virtual());
+
+    Virtual().LimpaFalhas();
+    DmTrevolo->xSolucaoPendentes = false;
+    EXPECT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    VerificaInvarianteCupons(Virtual());
+    EXPECT_EQ(Tabela(QStringLiteral("select id, status_abastec from abastecimentos order by id")),
+        QStringList({ QStringLiteral("1|4"), QStringLiteral("2|4") }));
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from caixa_mov")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, PendentesFalha,
+    ::testing::Values(TFalhaCupom { "first_opening", "AbreCupom", 0 },
+        TFalhaCupom { "second_opening", "AbreCupom", 1 }, TFalhaCupom { "item", "VendeItem", 0 },
+        TFalhaCupom { "item_of_the_second_coupon", "VendeItem", 1 },
+        TFalhaCupom { "subtotal", "SubtotalizaCupom", 0 },
+        TFalhaCupom { "payment", "EfetuaPagamento", 0 },
+        TFalhaCupom { "second_payment", "EfetuaPagamento", 1 },
+        TFalhaCupom { "closing", "FechaCupom", 0 },
+        TFalhaCupom { "second_closing", "FechaCupom", 1 }),
+    NomeFalhaCupom);
 
 TEST_F(PendentesTest, PendingReport)
 {

@@ -362,6 +362,11 @@ TEST_F(CupomTest, OrderThatCannotBeSavedIsAFailure)
     EXPECT_FALSE(Inclui());
     EXPECT_TRUE(m_mensagem.isEmpty());
     EXPECT_EQ(Inteiro(QStringLiteral("select coo from pedido where id = %1").arg(id)), 0);
+    // The coupon opened for it is not left open for the next sale: it is cancelled, and
+    // the order's dataset keeps nothing of the refused save.
+    EXPECT_EQ(Virtual().Dados().Estado, TACBrECFEstado::estLivre);
+    EXPECT_TRUE(Virtual().Dados().UltimoCupom.Cancelado);
+    EXPECT_EQ(DmTrevolo->CdsPedidos->ChangeCount(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -500,6 +505,36 @@ TEST_F(CupomTest, WeightBoxesAreCaptioned)
     EXPECT_EQ(dialogos.Requests()[0].caption, QStringLiteral("Peso"));
     EXPECT_EQ(dialogos.Requests()[1].caption, QStringLiteral("Erro"));
     EXPECT_EQ(dialogos.Requests()[1].buttons, unsigned(mbYes | mbNo));
+}
+
+// Items added to an order reopened with items of its own are numbered on from its
+// highest item, whatever count another order left behind.
+TEST_F(CupomTest, ReopenedOrderNumbersItsNewItemsOnFromItsHighest)
+{
+    const int id = PedidoAberto(4);
+    Sql(QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, "
+                       "valor, valor_real, desconto, acrescimo, valor_total, cancelado, num_item) "
+                       "values (gen_id(pedido_itens_id, 1), %1, %2, 'PRATO FEITO DA CASA', 1, 5, "
+                       "5, 0, 0, 5, 'N', 3)")
+            .arg(id)
+            .arg(kProduto));
+    const int outro = PedidoAberto(5);
+    Seleciona(kProduto);
+    ScriptedDialogs dialogos;
+    ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
+    ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
+    ASSERT_TRUE(DmTrevolo->Dados_Pedido(id, 0));
+    DmTrevolo->Dados_PedidoItens(id);
+    Seleciona(kProduto);
+    ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
+    ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
+    EXPECT_EQ(Linhas(QStringLiteral("select idpedido, num_item from pedido_itens where idpedido "
+                                    "in (%1, %2) order by idpedido, num_item")
+                         .arg(id)
+                         .arg(outro)),
+        (QStringList { QStringLiteral("%1|3").arg(id), QStringLiteral("%1|4").arg(id),
+            QStringLiteral("%1|5").arg(id), QStringLiteral("%1|1").arg(outro),
+            QStringLiteral("%1|2").arg(outro) }));
 }
 
 TEST_F(CupomTest, RefusedItemLeavesNothingForTheNextSave)

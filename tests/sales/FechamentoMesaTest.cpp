@@ -2,6 +2,7 @@
 // printer: the order and its items, the tax burden, the closing text, the openings'
 // states, and what happens when an item or a coupon cannot be made.
 #include "FechaMesaFixture.h"
+#include "InvarianteCupom.h"
 
 namespace {
 
@@ -233,21 +234,27 @@ TEST_F(FechamentoMesa, ClosingTextNamesTheTableCheckAndTheStateProgramme)
 
         const int coo = Inteiro(QStringLiteral("select coo from pedido"));
         ASSERT_GT(coo, 0);
-        // The printer prints the first 48 columns of each closing line; the table's line
-        // comes first, right under the rule after the payment.
+        // The printer prints each closing line whole, wrapped at its 48 columns; the
+        // table's line comes first, right under the rule after the payment.
         const QString cupom = Documento(coo);
         const QStringList linhas = cupom.split(u'\n');
-        const auto impressa = [](const QString& linha) { return TrimRight(linha.left(48)); };
-        const qsizetype primeira = linhas.indexOf(impressa(caso.presentes.first()));
+        const QString& mesa = caso.presentes.first();
+        const qsizetype primeira = linhas.indexOf(mesa.left(48));
         ASSERT_GT(primeira, 0) << cupom.toStdString();
         EXPECT_EQ(linhas.at(primeira - 1), QString(48, u'-'));
+        if (mesa.size() > 48) {
+            EXPECT_EQ(linhas.value(primeira + 1), mesa.mid(48)) << cupom.toStdString();
+        }
+        // The lines read on, as a person reads a wrapped line.
+        const QString corrido = linhas.join(QString());
         for (const QString& linha : caso.presentes)
-            EXPECT_TRUE(linhas.contains(impressa(linha))) << linha.toStdString() << "\n"
-                                                          << cupom.toStdString();
+            EXPECT_TRUE(corrido.contains(linha)) << linha.toStdString() << "\n"
+                                                 << cupom.toStdString();
         for (const QString& linha : caso.ausentes)
-            EXPECT_FALSE(cupom.contains(impressa(linha))) << linha.toStdString();
-        EXPECT_TRUE(cupom.contains(QLatin1String("Val Aprox trib. Fed. R$")))
+            EXPECT_FALSE(corrido.contains(linha)) << linha.toStdString();
+        EXPECT_TRUE(corrido.contains(QLatin1String("Val Aprox trib. Fed. R$")))
             << cupom.toStdString();
+        EXPECT_TRUE(corrido.contains(QLatin1String(" Fonte IBPT"))) << cupom.toStdString();
         EXPECT_TRUE(m_dialogos.textos.isEmpty()) << m_dialogos.textos.join(u'\n').toStdString();
     }
 }
@@ -323,3 +330,52 @@ TEST_F(FechamentoMesa, OpeningsLeftOpenArePrintedAtTheEnd)
     EXPECT_TRUE(relatorio.contains(QLatin1String("Numero: 9 Data: 14/03/2026")))
         << relatorio.toStdString();
 }
+
+// ---------------------------------------------------------------------------
+// Each printer step failing in turn
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class FechamentoMesaFalha : public FechamentoMesa,
+                            public ::testing::WithParamInterface<TFalhaCupom> { };
+
+} // namespace
+
+// Tables 7 (three items, the first cancelled) and 8 (one item) closed while one printer
+// step fails: the run stops with false, the printer and the database agree, and a
+// second run closes what the first left open.
+TEST_P(FechamentoMesaFalha, FailedStepLeavesPrinterAndDatabaseAgreeing)
+{
+    AbreMesa(1002, 2, "8", 51);
+    ItemMesa(2004, 1002, kFile, "FILE A PARMEGIANA", 2, 25.5);
+    InjetaFalhaCupom(Virtual(), GetParam());
+
+    EXPECT_FALSE(Dm().LocalizaEmiteMesaAberta(TDateTime()));
+    EXPECT_FALSE(m_dialogos.textos.isEmpty());
+    VerificaInvarianteCupons(Virtual());
+
+    Virtual().LimpaFalhas();
+    m_dialogos.textos.clear();
+    EXPECT_TRUE(Dm().LocalizaEmiteMesaAberta(TDateTime()))
+        << m_dialogos.textos.join(u'\n').toStdString();
+    VerificaInvarianteCupons(Virtual());
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+        (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
+    // One live sale per table, of the printer's total.
+    EXPECT_EQ(Linhas(QStringLiteral("select id_mesa, valor_total from pedido where confirmada = "
+                                    "'S' and cancelado = 'N' order by id_mesa")),
+        (QStringList { QStringLiteral("1001|39,5"), QStringLiteral("1002|51") }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, FechamentoMesaFalha,
+    ::testing::Values(TFalhaCupom { "first_opening", "AbreCupom", 0 },
+        TFalhaCupom { "second_opening", "AbreCupom", 1 },
+        TFalhaCupom { "first_item", "VendeItem", 0 },
+        TFalhaCupom { "item_of_the_second_coupon", "VendeItem", 3 },
+        TFalhaCupom { "item_cancellation", "CancelaItemVendido", 0 },
+        TFalhaCupom { "subtotal", "SubtotalizaCupom", 0 },
+        TFalhaCupom { "second_subtotal", "SubtotalizaCupom", 1 },
+        TFalhaCupom { "payment", "EfetuaPagamento", 0 }, TFalhaCupom { "closing", "FechaCupom", 0 },
+        TFalhaCupom { "second_closing", "FechaCupom", 1 }),
+    NomeFalhaCupom);

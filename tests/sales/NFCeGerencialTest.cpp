@@ -223,4 +223,28 @@ TEST_F(NFCeGerencialTest, PortThatDoesNotOpenPrintsNothing)
         EXPECT_FALSE(chamada.contains(QLatin1String("Relatorio"))) << chamada.toStdString();
 }
 
+// Without an order, or with a report the printer did not open, no line is printed: a
+// receipt of nothing, or lines sent to no document, are never taken for the NFC-e's.
+TEST_F(NFCeGerencialTest, NoOrderOrNoReportPrintsNoLine)
+{
+    const int id = Autorizada("");
+    const struct {
+        const char* nome;
+        int pedido;
+        bool relatorioFalha;
+    } casos[] = { { "missing_order", 9999, false }, { "report_not_opened", id, true } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Virtual().LimpaChamadas();
+        if (c.relatorioFalha)
+            Virtual().InjetaFalha(
+                QStringLiteral("AbreRelatorioGerencial"), TECFVirtualFalha::SemResposta);
+        DialogosAceitos dialogos;
+        DmTrevolo->EmitereGerecialNFCe(c.pedido, QString());
+        EXPECT_FALSE(Virtual().Chamadas().contains(QStringLiteral("LinhaRelatorioGerencial")));
+        EXPECT_NE(Virtual().Dados().Documento.Tipo, TECFVirtualTipoDocumento::Gerencial);
+        Virtual().LimpaFalhas();
+    }
+}
+
 } // namespace

@@ -89,7 +89,7 @@ struct CasoNumero {
     const char* nome;
     std::vector<std::optional<QString>> digitados; // none: Cancel
     QStringList avisos; // warnings expected after the answer of the same index
-    QString numero; // PEDIDO_NUM of the new row
+    QString numero; // PEDIDO_NUM of the new row; empty: no new row
 };
 
 TEST_F(PedidosTest, ManualNumberReachesTheNewRowWithoutAnEarlySave)
@@ -117,6 +117,15 @@ TEST_F(PedidosTest, ManualNumberReachesTheNewRowWithoutAnEarlySave)
                 dialogos.ExpectInputCancelled(prompt);
             if (!caso.avisos[i].isEmpty())
                 dialogos.ExpectMessage(caso.avisos[i], TMsgDlgType::mtWarning);
+        }
+        if (caso.numero.isEmpty()) {
+            // Without a number the order is not begun: nothing to save unnumbered.
+            DmTrevolo->Dados_Pedido(-1, 0);
+            EXPECT_THROW(DmTrevolo->CdsPedidos->Append(), EAbort);
+            dialogos.VerifyAndClear();
+            EXPECT_EQ(DmTrevolo->CdsPedidos->State(), dsBrowse);
+            EXPECT_EQ(DmTrevolo->CdsPedidos->RecordCount(), 0);
+            continue;
         }
         const int id = NovoPedido();
         dialogos.VerifyAndClear();

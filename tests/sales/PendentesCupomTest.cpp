@@ -2,6 +2,7 @@
 // its coupon, on the virtual fiscal printer: what the printer was asked, in order, and
 // what the orders, their items and payment lines hold afterwards.
 #include "CupomFixture.h"
+#include "InvarianteCupom.h"
 #include "rtl/IniFiles.h"
 #include "support/ScriptedDialogs.h"
 
@@ -449,5 +450,95 @@ TEST_F(PendentesCupomTest, CouponThatDoesNotOpenIsNotIssued)
     EXPECT_EQ(Linhas(QStringLiteral("select confirmada, coo from pedido where id = %1").arg(id)),
         QStringList { QStringLiteral("S|0") });
 }
+
+// The printer numbers the items it sold; an order whose items are numbered with a gap
+// (2 and 5) cancels its second item as the coupon's second, and is paid what is left.
+TEST_F(PendentesCupomTest, CancelledItemIsCancelledByTheNumberThePrinterGaveIt)
+{
+    const int id = Pedido(kClassVenda, kDia, QString(), { { 1, false, 2 }, { 1, true, 5 } });
+    Pagamento(id, 0, 5, 0, 0);
+    ScriptedDialogs dialogos;
+
+    EXPECT_TRUE(DmTrevolo->EmiteNFePendenteAutomatica(id));
+    const TECFVirtualDados& d = Virtual().Dados();
+    EXPECT_EQ(d.Estado, TACBrECFEstado::estLivre);
+    EXPECT_FALSE(d.UltimoCupom.Cancelado);
+    EXPECT_EQ(d.UltimoCupom.Total, Currency::FromInt(5));
+    VerificaInvarianteCupons(Virtual());
+}
+
+class PreVendaFalha : public PendentesCupomTest,
+                      public ::testing::WithParamInterface<TFalhaCupom> { };
+
+// Two pending pre-sales (the first with a cancelled item) printed and cancelled while
+// one printer step fails: the run stops with false, the printer and the database agree,
+// and a second run handles what the first left pending.
+TEST_P(PreVendaFalha, FailedStepLeavesPrinterAndDatabaseAgreeing)
+{
+    PreVenda(kDia, QStringLiteral("0000000001"), { { 2, false }, { 1, true } });
+    PreVenda(kDia, QStringLiteral("0000000002"), { { 1, false } });
+    InjetaFalhaCupom(Virtual(), GetParam());
+    DialogosAceitos dialogos;
+
+    EXPECT_FALSE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia));
+    EXPECT_FALSE(dialogos.textos.isEmpty());
+    VerificaInvarianteCupons(Virtual());
+
+    Virtual().LimpaFalhas();
+    EXPECT_TRUE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia))
+        << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+    VerificaInvarianteCupons(Virtual());
+    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido where coo = 0")),
+        QStringList { QStringLiteral("0") });
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, PreVendaFalha,
+    ::testing::Values(TFalhaCupom { "first_opening", "AbreCupom", 0 },
+        TFalhaCupom { "second_opening", "AbreCupom", 1 },
+        TFalhaCupom { "first_item", "VendeItem", 0 },
+        TFalhaCupom { "item_of_the_second_coupon", "VendeItem", 2 },
+        TFalhaCupom { "item_cancellation", "CancelaItemVendido", 0 },
+        TFalhaCupom { "subtotal", "SubtotalizaCupom", 0 },
+        TFalhaCupom { "payment", "EfetuaPagamento", 0 },
+        TFalhaCupom { "second_payment", "EfetuaPagamento", 1 },
+        TFalhaCupom { "closing", "FechaCupom", 0 },
+        TFalhaCupom { "cancellation_after_closing", "CancelaCupom", 0 }),
+    NomeFalhaCupom);
+
+class EmissaoFalha : public PendentesCupomTest,
+                     public ::testing::WithParamInterface<TFalhaCupom> { };
+
+// One confirmed order (an item sold, one cancelled) into its coupon while one printer
+// step fails: false, no coupon left open, the order still pending; issued by the next
+// call.
+TEST_P(EmissaoFalha, FailedStepLeavesTheOrderPending)
+{
+    const int id = Pedido(kClassVenda, kDia, QString(), { { 2, false }, { 1, true } });
+    Pagamento(id, 0, 10, 0, 0);
+    InjetaFalhaCupom(Virtual(), GetParam());
+    DialogosAceitos dialogos;
+
+    EXPECT_FALSE(DmTrevolo->EmiteNFePendenteAutomatica(id));
+    EXPECT_FALSE(dialogos.textos.isEmpty());
+    VerificaInvarianteCupons(Virtual());
+    EXPECT_EQ(Linhas(QStringLiteral("select coo, cancelado from pedido where id = %1").arg(id)),
+        QStringList { QStringLiteral("0|N") });
+
+    Virtual().LimpaFalhas();
+    EXPECT_TRUE(DmTrevolo->EmiteNFePendenteAutomatica(id))
+        << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+    VerificaInvarianteCupons(Virtual());
+    EXPECT_EQ(Linhas(QStringLiteral("select coo, confirmada from pedido where id = %1").arg(id)),
+        QStringList { QStringLiteral("%1|S").arg(Virtual().Dados().UltimoCupom.COO) });
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, EmissaoFalha,
+    ::testing::Values(TFalhaCupom { "opening", "AbreCupom", 0 },
+        TFalhaCupom { "first_item", "VendeItem", 0 }, TFalhaCupom { "second_item", "VendeItem", 1 },
+        TFalhaCupom { "item_cancellation", "CancelaItemVendido", 0 },
+        TFalhaCupom { "subtotal", "SubtotalizaCupom", 0 },
+        TFalhaCupom { "payment", "EfetuaPagamento", 0 },
+        TFalhaCupom { "closing", "FechaCupom", 0 }),
+    NomeFalhaCupom);
 
 } // namespace

@@ -116,6 +116,23 @@ TEST_F(VendaVidaLinkTest, EachMedicineIsAnItemAtItsSalePrice)
     EXPECT_NEAR(DmTrevolo->RetornaReembolsoVidaLink(id), 12.75, 1e-9);
 }
 
+// A bulk medicine is sold at the authorised quantity: no weight is asked (a strict
+// dialog service fails on any box) and nothing replaces the authorised quantity.
+TEST_F(VendaVidaLinkTest, BulkMedicineIsSoldAtTheAuthorisedQuantity)
+{
+    Medicamento(Ean(kGranel), 0.25, 20);
+    ScriptedDialogs dialogos;
+
+    const int id = DmTrevolo->RegistraCupomAutorizaaco();
+    ASSERT_GT(id, 0);
+    dialogos.VerifyAndClear();
+    EXPECT_EQ(Linhas(QStringLiteral("select idproduto, quantidade from pedido_itens where "
+                                    "idpedido = %1")
+                         .arg(id)),
+        QStringList { QStringLiteral("%1|0,25").arg(kGranel) });
+    EXPECT_FALSE(DmTrevolo->FechamentoMesa);
+}
+
 // Nothing of an authorisation that cannot be sold whole stays: no order holds it, so it
 // can be used again.
 TEST_F(VendaVidaLinkTest, AuthorisationThatCannotBeSoldLeavesNothing)

@@ -252,6 +252,8 @@ public:
     void FechaCupom(const QString& Observacao = QString());
     // What the coupon in progress has been paid so far.
     double TotalPago();
+    // What the customer owes on the coupon in progress, as the printer totalled it.
+    double Subtotal();
     // The coupon in progress, or the last one while it is the last document.
     void CancelaCupom();
     // A linked receipt of coupon `COO` for `Valor` paid by the form `CodFormaPagto`.

@@ -141,6 +141,12 @@ double TACBrECF::TotalPago()
         [](TECFVirtual& ecf) { return ecf.Dados().Documento.TotalPago().ToDouble(); });
 }
 
+double TACBrECF::Subtotal()
+{
+    return Comando(QStringLiteral("Subtotal"),
+        [](TECFVirtual& ecf) { return ecf.Dados().Documento.Total().ToDouble(); });
+}
+
 void TACBrECF::CancelaCupom()
 {
     Comando(QStringLiteral("CancelaCupom"), [](TECFVirtual& ecf) {

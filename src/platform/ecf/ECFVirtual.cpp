@@ -7,6 +7,8 @@
 #include "rtl/IniFiles.h"
 #include "rtl/Win1252.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
@@ -98,6 +100,10 @@ void TECFVirtual::Executa(const QString& comando)
         if ((!it->comando.isEmpty() && it->comando != comando)
             || it->tipo == TECFVirtualFalha::RespostaPerdida)
             continue;
+        if (it->depois > 0) {
+            --it->depois;
+            continue;
+        }
         const TECFVirtualFalha tipo = it->tipo;
         if (--it->vezes <= 0)
             m_falhas.erase(it);
@@ -118,6 +124,10 @@ void TECFVirtual::Responde(const QString& comando)
         if ((!it->comando.isEmpty() && it->comando != comando)
             || it->tipo != TECFVirtualFalha::RespostaPerdida)
             continue;
+        if (it->depois > 0) {
+            --it->depois;
+            continue;
+        }
         if (--it->vezes <= 0)
             m_falhas.erase(it);
         throw EACBrECFSemResposta(QStringLiteral("Impressora não responde"));
@@ -299,15 +309,29 @@ QString TECFVirtual::TextoUltimaReducaoZ() const
     return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
-void TECFVirtual::InjetaFalha(const QString& comando, TECFVirtualFalha falha, int vezes)
+void TECFVirtual::InjetaFalha(const QString& comando, TECFVirtualFalha falha, int vezes, int depois)
 {
     if (vezes > 0)
-        m_falhas.push_back({ comando, falha, vezes });
+        m_falhas.push_back({ comando, falha, vezes, depois > 0 ? depois : 0 });
 }
 
 void TECFVirtual::Carrega()
 {
     TIniFile ini(m_arquivo);
+    // A command changes the printer when its state is saved: lines it printed on the
+    // tape or the journal without reaching that point (the program died in between)
+    // belong to no document the printer holds, and go.
+    for (const auto& [chave, arquivo] :
+        { std::pair { QStringLiteral("TamanhoFita"), ArquivoFita() },
+            std::pair { QStringLiteral("TamanhoJornal"), ArquivoJornal() } }) {
+        bool ok = false;
+        const qint64 tamanho = ini.ReadString(kSecao, chave, QString()).toLongLong(&ok);
+        QFile f(arquivo);
+        if (ok && tamanho >= 0 && QFileInfo(arquivo).isFile() && f.size() > tamanho
+            && !f.resize(tamanho))
+            throw EACBrECFErro(
+                QStringLiteral("Não foi possível ajustar %1: %2").arg(arquivo, f.errorString()));
+    }
     auto texto = [&](const char* chave) {
         const QString nome = QString::fromLatin1(chave);
         if (!ini.ValueExists(kSecao, nome))
@@ -479,7 +503,11 @@ void TECFVirtual::Salva() const
            << QStringLiteral("DataMovimento=")
             + (d.DataMovimento.Value() > 0 ? d.DataMovimento.ToQDate().toString(Qt::ISODate)
                                            : QString())
-           << QStringLiteral("DiferencaRelogioMs=%1").arg(d.DiferencaRelogioMs);
+           << QStringLiteral("DiferencaRelogioMs=%1").arg(d.DiferencaRelogioMs)
+           // How far the tape and the journal go for this state: what a command printed
+           // before its state was saved is taken back at the next start.
+           << QStringLiteral("TamanhoFita=%1").arg(QFileInfo(ArquivoFita()).size())
+           << QStringLiteral("TamanhoJornal=%1").arg(QFileInfo(ArquivoJornal()).size());
 
     auto aliquotas = [&linhas](const QString& secao, const std::vector<TECFVirtualAliquota>& l) {
         linhas << QStringLiteral("[%1]").arg(secao);

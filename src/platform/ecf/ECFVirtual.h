@@ -351,8 +351,9 @@ public:
     void GravaMemoriaFiscal(const TECFVirtualReducaoZ& z) const;
 
     // --- tests ------------------------------------------------------------------
-    // The next `vezes` calls of `comando` (any command when empty) fail with `falha`.
-    void InjetaFalha(const QString& comando, TECFVirtualFalha falha, int vezes = 1);
+    // The next `vezes` calls of `comando` (any command when empty) fail with `falha`,
+    // once `depois` calls of it have gone through (`depois` 2: the third call fails).
+    void InjetaFalha(const QString& comando, TECFVirtualFalha falha, int vezes = 1, int depois = 0);
     void LimpaFalhas() { m_falhas.clear(); }
     // Every command received, in order.
     const QStringList& Chamadas() const { return m_chamadas; }
@@ -379,6 +380,7 @@ private:
         QString comando;
         TECFVirtualFalha tipo;
         int vezes;
+        int depois;
     };
 
     QString m_arquivo;

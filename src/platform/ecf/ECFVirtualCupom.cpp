@@ -132,6 +132,17 @@ QString LinhaFita(const QString& esquerda, const QString& direita)
     return esquerda.left(livre).leftJustified(livre) + QLatin1Char(' ') + direita;
 }
 
+QStringList QuebraFita(const QString& linha)
+{
+    const QString limpa = TrimRight(linha);
+    if (limpa.isEmpty())
+        return { QString() };
+    QStringList linhas;
+    for (qsizetype i = 0; i < limpa.size(); i += TECFVirtual::kColunas)
+        linhas << limpa.mid(i, TECFVirtual::kColunas);
+    return linhas;
+}
+
 QString CentroFita(const QString& texto)
 {
     const QString t = texto.left(TECFVirtual::kColunas);
@@ -564,7 +575,7 @@ void TECFVirtual::FechaCupom(const QString& observacao)
         linhas << TracoFita();
         for (const QString& linha : observacao.split(QLatin1Char('\n')))
             if (!Trim(linha).isEmpty())
-                linhas << TrimRight(linha).left(kColunas);
+                linhas << QuebraFita(linha);
         linhas << LinhaFita(QStringLiteral("GT"), ValorFita(d.GrandeTotal))
                << CentroFita(QStringLiteral("BR")) << TracoFita(QLatin1Char('=')) << QString();
         d.Documento = TECFVirtualDocumento();

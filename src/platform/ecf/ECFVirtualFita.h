@@ -5,6 +5,7 @@
 #include "rtl/Currency.h"
 
 #include <QString>
+#include <QStringList>
 
 // A value as the printer prints it, whatever the computer's regional settings:
 // thousands by ".", `decimais` decimals after "," ("1.234,50").
@@ -16,3 +17,6 @@ QString LinhaFita(const QString& esquerda, const QString& direita);
 QString CentroFita(const QString& texto);
 // A full line of `c`.
 QString TracoFita(QChar c = QLatin1Char('-'));
+// One line of text as the printer lays it on the tape: trailing blanks dropped, a text
+// wider than the paper wrapped onto as many lines as it takes, nothing lost.
+QStringList QuebraFita(const QString& linha);

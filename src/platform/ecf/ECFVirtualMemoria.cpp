@@ -235,4 +235,7 @@ void TECFVirtual::ImprimeLeituraMemoriaFiscal(const QStringList& linhas) const
     if (!fita.open(QIODevice::WriteOnly | QIODevice::Append) || fita.write(texto) != texto.size())
         throw EACBrECFErro(QStringLiteral("Impressora sem papel: não foi possível gravar %1")
                                .arg(fita.fileName()));
+    fita.close();
+    // The state file records how far the tape goes.
+    Salva();
 }

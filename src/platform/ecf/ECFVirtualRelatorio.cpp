@@ -155,15 +155,8 @@ QStringList LinhasDoTexto(const QString& texto)
         t.chop(1);
     static const QRegularExpression quebra(QStringLiteral("\r\n|\n|\r"));
     QStringList linhas;
-    for (const QString& linha : t.split(quebra)) {
-        const QString limpa = TrimRight(linha);
-        if (limpa.isEmpty()) {
-            linhas << QString();
-            continue;
-        }
-        for (qsizetype i = 0; i < limpa.size(); i += TECFVirtual::kColunas)
-            linhas << limpa.mid(i, TECFVirtual::kColunas);
-    }
+    for (const QString& linha : t.split(quebra))
+        linhas << QuebraFita(linha);
     return linhas;
 }
 
@@ -176,6 +169,8 @@ void TECFVirtual::LinhaCupomVinculado(const QString& linha)
         Recusa(QStringLiteral("Não há comprovante vinculado aberto"));
     Imprime(m_dados.Documento.COO, QStringLiteral("CC"), m_dados.Documento.DataHora,
         LinhasDoTexto(linha));
+    // The state file records how far the journal goes.
+    Salva();
 }
 
 void TECFVirtual::LinhaRelatorioGerencial(const QString& linha)
@@ -185,6 +180,8 @@ void TECFVirtual::LinhaRelatorioGerencial(const QString& linha)
         Recusa(QStringLiteral("Não há relatório gerencial aberto"));
     Imprime(m_dados.Documento.COO, QStringLiteral("RG"), m_dados.Documento.DataHora,
         LinhasDoTexto(linha));
+    // The state file records how far the journal goes.
+    Salva();
 }
 
 void TECFVirtual::FechaRelatorio()
