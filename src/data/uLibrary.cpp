@@ -660,6 +660,41 @@ QString GeraMD5Registro(TDataSet* dataSet)
     return MD5Texto(TextoMD5Registro(dataSet));
 }
 
+void CarimbaRegistros(const QString& tabela, const QString& coluna, const QVariant& valor)
+{
+    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!identificador.match(tabela).hasMatch() || !identificador.match(coluna).hasMatch())
+        throw EDatabaseError(
+            QStringLiteral("Invalid table or column name: '%1.%2'").arg(tabela, coluna));
+    TTransacaoTrabalho transacao;
+    QList<QPair<int, QString>> carimbos;
+    {
+        TSQLQuery linhas;
+        linhas.SetSQLConnection(ConexaoAberta());
+        linhas.SQL() << QStringLiteral("select * from ") + tabela
+                     << QStringLiteral("where ") + coluna + QStringLiteral(" = :pValor");
+        TParam* parametro = linhas.ParamByName(QStringLiteral("pValor"));
+        if (valor.typeId() == QMetaType::Int || valor.typeId() == QMetaType::LongLong)
+            parametro->SetAsInteger(valor.toInt());
+        else
+            parametro->SetAsString(valor.toString());
+        for (linhas.Open(); !linhas.Eof(); linhas.Next())
+            carimbos.append({ linhas.FieldByName(QStringLiteral("ID"))->AsInteger(),
+                GeraMD5Registro(&linhas) });
+        linhas.Close();
+    }
+    TSQLQuery grava;
+    grava.SetSQLConnection(ConexaoAberta());
+    grava.SQL() << QStringLiteral("update ") + tabela
+            + QStringLiteral(" set md5registro = :pMD5 where id = :pID");
+    for (const auto& [id, md5] : std::as_const(carimbos)) {
+        grava.ParamByName(QStringLiteral("pMD5"))->SetAsString(md5);
+        grava.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        grava.ExecSQL();
+    }
+    transacao.Commit();
+}
+
 QString MD5Texto(const QString& texto)
 {
     QByteArray bytes(texto.size(), Qt::Uninitialized);

@@ -208,6 +208,14 @@ QString ParametroTexto(const QString& nome);
 QString TextoMD5Registro(TDataSet* dataSet);
 // MD5REGISTRO of the dataset's current row: MD5Texto of TextoMD5Registro.
 QString GeraMD5Registro(TDataSet* dataSet);
+// Restamps the rows of a stamped table that a statement wrote instead of the table's
+// dataset: the MD5REGISTRO of every row whose `coluna` equals `valor` becomes the stamp
+// of the row as the stamp check reads it ("select *" of the table), so the PAF-ECF
+// files do not take the row for one changed behind the system. Runs in the caller's
+// transaction when one is open (the write and its stamp commit together), in one of its
+// own otherwise; database errors reach the caller. `tabela` and `coluna` must be plain
+// identifiers; anything else raises EDatabaseError without touching the database.
+void CarimbaRegistros(const QString& tabela, const QString& coluna, const QVariant& valor);
 // 32 upper-case hex digits of the MD5 of the text, one byte per UTF-16 unit: units
 // from 128 up are hashed as "?".
 QString MD5Texto(const QString& texto);

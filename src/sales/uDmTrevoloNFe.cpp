@@ -7,6 +7,7 @@
 #include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "nfe/NFeXml.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
@@ -59,6 +60,33 @@ QString Bandeira(const QString& rede)
     return QStringLiteral("99");
 }
 
+// An order's amount spread over its items in proportion to their gross values, to the
+// cent; the last item takes what the rounding leaves. The document's totals are the
+// sums of the items, so an amount the order holds as a whole must reach them this way.
+void Ratear(QList<TNFeDet>& itens, Currency total, Currency TNFeProd::*campo)
+{
+    total = ArredondarDecimal(total, 2);
+    if (itens.isEmpty() || total == Currency())
+        return;
+    Currency bruto;
+    for (const TNFeDet& d : std::as_const(itens))
+        bruto += d.prod.vProd;
+    Currency distribuido;
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        TNFeProd& prod = itens[i].prod;
+        if (i == itens.size() - 1 || bruto == Currency()) {
+            prod.*campo = total - distribuido;
+            return;
+        }
+        const Currency parte = ArredondarDecimal(
+            Currency::FromRaw(static_cast<int64_t>(
+                static_cast<__int128>(total.Raw()) * prod.vProd.Raw() / bruto.Raw())),
+            2);
+        prod.*campo = parte;
+        distribuido += parte;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -73,6 +101,7 @@ void TDmTrevolo::AtualizaConfigAcBr()
 
     nfe.Configuracoes.Certificados.NumeroSerie = sSerial;
     nfe.Configuracoes.Certificados.Senha.clear();
+    nfe.Configuracoes.Certificados.SenhaArquivo = sSenha.toLatin1();
 
     TFormaEmissao forma;
     if (TpEmisDeCodigo(sFormas, forma))
@@ -190,8 +219,9 @@ bool TDmTrevolo::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
             QString cfop;
             double aliqIcms = 0, baseIcms = 0, valIcms = 0, reducao = 0;
             double aliqSt = 0, baseSt = 0, valSt = 0;
-            if (DmProdutos->Dados_Produto_Aliquota(
-                    campo("idproduto")->AsInteger(), Trim(campo("uf")->AsString()))) {
+            const bool temAliquota = DmProdutos->Dados_Produto_Aliquota(
+                campo("idproduto")->AsInteger(), Trim(campo("uf")->AsString()));
+            if (temAliquota) {
                 const auto aliquota = [](const char* nome) {
                     return DmProdutos->CdsProduto_Aliquota->FieldByName(QLatin1String(nome));
                 };
@@ -213,6 +243,14 @@ bool TDmTrevolo::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
                     }
                 }
             }
+            // Without a rate row for the state the item carries no tax at all: the
+            // product's own rates belong to the states it is registered for.
+            double valPis = 0, valCofins = 0, valIpi = 0;
+            if (temAliquota) {
+                valPis = total * campo("aliquota_pis")->AsFloat() / 100;
+                valCofins = total * campo("aliquota_cofins")->AsFloat() / 100;
+                valIpi = total * campo("aliquota_ipi")->AsFloat() / 100;
+            }
             const auto p
                 = [&grava](const char* nome) { return grava.ParamByName(QLatin1String(nome)); };
             p("pCST")->SetAsString(cst);
@@ -225,13 +263,14 @@ bool TDmTrevolo::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
             p("pAliqST")->SetAsFloat(aliqSt);
             p("pBaseST")->SetAsFloat(baseSt);
             p("pValST")->SetAsFloat(valSt);
-            p("ValPis")->SetAsFloat(total * campo("aliquota_pis")->AsFloat() / 100);
-            p("pValCofins")->SetAsFloat(total * campo("aliquota_cofins")->AsFloat() / 100);
-            p("pValIpi")->SetAsFloat(total * campo("aliquota_ipi")->AsFloat() / 100);
+            p("ValPis")->SetAsFloat(valPis);
+            p("pValCofins")->SetAsFloat(valCofins);
+            p("pValIpi")->SetAsFloat(valIpi);
             p("pID")->SetAsInteger(campo("id")->AsInteger());
             grava.ExecSQL();
         }
         itens.Close();
+        CarimbaRegistros(QStringLiteral("pedido_itens"), QStringLiteral("idpedido"), pIDPedido);
 
         TSQLQuery soma;
         soma.SetSQLConnection(gConexao);
@@ -277,6 +316,7 @@ bool TDmTrevolo::CalcularTributoPedido(int pIDPedido, const QString& pCST, const
         p("pID")->SetAsInteger(pIDPedido);
         soma.Close();
         pedido.ExecSQL();
+        CarimbaRegistros(QStringLiteral("pedido"), QStringLiteral("id"), pIDPedido);
         transacao.Commit();
         return true;
     } catch (const std::exception&) {
@@ -303,6 +343,15 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
 
         if (!Dados_Pedido(pID, 0))
             return false;
+        // An NF-e names its recipient by CNPJ or CPF: without one the authority takes
+        // the document for one without a recipient. Refused before anything is drawn.
+        if (!NFCe && SemDocumento(pedido("CNPJCPF")->AsString())) {
+            ShowMessage(QStringLiteral("O pedido %1 não tem o CNPJ/CPF do destinatário: a NF-e "
+                                       "(modelo 55) não é emitida sem ele. Informe o documento "
+                                       "do cliente no pedido.")
+                            .arg(Trim(pedido("PEDIDO_NUM")->AsString())));
+            return false;
+        }
         Dados_PedidoItens(pID);
         Dados_PedidoFP(pID, false);
         DmClientes->Dados_Contato(pedido("IDCLIENTE")->AsInteger());
@@ -335,7 +384,8 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         QString nomeUF;
         TDateTime inicioUF;
         retorna_Descricao(codigoUF, nomeUF, inicioUF, ufEmitente.toUpper());
-        ide.cNF = StrToInt(Trim(pedido("PEDIDO_NUM")->AsString()));
+        // The key's random code has eight digits; order numbers outgrow them.
+        ide.cNF = static_cast<int>(StrToInt64(Trim(pedido("PEDIDO_NUM")->AsString())) % 100000000);
         ide.natOp = pedido("NATOP")->AsString();
         ide.indPag = aPrazo ? 1 : 0;
         ide.modelo = NFCe ? TModeloDF::moNFCe : TModeloDF::moNFe;
@@ -483,9 +533,12 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             prod.uCom = prod.uTrib = produto.unidade;
             prod.qCom = prod.qTrib = Moeda(item("QUANTIDADE"));
             prod.vUnCom = prod.vUnTrib = Moeda(item("VALOR"));
-            prod.vProd = Moeda(item("VALOR_TOTAL"));
+            // The gross value the authority checks against quantity and price; the
+            // item's discount and surcharge go in their own fields.
+            prod.vProd = ValorBrutoItem(prod.qCom, prod.vUnCom);
             prod.vFrete = prod.vSeg = Currency();
             prod.vDesc = Moeda(item("DESCONTO"));
+            prod.vOutro = Moeda(item("ACRESCIMO"));
 
             TNFeICMS& icms = det.ICMS;
             if (crt == 0) {
@@ -517,23 +570,15 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             nota.det.append(det);
         }
 
-        TNFeICMSTot& tot = nota.ICMSTot;
-        tot.vProd = Moeda(pedido("VALOR"));
+        // The authority refuses totals that are not the sums of the items as written
+        // (each to the cent): they are added up from the items, never taken from the
+        // order's own sums of unrounded amounts. Freight and insurance, which the order
+        // holds as a whole, are spread over the items first.
         if (crt > 0) {
-            tot.vBC = Moeda(pedido("BASE_ICMS"));
-            tot.vICMS = Moeda(pedido("VALOR_ICMS"));
-            tot.vBCST = Moeda(pedido("BASE_ICMS_ST"));
-            tot.vST = Moeda(pedido("VALOR_ICMS_ST"));
-            tot.vFrete = Moeda(pedido("VALOR_FRETE"));
-            tot.vSeg = Moeda(pedido("VALOR_SEGURO"));
+            Ratear(nota.det, Moeda(pedido("VALOR_FRETE")), &TNFeProd::vFrete);
+            Ratear(nota.det, Moeda(pedido("VALOR_SEGURO")), &TNFeProd::vSeg);
         }
-        tot.vDesc = Moeda(pedido("DESCONTO"));
-        tot.vII = Currency();
-        tot.vIPI = Moeda(pedido("VALOR_IPI"));
-        tot.vPIS = Moeda(pedido("VALOR_PIS"));
-        tot.vCOFINS = Moeda(pedido("VALOR_COFINS"));
-        tot.vOutro = Currency();
-        tot.vNF = Moeda(pedido("VALOR_TOTAL"));
+        nota.ICMSTot = TotaisDosItens(nota);
 
         nota.transp.modFrete = NFCe ? 9 : 0;
 
@@ -728,6 +773,8 @@ void TDmTrevolo::GravaChaveNFEPedido(const QString& pChaveNFe, const QString& pP
             data = data + 1;
         }
     }
+    // The authorisation and the stamp that covers it are written together.
+    TTransacaoTrabalho transacao;
     TSQLQuery q;
     q.SetSQLConnection(gConexao);
     q.SQL() << QStringLiteral("update pedido p set") << QStringLiteral("p.CHAVE_NFE = :pChave,")
@@ -754,10 +801,28 @@ void TDmTrevolo::GravaChaveNFEPedido(const QString& pChaveNFe, const QString& pP
         ->SetAsTime(EncodeTime(hora, minuto, segundo, milissegundo));
     q.ParamByName(QStringLiteral("pIDPed"))->SetAsInteger(pIDPedido);
     q.ExecSQL();
+    CarimbaRegistros(QStringLiteral("pedido"), QStringLiteral("id"), pIDPedido);
+    transacao.Commit();
 }
 
 bool TDmTrevolo::Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& Status)
 {
+    // The orders the cancellation changes, restamped with it in one transaction; a row
+    // of the key that is not changed keeps the stamp it has.
+    TTransacaoTrabalho transacao;
+    QList<int> pedidos;
+    {
+        TSQLQuery lista;
+        lista.SetSQLConnection(gConexao);
+        lista.SQL() << QStringLiteral("select p.id from pedido p")
+                    << QStringLiteral("where p.chave_nfe = ")
+                + ParametroTexto(QStringLiteral("pChave"))
+                    << QStringLiteral("and p.status_nfe = '100'");
+        lista.ParamByName(QStringLiteral("pChave"))->SetAsString(ChaveNFe);
+        for (lista.Open(); !lista.Eof(); lista.Next())
+            pedidos.append(lista.Fields(0)->AsInteger());
+        lista.Close();
+    }
     TSQLQuery q;
     q.SetSQLConnection(gConexao);
     q.SQL() << QStringLiteral("update pedido p set") << QStringLiteral("p.cancelado = 'S',")
@@ -766,7 +831,11 @@ bool TDmTrevolo::Grava_CancelamentoNFCe(const QString& ChaveNFe, const QString& 
             << QStringLiteral("and p.status_nfe = '100'");
     q.ParamByName(QStringLiteral("pStatus"))->SetAsString(Status);
     q.ParamByName(QStringLiteral("pChave"))->SetAsString(ChaveNFe);
-    return q.ExecSQL() > 0;
+    const bool cancelou = q.ExecSQL() > 0;
+    for (const int id : std::as_const(pedidos))
+        CarimbaRegistros(QStringLiteral("pedido"), QStringLiteral("id"), id);
+    transacao.Commit();
+    return cancelou;
 }
 
 void TDmTrevolo::GravaArquivoXML(const QString& Chave_nfe, const QString& Arquivoxml)

@@ -111,6 +111,11 @@ constexpr TColunaCampo kColunasPedido[] = {
     { "OBSNFE_4", ftString, 150, false },
     { "CODIGOSEFAZ", ftInteger, 0, false },
     { "NUMEROSESSAO", ftInteger, 0, false },
+    // Not shown anywhere, but part of the row: the stamp the dataset writes must be the
+    // one the stamp check reads back from the whole row once the invoice taxes set them.
+    { "CNPJ_OPERADORA", ftString, 14, false },
+    { "CST", ftString, 3, false },
+    { "CFOP", ftString, 5, false },
 };
 
 const QString kSelectPedido = QStringLiteral("select * from pedido");

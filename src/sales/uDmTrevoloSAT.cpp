@@ -332,6 +332,8 @@ void TDmTrevolo::Grava_DadosSAT(
     int pIDPedido, const QString& pChaveSat, int pCodigoSefaz, int pNumeroSessao)
 {
     try {
+        // The device's answer and the stamp that covers it are written together.
+        TTransacaoTrabalho transacao;
         TSQLQuery q;
         q.SetSQLConnection(gConexao);
         q.SQL() << QStringLiteral("update pedido x set")
@@ -344,6 +346,8 @@ void TDmTrevolo::Grava_DadosSAT(
         q.ParamByName(QStringLiteral("pNumeroSessao"))->SetAsInteger(pNumeroSessao);
         q.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
         q.ExecSQL();
+        CarimbaRegistros(QStringLiteral("pedido"), QStringLiteral("id"), pIDPedido);
+        transacao.Commit();
     } catch (const std::exception& e) {
         ShowMessage(QString::fromStdString(e.what()));
     }

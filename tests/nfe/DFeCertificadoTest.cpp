@@ -71,7 +71,9 @@ TEST_F(CertificadoTest, NoneOrExpiredRaisesNamingTheSerial)
         { "unknown_serial", "ABCDEF", "1234", agora,
             "Certificado com número de série ABCDEF não encontrado" },
         { "wrong_password", "1A2B3C", "errada", agora,
-            "Certificado com número de série 1A2B3C não encontrado" },
+            "Certificado com número de série 1A2B3C: senha do certificado incorreta" },
+        { "empty_password", "1A2B3C", "", agora,
+            "Certificado com número de série 1A2B3C: senha do certificado incorreta" },
         { "empty_serial", "", "1234", agora, "Certificado com número de série  não encontrado" },
         { "expired", "1A2B3C", "1234", agora.addDays(31),
             "Certificado com número de série 1A2B3C vencido em " },
@@ -85,6 +87,29 @@ TEST_F(CertificadoTest, NoneOrExpiredRaisesNamingTheSerial)
         } catch (const EACBrDFeException& e) {
             EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.mensagem))) << e.what();
         }
+    }
+}
+
+// The settings leave the Windows store's password empty; the files of the folder open
+// with the password the company settings hold.
+TEST_F(CertificadoTest, TheFilesOpenWithTheCompanysPasswordWhenTheStoresIsEmpty)
+{
+    TDFeCertificados certificados;
+    certificados.NumeroSerie = QStringLiteral("1A2B3C");
+    certificados.PastaCertificados = Pasta();
+    certificados.SenhaArquivo = "1234";
+    const TDFeCertificado cert = CarregarCertificado(certificados, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(QDir(Pasta()).relativeFilePath(cert.arquivo), QStringLiteral("a.pfx"));
+    EXPECT_EQ(cert.senha, QStringLiteral("1234"));
+
+    certificados.SenhaArquivo = "4321";
+    try {
+        CarregarCertificado(certificados, QDateTime::currentDateTimeUtc());
+        ADD_FAILURE() << "no exception";
+    } catch (const EACBrDFeException& e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral(
+                "Certificado com número de série 1A2B3C: senha do certificado incorreta"));
     }
 }
 

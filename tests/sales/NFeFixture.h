@@ -21,6 +21,13 @@ struct ItemNFe {
     const char* cfop = "5102";
     double valor = 10;
     const char* descricao = "PRATO FEITO COM ARROZ FEIJAO E BIFE ACEBOLADO";
+    double quantidade = 1;
+    double desconto = 0;
+    double acrescimo = 0;
+    // The item's stored ICMS, PIS and COFINS; below 0: 18, 1.65 and 7.6% of the line.
+    double icms = -1;
+    double pis = -1;
+    double cofins = -1;
 };
 
 struct PagamentoNFe {
@@ -35,7 +42,7 @@ struct PagamentoNFe {
 struct PedidoNFe {
     QList<ItemNFe> itens { ItemNFe {} };
     QList<PagamentoNFe> pagamentos {};
-    const char* cnpjcpf = "";
+    const char* cnpjcpf = "12345678909";
     const char* inscest = "";
     int coo = 0;
     const char* numeroDoc = "";
@@ -118,10 +125,12 @@ protected:
         Sql(QStringLiteral("update empresa set crt = %1 where id = 1").arg(crt));
         DmTrevolo->Dados_Empresa(1);
         const int id = GravaPedido(kClassVenda, kClienteNFe);
+        const auto linha
+            = [](const ItemNFe& i) { return i.quantidade * i.valor - i.desconto + i.acrescimo; };
         double total = 0;
         for (const ItemNFe& i : p.itens)
             if (QLatin1String(i.cancelado) == QLatin1String("N"))
-                total += i.valor;
+                total += linha(i);
         {
             TSQLQuery q;
             q.SetSQLConnection(gConexao);
@@ -156,9 +165,10 @@ protected:
                 "desconto, acrescimo, valor_total, cancelado, num_item, ean13, cst, csosn, cfop, "
                 "aliq_icms, base_icms, valor_icms, aliq_pis, base_pis, valor_pis, cst_pis, "
                 "aliq_cofins, base_cofins, valor_cofins, cst_cofins, unidade) values (:pID, "
-                ":pPed, :pProd, :pDesc, 1, :pValor, 0, 0, :pValor, :pCanc, :pNum, :pEAN, :pCst, "
-                ":pCsosn, :pCfop, 18, :pValor, :pIcms, 1.65, :pValor, :pPis, '01', 7.6, :pValor, "
-                ":pCofins, '01', 'UN')");
+                ":pPed, :pProd, :pDesc, :pQtd, :pValor, :pDescIt, :pAcresc, :pTotal, :pCanc, "
+                ":pNum, "
+                ":pEAN, :pCst, :pCsosn, :pCfop, 18, :pTotal, :pIcms, 1.65, :pTotal, :pPis, '01', "
+                "7.6, :pTotal, :pCofins, '01', 'UN')");
             q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id * 100 + n);
             q.ParamByName(QStringLiteral("pPed"))->SetAsInteger(id);
             q.ParamByName(QStringLiteral("pProd"))->SetAsInteger(kProdutoNFe);
@@ -170,9 +180,16 @@ protected:
             Param(q, "pCst", QLatin1String(i.cst));
             Param(q, "pCsosn", QLatin1String(i.csosn));
             Param(q, "pCfop", QLatin1String(i.cfop));
-            q.ParamByName(QStringLiteral("pIcms"))->SetAsFloat(i.valor * 0.18);
-            q.ParamByName(QStringLiteral("pPis"))->SetAsFloat(i.valor * 0.0165);
-            q.ParamByName(QStringLiteral("pCofins"))->SetAsFloat(i.valor * 0.076);
+            q.ParamByName(QStringLiteral("pQtd"))->SetAsFloat(i.quantidade);
+            q.ParamByName(QStringLiteral("pDescIt"))->SetAsFloat(i.desconto);
+            q.ParamByName(QStringLiteral("pAcresc"))->SetAsFloat(i.acrescimo);
+            q.ParamByName(QStringLiteral("pTotal"))->SetAsFloat(linha(i));
+            q.ParamByName(QStringLiteral("pIcms"))
+                ->SetAsFloat(i.icms >= 0 ? i.icms : linha(i) * 0.18);
+            q.ParamByName(QStringLiteral("pPis"))
+                ->SetAsFloat(i.pis >= 0 ? i.pis : linha(i) * 0.0165);
+            q.ParamByName(QStringLiteral("pCofins"))
+                ->SetAsFloat(i.cofins >= 0 ? i.cofins : linha(i) * 0.076);
             q.ExecSQL();
         }
         for (const PagamentoNFe& f : p.pagamentos) {

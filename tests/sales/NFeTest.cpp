@@ -18,6 +18,8 @@
 
 namespace {
 
+const QString kSenhaCertificado = QStringLiteral("s3gr3do");
+
 void Escrever(const QString& arquivo, const QByteArray& conteudo)
 {
     QFile f(arquivo);
@@ -26,7 +28,8 @@ void Escrever(const QString& arquivo, const QByteArray& conteudo)
 }
 
 // The test CA, the simulator's certificate for 127.0.0.1 and the company's
-// certificate of that CA (serial 1A2B3C, no password, as the settings give none).
+// certificate of that CA (serial 1A2B3C), protected with the password the company
+// settings hold, as a real A1 certificate file is.
 class NFeTest : public NFeFixture {
 protected:
     static void SetUpTestSuite()
@@ -52,8 +55,9 @@ protected:
               };
         emitir("servidor", "/CN=127.0.0.1", "0x51", true);
         emitir("empresa", "/CN=EMPRESA TESTE", "0x1A2B3C", false);
-        ExecutarOpenssl({ "pkcs12", "-export", "-in", arq("empresa.pem"), "-inkey",
-            arq("empresa.key"), "-out", arq("Certificados/empresa.pfx"), "-passout", "pass:" });
+        ExecutarOpenssl(
+            { "pkcs12", "-export", "-in", arq("empresa.pem"), "-inkey", arq("empresa.key"), "-out",
+                arq("Certificados/empresa.pfx"), "-passout", "pass:" + kSenhaCertificado });
     }
     static void TearDownTestSuite()
     {
@@ -64,6 +68,7 @@ protected:
     void SetUp() override
     {
         NFeFixture::SetUp();
+        DmTrevolo->sSenha = kSenhaCertificado;
         // The certificates are valid from the moment they were made.
         m_relogio.Set(TDateTime::FromDateTime(QDateTime::currentDateTime().addSecs(60)));
         QFile::link(QStringLiteral(PELK_SCHEMA_DIR), ExePath(QStringLiteral("Schemas")));
@@ -219,7 +224,10 @@ TEST_F(NFeTest, SettingsReachTheComponentAndItsLinkedPrinter)
         Configura(nfce);
         TACBrNFe& c = Componente();
         EXPECT_EQ(c.Configuracoes.Certificados.NumeroSerie, QStringLiteral("1A2B3C"));
+        // The Windows store's password stays empty; the file is opened with the
+        // company's.
         EXPECT_TRUE(c.Configuracoes.Certificados.Senha.isEmpty());
+        EXPECT_EQ(c.Configuracoes.Certificados.SenhaArquivo, kSenhaCertificado.toLatin1());
         EXPECT_TRUE(c.SalvarArquivos());
         EXPECT_EQ(c.PathSalvar(), m_saida.path());
         EXPECT_EQ(c.IdCSC(), QStringLiteral("1"));
@@ -297,8 +305,9 @@ TEST_F(TributosTest, ItemTaxesByTheDeliveryState)
         const char* uf;
         const char* esperado;
     } casos[] = {
-        // No rate row for the state: empty codes, no ICMS; the product's other rates.
-        { "no_rate_row", "RJ", "||40.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|1.65|7.60|0.00" },
+        // No rate row for the state: empty codes and no tax at all (the product's MVA
+        // is kept, it is no tax).
+        { "no_rate_row", "RJ", "||40.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00" },
         { "own_icms", "MG",
             "000|6102|40.00|18.00|100.00|18.00|10.00|0.00|0.00|0.00|1.65|7.60|0.00" },
         // Situation 60: no own ICMS, the substitute's base grows by the margin.
@@ -695,6 +704,244 @@ TEST_F(GerarNFeTest, NumbersRunPerModelAndEnvironmentAfterTheOrdersNumbers)
     gIDEmpresa = 2;
     EXPECT_EQ(DmTrevolo->RetornaNumNfe(QStringLiteral("55"), 2), 1);
     gIDEmpresa = 1;
+}
+
+// The text of the first <nome> element of a piece of XML; empty when there is none.
+QString Elemento(const QByteArray& xml, const char* nome)
+{
+    const QByteArray abre = QByteArray("<") + nome + ">";
+    const qsizetype inicio = xml.indexOf(abre);
+    if (inicio < 0)
+        return QString();
+    const qsizetype fim = xml.indexOf(QByteArray("</") + nome + ">", inicio);
+    return QString::fromUtf8(xml.mid(inicio + abre.size(), fim - inicio - abre.size()));
+}
+
+QString Elementos(const QByteArray& xml, std::initializer_list<const char*> nomes)
+{
+    QStringList textos;
+    for (const char* nome : nomes)
+        textos << Elemento(xml, nome);
+    return textos.join(QLatin1Char('|'));
+}
+
+// Items go out with their gross value (quantity times price) and their own discount and
+// surcharge; every total is the sum of the item amounts as the document writes them, to
+// the cent. The expected values are worked by hand from the items.
+TEST_F(GerarNFeTest, ItemsGoOutGrossAndTheTotalsAreTheSumsOfTheItemsAsWritten)
+{
+    const struct {
+        const char* nome;
+        PedidoNFe pedido;
+        // Order columns set afterwards, as the order's own sums or amounts.
+        const char* pedidoSql;
+        // Per item: vProd|vDesc|vOutro|vFrete|vICMS|vPIS|vCOFINS ("" where not written).
+        QStringList itens;
+        // vBC|vICMS|vProd|vFrete|vDesc|vPIS|vCOFINS|vOutro|vNF of ICMSTot.
+        const char* totais;
+    } casos[] = {
+        // 2 x 10.00 less 1.00 is 20.00 gross and 1.00 off, never 19.00 gross; 5.00 with
+        // 0.50 more is 5.00 gross and 0.50 other expenses. 18% ICMS of 19.00 and 5.50:
+        // 3.42 and 0.99; PIS 1.65%: 0.3135 and 0.09075 are 0.31 and 0.09; COFINS 7.6%:
+        // 1.444 and 0.418 are 1.44 and 0.42. vNF = 25.00 - 1.00 + 0.50.
+        { "gross_value_discount_and_surcharge",
+            { .itens = { ItemNFe { .valor = 10, .quantidade = 2, .desconto = 1 },
+                  ItemNFe { .valor = 5, .acrescimo = 0.5 } } },
+            "", { "20.00|1.00|||3.42|0.31|1.44", "5.00||0.50||0.99|0.09|0.42" },
+            "24.50|4.41|25.00|0.00|1.00|0.40|1.86|0.50|24.50" },
+        // Two items of 1.6049 ICMS, 0.1049 PIS, 0.4851 COFINS: written 1.60, 0.10, 0.49
+        // each, so the totals are 3.20, 0.20, 0.98 - not 3.21, 0.21, 0.97, the order's
+        // unrounded sums 3.2098, 0.2098, 0.9702 rounded.
+        { "taxes_rounded_per_item_then_summed",
+            { .itens = { ItemNFe { .icms = 1.6049, .pis = 0.1049, .cofins = 0.4851 },
+                  ItemNFe { .icms = 1.6049, .pis = 0.1049, .cofins = 0.4851 } } },
+            "valor_icms = 3.2098, valor_pis = 0.2098, valor_cofins = 0.9702, base_icms = 20",
+            { "10.00||||1.60|0.10|0.49", "10.00||||1.60|0.10|0.49" },
+            "20.00|3.20|20.00|0.00|0.00|0.20|0.98|0.00|20.00" },
+        // Freight of 10.00 over items of 20.00 and 10.00: 6.67 (20/30 of it, rounded)
+        // and the 3.33 left; vNF = 30.00 + 10.00.
+        { "order_freight_spread_over_the_items",
+            { .itens = { ItemNFe { .valor = 20, .icms = 3.6, .pis = 0.33, .cofins = 1.52 },
+                  ItemNFe { .valor = 10, .icms = 1.8, .pis = 0.17, .cofins = 0.76 } } },
+            "valor_frete = 10", { "20.00|||6.67|3.60|0.33|1.52", "10.00|||3.33|1.80|0.17|0.76" },
+            "30.00|5.40|30.00|10.00|0.00|0.50|2.28|0.00|40.00" },
+    };
+    Enderecos("https://127.0.0.1:1/ws");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int id = Venda(c.pedido, 2);
+        if (*c.pedidoSql)
+            Sql(QStringLiteral("update pedido set %1 where id = %2")
+                    .arg(QLatin1String(c.pedidoSql))
+                    .arg(id));
+        Configura(0);
+        ASSERT_TRUE(DmTrevolo->GerarNFe(id, false, false, false))
+            << m_dialogos->textos.join(QLatin1Char('\n')).toStdString();
+        const QByteArray xml = Xml();
+        QStringList itens;
+        for (qsizetype inicio = xml.indexOf("<det "); inicio >= 0;
+             inicio = xml.indexOf("<det ", inicio + 1)) {
+            const QByteArray det = xml.mid(inicio, xml.indexOf("</det>", inicio) - inicio);
+            itens << Elementos(
+                det, { "vProd", "vDesc", "vOutro", "vFrete", "vICMS", "vPIS", "vCOFINS" });
+        }
+        EXPECT_EQ(itens, c.itens);
+        const qsizetype inicio = xml.indexOf("<ICMSTot>");
+        const QByteArray total = xml.mid(inicio, xml.indexOf("</ICMSTot>") - inicio);
+        EXPECT_EQ(
+            Elementos(total,
+                { "vBC", "vICMS", "vProd", "vFrete", "vDesc", "vPIS", "vCOFINS", "vOutro", "vNF" }),
+            QLatin1String(c.totais));
+        // The stored item columns stay as they were.
+        EXPECT_DOUBLE_EQ(
+            Numero(QStringLiteral("select sum(valor_total) from pedido_itens where idpedido = %1")
+                       .arg(id)),
+            Numero(QStringLiteral("select valor_total from pedido where id = %1").arg(id)));
+        TNotasFiscais& notas = Componente().NotasFiscais();
+        ASSERT_NO_THROW(notas.Assinar());
+        try {
+            notas.Validar();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    }
+}
+
+// The key's code has eight digits: an order number past them gives its last eight.
+TEST_F(GerarNFeTest, TheKeysCodeIsTheOrderNumbersLastEightDigits)
+{
+    const int id = Venda({});
+    Sql(QStringLiteral("update pedido set pedido_num = '1234567890' where id = %1").arg(id));
+    Configura(0);
+    ASSERT_TRUE(DmTrevolo->GerarNFe(id, false, false, false))
+        << m_dialogos->textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Nota().ide.cNF, 34567890);
+    const QByteArray xml = Xml();
+    EXPECT_TRUE(xml.contains("<cNF>34567890</cNF>")) << xml.constData();
+    EXPECT_EQ(Nota().chave.mid(35, 8), QStringLiteral("34567890"));
+}
+
+// A model-55 NF-e needs the recipient's CNPJ or CPF: without it the order is refused
+// before a number is drawn, with a message naming it; the NFC-e goes out without one.
+TEST_F(GerarNFeTest, AnNFeWithoutTheRecipientsDocumentIsRefusedNamingTheOrder)
+{
+    const struct {
+        const char* nome;
+        const char* cnpjcpf;
+    } casos[] = {
+        { "empty", "" },
+        { "punctuation_only", " ..-/ " },
+    };
+    Configura(0);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_dialogos->textos.clear();
+        const int id = Venda({ .cnpjcpf = c.cnpjcpf });
+        Componente().NotasFiscais().Clear();
+        EXPECT_FALSE(DmTrevolo->GerarNFe(id, false, false, false));
+        ASSERT_EQ(m_dialogos->textos.size(), 1);
+        const QString numero = Campo(id, "pedido_num");
+        EXPECT_FALSE(numero.isEmpty());
+        EXPECT_TRUE(m_dialogos->textos[0].contains(QStringLiteral("pedido ") + numero))
+            << m_dialogos->textos[0].toStdString();
+        EXPECT_TRUE(m_dialogos->textos[0].contains(QStringLiteral("CNPJ/CPF")));
+        EXPECT_TRUE(Campo(id, "numero_doc").isEmpty());
+        EXPECT_EQ(Componente().NotasFiscais().Count(), 0);
+    }
+}
+
+// The QR code of an NFC-e points to the issuing state's consultation, whatever state's
+// web services receive it: issued in AM (key 13...), sent through SP.
+TEST_F(GerarNFeTest, TheNFCeQRCodeFollowsTheIssuingState)
+{
+    Escrever(ExePath(QStringLiteral("NFeWebServices.ini")),
+        "[SP-Homologacao]\nAutorizacao=https://127.0.0.1:1/ws\nQRCode=https://sp.exemplo/qrcode\n"
+        "ConsultaNFCe=https://sp.exemplo/consulta\n"
+        "[AM-Homologacao]\nAutorizacao=https://127.0.0.1:1/ws\nQRCode=https://am.exemplo/qrcode\n"
+        "ConsultaNFCe=https://am.exemplo/consulta\n");
+    const struct {
+        const char* nome;
+        const char* ufAlternada;
+        const char* chave;
+        const char* qrCode;
+    } casos[] = {
+        { "issued_in_am", "AM", "13", "https://am.exemplo/qrcode?chNFe=13" },
+        { "issued_in_sp", "", "35", "https://sp.exemplo/qrcode?chNFe=35" },
+    };
+    PedidoNFe p;
+    p.pagamentos = { PagamentoNFe {} };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DmTrevolo->PAFECF->gUFAlternada = QLatin1String(c.ufAlternada);
+        const int id = Venda(p, 0);
+        Configura(1);
+        ASSERT_EQ(Componente().UF(), QStringLiteral("SP"));
+        ASSERT_TRUE(DmTrevolo->GerarNFe(id, false, true, false));
+        ASSERT_NO_THROW(Componente().NotasFiscais().Assinar());
+        EXPECT_TRUE(Nota().chave.startsWith(QLatin1String(c.chave)));
+        EXPECT_TRUE(Nota().infNFeSupl.qrCode.startsWith(QLatin1String(c.qrCode)))
+            << Nota().infNFeSupl.qrCode.toStdString();
+    }
+    DmTrevolo->PAFECF->gUFAlternada.clear();
+}
+
+// Every direct write of an order renews its stamp with it: the taxes by state (order and
+// items), the authorisation, the cancellation; a save through the order's dataset after
+// them still stamps the row as the check reads it.
+TEST_F(TributosTest, DirectWritesOfAnOrderRenewItsStamp)
+{
+    Aliquota("MG", "000", 18, 10);
+    PedidoNFe p;
+    p.itens = { ItemNFe { .valor = 100 }, ItemNFe { .valor = 50 } };
+    p.ufEntrega = "MG";
+    const int id = Venda(p);
+    const auto confere = [&](const char* passo) {
+        SCOPED_TRACE(passo);
+        EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(0, id, 0));
+        EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(1, id, id * 100 + 1));
+        EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(1, id, id * 100 + 2));
+    };
+    ASSERT_TRUE(
+        DmTrevolo->CalcularTributoPedido(id, QStringLiteral("000"), QStringLiteral("6102")));
+    confere("taxes");
+    Configura(0);
+    ASSERT_TRUE(DmTrevolo->GerarNFe(id, false, false, false));
+    EXPECT_FALSE(Campo(id, "numero_doc").isEmpty());
+    confere("number_saved_through_the_dataset");
+    const QString chave = QStringLiteral("31261214200166000166550010000000011000000015");
+    DmTrevolo->GravaChaveNFEPedido(chave, QStringLiteral("PROT"), QStringLiteral("REC"),
+        QStringLiteral("1"), QStringLiteral("a.xml"), QStringLiteral("100"), 1, id, Now(), Now());
+    confere("authorisation");
+    EXPECT_TRUE(DmTrevolo->Grava_CancelamentoNFCe(chave, QStringLiteral("101")));
+    EXPECT_EQ(Campo(id, "cancelado"), QStringLiteral("S"));
+    confere("cancellation");
+    // The check still tells a change made behind the system.
+    Sql(QStringLiteral("update pedido set cliente = 'OUTRO' where id = %1").arg(id));
+    EXPECT_FALSE(DmTrevolo->VerificaMD5Registro(0, id, 0));
+}
+
+// The stamp is written in the authorisation's transaction: when it cannot be written,
+// the authorisation is not stored either, and the error reaches the caller.
+TEST_F(NFeTest, AnAuthorisationWhoseStampFailsIsNotStored)
+{
+    const int id = Venda({});
+    Sql(QStringLiteral("create exception e_teste_md5 'carimbo recusado'"));
+    Sql(QStringLiteral("create trigger t_teste_md5 for pedido before update as begin if "
+                       "(new.md5registro is distinct from old.md5registro) then exception "
+                       "e_teste_md5; end"));
+    bool falhou = false;
+    try {
+        DmTrevolo->GravaChaveNFEPedido(QStringLiteral("CHAVE"), QStringLiteral("PROT"),
+            QStringLiteral("REC"), QStringLiteral("1"), QStringLiteral("a.xml"),
+            QStringLiteral("100"), 1, id, Now(), Now());
+    } catch (const std::exception&) {
+        falhou = true;
+    }
+    Sql(QStringLiteral("drop trigger t_teste_md5"));
+    Sql(QStringLiteral("drop exception e_teste_md5"));
+    EXPECT_TRUE(falhou);
+    EXPECT_TRUE(Campo(id, "chave_nfe").isEmpty());
+    EXPECT_TRUE(Campo(id, "status_nfe").isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -226,6 +226,9 @@ TEST_F(SATTest, ASaleThroughTheDeviceIsSavedAndCancelled)
     EXPECT_EQ(Numero(QStringLiteral("select numerosessao from pedido where id = %1").arg(id)),
         Sat().Resposta().numeroSessao);
     EXPECT_EQ(Numero(QStringLiteral("select codigosefaz from pedido where id = %1").arg(id)), 0);
+    // The answer is stored with a stamp that covers it: the PAF-ECF files take the order
+    // for one the system wrote.
+    EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(0, id, 0));
 
     // A past session's answer is repeated as it was.
     const int sessaoVenda = Sat().Resposta().numeroSessao;

@@ -13,6 +13,11 @@ enum class TSSLLib { libNenhuma, libOpenSSL, libCapicom };
 struct TDFeCertificados {
     QString NumeroSerie;
     QByteArray Senha;
+    // The password the certificate files of the folder are protected with. The Windows
+    // store opened its certificates itself, so the settings leave Senha empty; a file
+    // cannot be opened without its own password, which the company settings hold.
+    // The store tries Senha first and this one after it.
+    QByteArray SenhaArquivo;
     // The folder of PKCS#12 files; empty: "Certificados" beside the executable.
     QString PastaCertificados;
 };

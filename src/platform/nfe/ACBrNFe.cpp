@@ -34,13 +34,25 @@ TNFeEnderecos TACBrNFe::EnderecosWebServices() const
         UF(), Ambiente(), FormaEmissao());
 }
 
+TNFeEnderecos TACBrNFe::EnderecosEmitente(const TNFe& nota) const
+{
+    // The key starts with the issuing state's code; a document not yet keyed has it in
+    // its identification.
+    const int cUF = nota.chave.size() == 44 ? nota.chave.left(2).toInt() : nota.ide.cUF;
+    const QString uf = UFDoCodigo(cUF);
+    if (uf.isEmpty())
+        throw EACBrNFeException(QStringLiteral("Código de UF do emitente inválido: %1").arg(cUF));
+    return LerEnderecosWebServices(QDir(ExeDir()).filePath(QStringLiteral("NFeWebServices.ini")),
+        uf, nota.ide.tpAmb, TFormaEmissao::teNormal);
+}
+
 TNFeConexao TACBrNFe::Conexao(const TNFeEnderecos& enderecos) const
 {
     const TDFeCertificado certificado
         = CarregarCertificado(Configuracoes.Certificados, Now().ToQDateTime());
     TNFeConexao c;
     c.pkcs12 = certificado.pkcs12;
-    c.senha = Configuracoes.Certificados.Senha;
+    c.senha = certificado.senha.toUtf8();
     c.arquivoCA = enderecos.ArquivoCA;
     c.proxyHost = ProxyHost();
     c.proxyPort = ProxyPort();

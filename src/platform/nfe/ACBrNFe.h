@@ -47,6 +47,10 @@ public:
     // The web-service addresses of the state, environment and emission form set,
     // from NFeWebServices.ini beside the executable.
     TNFeEnderecos EnderecosWebServices() const;
+    // The addresses of the state that issues the document (its key's state code) in
+    // the document's environment: where its NFC-e QR code and consultation point,
+    // whatever state's web services receive it.
+    TNFeEnderecos EnderecosEmitente(const TNFe& nota) const;
     // The documents being issued
     TNotasFiscais& NotasFiscais() { return m_notasFiscais; }
     // The printer linked to the component: the NFC-e receipt or the DANFE.

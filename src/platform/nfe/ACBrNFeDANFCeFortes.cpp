@@ -51,10 +51,11 @@ QByteArray TACBrNFeDANFCeFortes::GerarPDF(const TNFe& nfe) const
     TDANFEOpcoes o = Opcoes(*this);
     if (!m_acbrNFe)
         return GerarPDFDANFCe(nfe, o);
-    // The consultation address is the state's; without a table the line is left out.
+    // The consultation address is the issuing state's; without a table the line is
+    // left out.
     TNFeEnderecos enderecos;
     try {
-        enderecos = m_acbrNFe->EnderecosWebServices();
+        enderecos = m_acbrNFe->EnderecosEmitente(nfe);
     } catch (const EACBrNFeException&) {
     }
     o.urlConsultaNFCe = enderecos.ConsultaNFCe;

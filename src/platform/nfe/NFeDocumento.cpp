@@ -60,12 +60,12 @@ void TNotasFiscais::Assinar()
     const TDFeCertificado certificado = CarregarCertificado(certificados, Now().ToQDateTime());
     GerarNFe();
     for (const auto& nota : m_notas) {
-        nota->XML = AssinarXMLNFe(nota->XML, certificado, QString::fromLatin1(certificados.Senha));
+        nota->XML = AssinarXMLNFe(nota->XML, certificado, certificado.senha);
         nota->infNFeSupl.qrCode.clear();
         if (nota->ide.modelo != TModeloDF::moNFCe || !m_owner.IncluirQRCodeXMLNFCe()
             || m_owner.VersaoDF() != TVersaoDF::ve310)
             continue;
-        const TNFeEnderecos enderecos = m_owner.EnderecosWebServices();
+        const TNFeEnderecos enderecos = m_owner.EnderecosEmitente(*nota);
         if (enderecos.QRCode.isEmpty())
             throw EACBrNFeException(
                 QStringLiteral("Endereço do QR Code da NFC-e não informado na seção [%1]")

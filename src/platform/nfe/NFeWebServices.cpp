@@ -8,6 +8,22 @@
 #include <QDir>
 #include <QFileInfo>
 
+QString UFDoCodigo(int cUF)
+{
+    static const struct {
+        int codigo;
+        const char* uf;
+    } kEstados[] = { { 11, "RO" }, { 12, "AC" }, { 13, "AM" }, { 14, "RR" }, { 15, "PA" },
+        { 16, "AP" }, { 17, "TO" }, { 21, "MA" }, { 22, "PI" }, { 23, "CE" }, { 24, "RN" },
+        { 25, "PB" }, { 26, "PE" }, { 27, "AL" }, { 28, "SE" }, { 29, "BA" }, { 31, "MG" },
+        { 32, "ES" }, { 33, "RJ" }, { 35, "SP" }, { 41, "PR" }, { 42, "SC" }, { 43, "RS" },
+        { 50, "MS" }, { 51, "MT" }, { 52, "GO" }, { 53, "DF" } };
+    for (const auto& e : kEstados)
+        if (e.codigo == cUF)
+            return QLatin1String(e.uf);
+    return QString();
+}
+
 QString SecaoWebServices(const QString& uf, int ambiente, TFormaEmissao forma)
 {
     QString nome = uf.trimmed().toUpper();

@@ -19,6 +19,9 @@ struct TNFeEnderecos {
     QString ArquivoCA;
 };
 
+// The state of an IBGE state code (35 "SP", 13 "AM"); empty for a code of no state.
+QString UFDoCodigo(int cUF);
+
 // "SP-Producao", "SP-Homologacao"; the SVC forms read their own service's section
 // ("SVC-AN", "SVC-RS", "SVC-SP") whatever the state.
 QString SecaoWebServices(const QString& uf, int ambiente, TFormaEmissao forma);

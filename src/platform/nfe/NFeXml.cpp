@@ -38,6 +38,105 @@ QString FormatarDecimal(Currency valor, int casas)
     return texto;
 }
 
+Currency ArredondarDecimal(Currency valor, int casas)
+{
+    casas = qBound(0, casas, 4);
+    int64_t divisor = 1;
+    for (int i = casas; i < 4; ++i)
+        divisor *= 10;
+    const int64_t bruto = valor.Raw();
+    const int64_t absoluto = (bruto < 0 ? -bruto : bruto);
+    const int64_t arredondado = (absoluto + divisor / 2) / divisor * divisor;
+    return Currency::FromRaw(bruto < 0 ? -arredondado : arredondado);
+}
+
+Currency ValorBrutoItem(Currency quantidade, Currency unitario)
+{
+    // Both carry four places: the product has eight, of which two are kept.
+    const __int128 produto = static_cast<__int128>(quantidade.Raw()) * unitario.Raw();
+    const __int128 absoluto = produto < 0 ? -produto : produto;
+    constexpr __int128 kCentavo = 1000000;
+    const __int128 centavos = (absoluto + kCentavo / 2) / kCentavo;
+    const int64_t raw = static_cast<int64_t>(centavos * 100);
+    return Currency::FromRaw(produto < 0 ? -raw : raw);
+}
+
+namespace {
+
+// Which amounts of an item's ICMS the writer puts in its group (ICMSNormal and
+// ICMSSimples below): the own tax (vBC, vICMS), the substitute's (vBCST, vICMSST).
+struct TCamposICMS {
+    bool proprio = false;
+    bool st = false;
+};
+
+TCamposICMS CamposICMS(const TNFeICMS& icms)
+{
+    const QString csosn = icms.CSOSN.trimmed();
+    if (!csosn.isEmpty()) {
+        if (csosn == QLatin1String("201") || csosn == QLatin1String("202")
+            || csosn == QLatin1String("203"))
+            return { false, true };
+        if (csosn == QLatin1String("900"))
+            return { true, true };
+        return {};
+    }
+    const QString cst = icms.CST.trimmed();
+    if (cst == QLatin1String("00") || cst == QLatin1String("20") || cst == QLatin1String("51"))
+        return { true, false };
+    if (cst == QLatin1String("10") || cst == QLatin1String("70") || cst == QLatin1String("90"))
+        return { true, true };
+    if (cst == QLatin1String("30"))
+        return { false, true };
+    return {};
+}
+
+// Whether the PIS or COFINS group of the item carries a value (Aliq and Outr groups).
+bool ContribuicaoComValor(const TNFeContribuicao& c)
+{
+    const QString cst = c.CST.trimmed();
+    if (cst.size() != 2 || SoDigitos(cst) != cst)
+        return false;
+    const int codigo = cst.toInt();
+    return codigo == 1 || codigo == 2 || codigo == 49 || (codigo >= 50 && codigo <= 56)
+        || (codigo >= 60 && codigo <= 67) || (codigo >= 70 && codigo <= 75) || codigo == 98
+        || codigo == 99;
+}
+
+} // namespace
+
+TNFeICMSTot TotaisDosItens(const TNFe& nfe)
+{
+    const auto c = [](Currency v) { return ArredondarDecimal(v, 2); };
+    TNFeICMSTot t;
+    t.vTotTrib = nfe.ICMSTot.vTotTrib;
+    for (const TNFeDet& det : nfe.det) {
+        const TNFeProd& p = det.prod;
+        if (p.indTot == 1)
+            t.vProd += c(p.vProd);
+        t.vFrete += c(p.vFrete);
+        t.vSeg += c(p.vSeg);
+        t.vDesc += c(p.vDesc);
+        t.vOutro += c(p.vOutro);
+        const TCamposICMS campos = CamposICMS(det.ICMS);
+        if (campos.proprio) {
+            t.vBC += c(det.ICMS.vBC);
+            t.vICMS += c(det.ICMS.vICMS);
+        }
+        if (campos.st) {
+            t.vBCST += c(det.ICMS.vBCST);
+            t.vST += c(det.ICMS.vICMSST);
+        }
+        if (ContribuicaoComValor(det.PIS))
+            t.vPIS += c(det.PIS.vValor);
+        if (ContribuicaoComValor(det.COFINS))
+            t.vCOFINS += c(det.COFINS.vValor);
+    }
+    t.vNF
+        = t.vProd - t.vDesc - t.vICMSDeson + t.vST + t.vFrete + t.vSeg + t.vOutro + t.vII + t.vIPI;
+    return t;
+}
+
 QString FormatarDecimalVariavel(Currency valor, int minimo)
 {
     int casas = 4;
