@@ -375,6 +375,11 @@ struct TDiaRemanescente {
     int diaZ;
 };
 
+void PrintTo(const TDiaRemanescente& c, std::ostream* os)
+{
+    *os << c.nome;
+}
+
 class RemanescenteDiaTest : public RemanescenteTest,
                             public ::testing::WithParamInterface<TDiaRemanescente> { };
 
