@@ -531,8 +531,8 @@ public:
     // none.
     TDateTime RetornaDataUltimaRedZ();
     // Imports the Z reductions of the connected printer from an EFD ICMS/IPI file (its
-    // C400, C405 and C420 lines); reductions already stored are left as they are. True
-    // for a missing file; false when a line stopped it (rows saved before it stay).
+    // C400, C405 and C420 lines), read whole first: a bad line stores nothing (message,
+    // false); each reduction whole or not at all; stored ones kept. True if no file.
     bool GravaDadosReducaoArqSPED(const QString& pArquivo);
     void CdsControleDocNewRecord(TDataSet* DataSet);
     void CdsControleDocBeforePost(TDataSet* DataSet);

@@ -1132,38 +1132,55 @@ void CarregaEncerrantesPedido(TDataSet* pDestino, int pID, bool pAgrupado)
     query.Close();
 }
 
+QString CondicaoPeriodoAbastec(const QString& pData, const QString& pHora, const QString& pTipo,
+    bool pComHora, int pSentido, bool pEstrito)
+{
+    const QString dia = pData + QStringLiteral(" = :pData");
+    if (!pComHora)
+        return pTipo == QLatin1String("N") ? dia : pData + QStringLiteral(" >= :pData");
+    const QString hora = QStringLiteral("cast(%1 as time)").arg(pHora);
+    if (pSentido != 1)
+        return QStringLiteral("(%1 and %2 %3 :pHora)")
+            .arg(dia, hora, pEstrito ? QStringLiteral("<") : QStringLiteral("<="));
+    const QString depois
+        = QStringLiteral("(%1 and %2 %3 :pHora)")
+              .arg(dia, hora, pEstrito ? QStringLiteral(">") : QStringLiteral(">="));
+    if (pTipo == QLatin1String("N"))
+        return depois;
+    return QStringLiteral("(%1 > :pData or %2)").arg(pData, depois);
+}
+
 namespace {
 
-// The litres of a nozzle's fuelings of one product and status, on the date (kind
-// "N") or from the date on, optionally bounded by a time of day.
+// Sets the parameters of CondicaoPeriodoAbastec: the date, and the time of day to the
+// second, as "hh:mm:ss" would state it.
+void ParametrosPeriodo(TSQLQuery& query, TDateTime pData, const TDateTime* pHora)
+{
+    query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+    if (pHora) {
+        int hora = 0, minuto = 0, segundo = 0, milissegundo = 0;
+        DecodeTime(*pHora, hora, minuto, segundo, milissegundo);
+        query.ParamByName(QStringLiteral("pHora"))->SetAsTime(EncodeTime(hora, minuto, segundo, 0));
+    }
+}
+
+// The litres of a nozzle's fuelings of one product and status over a period of
+// CondicaoPeriodoAbastec.
 double LitrosBico(const QString& pBico, int pIdProd, int pStatus, const QString& pTipo,
     TDateTime pData, const TDateTime* pHora, int pSentido)
 {
     TSQLQuery query;
     query.SetSQLConnection(ConexaoAberta());
     query.SQL() << QStringLiteral("select coalesce(sum(a.litros),0) as quant")
-                << QStringLiteral("from abastecimentos a");
-    if (pTipo == QLatin1String("N"))
-        query.SQL() << QStringLiteral("where a.data_abast = :pData");
-    else
-        query.SQL() << QStringLiteral("where a.data_abast >= :pData");
-    if (pHora) {
-        if (pSentido == 1)
-            query.SQL() << QStringLiteral("and cast(a.hora_abastec as time) >= :pHora");
-        else
-            query.SQL() << QStringLiteral("and cast(a.hora_abastec as time) <= :pHora");
-    }
+                << QStringLiteral("from abastecimentos a")
+                << QStringLiteral("where ")
+            + CondicaoPeriodoAbastec(QStringLiteral("a.data_abast"),
+                QStringLiteral("a.hora_abastec"), pTipo, pHora != nullptr, pSentido, false);
     // The nozzle number may come longer than the column: it then matches nothing.
     query.SQL() << QStringLiteral("and a.num_bico = ") + ParametroTexto(QStringLiteral("pBico"))
                 << QStringLiteral("and a.idproduto = :pIdProd")
                 << QStringLiteral("and a.status_abastec = :pStatus");
-    query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
-    if (pHora) {
-        // The bound is the time of day to the second, as "hh:mm:ss" would state it.
-        int hora = 0, minuto = 0, segundo = 0, milissegundo = 0;
-        DecodeTime(*pHora, hora, minuto, segundo, milissegundo);
-        query.ParamByName(QStringLiteral("pHora"))->SetAsTime(EncodeTime(hora, minuto, segundo, 0));
-    }
+    ParametrosPeriodo(query, pData, pHora);
     query.ParamByName(QStringLiteral("pBico"))->SetAsString(pBico);
     query.ParamByName(QStringLiteral("pIdProd"))->SetAsInteger(pIdProd);
     query.ParamByName(QStringLiteral("pStatus"))->SetAsInteger(pStatus);
@@ -1189,13 +1206,23 @@ double RetornaLitrosBicoHora(const QString& pBico, int pIdProd, int pStatus, TDa
 
 double RetornaTotalPlacas(int pBico, TDateTime pData)
 {
+    return RetornaTotalPlacas(pBico, pData, QStringLiteral("N"), nullptr, 0);
+}
+
+double RetornaTotalPlacas(
+    int pBico, TDateTime pData, const QString& pTipo, const TDateTime* pHora, int pSentido)
+{
     TSQLQuery query;
     query.SetSQLConnection(ConexaoAberta());
+    // An intervention at the very moment that cuts the period is the cut itself, not a
+    // volume dispensed inside it.
     query.SQL() << QStringLiteral("select coalesce(sum(p.vespeb),0) as quant")
                 << QStringLiteral("from placas_abastec p")
-                << QStringLiteral("where p.data = :pData")
+                << QStringLiteral("where ")
+            + CondicaoPeriodoAbastec(QStringLiteral("p.data"), QStringLiteral("p.hora"), pTipo,
+                pHora != nullptr, pSentido, true)
                 << QStringLiteral("and p.id_bico = :pBico");
-    query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+    ParametrosPeriodo(query, pData, pHora);
     query.ParamByName(QStringLiteral("pBico"))->SetAsInteger(pBico);
     query.Open();
     const double total = query.Fields(0)->AsFloat();

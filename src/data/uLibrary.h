@@ -386,17 +386,30 @@ double RetornaEstoqueBico(const QString& pNumBico);
 // automatic flag with the lowest start and the highest end reading. The target is
 // not emptied first.
 void CarregaEncerrantesPedido(TDataSet* pDestino, int pID, bool pAgrupado);
+// The period of a nozzle's fuelings or interventions that the leftover-volume run and
+// its readers share, as a condition on the row's date column `pData` and time-of-day
+// column `pHora` with the parameters :pData and :pHora: the date alone (`pTipo` "N")
+// or from the date on (any other kind). With a time of day the period is cut at that
+// moment of the date: it holds what came at or after it (`pSentido` 1), the later days
+// of a period from the date on included, or what came at or before it on that date
+// (any other direction). `pEstrito` leaves the moment itself out.
+QString CondicaoPeriodoAbastec(const QString& pData, const QString& pHora, const QString& pTipo,
+    bool pComHora, int pSentido, bool pEstrito);
 // The litres of the nozzle's fuelings of one product and status on the date
 // (`pTipo` "N") or from the date on (any other kind); 0 when there are none.
 double RetornaLitrosBico(
     const QString& pBico, int pIdProd, int pStatus, const QString& pTipo, TDateTime pData);
-// As RetornaLitrosBico, counting only the fuelings at or after the time of day
-// `pHora` (`pSentido` 1) or at or before it (any other direction), to the second.
+// As RetornaLitrosBico, over the period cut at the time of day `pHora` of the date
+// (CondicaoPeriodoAbastec), to the second.
 double RetornaLitrosBicoHora(const QString& pBico, int pIdProd, int pStatus, TDateTime pHora,
     const QString& pTipo, TDateTime pData, int pSentido);
 // The plate-registered volume (VESPEB) of the nozzle (ID of bicos_abastec) on the
 // date; 0 when there is none.
 double RetornaTotalPlacas(int pBico, TDateTime pData);
+// The same over a period of CondicaoPeriodoAbastec (`pHora` null: no cut); an
+// intervention at the moment of the cut is left out.
+double RetornaTotalPlacas(
+    int pBico, TDateTime pData, const QString& pTipo, const TDateTime* pHora, int pSentido);
 // The first and the last NUM_ORDEM, in NUM_ORDEM order, of the current company's
 // registro61 rows of the date; both empty when there is none.
 void RetornaOrdemRegistro61(QString& pPrimeiro, QString& pUltimo, TDateTime pData);

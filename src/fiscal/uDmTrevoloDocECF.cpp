@@ -481,30 +481,176 @@ bool TDmTrevolo::GravaDadosUltimaReducaoZ(bool Automatica)
 // Z reductions from an EFD ICMS/IPI file
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// One Z reduction of the connected printer as the EFD file gives it: its C405 line and
+// the C420 lines that follow it.
+struct TReducaoEFD {
+    int linha = 0; // of the C405, from 1
+    QString serial;
+    QDate dia;
+    int cro = 0;
+    int crz = 0;
+    int cooFinal = 0;
+    double grandeTotal = 0;
+    double vendaBruta = 0;
+    QList<QPair<QString, double>> totalizadores;
+};
+
+// A file that cannot be read whole: what is wrong with it, for the user.
+class EArquivoEFD : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The fields of a register line, split on "|": [0] is the empty text before the first
+// bar, [1] the register, [2] its first field. A line is whole when it ends with the
+// bar that closes its last field and carries at least the layout's `campos` fields
+// (the register counted); a line cut anywhere else would be read with a shorter value.
+QStringList CamposEFD(const QString& linha, int numero, const char* registro, int campos)
+{
+    const QStringList partes = linha.split(QLatin1Char('|'));
+    if (!linha.endsWith(QLatin1Char('|')) || partes.size() < campos + 2)
+        throw EArquivoEFD(QStringLiteral("linha %1: o registro %2 está incompleto.")
+                              .arg(numero)
+                              .arg(QLatin1String(registro)));
+    return partes;
+}
+
+int InteiroEFD(const QString& texto, int numero, const char* registro, const char* campo)
+{
+    int valor = 0;
+    if (!TryStrToInt(texto, valor) || valor < 0)
+        throw EArquivoEFD(
+            QStringLiteral("linha %1: o campo %2 do registro %3 não é um número inteiro válido: "
+                           "\"%4\".")
+                .arg(numero)
+                .arg(QLatin1String(campo), QLatin1String(registro), texto));
+    return valor;
+}
+
+double ValorEFD(const QString& texto, int numero, const char* registro, const char* campo)
+{
+    double valor = 0;
+    if (texto.isEmpty() || !TryStrToFloat(texto, valor) || !std::isfinite(valor) || valor < 0)
+        throw EArquivoEFD(
+            QStringLiteral("linha %1: o campo %2 do registro %3 não é um valor válido: \"%4\".")
+                .arg(numero)
+                .arg(QLatin1String(campo), QLatin1String(registro), texto));
+    return valor;
+}
+
+// A reduction is only whole with its totalizers.
+void ConfereTotalizadores(const TReducaoEFD* reducao)
+{
+    if (reducao && reducao->totalizadores.isEmpty())
+        throw EArquivoEFD(
+            QStringLiteral("linha %1: a redução Z de CRZ %2 (%3) não tem totalizadores "
+                           "(registros C420).")
+                .arg(reducao->linha)
+                .arg(reducao->crz)
+                .arg(reducao->dia.toString(QStringLiteral("dd/MM/yyyy"))));
+}
+
+// Reads the reductions of the printer `serialECF` from an EFD ICMS/IPI file, every line
+// of them checked before anything is stored. Lines of other registers, and the
+// reductions of other printers, are passed by unread. Raises EArquivoEFD for a file in
+// which no line is an EFD register or for a line of the printer's reductions that
+// cannot be read whole; EInOutError when the file cannot be opened.
+QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialECF)
+{
+    QFile arquivo(pArquivo);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Não foi possível abrir ") + pArquivo);
+    QList<TReducaoEFD> reducoes;
+    const auto atual = [&reducoes](int i) { return i < 0 ? nullptr : &reducoes[i]; };
+    int corrente = -1; // the printer's reduction whose lines come now
+    QString serialAtual; // of the current C400
+    bool nossa = false; // the current C400 is the connected printer's
+    bool registros = false; // any line of the file is an EFD register
+    int numero = 0;
+    while (!arquivo.atEnd()) {
+        QByteArray bytes = arquivo.readLine();
+        ++numero;
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        // A register line: "|" + the register's four characters + "|".
+        if (bytes.size() < 6 || bytes.at(0) != '|' || bytes.at(5) != '|')
+            continue;
+        registros = true;
+        const QByteArray registro = bytes.mid(1, 4);
+        if (registro == "C400") {
+            ConfereTotalizadores(atual(corrente));
+            corrente = -1;
+            const QStringList campos = CamposEFD(FromWin1252(bytes), numero, "C400", 5);
+            serialAtual = campos.at(4);
+            if (Trim(serialAtual).isEmpty())
+                throw EArquivoEFD(
+                    QStringLiteral("linha %1: o registro C400 não traz o número de série do ECF.")
+                        .arg(numero));
+            nossa = Trim(serialAtual) == serialECF;
+            continue;
+        }
+        if (!nossa || (registro != "C405" && registro != "C420"))
+            continue;
+        if (registro == "C405") {
+            ConfereTotalizadores(atual(corrente));
+            const QStringList campos = CamposEFD(FromWin1252(bytes), numero, "C405", 7);
+            TReducaoEFD r;
+            r.linha = numero;
+            r.serial = serialAtual;
+            r.dia = QDate::fromString(campos.at(2), QStringLiteral("ddMMyyyy"));
+            if (!r.dia.isValid())
+                throw EArquivoEFD(
+                    QStringLiteral("linha %1: a data \"%2\" do registro C405 não é válida.")
+                        .arg(numero)
+                        .arg(campos.at(2)));
+            r.cro = InteiroEFD(campos.at(3), numero, "C405", "CRO");
+            r.crz = InteiroEFD(campos.at(4), numero, "C405", "CRZ");
+            r.cooFinal = InteiroEFD(campos.at(5), numero, "C405", "NUM_COO_FIN");
+            r.grandeTotal = ValorEFD(campos.at(6), numero, "C405", "GT_FIN");
+            r.vendaBruta = ValorEFD(campos.at(7), numero, "C405", "VL_BRT");
+            reducoes.append(r);
+            corrente = int(reducoes.size()) - 1;
+            continue;
+        }
+        // C420
+        if (corrente < 0)
+            throw EArquivoEFD(QStringLiteral("linha %1: o registro C420 não segue o registro "
+                                             "C405 da sua redução Z.")
+                                  .arg(numero));
+        const QStringList campos = CamposEFD(FromWin1252(bytes), numero, "C420", 5);
+        if (Trim(campos.at(2)).isEmpty())
+            throw EArquivoEFD(
+                QStringLiteral("linha %1: o registro C420 não traz o código do totalizador.")
+                    .arg(numero));
+        reducoes[corrente].totalizadores.append(
+            { campos.at(2), ValorEFD(campos.at(3), numero, "C420", "VLR_ACUM_TOT") });
+    }
+    ConfereTotalizadores(atual(corrente));
+    if (!registros)
+        throw EArquivoEFD(QStringLiteral("nenhuma linha é um registro do EFD."));
+    return reducoes;
+}
+
+} // namespace
+
 bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
 {
     if (!FileExists(pArquivo))
         return true;
     TClientDataSet* m = Cds60M.get();
     TClientDataSet* a = Cds60A.get();
-    // Each reduction (its C405 and C420 lines) is written in a transaction of its own:
-    // one commit per day rather than per row, and a day the database refuses leaves
-    // none of its rows. A malformed line ends the import keeping what came before it.
+    // The file is read whole before anything is stored: a file with a line that cannot
+    // be read stores nothing. Each reduction (its C405 and C420 lines) is then written
+    // in a transaction of its own, whole or not at all; a reduction stored before is
+    // passed by, so a run the database stopped is completed by the next one.
     std::unique_ptr<TTransacaoTrabalho> transacao;
-    auto encerra = [&transacao] {
-        if (transacao) {
-            transacao->Commit();
-            transacao.reset();
-        }
-    };
-    auto cancelaEdicao = [m, a] {
+    auto desfaz = [&] {
         if (a->Active() && (a->State() == dsInsert || a->State() == dsEdit))
             a->Cancel();
         if (m->Active() && (m->State() == dsInsert || m->State() == dsEdit))
             m->Cancel();
-    };
-    auto desfaz = [&] {
-        cancelaEdicao();
         transacao.reset(); // rolls back what the current reduction wrote
         if (a->Active())
             a->CancelUpdates();
@@ -512,10 +658,20 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
             m->CancelUpdates();
     };
     try {
+        // The connected printer is asked once; every C400 is compared with its answer.
+        const QString serialECF = Trim(DmAcBr->ACBrECF1->NumSerie());
+        QList<TReducaoEFD> reducoes;
+        try {
+            reducoes = LeReducoesEFD(pArquivo, serialECF);
+        } catch (const EArquivoEFD& e) {
+            MessageDlg(QStringLiteral("O arquivo %1 não pode ser importado: %2 Nenhuma redução Z "
+                                      "foi gravada.")
+                           .arg(pArquivo, e.Message()),
+                TMsgDlgType::mtError, mbOK);
+            return false;
+        }
         Dados_60M(0);
         Dados_60A(0);
-        // The connected printer is asked once; every line is compared with its answer.
-        const QString serialECF = Trim(DmAcBr->ACBrECF1->NumSerie());
 
         // What is stored of a printer, read once: its reductions by CRZ and the last
         // operation counter of its latest reduction (the highest ID).
@@ -551,87 +707,26 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
             return *estados.insert(serial, e);
         };
 
-        QFile arquivo(pArquivo);
-        if (!arquivo.open(QIODevice::ReadOnly))
-            throw EInOutError(QStringLiteral("Não foi possível abrir ") + pArquivo);
-        QString serialAtual;
-        bool nossa = false; // the current serial is the connected printer's
-        bool temCabecalho = false; // a C405 of this import is the current header
-        bool pulando = false; // the current C405 was stored before: its lines go too
-        const QString pipe = QStringLiteral("|");
-        try {
-            while (!arquivo.atEnd()) {
-                QByteArray bytes = arquivo.readLine();
-                while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-                    bytes.chop(1);
-                if (bytes.size() < 5)
-                    continue;
-                // Only the three registers are decoded; the rest of the file is passed by.
-                const QByteArray registro = bytes.mid(1, 4);
-                const bool c400 = registro == "C400";
-                const bool c405 = registro == "C405";
-                const bool c420 = registro == "C420";
-                if (!c400 && !c405 && !c420)
-                    continue;
-                const QString linha = FromWin1252(bytes);
-                if (c400) {
-                    encerra();
-                    serialAtual = RetornaCampo(linha, pipe, 5);
-                    nossa = Trim(serialAtual) == serialECF;
-                    temCabecalho = false;
-                    pulando = false;
-                    continue;
-                }
-                if (!nossa)
-                    continue;
-                if (c405) {
-                    const QDate dia = QDate::fromString(
-                        RetornaCampo(linha, pipe, 3), QStringLiteral("ddMMyyyy"));
-                    if (!dia.isValid())
-                        throw EConvertError(QStringLiteral("Data inválida: ") + linha);
-                    const int cro = StrToInt(RetornaCampo(linha, pipe, 4));
-                    const int crz = StrToInt(RetornaCampo(linha, pipe, 5));
-                    const int cooFinal = StrToInt(RetornaCampo(linha, pipe, 6));
-                    const double grandeTotal = StrToFloat(RetornaCampo(linha, pipe, 7));
-                    const double vendaBruta = StrToFloat(RetornaCampo(linha, pipe, 8));
-                    encerra();
-                    TEstado& estado = estadoDe(serialAtual);
-                    temCabecalho = false;
-                    pulando = estado.crz.contains(crz);
-                    if (pulando)
-                        continue;
-                    transacao = std::make_unique<TTransacaoTrabalho>();
-                    m->Append();
-                    Campo(m, "DATA_EMISSAO")->SetAsDateTime(TDateTime::FromDate(dia));
-                    Campo(m, "DATA_MOVIMENTO")->SetAsDateTime(TDateTime::FromDate(dia));
-                    Campo(m, "SERIAECF")->SetAsString(serialAtual);
-                    Campo(m, "CONTADOR_REINICIO")->SetAsInteger(cro);
-                    Campo(m, "CONTADOR_REDUCAO")->SetAsInteger(crz);
-                    Campo(m, "COO_INICIAL")
-                        ->SetAsInteger(estado.algum ? estado.ultimoCOOFinal + 1 : 0);
-                    Campo(m, "COO_FINAL")->SetAsInteger(cooFinal);
-                    Campo(m, "GRANDE_TOTAL")->SetAsFloat(grandeTotal);
-                    Campo(m, "VENDA_BRUTA")->SetAsFloat(vendaBruta);
-                    if (!GravaDados(m)) {
-                        desfaz();
-                        return false;
-                    }
-                    estado.crz.insert(crz);
-                    estado.algum = true;
-                    estado.ultimoID = Campo(m, "ID")->AsInteger();
-                    estado.ultimoCOOFinal = cooFinal;
-                    temCabecalho = true;
-                    continue;
-                }
-                // C420
-                if (pulando)
-                    continue;
-                if (!temCabecalho) {
-                    encerra();
-                    return false; // a totalizer with no reduction to belong to
-                }
-                const QString codigo = RetornaCampo(linha, pipe, 3);
-                const double valor = StrToFloat(RetornaCampo(linha, pipe, 4));
+        for (const TReducaoEFD& r : std::as_const(reducoes)) {
+            TEstado& estado = estadoDe(r.serial);
+            if (estado.crz.contains(r.crz))
+                continue;
+            transacao = std::make_unique<TTransacaoTrabalho>();
+            m->Append();
+            Campo(m, "DATA_EMISSAO")->SetAsDateTime(TDateTime::FromDate(r.dia));
+            Campo(m, "DATA_MOVIMENTO")->SetAsDateTime(TDateTime::FromDate(r.dia));
+            Campo(m, "SERIAECF")->SetAsString(r.serial);
+            Campo(m, "CONTADOR_REINICIO")->SetAsInteger(r.cro);
+            Campo(m, "CONTADOR_REDUCAO")->SetAsInteger(r.crz);
+            Campo(m, "COO_INICIAL")->SetAsInteger(estado.algum ? estado.ultimoCOOFinal + 1 : 0);
+            Campo(m, "COO_FINAL")->SetAsInteger(r.cooFinal);
+            Campo(m, "GRANDE_TOTAL")->SetAsFloat(r.grandeTotal);
+            Campo(m, "VENDA_BRUTA")->SetAsFloat(r.vendaBruta);
+            if (!GravaDados(m)) {
+                desfaz();
+                return false;
+            }
+            for (const auto& [codigo, valor] : r.totalizadores) {
                 a->Append();
                 Campo(a, "ALIQUOTA_TRIB")->SetAsString(codigo);
                 Campo(a, "TOTALIZADOR")->SetAsFloat(valor);
@@ -640,13 +735,13 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
                     return false;
                 }
             }
-        } catch (const EConvertError&) {
-            // Nothing of the malformed line was written; what came before stays.
-            cancelaEdicao();
-            encerra();
-            return false;
+            transacao->Commit();
+            transacao.reset();
+            estado.crz.insert(r.crz);
+            estado.algum = true;
+            estado.ultimoID = Campo(m, "ID")->AsInteger();
+            estado.ultimoCOOFinal = r.cooFinal;
         }
-        encerra();
         return true;
     } catch (const std::exception&) {
         desfaz();

@@ -44,6 +44,22 @@ TField* Campo(TDataSet* ds, const char* nome)
     return ds->FieldByName(QLatin1String(nome));
 }
 
+// The time from `inicio` to `fim`, two times of day with no date (the TIME columns of
+// a loss of communication): an end before the start came after midnight, on the next
+// day. Taken to the second.
+TDateTime Decorrido(TDateTime inicio, TDateTime fim)
+{
+    const auto segundos = [](TDateTime hora) {
+        int h = 0, m = 0, s = 0, ms = 0;
+        DecodeTime(hora, h, m, s, ms);
+        return h * 3600 + m * 60 + s;
+    };
+    int decorrido = segundos(fim) - segundos(inicio);
+    if (decorrido < 0)
+        decorrido += 24 * 3600;
+    return TDateTime(static_cast<double>(decorrido) / (24 * 3600));
+}
+
 // Elapsed time of a loss of communication that began on an earlier fiscal day: the
 // rest of that day from `inicio` plus the current day up to `agora`, as plain
 // hours:minutes:seconds (the hours may pass 23).
@@ -216,7 +232,7 @@ void TFuncoesPAF::RelatorioRetornoComunicacao(TClientDataSet* CdsBicoComunica)
                  QStringLiteral("BICO:") + bico + QLatin1Char('-')
                      + Campo(ds, "COMBUSTIVEL")->AsString().left(35),
                  QStringLiteral("INICIO: ") + Hora(inicio) + QStringLiteral(" FIM: ") + Hora(fim)
-                     + QStringLiteral(" TEMPO: ") + Hora(TDateTime(fim - inicio)),
+                     + QStringLiteral(" TEMPO: ") + Hora(Decorrido(inicio, fim)),
                  QStringLiteral("#RC:B") + Numero2(bico) + QStringLiteral(" EF")
                      + Encerrante11(Campo(ds, "EI")->AsFloat()),
                  Espacos(44),

@@ -200,9 +200,10 @@ public:
     // printer's movement date: the totalizer movement no coupon, NF, calibration or
     // intervention explains is filled with leftover fuelings ("S"/"S") at the gaps of
     // the nozzle's totalizers, dated the movement date (FechamentoDia) or the fueling
-    // where the gap ends; then the nozzle's losses are resolved and its pending
-    // fuelings moved in, each nozzle whole in one transaction. True when every nozzle
-    // was done; errors reach the caller, the nozzles done before them stay done.
+    // where the gap ends. The totalizers, the documented litres, the interventions'
+    // volume and the gaps are taken over one span, the procedure's; then the nozzle's losses are
+    // resolved and its pending fuelings moved in, each nozzle whole in one transaction. True when
+    // every nozzle was done; errors reach the caller, the nozzles done before them stay done.
     bool GeraCupomSaldoRemanescente(bool FechamentoDia);
     // The first gap in the totalizers of the nozzle's fuelings from pDataMov on: the
     // totalizer where the fueling after it began (0 when there is none), with the
@@ -211,8 +212,9 @@ public:
     // pVespeb, an intervention's volume, is no gap.
     double GeraAbastecimentoSaldoRemanecente(double& Quantidade, TDateTime& DataAbastec,
         TDateTime pDataMov, const QString& pNumBico, double pVespeb);
-    // The same over the fuelings at or after (pTipo 1) or at or before pHoraBase; a
-    // jump that an intervention of that volume on the fueling's day explains is no gap.
+    // The same over the fuelings from the moment pHoraBase of pDataMov on (pTipo 1), or
+    // up to it on that date; a jump that an intervention of that volume on the
+    // fueling's day explains is no gap.
     double GeraAbastecimentoSaldoRemanecentePeriodo(double& Quantidade, TDateTime& DataAbastec,
         TDateTime pDataMov, const QString& pNumBico, double pVespeb, int pTipo,
         TDateTime pHoraBase);

@@ -102,8 +102,9 @@ private:
     qint64 m_d = 0;
 };
 
-// The span of a nozzle's fuelings from pDataMov on in totalizer order; with a bound,
-// only those at or after (pTipo 1) or at or before the time of day.
+// The span of a nozzle's fuelings from pDataMov on in totalizer order; with a time of
+// day, cut at that moment of pDataMov (see CondicaoPeriodoAbastec): at or after it
+// (pTipo 1) or at or before it.
 void AbreSpan(TSQLQuery& q, TDateTime pDataMov, const QString& pNumBico, const TDateTime* pHoraBase,
     int pTipo)
 {
@@ -111,11 +112,11 @@ void AbreSpan(TSQLQuery& q, TDateTime pDataMov, const QString& pNumBico, const T
     q.SQL() << QStringLiteral("select x.num_bico, x.encerrante, x.litros, x.data_abast")
             << QStringLiteral("from abastecimentos x")
             << QStringLiteral("where x.num_bico = ") + ParametroTexto(QStringLiteral("pBico"))
-            << QStringLiteral("and x.data_abast >= :pData");
-    if (pHoraBase)
-        q.SQL() << (pTipo == 1 ? QStringLiteral("and cast(x.hora_abastec as time) >= :pHora")
-                               : QStringLiteral("and cast(x.hora_abastec as time) <= :pHora"));
-    q.SQL() << QStringLiteral("order by x.encerrante");
+            << QStringLiteral("and ")
+            + CondicaoPeriodoAbastec(QStringLiteral("x.data_abast"),
+                QStringLiteral("x.hora_abastec"), QStringLiteral("P"), pHoraBase != nullptr, pTipo,
+                false)
+            << QStringLiteral("order by x.encerrante");
     q.ParamByName(QStringLiteral("pBico"))->SetAsString(pNumBico);
     q.ParamByName(QStringLiteral("pData"))->SetAsDate(pDataMov);
     if (pHoraBase)
@@ -163,18 +164,26 @@ bool TDmPosto::GeraCupomSaldoRemanescente(bool FechamentoDia)
         // transaction. A nozzle an error stopped keeps its gaps for the next run, and
         // the nozzles done before it stay done.
         TTransacaoTrabalho transacao;
-        const TDateTime referencia = FechamentoDia ? dataMov : dataRedZ;
-        const QString periodo = FechamentoDia ? QStringLiteral("N") : QStringLiteral("P");
+        // One span for everything the leftover is made of, the one the procedure took
+        // the totalizers from: the fuelings from the last reduction's day on or, in a
+        // day an intervention set back, those from the cut on (the days before the cut
+        // day are wholly before it, the days after it wholly after). The documented
+        // litres, the interventions' volume and the gap walk cover those same
+        // fuelings, so a fueling outside the totalizers' span is never taken for a
+        // gap, and an intervention inside it always explains its jump. Day end only
+        // dates the leftover fuelings.
+        const TDateTime inicio = normal ? dataRedZ : dataMov;
+        const TDateTime* corte = normal ? nullptr : &horaQuebra;
+        const QString periodo = QStringLiteral("P");
         const auto litros = [&](int status) {
-            return Arredonda3(normal
-                    ? RetornaLitrosBico(bico, idProduto, status, periodo, referencia)
-                    : RetornaLitrosBicoHora(
-                        bico, idProduto, status, horaQuebra, periodo, referencia, tipo));
+            return Arredonda3(normal ? RetornaLitrosBico(bico, idProduto, status, periodo, inicio)
+                                     : RetornaLitrosBicoHora(bico, idProduto, status, horaQuebra,
+                                         periodo, inicio, tipo));
         };
         VTACF = litros(4);
         VTANF = litros(3);
         AFER = litros(2);
-        VESPEB = Trunca3(RetornaTotalPlacas(idBico, referencia));
+        VESPEB = Trunca3(RetornaTotalPlacas(idBico, inicio, periodo, corte, tipo));
 
         SALDO = Arredonda3(EF - EI);
         SALDO = Arredonda3(SALDO - VTACF);
@@ -190,7 +199,7 @@ bool TDmPosto::GeraCupomSaldoRemanescente(bool FechamentoDia)
             // a leftover fueling stamped with a time of day outside the hours searched
             // is thus never taken for the gap it filled, found again and again.
             TSQLQuery span;
-            AbreSpan(span, dataRedZ, bico, normal ? nullptr : &horaQuebra, tipo);
+            AbreSpan(span, inicio, bico, corte, tipo);
             TPercursoLacunas percurso(span, VESPEB,
                 normal ? ExplicaIntervencaoDia(VESPEB) : ExplicaIntervencaoRegistrada(span));
             while (Milesimos(SALDO) > 0) {

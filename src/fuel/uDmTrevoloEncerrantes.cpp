@@ -5,6 +5,7 @@
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "fuel/uDmPosto.h"
+#include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
 #include <QSaveFile>
@@ -18,11 +19,18 @@ TField* Campo(TDataSet* ds, const char* nome)
     return ds->FieldByName(QLatin1String(nome));
 }
 
-// A value with three decimals as its digits alone (1234.567 gives "1234567").
-QString Digitos3(double valor)
-{
-    return SomenteNumeros(FormatFloat(QStringLiteral("0.000"), valor));
-}
+// A value that a field of the file cannot hold. The number fields carry no sign, so a
+// negative value is refused whole, as the Sintegra records refuse it: with its record,
+// its field and the value.
+class ECampoRecusado : public Exception {
+public:
+    ECampoRecusado(const char* campo, const QString& valor, int largura)
+        : Exception(QStringLiteral("Registro C2, campo %1: o valor %2 não cabe em %3 posições.")
+                        .arg(QLatin1String(campo), valor)
+                        .arg(largura))
+    {
+    }
+};
 
 // A text field of the file: cut to its width and padded with blanks.
 QString Texto(const QString& valor, int largura)
@@ -32,14 +40,27 @@ QString Texto(const QString& valor, int largura)
 
 // A number field: padded with blanks, never cut (a longer number shifts the rest of
 // the record rather than change its value).
-QString Numero(const QString& valor, int largura)
+QString Numero(const char* campo, const QString& valor, int largura)
 {
+    if (valor.startsWith(QLatin1Char('-')))
+        throw ECampoRecusado(campo, valor, largura);
     return valor.leftJustified(largura, QLatin1Char(' '));
 }
 
 QString Zeros(const QString& valor, int largura)
 {
     return valor.rightJustified(largura, QLatin1Char('0'));
+}
+
+// A value with three decimals as its digits alone, zero-filled (1234.567 gives
+// "1234567"); a negative one is refused (a value that rounds to zero is no value).
+QString Milesimos(const char* campo, double valor, int largura)
+{
+    const QString texto = FormatFloat(QStringLiteral("0.000"), valor);
+    const QString digitos = SomenteNumeros(texto);
+    if (texto.startsWith(QLatin1Char('-')) && digitos.count(QLatin1Char('0')) != digitos.size())
+        throw ECampoRecusado(campo, texto, largura);
+    return Zeros(digitos, largura);
 }
 
 // A whole number that must be one; raises EConvertError otherwise.
@@ -97,7 +118,10 @@ bool TDmTrevolo::Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& 
                 << QStringLiteral("and bi.id_tanque = t.id")
                 << QStringLiteral("and bi.id_bomba = bo.id")
                 << QStringLiteral("and a.data >= :pDatai")
-                << QStringLiteral("and a.data <= :pDataf");
+                << QStringLiteral("and a.data <= :pDataf")
+                // In the order the fuelings were recorded, so two runs over the same
+                // data write the same file.
+                << QStringLiteral("order by a.data, a.hora, a.id");
         q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
         q.ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
         q.Open();
@@ -141,26 +165,32 @@ bool TDmTrevolo::Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& 
             const double enc = encerrante->AsFloat();
             const double lit = litros->AsFloat();
             const int situacao = status->AsInteger();
-            escreve(QStringLiteral("C2") + cnpj + Numero(idproduto->AsString(), 15)
-                + Numero(tanque->AsString(), 3) + Numero(bomba->AsString(), 3)
-                + Numero(QString::number(Inteiro(bico->AsString())), 3)
+            escreve(QStringLiteral("C2") + cnpj + Numero("PRODUTO", idproduto->AsString(), 15)
+                + Numero("TANQUE", tanque->AsString(), 3) + Numero("BOMBA", bomba->AsString(), 3)
+                + Numero("BICO", QString::number(Inteiro(bico->AsString())), 3)
                 + Texto(descricao->AsString().left(19), 20)
                 + FormatDateTime(QStringLiteral("yyyymmdd"), data->AsDateTime())
                 + FormatDateTime(QStringLiteral("hhnnss"), hora->AsDateTime())
-                + Zeros(Digitos3(enc - lit), 15) + Zeros(Digitos3(enc), 15)
-                + Texto(StatusAbastecimento(situacao), 10) + Texto(serie->AsString(), 10)
+                + Milesimos("ENCERRANTE_INICIAL", enc - lit, 15)
+                + Milesimos("ENCERRANTE_FINAL", enc, 15) + Texto(StatusAbastecimento(situacao), 10)
+                + Texto(serie->AsString(), 10)
                 + FormatDateTime(QStringLiteral("yyyymmdd"), dataEmissao->AsDateTime())
                 + FormatDateTime(QStringLiteral("hhnnss"), horaEmissao->AsDateTime())
-                + Numero(QString::number(coo->AsInteger()), 6)
-                + Numero(situacao == 3 ? QString::number(Inteiro(nota->AsString()))
-                                       : QStringLiteral("0"),
+                + Numero("COO", QString::number(coo->AsInteger()), 6)
+                + Numero("NOTA_FISCAL",
+                    situacao == 3 ? QString::number(Inteiro(nota->AsString()))
+                                  : QStringLiteral("0"),
                     6)
-                + Zeros(Digitos3(lit), 10));
+                + Milesimos("LITROS", lit, 10));
             ++registros;
         }
         q.Close();
         escreve(QStringLiteral("C9") + cnpj + ie + Zeros(QString::number(registros), 6));
         return arquivo.commit();
+    } catch (const ECampoRecusado& e) {
+        // No file: the user is told which fueling's value the file cannot carry.
+        MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
+        return false;
     } catch (const std::exception&) {
         return false;
     }
@@ -218,7 +248,10 @@ void TDmTrevolo::EmiteControleEncerranteReducaoZ()
             EI = EI - (-V);
         EI = Trunca3(EI);
 
-        double EF = MovDia ? Trunca3(DmPosto->RetornaEncerranteFim(DataMov, bico)) : EI;
+        // The nozzle ends the day where its last fueling of the day left it: after an
+        // intervention that set the totalizer back, the day's highest reading is one
+        // from before it.
+        double EF = MovDia ? Trunca3(DmPosto->RetornaEncerranteUltZ(DataMov, bico)) : EI;
         if (std::llround(C * 1000) != std::llround(EF * 1000) && C > 0 && EF > 0 && ativo)
             EF = C;
 

@@ -297,8 +297,10 @@ TEST_F(uLibraryPosto, LitresBoundedByTheTimeOfDayToTheSecond)
         { "at_or_after", "N", 1, 1110 },
         { "at_or_before", "N", 0, 11 },
         { "other_direction_is_before", "N", 2, 11 },
-        { "from_the_date_on_after", "P", 1, 1110 },
-        { "from_the_date_on_before", "P", 0, 10011 },
+        // From the date on, the bound is a moment of the date: the next day's 07:00 is
+        // after 12:30 of the 5th, and not before it.
+        { "from_the_date_on_after", "P", 1, 11110 },
+        { "from_the_date_on_before", "P", 0, 11 },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.name);
@@ -332,6 +334,45 @@ TEST_F(uLibraryPosto, PlateVolumesOfANozzleOnADate)
 
     EXPECT_DOUBLE_EQ(RetornaTotalPlacas(1, EncodeDate(2024, 3, 5)), 3.25);
     EXPECT_DOUBLE_EQ(RetornaTotalPlacas(2, EncodeDate(2024, 3, 6)), 0);
+}
+
+// The interventions of a leftover-volume span: from a date on, or from the moment of
+// the cut on, the intervention that makes the cut left out.
+TEST_F(uLibraryPosto, PlateVolumesOfAPeriod)
+{
+    int id = 0;
+    const auto placa = [&](const char* data, const char* hora, const char* volume) {
+        Sql(QStringLiteral("insert into placas_abastec (id, id_tanque, id_bomba, id_bico, data,"
+                           " hora, vespeb) values (%1, 10, 100, 1, '%2', '1899-12-30 %3', %4)")
+                .arg(++id)
+                .arg(QLatin1String(data), QLatin1String(hora), QLatin1String(volume)));
+    };
+    placa("2024-03-04", "12:00:00", "11");
+    placa("2024-03-05", "08:00:00", "7");
+    placa("2024-03-05", "09:00:00", "-500"); // the cut
+    placa("2024-03-05", "10:00:00", "2");
+    placa("2024-03-06", "07:00:00", "3");
+
+    const TDateTime dia = EncodeDate(2024, 3, 5);
+    const TDateTime corte = EncodeTime(9, 0, 0, 0);
+    const struct {
+        const char* name;
+        const char* tipo;
+        const TDateTime* hora;
+        int sentido;
+        double esperado;
+    } casos[] = {
+        { "on_the_date", "N", nullptr, 0, 7 - 500 + 2 },
+        { "from_the_date_on", "P", nullptr, 0, 7 - 500 + 2 + 3 },
+        { "after_the_cut", "P", &corte, 1, 2 + 3 },
+        { "after_the_cut_that_day", "N", &corte, 1, 2 },
+        { "before_the_cut", "P", &corte, 0, 7 },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(
+            RetornaTotalPlacas(1, dia, QLatin1String(c.tipo), c.hora, c.sentido), c.esperado);
+    }
 }
 
 TEST_F(uLibraryPosto, FirstAndLastOrderNumberOfTheDateInTheCurrentCompany)

@@ -1,11 +1,13 @@
 // Z reductions imported from an EFD ICMS/IPI file: one folder per case under
 // data/efd/ with the file (efd.txt, absent for a missing file), rows stored before the
-// import (antes.sql, one statement a line) and the result with the rows expected
-// afterwards (esperado.txt), compared field by field.
+// import (antes.sql, one statement a line) and the result, the message shown when the
+// file is refused (the text after "O arquivo ... não pode ser importado: ") and the rows
+// expected afterwards (esperado.txt, UTF-8), compared field by field.
 #include "FiscalFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -22,7 +24,7 @@ QStringList LinhasArquivo(const QString& arquivo)
     QStringList linhas;
     for (const QByteArray& linha : f.readAll().split('\n'))
         if (!linha.trimmed().isEmpty())
-            linhas << QString::fromLatin1(linha.trimmed());
+            linhas << QString::fromUtf8(linha.trimmed());
     return linhas;
 }
 
@@ -66,9 +68,23 @@ TEST_P(ReducaoSPEDTest, ImportsTheConnectedPrintersReductions)
     QStringList esperado = LinhasArquivo(pasta + QStringLiteral("esperado.txt"));
     ASSERT_FALSE(esperado.isEmpty());
     const bool resultado = esperado.takeFirst() == QStringLiteral("resultado=true");
+    const QString prefixo = QStringLiteral("mensagem=");
+    const QString mensagem = !esperado.isEmpty() && esperado.first().startsWith(prefixo)
+        ? esperado.takeFirst().mid(prefixo.size())
+        : QString();
 
-    EXPECT_EQ(Dm().GravaDadosReducaoArqSPED(pasta + QStringLiteral("efd.txt")), resultado);
+    const QString arquivo = pasta + QStringLiteral("efd.txt");
+    EXPECT_EQ(Dm().GravaDadosReducaoArqSPED(arquivo), resultado);
     ComparaCampos(esperado, Gravado());
+    if (mensagem.isEmpty()) {
+        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    } else {
+        ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
+        EXPECT_EQ(m_dialogos.Pedidos.front().text.toStdString(),
+            QStringLiteral("O arquivo %1 não pode ser importado: %2 Nenhuma redução Z foi gravada.")
+                .arg(arquivo, mensagem)
+                .toStdString());
+    }
     // The printer is asked for its serial once, however long the file.
     EXPECT_LE(Virtual().Chamadas().count(QStringLiteral("NumSerie")), 1);
 
@@ -81,7 +97,8 @@ TEST_P(ReducaoSPEDTest, ImportsTheConnectedPrintersReductions)
 
 INSTANTIATE_TEST_SUITE_P(Casos, ReducaoSPEDTest,
     ::testing::Values("arquivo_ausente", "outra_impressora", "c420_antes_c405", "data_invalida",
-        "valor_invalido", "ja_gravada"),
+        "valor_invalido", "ja_gravada", "separador_errado", "sem_c420", "linha_truncada",
+        "arquivo_vazio"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(FiscalFixture, ImportedLinesCarryTheirHeaderAndAreStamped)
@@ -96,6 +113,35 @@ TEST_F(FiscalFixture, ImportedLinesCarryTheirHeaderAndAreStamped)
                   "or a.data_movimento is distinct from m.data_movimento "
                   "or a.md5registro is null or m.md5registro is null or m.sincronizado <> 'N'")),
         QStringList { QStringLiteral("0") });
+}
+
+// A file refused for one bad value stores nothing, not even the totalizers read before
+// it; the corrected file then stores the reduction whole.
+TEST_F(FiscalFixture, RefusedFileLeavesNothingForTheCorrectedOne)
+{
+    EXPECT_FALSE(
+        Dm().GravaDadosReducaoArqSPED(PastaCasos() + QStringLiteral("valor_invalido/efd.txt")));
+    EXPECT_EQ(Conta(QStringLiteral("registro60m")), 0);
+    EXPECT_EQ(Conta(QStringLiteral("registro60a")), 0);
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString corrigido = pasta.filePath(QStringLiteral("efd.txt"));
+    {
+        QFile f(corrigido);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("|C400|2D|ECF-IF|BE0101|001|\r\n"
+                "|C405|01032024|2|45|1234|99999,99|1500,50|\r\n"
+                "|C420|F1|10,10|||\r\n"
+                "|C420|I1|10,00|||\r\n"
+                "|C420|N1|5,00|||\r\n");
+    }
+    EXPECT_TRUE(Dm().GravaDadosReducaoArqSPED(corrigido));
+    EXPECT_EQ(Linhas(QStringLiteral(
+                  "select m.contador_reducao, a.aliquota_trib, a.totalizador from registro60a a "
+                  "join registro60m m on m.id = a.id_reg60m order by a.id")),
+        QStringList({ QStringLiteral("45|F1|10,1"), QStringLiteral("45|I1|10"),
+            QStringLiteral("45|N1|5") }));
+    EXPECT_EQ(Conta(QStringLiteral("registro60m")), 1);
 }
 
 TEST_F(FiscalFixture, ADayTheDatabaseRefusesLeavesNoneOfItsRows)

@@ -264,6 +264,20 @@ TEST_F(RelatoriosPostoTest, ElapsedTimeAcrossTheFiscalDay)
     EXPECT_EQ(Impressos("bico_comunica"), QList<int> { 0 });
 }
 
+// A return of communication past midnight: the loss's times of day keep no date, so
+// an end before the start is on the next day; 23:50:00 to 00:10:00 is 20 minutes. The
+// report is printed on the next fiscal day.
+TEST_F(RelatoriosPostoTest, ReturnOfCommunicationAcrossMidnight)
+{
+    MovimentoECF(TDateTime::FromDateTime(QDate(2026, 3, 15), QTime(0, 0)));
+    m_relogio.Set(QDate(2026, 3, 15), QTime(8, 0, 0));
+    Comunicacao(1, "07", "23:50:00", "00:10:00", 1500, 1500, "2026-03-14");
+    Paf().RelatorioRetornoComunicacao(Comunicacoes());
+    EXPECT_TRUE(UltimoDocumento().contains(
+        QStringLiteral("INICIO: 23:50:00 FIM: 00:10:00 TEMPO: 00:20:00")))
+        << UltimoDocumento().join(QLatin1Char('\n')).toStdString();
+}
+
 // Each alert flags the rows the printer took: 1 for a loss, 2 for its return; a row
 // whose line the printer lost stays unflagged to be printed again. The flags are read
 // in the order the report listed its rows: the tank losses are read without an order,

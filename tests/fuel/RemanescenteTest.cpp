@@ -358,6 +358,122 @@ TEST_F(RemanescenteTest, NozzleDocumentedWholeOrNotAtAll)
     EXPECT_EQ(Remanescentes(), QStringList { QStringLiteral("968.000|8.000|14/03|SS|01") });
 }
 
+// One fiscal day, the 14th, run every way. Nozzle 01 ends the 13th at 950 (a coupon at
+// 21:00, after the hour of the cut below) and sells 50 litres at 08:00 on the 14th,
+// up to 1000. At 09:00 an intervention may take the totalizer from 1000 to B: back to
+// 500, or forward to 1002 (no intervention: B = 1000). Then a coupon of 60 (B to
+// B + 60), an 8-litre gap, an NF of 30 (B + 68 to B + 98) and 12 pending litres (to
+// B + 110). The reduction before the run is of the 13th or of the 14th itself.
+// Worked by hand, every way: the only undocumented volume is the gap, so one leftover
+// fueling of 8 litres from B + 60 to B + 68, dated the 14th, and 8 litres out of stock.
+namespace {
+
+struct TDiaRemanescente {
+    const char* nome;
+    bool fechamento;
+    double base; // the totalizer after the 09:00 intervention
+    int diaZ;
+};
+
+void PrintTo(const TDiaRemanescente& c, std::ostream* os)
+{
+    *os << c.nome;
+}
+
+class RemanescenteDiaTest : public RemanescenteTest,
+                            public ::testing::WithParamInterface<TDiaRemanescente> { };
+
+} // namespace
+
+TEST_P(RemanescenteDiaTest, LeftoverIsTheDaysGapWhateverTheRun)
+{
+    const TDiaRemanescente& c = GetParam();
+    const double b = c.base;
+    Sql(QStringLiteral("insert into registro60m (id, data_movimento, idempresa) values "
+                       "(1, '2026-03-%1', 1)")
+            .arg(c.diaZ));
+    Abastece(1, 13, "21:00:00", 950, 50, 4);
+    Abastece(2, 14, "08:00:00", 1000, 50, 4);
+    if (b != 1000)
+        Intervencao(1, 14, "09:00:00", 1000, b, b - 1000);
+    Abastece(3, 14, "10:00:00", b + 60, 60, 4);
+    Abastece(4, 14, "11:00:00", b + 98, 30, 3);
+    Abastece(5, 14, "12:00:00", b + 110, 12, 1);
+
+    EXPECT_TRUE(DmPosto->GeraCupomSaldoRemanescente(c.fechamento));
+    EXPECT_EQ(Remanescentes(),
+        QStringList { QStringLiteral("%1|8.000|14/03|SS|01").arg(b + 68, 0, 'f', 3) });
+    EXPECT_DOUBLE_EQ(EstoqueGasolina(), 5000 - 8);
+}
+
+const TDiaRemanescente kDiasRemanescente[] = {
+    { "day_end_no_intervention_z_day_before", true, 1000, 13 },
+    { "day_end_no_intervention_z_today", true, 1000, 14 },
+    { "day_end_set_back_z_day_before", true, 500, 13 },
+    { "day_end_set_back_z_today", true, 500, 14 },
+    { "day_end_forward_z_day_before", true, 1002, 13 },
+    { "day_end_forward_z_today", true, 1002, 14 },
+    { "not_day_end_no_intervention_z_day_before", false, 1000, 13 },
+    { "not_day_end_no_intervention_z_today", false, 1000, 14 },
+    { "not_day_end_set_back_z_day_before", false, 500, 13 },
+    { "not_day_end_set_back_z_today", false, 500, 14 },
+    { "not_day_end_forward_z_day_before", false, 1002, 13 },
+    { "not_day_end_forward_z_today", false, 1002, 14 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Dias, RemanescenteDiaTest, ::testing::ValuesIn(kDiasRemanescente),
+    [](const ::testing::TestParamInfo<TDiaRemanescente>& info) {
+        return std::string(info.param.nome);
+    });
+
+// Fuelings outside the span the totalizers came from are no gaps. With the reduction on
+// the 13th: (a) a coupon of the 13th at 21:00 ending at 1990, and on the 14th an
+// intervention at 09:00 from 2000 back to 900 followed by a coupon to 960, an NF from
+// 968 to 998 and 12 pending litres to 1010: only the 8 litres from 960 to 968 are
+// leftover; (b) an intervention from 1000 forward to 1002 on the 14th between two
+// coupons: nothing is leftover, at day end or not.
+TEST_F(RemanescenteTest, FuelingsOutsideTheSpanAreNoGaps)
+{
+    const struct {
+        const char* nome;
+        std::function<void()> monta;
+        QStringList esperado;
+        double estoque;
+    } casos[] = {
+        { "coupon_of_the_day_before_after_the_hour_of_the_cut",
+            [] {
+                Abastece(1, 13, "21:00:00", 1990, 10, 4);
+                Intervencao(1, 14, "09:00:00", 2000, 900, -1100);
+                Abastece(2, 14, "09:30:00", 960, 60, 4);
+                Abastece(3, 14, "10:00:00", 998, 30, 3);
+                Abastece(4, 14, "10:10:00", 1010, 12, 1);
+            },
+            { QStringLiteral("968.000|8.000|14/03|SS|01") }, 4992 },
+        { "intervention_forward_on_the_movement_day",
+            [] {
+                Abastece(1, 14, "08:00:00", 1000, 40, 4);
+                Intervencao(1, 14, "09:00:00", 1000, 1002, 2);
+                Abastece(2, 14, "10:00:00", 1032, 30, 4);
+            },
+            {}, 5000 },
+    };
+    for (const auto& c : casos) {
+        for (const bool fechamento : { false, true }) {
+            SCOPED_TRACE(std::string(c.nome) + (fechamento ? " day_end" : " not_day_end"));
+            for (const char* tabela : { "abastecimentos", "placas_abastec", "registro60m" })
+                Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+            Sql(QStringLiteral("update produtos set estoque = 5000 where id = 101"));
+            Sql(QStringLiteral("update estoque set quantidade = 5000 where idproduto = 101"));
+            Sql(QStringLiteral("insert into registro60m (id, data_movimento, idempresa) values "
+                               "(1, '2026-03-13', 1)"));
+            c.monta();
+            EXPECT_TRUE(DmPosto->GeraCupomSaldoRemanescente(fechamento));
+            EXPECT_EQ(Remanescentes(), c.esperado);
+            EXPECT_DOUBLE_EQ(EstoqueGasolina(), c.estoque);
+        }
+    }
+}
+
 TEST_F(RemanescenteTest, LiveReadingAskedOncePerNozzle)
 {
     Concentrador("1000,000");

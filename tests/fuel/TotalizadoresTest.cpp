@@ -89,16 +89,18 @@ protected:
                             : QStringLiteral("null")));
     }
 
-    // The fuelings of the expected file, and one of the day before.
+    // The fuelings of the expected file, and one of the day before. They are stored
+    // neither in the order they were made nor in the order of their nozzles, so the
+    // file's order is its own.
     static void Periodo()
     {
-        Abastecimento(1, "01", 101, "GASOLINA ADITIVADA PODIUM", 14, "08:05:09", 1234.567, 10, 4,
-            "BE091010100011250178", "08:06:10", 123);
-        Abastecimento(2, "03", 101, "GASOLINA COMUM", 14, "09:00:00", 500, 5, 1);
         Abastecimento(3, "04", 102, "OLEO DIESEL S10", 14, "10:00:00", 2012.5, 12.5, 3, nullptr,
             "10:05:00", -1, "4567");
         Abastecimento(4, "02", 102, "OLEO DIESEL S10", 14, "11:00:00", 7.25, 0.25, 9);
+        Abastecimento(1, "01", 101, "GASOLINA ADITIVADA PODIUM", 14, "08:05:09", 1234.567, 10, 4,
+            "BE091010100011250178", "08:06:10", 123);
         Abastecimento(5, "01", 101, "GASOLINA COMUM", 13, "11:00:00", 1224.567, 10, 4);
+        Abastecimento(2, "03", 101, "GASOLINA COMUM", 14, "09:00:00", 500, 5, 1);
     }
 
     static QByteArray Le(const QString& caminho)
@@ -193,14 +195,54 @@ TEST_F(TotalizadoresTest, FileOfThePeriodFieldByField)
         SCOPED_TRACE("C9");
         ComparaCampos(obtidos.last(), esperados.last(), kC9);
     }
-    // The fuelings come in the database's order.
-    QStringList c2 = obtidos.mid(1, obtidos.size() - 2);
-    QStringList c2Esperados = esperados.mid(1, esperados.size() - 2);
-    c2.sort();
-    c2Esperados.sort();
-    for (int i = 0; i < c2.size(); ++i) {
-        SCOPED_TRACE(c2Esperados.at(i).toStdString());
-        ComparaCampos(c2.at(i), c2Esperados.at(i), kC2);
+    // The fuelings in the order they were made.
+    for (int i = 1; i + 1 < obtidos.size(); ++i) {
+        SCOPED_TRACE(esperados.at(i).toStdString());
+        ComparaCampos(obtidos.at(i), esperados.at(i), kC2);
+    }
+    // A second run writes the same bytes.
+    const QByteArray primeiro = Le(m_arquivo);
+    ASSERT_TRUE(DmTrevolo->Encerrantes(Dia(14), Dia(14), m_arquivo));
+    EXPECT_EQ(Le(m_arquivo), primeiro);
+}
+
+// The number fields carry no sign: a fueling with a negative value stops the file with
+// a message naming the record, the field and the value; a file of the same name is
+// left as it was.
+TEST_F(TotalizadoresTest, NegativeValueRefusedWithItsField)
+{
+    const struct {
+        const char* nome;
+        std::function<void()> monta;
+        const char* mensagem;
+    } casos[] = {
+        { "negative_litres", [] { Abastecimento(9, "02", 102, "OLEO", 14, "12:00:00", 20, -5, 4); },
+            "Registro C2, campo LITROS: o valor -5,000 não cabe em 10 posições." },
+        { "start_below_zero", [] { Abastecimento(9, "02", 102, "OLEO", 14, "12:00:00", 3, 5, 4); },
+            "Registro C2, campo ENCERRANTE_INICIAL: o valor -2,000 não cabe em 15 posições." },
+        { "negative_nf_number",
+            [] {
+                Abastecimento(
+                    9, "02", 102, "OLEO", 14, "12:00:00", 20, 5, 3, nullptr, "12:00:00", -1, "-12");
+            },
+            "Registro C2, campo NOTA_FISCAL: o valor -12 não cabe em 6 posições." },
+    };
+    Empresa();
+    DialogosGravados dialogos;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Sql(QStringLiteral("delete from abastecimentos"));
+        Periodo();
+        c.monta();
+        dialogos.textos.clear();
+        {
+            QFile f(m_arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("anterior");
+        }
+        EXPECT_FALSE(DmTrevolo->Encerrantes(Dia(14), Dia(14), m_arquivo));
+        EXPECT_EQ(dialogos.textos, QStringList { QString::fromUtf8(c.mensagem) });
+        EXPECT_EQ(Le(m_arquivo), QByteArray("anterior"));
     }
 }
 
@@ -266,6 +308,22 @@ TEST_F(TotalizadoresTest, ControlReportAtTheZReduction)
         }));
     EXPECT_TRUE(LogConcentrador().isEmpty());
     EXPECT_EQ(Numero(QStringLiteral("select count(*) from controledocecf where sigla = 'RG'")), 1);
+}
+
+// An intervention that set nozzle 03 back from 2050 to 900 at 12:00, followed by a
+// coupon of 20 litres: the nozzle ended the day at 920, not at the day's highest
+// reading, 2050, from before the intervention.
+TEST_F(TotalizadoresTest, ControlReportEndsAtTheDaysLastReading)
+{
+    DiaDoRelatorio();
+    Sql(QStringLiteral("update placas_abastec set encerrante_in = 900, vespeb = -1150"));
+    Sql(QStringLiteral("update abastecimentos set encerrante = 920 where id = 6"));
+    DmTrevolo->EmiteControleEncerranteReducaoZ();
+    EXPECT_EQ(UltimoDocumento().filter(QStringLiteral("#CE:B03")),
+        QStringList({
+            QStringLiteral("#CE:B03  EI0002000,000 EF0002050,000 V50,000"),
+            QStringLiteral("#CE:B03  EI0000900,000 EF0000920,000 V20,000"),
+        }));
 }
 
 // A live reading different from the recorded end wins; the first nozzle the
