@@ -270,6 +270,30 @@ bool GravaDados(TClientDataSet* dataSet)
     return ok;
 }
 
+void DescartaAlteracoes(TClientDataSet* dataSet)
+{
+    if (!dataSet || !dataSet->Active())
+        return;
+    if (dataSet->State() == dsEdit || dataSet->State() == dsInsert)
+        dataSet->Cancel();
+    dataSet->CancelUpdates();
+}
+
+bool GravaDadosOuDescarta(TClientDataSet* dataSet)
+{
+    bool ok = false;
+    try {
+        ok = GravaDados(dataSet);
+    } catch (...) {
+        // A conflict inside a unit of work: the unit runs again and writes it anew.
+        DescartaAlteracoes(dataSet);
+        throw;
+    }
+    if (!ok)
+        DescartaAlteracoes(dataSet);
+    return ok;
+}
+
 int RetornaProximoID(const QString& nome)
 {
     static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));

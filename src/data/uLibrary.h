@@ -182,6 +182,13 @@ bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<vo
 // terminal is retried before anything is shown. Inside a unit of work a conflict is
 // not shown but raised as EDatabaseConflict, for the unit to run again whole.
 bool GravaDados(TClientDataSet* dataSet);
+// Drops what a save that did not go through left in the dataset: the row being edited or
+// inserted and the changes the rollback gave back to its log.
+void DescartaAlteracoes(TClientDataSet* dataSet);
+// GravaDados for a dataset no window edits (a log, a record written in the background):
+// a failed save also drops its change, so the next save of the dataset does not carry
+// it again. A window keeps GravaDados, whose failure keeps the user's edits for a retry.
+bool GravaDadosOuDescarta(TClientDataSet* dataSet);
 
 // The next value of the generator `nome` + "_ID" ("MESAS_ABERTAS" gives
 // MESAS_ABERTAS_ID). `nome` must be a plain identifier; anything else raises

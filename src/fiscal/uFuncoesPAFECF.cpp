@@ -481,11 +481,11 @@ void TFuncoesPAF::CapturaDadosECF()
     SeparaDataHoraECF(ecf.DataHora(), gDadosECF.Data, gDadosECF.Hora);
 }
 
-void TFuncoesPAF::CapturaContadoresECF(int pTipo)
+bool TFuncoesPAF::CapturaContadoresECF(int pTipo)
 {
     if (pTipo != 0) {
         gCDC = gCOO = gGNF = gGRG = gCCF = gCRZ = gCRO = 0;
-        return;
+        return true;
     }
     try {
         TACBrECF& ecf = *DmAcBr->ACBrECF1;
@@ -496,7 +496,9 @@ void TFuncoesPAF::CapturaContadoresECF(int pTipo)
         gCCF = StrToInt(ecf.NumCCF());
         gCRZ = StrToInt(ecf.NumCRZ());
         gCRO = StrToInt(ecf.NumCRO());
+        return true;
     } catch (const std::exception&) {
         MessageDlg(QStringLiteral("Erro ao comunicar com o ECF!"), TMsgDlgType::mtWarning, mbOK);
+        return false;
     }
 }

@@ -116,7 +116,9 @@ public:
     // that order; pTipo not 0 (NFC-e mode) zeroes them without asking the printer. A
     // printer error shows "Erro ao comunicar com o ECF!" and leaves the counters not
     // read yet as they were.
-    void CapturaContadoresECF(int pTipo);
+    // False, after the message, when the printer did not give them: the counters then
+    // still hold the previous document's.
+    bool CapturaContadoresECF(int pTipo);
 
     // --- printer checks (uFuncoesPAFECFVerifica) ------------------------------------
     // The check run before a coupon opens: the settings file exists, the printer is the
@@ -256,9 +258,10 @@ public:
     void EmiteGerencialVendaPrazoNFCe(TDateTime pData, double pValor, const QString& pCliente);
     void EmiteGerencialVidaLinkNFCe(
         const QString& Texto, const QString& pCOO, const QString& pFormaPag, double pValor);
-    void EmiteGerencialSangriaNFCe(const QString& pCaixa, const QString& pOperador, TDateTime pData,
+    // These two: false, after the message, when the slip was not printed.
+    bool EmiteGerencialSangriaNFCe(const QString& pCaixa, const QString& pOperador, TDateTime pData,
         double pValor, const QString& motivo);
-    void EmiteGerencialSSuprimentoNFCe(const QString& pCaixa, const QString& pOperador,
+    bool EmiteGerencialSSuprimentoNFCe(const QString& pCaixa, const QString& pOperador,
         TDateTime pData, double pValor, const QString& motivo);
 
     // --- fuel-station reports and look-ups (uFuncoesPAFECFPosto) ------------------------
@@ -559,8 +562,9 @@ private:
     static bool CampoTEF(const QString& linha, int& campo);
     // pArquivo, or the kept answer of payment pControle beside ArqTemp.
     QString ArquivoRespostaGuardada(int pControle, const QString& pArquivo) const;
-    // Writes the request as "IntPos.tmp" and renames it to "IntPos.001".
-    void EnviaRequisicaoTEF(const QStringList& linhas);
+    // Writes the request as "IntPos.tmp" and renames it to "IntPos.001"; false, with
+    // nothing left behind, while the manager has not taken an earlier request.
+    bool EnviaRequisicaoTEF(const QStringList& linhas);
     // Up to `verificacoes` checks one second apart; the status file found is deleted.
     bool EsperaArquivoSTS(int verificacoes);
     // The manager check before CNF, NCN and CNC, with its bounded restart.

@@ -5,6 +5,7 @@
 #include "db/DBClient.h"
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/Classes.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
@@ -25,6 +26,9 @@ constexpr qint64 kSegundosDia = 24 * 60 * 60;
 bool TFuncoesPAF::GravaDadosDocECF(const QString& pSigla, int pTipo)
 {
     try {
+        // Without the printer's counters the row would carry the previous document's COO.
+        if (!CapturaContadoresECF(0))
+            return false;
         const qint64 recuo = pTipo == 0 ? 1 : pTipo == 1 ? 2 : 0;
         // Whole seconds of the day, so the subtraction borrows from minutes and hours;
         // before midnight it borrows the day too.
@@ -35,7 +39,6 @@ bool TFuncoesPAF::GravaDadosDocECF(const QString& pSigla, int pTipo)
         }
         gHoraECF = TDateTime(static_cast<double>(segundos) / kSegundosDia);
 
-        CapturaContadoresECF(0);
         // Nothing opened the log yet: open it on no row, only to append.
         if (!sCdsControleDoc->Active())
             DmTrevolo->Dados_DocECF(0);
@@ -43,9 +46,11 @@ bool TFuncoesPAF::GravaDadosDocECF(const QString& pSigla, int pTipo)
         sCdsControleDoc->FieldByName(QStringLiteral("SIGLA"))->SetAsString(pSigla);
         sCdsControleDoc->FieldByName(QStringLiteral("DATA"))->SetAsDateTime(gDataECF);
         sCdsControleDoc->FieldByName(QStringLiteral("HORA"))->SetAsDateTime(gHoraECF);
-        // A save that failed is no logged document.
-        return GravaDados(sCdsControleDoc);
+        // A save that failed is no logged document, and its row must not come back
+        // with the next document's.
+        return GravaDadosOuDescarta(sCdsControleDoc);
     } catch (const std::exception&) {
+        DescartaAlteracoes(sCdsControleDoc);
         return false;
     }
 }
@@ -90,16 +95,9 @@ QString TFuncoesPAF::GeraMD5PAFECF()
     ArqTextoMD5 = pasta + QStringLiteral("ArqMD5.txt");
     if (FileExists(ArqTextoMD5) && !QFile::remove(ArqTextoMD5))
         throw EInOutError(QStringLiteral("Não foi possível apagar ") + ArqTextoMD5);
-    QFile arquivo(ArqTextoMD5);
-    if (!arquivo.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Não foi possível criar %1: %2")
-                              .arg(ArqTextoMD5, arquivo.errorString()));
-    auto grava = [&arquivo](const QString& linha) {
-        const QByteArray bytes = ToWin1252(linha + QStringLiteral("\r\n"));
-        if (arquivo.write(bytes) != bytes.size())
-            throw EInOutError(QStringLiteral("Não foi possível gravar %1: %2")
-                                  .arg(arquivo.fileName(), arquivo.errorString()));
-    };
+    // The records are gathered first and written in one checked save.
+    TStringList lista;
+    auto grava = [&lista](const QString& linha) { lista.Add(linha); };
 
     grava(QStringLiteral("N1") + CompletaZerosEsquerda(cnpj, 14) + CompletaEspacos(inscEst, 1, 14)
         + CompletaEspacos(CampoTecnico(tecnico, "INSCMUN"), 1, 14)
@@ -141,7 +139,14 @@ QString TFuncoesPAF::GeraMD5PAFECF()
     }
     grava(QStringLiteral("N9") + CompletaZerosEsquerda(cnpj, 14) + CompletaEspacos(inscEst, 1, 14)
         + CompletaZerosEsquerda(QString::number(quantidade), 6));
-    arquivo.close();
+    // Only a list that reached the disk whole is signed: a short one, signed, would pass
+    // for the program's true list.
+    try {
+        lista.SaveToFile(ArqTextoMD5);
+    } catch (const std::exception&) {
+        QFile::remove(ArqTextoMD5);
+        throw;
+    }
 
     if (!falha) {
         DmAcBr->ACBrEAD1->AssinarArquivoComEAD(ArqTextoMD5);

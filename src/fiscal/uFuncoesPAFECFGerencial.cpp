@@ -64,7 +64,8 @@ QStringList LinhasVendaPrazo(TDateTime pData, double pValor, const QString& pCli
 const QString kTituloVendaPrazo = Espacos(14) + QStringLiteral("VENDA A PRAZO") + Espacos(17);
 
 // One raw job on the cupom.ini receipt printer: the withdrawal and the supply slips.
-void ImprimeMovimentoNFCe(const QString& titulo, const QString& pCaixa, const QString& pOperador,
+// False, after the message, when the slip was not printed whole.
+bool ImprimeMovimentoNFCe(const QString& titulo, const QString& pCaixa, const QString& pOperador,
     TDateTime pData, double pValor, const QString& motivo)
 {
     const TIniFile cupom(ExePath(QStringLiteral("cupom.ini")));
@@ -73,7 +74,7 @@ void ImprimeMovimentoNFCe(const QString& titulo, const QString& pCaixa, const QS
     THandle handle = 0;
     if (!OpenPrinter(impressora, &handle)) {
         ShowMessage(QStringLiteral("Impressora não encontrada. Defina em Configuraçòes de cupom"));
-        return;
+        return false;
     }
     const QStringList linhas {
         Espacos(16) + titulo + Espacos(12),
@@ -92,17 +93,21 @@ void ImprimeMovimentoNFCe(const QString& titulo, const QString& pCaixa, const QS
     DOC_INFO_1 doc;
     doc.pDocName = titulo;
     doc.pDatatype = QStringLiteral("RAW");
-    if (StartDocPrinter(handle, 1, &doc) != 0) {
-        StartPagePrinter(handle);
-        for (const QString& linha : linhas) {
-            const QByteArray bytes = ToWin1252(linha + kCRLF);
-            std::uint32_t escritos = 0;
-            WritePrinter(handle, bytes.constData(), std::uint32_t(bytes.size()), &escritos);
-        }
-        EndPagePrinter(handle);
-        EndDocPrinter(handle);
+    // A slip the spooler did not take whole is not handed over: closing the printer with
+    // the document open drops it.
+    bool ok = StartDocPrinter(handle, 1, &doc) != 0 && StartPagePrinter(handle);
+    for (qsizetype i = 0; ok && i < linhas.size(); ++i) {
+        const QByteArray bytes = ToWin1252(linhas.at(i) + kCRLF);
+        std::uint32_t escritos = 0;
+        ok = WritePrinter(handle, bytes.constData(), std::uint32_t(bytes.size()), &escritos)
+            && escritos == std::uint32_t(bytes.size());
     }
+    ok = ok && EndPagePrinter(handle) && EndDocPrinter(handle);
     ClosePrinter(handle);
+    if (!ok)
+        ShowMessage(QStringLiteral("Não foi possível imprimir na impressora ") + impressora
+            + QStringLiteral(". Verifique!"));
+    return ok;
 }
 
 } // namespace
@@ -297,16 +302,16 @@ void TFuncoesPAF::EmiteGerencialVidaLinkNFCe(
     impressora.CloseDoc();
 }
 
-void TFuncoesPAF::EmiteGerencialSangriaNFCe(const QString& pCaixa, const QString& pOperador,
+bool TFuncoesPAF::EmiteGerencialSangriaNFCe(const QString& pCaixa, const QString& pOperador,
     TDateTime pData, double pValor, const QString& motivo)
 {
-    ImprimeMovimentoNFCe(
+    return ImprimeMovimentoNFCe(
         QStringLiteral("SANGRIA DE CAIXA"), pCaixa, pOperador, pData, pValor, motivo);
 }
 
-void TFuncoesPAF::EmiteGerencialSSuprimentoNFCe(const QString& pCaixa, const QString& pOperador,
+bool TFuncoesPAF::EmiteGerencialSSuprimentoNFCe(const QString& pCaixa, const QString& pOperador,
     TDateTime pData, double pValor, const QString& motivo)
 {
-    ImprimeMovimentoNFCe(
+    return ImprimeMovimentoNFCe(
         QStringLiteral("SUPRIMENTO DE CAIXA"), pCaixa, pOperador, pData, pValor, motivo);
 }

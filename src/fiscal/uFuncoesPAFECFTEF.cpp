@@ -128,7 +128,7 @@ void TFuncoesPAF::CarregarDadosPathTEF()
         + (ManagerDiscado() ? QStringLiteral("Tef_dial.exe") : QStringLiteral("ClientSitef.exe"));
 }
 
-void TFuncoesPAF::EnviaRequisicaoTEF(const QStringList& linhas)
+bool TFuncoesPAF::EnviaRequisicaoTEF(const QStringList& linhas)
 {
     // Written under a name the manager ignores and renamed whole, so it never reads half
     // a request. A file that cannot be written raises.
@@ -138,7 +138,12 @@ void TFuncoesPAF::EnviaRequisicaoTEF(const QStringList& linhas)
     const QString temporario = gPathReqTEF + kRequisicaoTemp;
     ApagaArquivoTEF(gPathReqTEF, kRequisicaoTemp);
     texto.SaveToFile(temporario);
-    RenameFile(temporario, gPathReqTEF + kRequisicao);
+    if (RenameFile(temporario, gPathReqTEF + kRequisicao))
+        return true;
+    // A request the manager has not taken yet is still there: this one was not sent,
+    // and nothing of it stays behind to be sent later by mistake.
+    DeleteFile(temporario);
+    return false;
 }
 
 bool TFuncoesPAF::EsperaArquivoSTS(int verificacoes)
@@ -162,9 +167,9 @@ bool TFuncoesPAF::VerificaGerenciadorPadrao(const QString& Identifica)
     CarregarDadosPathTEF();
     gIdentifica = HoraRequisicao();
     ApagaArquivoTEF(gPathRespTEF, kStatus);
-    EnviaRequisicaoTEF(
+    const bool enviada = EnviaRequisicaoTEF(
         { Linha("000-000", QStringLiteral("ATV")), Linha("001-000", gIdentifica), kFim });
-    const bool ativo = EsperaArquivoSTS(7);
+    const bool ativo = enviada && EsperaArquivoSTS(7);
     if (!anterior.isEmpty())
         gIdentifica = anterior;
     return ativo;
@@ -240,7 +245,8 @@ bool TFuncoesPAF::FuncaoVendaTEF(int pTipo)
                << Linha("701-034", QStringLiteral("4"));
     }
     linhas << kFim;
-    EnviaRequisicaoTEF(linhas);
+    if (!EnviaRequisicaoTEF(linhas))
+        return false;
     Sleep(2000);
     return true;
 }
@@ -263,7 +269,8 @@ bool TFuncoesPAF::FuncaoAdministrativaTEF()
                << Linha("701-034", QStringLiteral("4"));
     }
     linhas << kFim;
-    EnviaRequisicaoTEF(linhas);
+    if (!EnviaRequisicaoTEF(linhas))
+        return false;
     Sleep(2000);
     return true;
 }
@@ -275,14 +282,15 @@ bool TFuncoesPAF::FuncaoVendaRecarga(
     Sleep(500);
     CarregarDadosPathTEF();
     gIdentifica = HoraRequisicao();
-    EnviaRequisicaoTEF({
-        Linha("000-000", QStringLiteral("CEL")),
-        Linha("001-000", gIdentifica),
-        Linha("150-001", pDDD),
-        Linha("150-002", pNumTel),
-        Linha("210-036", pCEP),
-        kFim,
-    });
+    if (!EnviaRequisicaoTEF({
+            Linha("000-000", QStringLiteral("CEL")),
+            Linha("001-000", gIdentifica),
+            Linha("150-001", pDDD),
+            Linha("150-002", pNumTel),
+            Linha("210-036", pCEP),
+            kFim,
+        }))
+        return false;
     Sleep(1000);
     return true;
 }
@@ -290,6 +298,8 @@ bool TFuncoesPAF::FuncaoVendaRecarga(
 bool TFuncoesPAF::ConfirmaTransacao(int pControle, const QString& pArquivo)
 {
     ExibeMensagem(0, QStringLiteral("Confirma a Transação"));
+    // The NSU of an earlier payment must never be confirmed, nor reported, for this one.
+    gNSU.clear();
     const QString arquivo = ArquivoRespostaGuardada(pControle, pArquivo);
     if (!FileExists(arquivo))
         return false;
@@ -314,7 +324,8 @@ bool TFuncoesPAF::ConfirmaTransacao(int pControle, const QString& pArquivo)
     CarregarDadosPathTEF();
     // The SiTef client confirms by NSU: an answer without one has nothing to confirm.
     if (!gNSU.isEmpty() || ManagerDiscado()) {
-        EnviaRequisicaoTEF(linhas);
+        if (!EnviaRequisicaoTEF(linhas))
+            return false;
         Sleep(2000);
         // Not taken in time: the transaction is still pending at the manager and its
         // kept answer stays for the recovery.
@@ -362,7 +373,10 @@ bool TFuncoesPAF::NaoConfirmaTransacao(
             return false;
         }
         CarregarDadosPathTEF();
-        EnviaRequisicaoTEF(linhas);
+        if (!EnviaRequisicaoTEF(linhas)) {
+            gNSU.clear();
+            return false;
+        }
         Sleep(2000);
         if (!EsperaArquivoSTS(kEsperaStatusTEF)) {
             gNSU.clear();
@@ -431,9 +445,10 @@ bool TFuncoesPAF::CancelaTransacaoTEF(int pControle, const QString& pArquivo)
         const QString identificacao = gIdentifica;
         if (!GerenciadorAtivo(false, identificacao))
             return false;
-        DeleteFile(arquivo);
         CarregarDadosPathTEF();
-        EnviaRequisicaoTEF(linhas);
+        if (!EnviaRequisicaoTEF(linhas))
+            return false;
+        DeleteFile(arquivo);
         Sleep(2000);
 
         CarregarDadosPathTEF();
@@ -459,32 +474,34 @@ bool TFuncoesPAF::CancelaTransacaoTEF(int pControle, const QString& pArquivo)
                 } catch (const std::exception&) {
                 }
             }
-            if (ManagerDiscado()) {
-                if (!gPossuiCampo29) {
-                    ConfirmaTransacao(kCancelamento, QString());
-                    ApagaArquivosTEF(kCancelamento);
-                    ShowMessage(mensagem);
-                } else {
-                    ExibeMensagem(5, mensagem);
-                    for (;;) {
-                        if (ImprimeTransacaoTEF(1, vias, kCancelamento, QStringLiteral("0"),
-                                QStringLiteral("0"), 0)) {
-                            ConfirmaTransacao(kCancelamento, QString());
-                            ApagaArquivosTEF(kCancelamento);
-                            DeleteFile(ArqTemp);
-                            break;
-                        }
-                        if (Confirma(
-                                QStringLiteral("Impressora não responde. Tentar novamente? "))) {
-                            VerificaImpressoraLigada();
-                            FechaCupomNaoFiscalECF();
-                            continue;
-                        }
-                        NaoConfirmaTransacao(kCancelamento, QString(), true);
+            // An approved cancellation stays pending at the manager, which undoes it
+            // unless it is confirmed: the SiTef client as much as the dial manager. Its
+            // receipt is printed first; one that cannot be printed is withdrawn, and the
+            // caller hears that nothing was cancelled.
+            if (!gPossuiCampo29) {
+                ConfirmaTransacao(kCancelamento, QString());
+                ApagaArquivosTEF(kCancelamento);
+                ShowMessage(mensagem);
+            } else {
+                ExibeMensagem(5, mensagem);
+                for (;;) {
+                    if (ImprimeTransacaoTEF(
+                            1, vias, kCancelamento, QStringLiteral("0"), QStringLiteral("0"), 0)) {
+                        resultado = ConfirmaTransacao(kCancelamento, QString());
                         ApagaArquivosTEF(kCancelamento);
                         DeleteFile(ArqTemp);
                         break;
                     }
+                    if (Confirma(QStringLiteral("Impressora não responde. Tentar novamente? "))) {
+                        VerificaImpressoraLigada();
+                        FechaCupomNaoFiscalECF();
+                        continue;
+                    }
+                    NaoConfirmaTransacao(kCancelamento, QString(), true);
+                    ApagaArquivosTEF(kCancelamento);
+                    DeleteFile(ArqTemp);
+                    resultado = false;
+                    break;
                 }
             }
         }

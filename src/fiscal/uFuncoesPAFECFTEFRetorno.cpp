@@ -226,12 +226,17 @@ bool TFuncoesPAF::ImprimeViasTEF(int pVias, const std::function<bool(const QStri
         return true;
     };
     // The lines of field `campo`, without their double quotes; with a cut line, the
-    // separator where the count of lines printed reaches it.
+    // separator once, where the count of lines printed reaches it (the lines of other
+    // fields that follow do not repeat it).
     auto bloco = [&](int campo, bool comCorte) {
         int impressas = 0;
+        bool cortado = false;
         for (const QString& linha : linhas) {
-            if (comCorte && impressas == gLinhaCorte && !separador())
-                return false;
+            if (comCorte && !cortado && impressas == gLinhaCorte) {
+                cortado = true;
+                if (!separador())
+                    return false;
+            }
             int c = 0;
             if (!CampoTEF(linha, c) || c != campo)
                 continue;
@@ -309,9 +314,13 @@ bool TFuncoesPAF::ImprimeTransacaoTEFNFCe(int /*pTipoRel*/, int pVias, int pCont
     if (!impressora.OpenDoc(titulo))
         return false;
     const QString espacos(11, u' ');
+    // A receipt printer starts a new line only when told: every line ends with its own.
     bool ok = impressora.SendData(QStringLiteral("\x1b@"))
-        && impressora.SendData(espacos + titulo + espacos)
-        && ImprimeViasTEF(pVias, [&](const QString& linha) { return impressora.SendData(linha); })
+        && impressora.SendData(espacos + titulo + espacos + kCRLF)
+        && ImprimeViasTEF(pVias,
+            [&](const QString& linha) {
+                return impressora.SendData(linha.endsWith(kCRLF) ? linha : linha + kCRLF);
+            })
         && impressora.SendData(QStringLiteral("\f"));
     ok = impressora.CloseDoc() && ok;
     return ok;

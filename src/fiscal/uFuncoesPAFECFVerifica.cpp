@@ -194,18 +194,31 @@ bool TFuncoesPAF::VerificaCupomAberto()
 
 bool TFuncoesPAF::VerificaCupomFiscalFechado()
 {
+    // The last coupon of this cash register; its order is the one of this printer with
+    // that COO (COOs repeat across printers). No coupon today is no completed coupon:
+    // COO 0 would find any order not yet documented.
+    const QString serial = Ecf().NumSerie();
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
     qry.SQL() << QStringLiteral("select max(c.coo) from controledocecf c")
-              << QStringLiteral("where c.sigla = 'RV'") << QStringLiteral("and c.data = :pdata");
+              << QStringLiteral("where c.sigla = 'RV'") << QStringLiteral("and c.data = :pdata")
+              << QStringLiteral("and c.caixa = :pCaixa");
     qry.ParamByName(QStringLiteral("pdata"))->SetAsDate(Date());
+    qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(gCaixa);
     qry.Open();
+    if (qry.Fields(0)->IsNull())
+        return false;
     const int coo = qry.Fields(0)->AsInteger();
     qry.Close();
     qry.SQL().clear();
+    // A completed coupon has its order confirmed; an order cancelled after a failed
+    // attempt with the same COO does not hide it.
     qry.SQL() << QStringLiteral("select p.confirmada from pedido p")
-              << QStringLiteral("where p.coo = :pCOO");
+              << QStringLiteral("where p.coo = :pCOO")
+              << QStringLiteral("and p.numserieecf = :pSerial")
+              << QStringLiteral("order by p.confirmada desc");
     qry.ParamByName(QStringLiteral("pCOO"))->SetAsInteger(coo);
+    qry.ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
     qry.Open();
     return qry.FieldByName(QStringLiteral("confirmada"))->AsString() != QStringLiteral("N");
 }

@@ -409,7 +409,7 @@ TEST_F(GerencialNFCeTest, WithdrawalAndSupplyAreOneRawJobOnTheConfiguredPrinter)
         = TDateTime(EncodeDate(2024, 3, 5).Value() + EncodeTime(14, 7, 0, 0).Value());
     const struct {
         const char* nome;
-        void (TFuncoesPAF::*emite)(
+        bool (TFuncoesPAF::*emite)(
             const QString&, const QString&, TDateTime, double, const QString&);
         QString titulo;
     } casos[] = {
@@ -421,8 +421,8 @@ TEST_F(GerencialNFCeTest, WithdrawalAndSupplyAreOneRawJobOnTheConfiguredPrinter)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const size_t antes = m_spooler.Jobs().size();
-        (Paf().*c.emite)(QStringLiteral("001"), QStringLiteral("MARIA"), quando, 50,
-            QStringLiteral("TROCO DO DIA"));
+        EXPECT_TRUE((Paf().*c.emite)(QStringLiteral("001"), QStringLiteral("MARIA"), quando, 50,
+            QStringLiteral("TROCO DO DIA")));
         const auto jobs = m_spooler.Jobs();
         ASSERT_EQ(jobs.size(), antes + 1);
         EXPECT_EQ(jobs.back().printer, QStringLiteral("BALCAO"));
@@ -435,10 +435,24 @@ TEST_F(GerencialNFCeTest, WithdrawalAndSupplyAreOneRawJobOnTheConfiguredPrinter)
     EXPECT_TRUE(m_dialogos.Pedidos.empty());
 }
 
+TEST_F(GerencialNFCeTest, ASlipTheSpoolerRefusesIsReported)
+{
+    Escreve(QStringLiteral("cupom.ini"), QStringLiteral("[IMPRESSORA]\r\nNOME=BALCAO\r\n"));
+    m_spooler.SetRefuseJobs(true);
+    EXPECT_FALSE(Paf().EmiteGerencialSangriaNFCe(QStringLiteral("001"), QStringLiteral("MARIA"),
+        EncodeDate(2024, 3, 5), 50, QStringLiteral("X")));
+    EXPECT_FALSE(Paf().EmiteGerencialSSuprimentoNFCe(QStringLiteral("001"), QStringLiteral("MARIA"),
+        EncodeDate(2024, 3, 5), 50, QStringLiteral("X")));
+    EXPECT_TRUE(m_spooler.Jobs().empty());
+    const QString aviso
+        = QStringLiteral("Não foi possível imprimir na impressora BALCAO. Verifique!");
+    EXPECT_EQ(m_dialogos.Textos(), (QStringList { aviso, aviso }));
+}
+
 TEST_F(GerencialNFCeTest, NoConfiguredPrinterShowsTheMessageAndPrintsNothing)
 {
-    Paf().EmiteGerencialSangriaNFCe(QStringLiteral("001"), QStringLiteral("MARIA"),
-        EncodeDate(2024, 3, 5), 50, QStringLiteral("X"));
+    EXPECT_FALSE(Paf().EmiteGerencialSangriaNFCe(QStringLiteral("001"), QStringLiteral("MARIA"),
+        EncodeDate(2024, 3, 5), 50, QStringLiteral("X")));
     EXPECT_TRUE(m_spooler.Jobs().empty());
     EXPECT_EQ(m_dialogos.Textos(),
         QStringList {

@@ -225,8 +225,39 @@ TEST_F(TEFRequisicaoTest, SitefConfirmationWithoutNSUIsNotSent)
     QStringList semNSU = kGuardada;
     semNSU.removeAt(8);
     Guarda(1, semNSU);
+    // What an earlier payment left must be neither confirmed nor reported for this one.
+    Paf().gNSU = QStringLiteral("100001");
     EXPECT_TRUE(Paf().ConfirmaTransacao(1, QString()));
     EXPECT_EQ(Tipos(), QStringList { QStringLiteral("ATV") });
+    EXPECT_TRUE(Paf().gNSU.isEmpty());
+}
+
+TEST_F(TEFRequisicaoTest, RequestNotSentWhileTheManagerHasNotTakenTheLastOne)
+{
+    // No manager running: an earlier request still waits in the folder.
+    const QByteArray antiga = Bytes({ QStringLiteral("000-000 = CRT"), kFim });
+    Grava(Pasta() + QStringLiteral("Req/IntPos.001"), antiga);
+    const struct {
+        const char* nome;
+        std::function<bool(TFuncoesPAF&)> envia;
+    } casos[] = {
+        { "sale", [](TFuncoesPAF& p) { return p.FuncaoVendaTEF(2); } },
+        { "administrative", [](TFuncoesPAF& p) { return p.FuncaoAdministrativaTEF(); } },
+        { "recharge",
+            [](TFuncoesPAF& p) {
+                return p.FuncaoVendaRecarga(
+                    QStringLiteral("11"), QStringLiteral("999999999"), QStringLiteral("01001000"));
+            } },
+        { "manager_check",
+            [](TFuncoesPAF& p) { return p.VerificaGerenciadorPadrao(QStringLiteral("111111")); } },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_FALSE(caso.envia(Paf()));
+        // The waiting request is the one the manager will read; nothing else is left.
+        EXPECT_EQ(Arquivos("Req"), QStringList { QStringLiteral("IntPos.001") });
+        EXPECT_EQ(Le(Pasta() + QStringLiteral("Req/IntPos.001")), antiga);
+    }
 }
 
 TEST_F(TEFRequisicaoTest, ManagerProgramThatCannotStartIsReported)

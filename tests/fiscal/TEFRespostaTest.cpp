@@ -316,6 +316,10 @@ const CasoComprovante kCasosComprovante[] = {
         { QStringLiteral("L1"), QStringLiteral("L2"), kSep, QStringLiteral("L3"),
             QStringLiteral("L4"), QStringLiteral("L1"), QStringLiteral("L2"), kSep,
             QStringLiteral("L3"), QStringLiteral("L4") } },
+    // The cut after the last receipt line: the lines of other fields that follow it in the
+    // answer do not repeat the separator.
+    { "sitef_cut_after_the_last_line", 1, 1, false, 4, true, false, false, false,
+        kL + QStringList { kSep } },
     { "sitef_tear_off_ignores_cut", 1, 2, true, 2, true, false, false, false,
         kL + QStringList { kSep } + kL },
     { "dial2_customer_and_shop", 2, 1, false, 0, true, false, true, true,
@@ -388,10 +392,12 @@ TEST_P(TEFComprovanteTest, SameCopiesOnTheReceiptPrinter)
     TSpoolerCapture spooler;
     spooler.AddPrinter(QStringLiteral("PADRAO"));
     ASSERT_TRUE(Paf().ImprimeTransacaoTEFNFCe(1, GetParam().vias, 1, QString(), QString(), 0));
+    // Every line of the receipt printer ends with CR LF, the title too; the separator is
+    // eight empty lines.
     QByteArray esperado
-        = "\x1b@" + QByteArray(11, ' ') + "CUPOM TEF VINCULADO" + QByteArray(11, ' ');
+        = "\x1b@" + QByteArray(11, ' ') + "CUPOM TEF VINCULADO" + QByteArray(11, ' ') + "\r\n";
     for (const QString& l : GetParam().esperado)
-        esperado += l == kSep ? QByteArray("\r\n").repeated(8) : ToWin1252(l);
+        esperado += l == kSep ? QByteArray("\r\n").repeated(8) : ToWin1252(l) + "\r\n";
     esperado += "\f";
     const auto jobs = spooler.Jobs();
     ASSERT_EQ(jobs.size(), 1u);

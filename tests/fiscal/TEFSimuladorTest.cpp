@@ -190,14 +190,20 @@ TEST_F(TEFSimuladorTest, ConfirmationNotTakenInTimeKeepsTheAnswer)
 
 TEST_F(TEFSimuladorTest, CancellationPrintsItsReceiptOrIsWithdrawn)
 {
+    // The manager undoes an approved cancellation that is not confirmed: with either
+    // manager it is printed and confirmed, or withdrawn and reported as not done.
     const struct {
         const char* nome;
+        bool discado;
         bool falha;
         QString estado;
         QString pergunta;
     } casos[] = {
-        { "printed", false, QStringLiteral("100002 CNC confirmada"), QString() },
-        { "printer_fails_no_retry", true, QStringLiteral("100002 CNC desfeita"),
+        { "dial_printed", true, false, QStringLiteral("100002 CNC confirmada"), QString() },
+        { "dial_printer_fails_no_retry", true, true, QStringLiteral("100002 CNC desfeita"),
+            QStringLiteral("Impressora não responde. Tentar novamente? ") },
+        { "sitef_printed", false, false, QStringLiteral("100002 CNC confirmada"), QString() },
+        { "sitef_printer_fails_no_retry", false, true, QStringLiteral("100002 CNC desfeita"),
             QStringLiteral("Impressora não responde. Tentar novamente? ") },
     };
     for (const auto& caso : casos) {
@@ -205,20 +211,22 @@ TEST_F(TEFSimuladorTest, CancellationPrintsItsReceiptOrIsWithdrawn)
         Para();
         for (const char* f : { "diario.txt", "transacoes.txt" })
             QFile::remove(Pasta() + QLatin1String(f));
-        Inicia();
+        Paf().sTipoTef = caso.discado ? 0 : 1;
+        Inicia(caso.discado);
         ASSERT_TRUE(Venda());
         ASSERT_TRUE(Paf().ConfirmaTransacao(1, QString()));
         m_dialogos.Pedidos.clear();
         if (caso.falha)
             Virtual().InjetaFalha(
                 QStringLiteral("LinhaRelatorioGerencial"), TECFVirtualFalha::SemResposta);
-        EXPECT_TRUE(Paf().CancelaTransacaoTEF(1, QString()));
+        EXPECT_EQ(Paf().CancelaTransacaoTEF(1, QString()), !caso.falha);
         EXPECT_EQ(
             Transacoes(), (QStringList { QStringLiteral("100001 CRT cancelada"), caso.estado }));
         EXPECT_EQ(m_dialogos.Textos().contains(caso.pergunta), caso.falha);
         if (!caso.falha) {
             EXPECT_TRUE(Documento().contains(QStringLiteral("CANCELAMENTO")));
         }
+        EXPECT_FALSE(FileExists(Guardada(0)));
         EXPECT_FALSE(FileExists(Guardada(1)));
         EXPECT_TRUE(Arquivos("Resp").isEmpty());
         Virtual().LimpaFalhas();
@@ -295,14 +303,16 @@ protected:
         m_cds.First();
     }
 
-    // The last coupon of the day, completed or not.
+    // The last coupon of the day on this register and printer, completed or not.
     void UltimoCupom(bool completo)
     {
         Sql(QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
-                           "idempresa, confirmada, coo) values (9001, 1, 1, 1, 1, '%1', 77)")
-                .arg(completo ? QStringLiteral("S") : QStringLiteral("N")));
-        Sql(QStringLiteral("insert into controledocecf (id, coo, sigla, data, idempresa) "
-                           "values (9001, 77, 'RV', '2024-03-05', 1)"));
+                           "idempresa, confirmada, coo, numserieecf) "
+                           "values (9001, 1, 1, 1, 1, '%1', 77, '%2')")
+                .arg(completo ? QStringLiteral("S") : QStringLiteral("N"), Ecf().NumSerie()));
+        Sql(QStringLiteral("insert into controledocecf (id, coo, sigla, data, caixa, idempresa) "
+                           "values (9001, 77, 'RV', '2024-03-05', '%1', 1)")
+                .arg(Paf().gCaixa));
     }
 
     // Kept answers of payments 1 and 2 (NSU 1111 and 2222).

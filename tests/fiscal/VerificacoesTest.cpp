@@ -384,6 +384,93 @@ TEST_F(VerificacoesTest, AFailedSaveIsNoLoggedDocument)
             .arg(proximo));
     EXPECT_FALSE(Paf().GravaDadosDocECF(QStringLiteral("CN"), 0));
     EXPECT_EQ(Conta(QStringLiteral("controledocecf")), 1);
+    // The row that failed is not carried by the next document's save.
+    EXPECT_EQ(Dm().CdsControleDoc->ChangeCount(), 0);
+    ASSERT_TRUE(Paf().GravaDadosDocECF(QStringLiteral("RG"), 0));
+    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf where sigla is not null")),
+        QStringList { QStringLiteral("RG") });
+}
+
+TEST_F(VerificacoesTest, LastCouponOfThisRegisterAndPrinterDecidesWhetherItWasCompleted)
+{
+    struct Documento {
+        int coo;
+        const char* caixa;
+    };
+    struct Pedido {
+        int coo;
+        bool destaImpressora;
+        const char* confirmada;
+    };
+    const struct {
+        const char* nome;
+        std::vector<Documento> documentos; // RV rows of today
+        std::vector<Pedido> pedidos; // in the order they were written
+        bool fechado;
+    } casos[] = {
+        { "completed", { { 7330, "001" } }, { { 7330, true, "S" } }, true },
+        { "not_completed", { { 7330, "001" } }, { { 7330, true, "N" } }, false },
+        // An NFC-e sale confirmed with the default COO 0 is no coupon of today.
+        { "no_coupon_today", {}, { { 0, true, "S" } }, false },
+        // The later coupon of another register is not this register's last.
+        { "other_register_later", { { 7330, "001" }, { 7350, "002" } },
+            { { 7330, true, "N" }, { 7350, true, "S" } }, false },
+        // The same COO on another printer is another coupon.
+        { "same_coo_other_printer", { { 7330, "001" } },
+            { { 7330, false, "S" }, { 7330, true, "N" } }, false },
+        // A failed attempt cancelled under the same COO does not hide the completed one.
+        { "cancelled_attempt_first", { { 7330, "001" } },
+            { { 7330, true, "N" }, { 7330, true, "S" } }, true },
+    };
+    const QString serial = Ecf().NumSerie();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Sql(QStringLiteral("delete from controledocecf"));
+        Sql(QStringLiteral("delete from pedido where id between 901 and 999"));
+        int id = 900;
+        for (const Documento& d : caso.documentos)
+            Sql(QStringLiteral(
+                "insert into controledocecf (id, coo, sigla, data, caixa, idempresa) "
+                "values (%1, %2, 'RV', '2024-03-05', '%3', 1)")
+                    .arg(++id)
+                    .arg(d.coo)
+                    .arg(QLatin1String(d.caixa)));
+        for (const Pedido& p : caso.pedidos)
+            Sql(QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
+                               "idempresa, numserieecf, coo, confirmada) values "
+                               "(%1, 1, 1, 1, 1, '%2', %3, '%4')")
+                    .arg(++id)
+                    .arg(p.destaImpressora ? serial : QStringLiteral("XX9999"))
+                    .arg(p.coo)
+                    .arg(QLatin1String(p.confirmada)));
+        EXPECT_EQ(Paf().VerificaCupomFiscalFechado(), caso.fechado);
+    }
+    Sql(QStringLiteral("delete from controledocecf"));
+    Sql(QStringLiteral("delete from pedido where id between 901 and 999"));
+}
+
+TEST_F(VerificacoesTest, CountersThePrinterDidNotGiveLogNothing)
+{
+    gDataECF = EncodeDate(2024, 3, 5);
+    gHoraECF = TDateTime::FromDateTime(QDate(1899, 12, 30), QTime(10, 0, 0));
+    TECFVirtualDados d = Virtual().Dados();
+    d.COO = 41;
+    Virtual().SetDados(d);
+    ASSERT_TRUE(Paf().GravaDadosDocECF(QStringLiteral("RV"), 0));
+    // The next document's COO cannot be read: the row would repeat COO 41.
+    d = Virtual().Dados();
+    d.COO = 42;
+    Virtual().SetDados(d);
+    Virtual().InjetaFalha(QStringLiteral("NumCupom"), TECFVirtualFalha::SemResposta);
+    EXPECT_FALSE(Paf().GravaDadosDocECF(QStringLiteral("CN"), 0));
+    EXPECT_EQ(Linhas(QStringLiteral("select sigla || coo from controledocecf")),
+        QStringList { QStringLiteral("RV41") });
+    EXPECT_EQ(gHoraECF.ToQDateTime().time(), QTime(9, 59, 59));
+    EXPECT_EQ(m_dialogos.Textos(), QStringList { QStringLiteral("Erro ao comunicar com o ECF!") });
+    Virtual().LimpaFalhas();
+    ASSERT_TRUE(Paf().GravaDadosDocECF(QStringLiteral("CN"), 0));
+    EXPECT_EQ(Linhas(QStringLiteral("select sigla || coo from controledocecf order by coo")),
+        (QStringList { QStringLiteral("RV41"), QStringLiteral("CN42") }));
 }
 
 } // namespace

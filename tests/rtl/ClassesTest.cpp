@@ -122,4 +122,14 @@ TEST(TStringList, FilesAreWindows1252WithCrLf)
     EXPECT_THROW(read.SaveToFile(dir.filePath(QStringLiteral("no/dir.txt"))), EFCreateError);
 }
 
+TEST(TStringList, AFileThatCannotTakeTheTextIsAnError)
+{
+    // Opens like any file; the bytes are refused only when they reach the device.
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    TStringList list;
+    list.Add(QStringLiteral("N1"));
+    EXPECT_THROW(list.SaveToFile(QStringLiteral("/dev/full")), EFCreateError);
+}
+
 } // namespace

@@ -141,7 +141,13 @@ void TStringList::SaveToFile(const QString& fileName) const
         throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     const QByteArray bytes = ToWin1252(Text());
-    if (file.write(bytes) != bytes.size())
+    // The bytes reach the disk only when the buffer is flushed: a file that could not
+    // take them all is an error, not a shorter file.
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    file.close();
+    if (file.error() != QFileDevice::NoError)
         throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
 }
