@@ -17,10 +17,10 @@
 //   sem_resposta   the request is taken and never answered
 //   atrasado:MS    accepted, MS milliseconds late by the test's clock
 // The journal folder gets "diario.txt" (one line per request: its number and file name)
-// and each request's bytes as "NNN_<file name>". The test's clock shares its pauses
-// through the journal folder (see PausaSimulada.h): each pause is marked seen once a
-// whole step ran after it, and a late answer goes out in the first step whose pause is
-// MS fake milliseconds after the one its request was taken in.
+// and each request's bytes as "NNN_<file name>". It works only in the pauses of the
+// test's clock, which it shares through the journal folder (see PausaSimulada.h): one
+// step per pause, marked seen once done; a late answer goes out in the first pause MS
+// fake milliseconds after the one its request was taken in.
 #include "support/PausaSimulada.h"
 
 #include <QCoreApplication>
@@ -186,8 +186,11 @@ void Processa(const Pastas& p, Estado& e, pid_t pai)
         QCoreApplication::quit();
         return;
     }
-    // Read first: the step below then sees whatever the program did before the pause.
+    // It works only in a pause of the test's clock: the program writes its request in
+    // place and then pauses, so a request is never taken half written.
     const TPausaSimulada pausa = LePausa(p.diario);
+    if (pausa.numero <= e.pausaVista)
+        return;
     for (auto it = e.atrasadas.begin(); it != e.atrasadas.end();) {
         if (it->quando <= pausa.ms) {
             Grava(p, it->nome, it->linhas);
@@ -216,10 +219,8 @@ void Processa(const Pastas& p, Estado& e, pid_t pai)
             diario.write((numero + u' ' + nome + u'\n').toUtf8());
         Responde(e, p, nome, DeCp1252(bytes), pausa.ms);
     }
-    if (pausa.numero > e.pausaVista) {
-        e.pausaVista = pausa.numero;
-        MarcaPausaVista(p.diario, pausa.numero);
-    }
+    e.pausaVista = pausa.numero;
+    MarcaPausaVista(p.diario, pausa.numero);
 }
 
 } // namespace
