@@ -8,8 +8,10 @@ include(GoogleTest)
 #            PELK_TEMPLATE_DB and label "database"; the fixture copies it per binary.
 function(pelk_add_test name)
   cmake_parse_arguments(T "GUI;DATABASE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  # Only a hang reaches it: every wait inside a test is bounded by far less, and one test
+  # on a machine loaded three times over its cores runs several times slower.
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 600)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} pelk_test_support GTest::gtest GTest::gmock)

@@ -13,19 +13,22 @@ logs=$(mktemp -d)
 details() {
   grep -E -A14 ': Failure$|exception thrown|what\(\)' "$1" | head -80
 }
+# The bound is for a binary that hangs: on a machine loaded three times over its cores a
+# long binary runs several times slower, and every wait in a test is bounded by far less.
+limit=${PELK_WHOLE_TIMEOUT:-1800}
 run_one() {
   local bin=$1 name
   name=$(basename "$bin")
-  if ! timeout 600 "$bin" >"$logs/$name.log" 2>&1; then
+  if ! timeout "$limit" "$bin" >"$logs/$name.log" 2>&1; then
     echo "whole: $name failed when run whole"; grep -E '^\[  FAILED' "$logs/$name.log" | sort -u; details "$logs/$name.log"; return 1
   fi
-  if ! timeout 600 "$bin" --gtest_shuffle --gtest_random_seed="$seed" >"$logs/$name.shuffled.log" 2>&1; then
+  if ! timeout "$limit" "$bin" --gtest_shuffle --gtest_random_seed="$seed" >"$logs/$name.shuffled.log" 2>&1; then
     echo "whole: $name failed shuffled (seed $seed)"; grep -E '^\[  FAILED' "$logs/$name.shuffled.log" | sort -u; details "$logs/$name.shuffled.log"; return 1
   fi
   echo "whole: $name passed"
 }
 export -f details run_one
-export logs seed
+export logs seed limit
 status=0
 find "$build/tests" -maxdepth 1 -type f -name '*_tests' -perm -u+x | sort \
   | xargs -P "$(nproc)" -I{} bash -c 'run_one "$1"' _ {} || status=1

@@ -3,8 +3,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELK_BUILD_DIR:-$here/build}
-bash "$here/tools/install-deps.sh"
-bash "$here/tools/build.sh"
+# tools/test-under-load.sh builds first, with the machine still idle, and sets this.
+if [ -z "${PELK_TEST_NO_BUILD:-}" ]; then
+  bash "$here/tools/install-deps.sh"
+  bash "$here/tools/build.sh"
+fi
 # The raw-print tests send jobs through a local CUPS scheduler.
 if ! pgrep -x cupsd >/dev/null 2>&1; then
   cupsd >/dev/null 2>&1 || echo "test: cupsd could not be started; print tests will say so"

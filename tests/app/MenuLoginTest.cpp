@@ -14,6 +14,7 @@
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
+#include "support/Espera.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/Controls.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -535,7 +535,7 @@ TEST_F(MenuLoginTest, StartupTimerRunsOnceWhenTheLoopRuns)
     DuranteLogin(
         [](TFrmLoginUsuario& login) { Tenta(login, QStringLiteral("ADMIN"), kSenhaPadraoAdmin); });
     // Once the timer's steps are done, the test ends the program; a start-up that
-    // never gets there is ended by the system after a while.
+    // never gets there is ended by the system when the bound passes.
     QString painelUsuario;
     QTimer fim;
     fim.setInterval(5);
@@ -547,7 +547,7 @@ TEST_F(MenuLoginTest, StartupTimerRunsOnceWhenTheLoopRuns)
         Application->Terminate();
     });
     fim.start();
-    QTimer::singleShot(30000, &fim, [] { FechaPeloSistema(); });
+    QTimer::singleShot(kLimiteEsperaMs, &fim, [] { FechaPeloSistema(); });
 
     EXPECT_EQ(ExecutaPrograma(), 0);
     EXPECT_TRUE(m_loginVisto);
@@ -733,7 +733,8 @@ TEST_P(StartupFailureTest, IsShownAndEndsTheProgramWithoutAUser)
         FrmMenuRest->SpeedButton2->click();
     });
     vigia.start(1);
-    QTimer::singleShot(30000, [] { FechaPeloSistema(); });
+    // Owned by the watch: a guard left pending would end a later test's loop.
+    QTimer::singleShot(kLimiteEsperaMs, &vigia, [] { FechaPeloSistema(); });
 
     EXPECT_EQ(ExecutaPrograma(), 1);
     EXPECT_EQ(m_loginVisto, caso.loginVisto);
@@ -765,7 +766,7 @@ TEST_F(MenuLoginTest, LoginThatCannotReadTheCompaniesClosesRefused)
     DmConexao->ConexaoDBX->Close();
     TFrmLoginUsuario login;
     bool ficouAberto = false;
-    QTimer::singleShot(10000, &login, [&] {
+    QTimer::singleShot(kLimiteEsperaMs, &login, [&] {
         ficouAberto = login.isVisible();
         login.done(QDialog::Rejected);
     });
@@ -821,7 +822,7 @@ TEST_P(SystemEndTest, CancelsEveryWindowAndSavesNothing)
     QTimer limite;
     limite.setSingleShot(true);
     QObject::connect(&limite, &QTimer::timeout, [&] {
-        // Still running 5 s after the end was asked for: record it and leave for good.
+        // Still running long after the end was asked for: record it and leave for good.
         naoTerminou = true;
         while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             modal->done(QDialog::Rejected);
@@ -829,7 +830,7 @@ TEST_P(SystemEndTest, CancelsEveryWindowAndSavesNothing)
     });
     auto termina = [&] {
         passo = Passo::Fim;
-        limite.start(5000);
+        limite.start(kLimiteEsperaMs);
         FechaPeloSistema();
     };
     QTimer roteiro;
@@ -870,7 +871,8 @@ TEST_P(SystemEndTest, CancelsEveryWindowAndSavesNothing)
         }
     });
     roteiro.start(10);
-    QTimer::singleShot(60000, [] { FechaPeloSistema(); });
+    // Owned by the script: a guard left pending would end a later test's loop.
+    QTimer::singleShot(kLimiteEsperaMs, &roteiro, [] { FechaPeloSistema(); });
 
     EXPECT_EQ(ExecutaPrograma(), 0);
     limite.stop();

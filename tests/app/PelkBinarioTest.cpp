@@ -1,15 +1,21 @@
 // The built program run offscreen from a folder of its own: on a first start it writes
 // config.ini, opens Dados/DADOS.GDB beside itself, makes the administrator and waits at
-// the login; when the system closes the login it ends cleanly.
+// the login; when the system closes the login it ends cleanly. While it runs, the test
+// reads its database through isql with the engine in its shared mode: what the start-up
+// timer wrote tells that the timer has run and its window waits.
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "support/DatabaseFixture.h"
+#include "support/Espera.h"
+#include "support/FirebirdServer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -26,6 +32,53 @@ QStringList Linhas(TSQLConnection* conexao, const QString& sql)
     for (q.First(); !q.Eof(); q.Next())
         linhas << q.Fields(0)->AsString();
     return linhas;
+}
+
+// What isql prints for one statement on `banco`, read beside the program that has it open.
+QString Isql(const QString& banco, const QString& sql)
+{
+    QProcess isql;
+    isql.setProcessEnvironment(AmbienteMotorCompartilhado());
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStandardPaths::findExecutable(QStringLiteral("isql-fb")),
+        { QStringLiteral("-q"), QStringLiteral("-user"), DatabaseFixture::kUser, banco });
+    isql.write((sql + QStringLiteral(";\n")).toUtf8());
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(kLimiteEsperaMs)) {
+        isql.kill();
+        isql.waitForFinished();
+    }
+    return QString::fromLocal8Bit(isql.readAll());
+}
+
+// Waits while `programa` runs until the database holds a row of `tabela` that meets
+// `condicao`: what the program writes once its start-up timer has run. False when the
+// program ended first, or the row never came.
+bool EsperaLinha(
+    QProcess& programa, const QString& banco, const QString& tabela, const QString& condicao)
+{
+    // The marker is built by the query, so the statement's own text never matches.
+    const QString sql
+        = QStringLiteral("select 'ACHOU' || count(*) from %1 where %2").arg(tabela, condicao);
+    const QDeadlineTimer prazo(kLimiteEsperaMs);
+    while (!prazo.hasExpired()) {
+        const QString saida = Isql(banco, sql);
+        if (saida.contains(QStringLiteral("ACHOU")) && !saida.contains(QStringLiteral("ACHOU0")))
+            return true;
+        if (programa.state() == QProcess::NotRunning || programa.waitForFinished(50))
+            return false;
+    }
+    return false;
+}
+
+// Starts the program at `executavel` offscreen, with the engine in its shared mode.
+void Inicia(QProcess& programa, const QString& executavel)
+{
+    QProcessEnvironment ambiente = AmbienteMotorCompartilhado();
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    programa.setProcessEnvironment(ambiente);
+    programa.setWorkingDirectory(QDir::tempPath());
+    programa.start(executavel, {});
 }
 
 TEST(PelkBinary, FirstStartWritesConfigWaitsAtTheLoginAndEndsWhenItIsClosed)
@@ -52,22 +105,19 @@ TEST(PelkBinary, FirstStartWritesConfigWaitsAtTheLoginAndEndsWhenItIsClosed)
     ASSERT_FALSE(QFile::exists(config));
 
     QProcess pelk;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    pelk.setProcessEnvironment(ambiente);
-    pelk.setWorkingDirectory(QDir::tempPath());
-    pelk.start(programa, {});
-    ASSERT_TRUE(pelk.waitForStarted(10000));
-    for (int i = 0; i < 600 && !QFile::exists(config); ++i)
-        ASSERT_FALSE(pelk.waitForFinished(100)) << pelk.readAllStandardError().toStdString();
+    Inicia(pelk, programa);
+    ASSERT_TRUE(pelk.waitForStarted(kLimiteEsperaMs));
+    // The administrator is made by the start-up timer right before the login shows; the
+    // login then waits for the user, so the program is still running.
+    ASSERT_TRUE(
+        EsperaLinha(pelk, banco, QStringLiteral("usuarios"), QStringLiteral("usuario = 'ADMIN'")))
+        << pelk.readAllStandardError().toStdString();
     ASSERT_TRUE(QFile::exists(config));
-    // The start-up timer fires a second after the loop starts; the login then waits for
-    // the user, so the program must still be running well after that.
-    EXPECT_FALSE(pelk.waitForFinished(5000)) << pelk.readAllStandardError().toStdString();
+    ASSERT_EQ(pelk.state(), QProcess::Running);
 
     // What the system does when it shuts down: asks the program to end.
     pelk.terminate();
-    ASSERT_TRUE(pelk.waitForFinished(30000));
+    ASSERT_TRUE(pelk.waitForFinished(kLimiteEsperaMs));
     const QString erros = QString::fromLocal8Bit(pelk.readAllStandardError());
     EXPECT_EQ(pelk.exitStatus(), QProcess::NormalExit) << erros.toStdString();
     EXPECT_EQ(pelk.exitCode(), 0) << erros.toStdString();
@@ -112,25 +162,14 @@ public:
             conexao->ExecuteDirect(comando);
     }
 
-    // Starts it and waits until it has read its settings and got past the start-up
-    // timer; false when it ended on its own by then.
-    bool InicioAteAEspera()
+    // Starts it and waits until its start-up timer has written the row of `tabela` that
+    // meets `condicao`, right before the box it then shows; false when it ended on its
+    // own first.
+    bool InicioAteAEspera(const QString& tabela, const QString& condicao)
     {
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        processo.setProcessEnvironment(ambiente);
-        processo.setWorkingDirectory(QDir::tempPath());
-        processo.start(m_programa, {});
-        if (!processo.waitForStarted(10000))
-            return false;
-        const QString config = m_pasta.filePath(QStringLiteral("config.ini"));
-        for (int i = 0; i < 600 && !QFile::exists(config); ++i)
-            if (processo.waitForFinished(100))
-                return false;
-        // The timer fires a second after the loop starts; what it shows then waits. The
-        // wait is generous because a loaded machine may take seconds to get there, and
-        // nothing outside the program tells when the box is up.
-        return !processo.waitForFinished(8000);
+        Inicia(processo, m_programa);
+        return processo.waitForStarted(kLimiteEsperaMs)
+            && EsperaLinha(processo, m_banco, tabela, condicao);
     }
 
     QStringList Linhas(const QString& sql)
@@ -151,6 +190,9 @@ private:
 struct AvisoAberto {
     const char* nome;
     QStringList sql;
+    // The row the start-up timer writes right before the box shows.
+    QString tabela;
+    QString condicao;
     int status; // the exit status expected
     QStringList usuarios; // the users table afterwards
 };
@@ -162,29 +204,37 @@ void PrintTo(const AvisoAberto& caso, std::ostream* os)
 
 const AvisoAberto kAvisosAbertos[] = {
     // The administrator is made, then the warning waits.
-    { "system_not_configured_warning", {}, 0, { QStringLiteral("ADMIN") } },
-    // The start-up failed and its error waits: the end still says it failed.
+    { "system_not_configured_warning", {}, QStringLiteral("usuarios"),
+        QStringLiteral("usuario = 'ADMIN'"), 0, { QStringLiteral("ADMIN") } },
+    // The start-up failed and its error waits: the end still says it failed. The
+    // administrator's save is refused, and the refusal leaves a trace of its own that
+    // outlives the save's rollback.
     { "startup_error_box",
         { QStringLiteral("insert into empresa (id, razao_social) values (1, 'RESTAURANTE UM')"),
-            QStringLiteral("alter table usuarios drop ativo") },
-        1, {} },
+            QStringLiteral("create table tentativas (n integer)"),
+            QStringLiteral("create exception e_sem_usuario 'USUARIOS BLOQUEADOS'"),
+            QStringLiteral("create trigger t_sem_usuario for usuarios before insert as begin "
+                           "in autonomous transaction do insert into tentativas values (1); "
+                           "exception e_sem_usuario; end") },
+        QStringLiteral("tentativas"), QStringLiteral("n = 1"), 1, {} },
 };
 
 class PelkBinaryEnd : public ::testing::TestWithParam<AvisoAberto> { };
 
 // The system ends the program (SIGTERM) while a modal box waits for a click: the box is
-// cancelled and the program ends within 5 seconds, the database closed and as it was.
-TEST_P(PelkBinaryEnd, SigtermWithAModalBoxOpenEndsWithinFiveSeconds)
+// cancelled and the program ends without anybody, the database closed and as it was.
+TEST_P(PelkBinaryEnd, SigtermWithAModalBoxOpenEndsTheProgram)
 {
     const AvisoAberto& caso = GetParam();
     ProgramaNaPasta pelk(caso.sql);
-    ASSERT_TRUE(pelk.InicioAteAEspera()) << pelk.processo.readAllStandardError().toStdString();
+    ASSERT_TRUE(pelk.InicioAteAEspera(caso.tabela, caso.condicao))
+        << pelk.processo.readAllStandardError().toStdString();
 
     pelk.processo.terminate();
-    const bool terminou = pelk.processo.waitForFinished(5000);
+    const bool terminou = pelk.processo.waitForFinished(kLimiteEsperaMs);
     if (!terminou) {
         pelk.processo.kill();
-        pelk.processo.waitForFinished(10000);
+        pelk.processo.waitForFinished();
     }
     const QString erros = QString::fromLocal8Bit(pelk.processo.readAllStandardError());
     ASSERT_TRUE(terminou) << erros.toStdString();

@@ -3,6 +3,7 @@
 // late answer that must not leak into the next reading, and settings locked while open.
 #include "bal/ACBrBAL.h"
 #include "support/BalancaSimulada.h"
+#include "support/Espera.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ TEST(TACBrBAL, SerialSettingsOpenOnARealPort)
         ASSERT_NO_THROW(bal.Ativar());
         EXPECT_TRUE(bal.Ativo());
         simulada.Responde(BalancaSimulada::Quadro("00125"));
-        EXPECT_DOUBLE_EQ(bal.LePeso(2000), 0.125);
+        EXPECT_DOUBLE_EQ(bal.LePeso(kLimiteEsperaMs), 0.125);
     }
 }
 
@@ -124,6 +125,9 @@ struct Leitura {
     int esperaMs;
     double peso;
 };
+
+// The bound of a reading that can only end when it runs out, with a part of an answer.
+constexpr int kEsperaParcialMs = 5000;
 
 class LePesoTest : public ::testing::TestWithParam<Leitura> { };
 
@@ -139,32 +143,38 @@ TEST_P(LePesoTest, AnswerGivesWeightOrCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(TACBrBAL, LePesoTest,
-    ::testing::Values(Leitura { "grams_350", BalancaSimulada::Quadro("00350"), 0, 2000, 0.35 },
-        Leitura { "kilos_and_a_half", BalancaSimulada::Quadro("01500"), 0, 2000, 1.5 },
-        Leitura { "empty_plate", BalancaSimulada::Quadro("00000"), 0, 2000, 0.0 },
+    ::testing::Values(
+        Leitura { "grams_350", BalancaSimulada::Quadro("00350"), 0, kLimiteEsperaMs, 0.35 },
+        Leitura { "kilos_and_a_half", BalancaSimulada::Quadro("01500"), 0, kLimiteEsperaMs, 1.5 },
+        Leitura { "empty_plate", BalancaSimulada::Quadro("00000"), 0, kLimiteEsperaMs, 0.0 },
+        Leitura { "noise_before_the_frame", "\x15?" + BalancaSimulada::Quadro("00200"), 0,
+            kLimiteEsperaMs, 0.2 },
         Leitura {
-            "noise_before_the_frame", "\x15?" + BalancaSimulada::Quadro("00200"), 0, 2000, 0.2 },
-        Leitura { "answer_within_the_wait", BalancaSimulada::Quadro("02000"), 150, 2000, 2.0 },
-        Leitura { "unstable", BalancaSimulada::Quadro("IIIII"), 0, 2000, -2 },
-        Leitura { "letters", BalancaSimulada::Quadro("12A45"), 0, 2000, -9 },
-        Leitura { "empty_frame", BalancaSimulada::Quadro(""), 0, 2000, -9 },
-        Leitura { "no_frame", "00350\r\n", 0, 300, -9 },
+            "answer_within_the_wait", BalancaSimulada::Quadro("02000"), 150, kLimiteEsperaMs, 2.0 },
+        Leitura { "unstable", BalancaSimulada::Quadro("IIIII"), 0, kLimiteEsperaMs, -2 },
+        Leitura { "letters", BalancaSimulada::Quadro("12A45"), 0, kLimiteEsperaMs, -9 },
+        Leitura { "empty_frame", BalancaSimulada::Quadro(""), 0, kLimiteEsperaMs, -9 },
+        // The reading waits its whole bound for an end that never comes; the bytes must
+        // have come by then, which a loaded machine does within this bound.
+        Leitura { "no_frame", "00350\r\n", 0, kEsperaParcialMs, -9 },
         Leitura { "frame_never_ends",
             QByteArray("\x02"
                        "00350"),
-            0, 300, -9 },
+            0, kEsperaParcialMs, -9 },
         Leitura { "silence", QByteArray(), 0, 300, -1 }),
     [](const ::testing::TestParamInfo<Leitura>& info) { return std::string(info.param.nome); });
 
 TEST(TACBrBAL, LateAnswerDoesNotLeakIntoTheNextReading)
 {
     Aberta a;
-    a.simulada.Responde(BalancaSimulada::Quadro("00999"), 400);
+    // Held back until the test lets it go: it can only come after its reading gave up.
+    a.simulada.Responde(BalancaSimulada::Quadro("00999"), kLimiteEsperaMs);
     a.simulada.Responde(BalancaSimulada::Quadro("00350"));
     EXPECT_DOUBLE_EQ(a.bal.LePeso(100), -1);
     // The first answer lands in the port's buffer after its reading gave up.
-    ASSERT_TRUE(a.simulada.EsperaEscritas(1, 5000));
-    EXPECT_DOUBLE_EQ(a.bal.LePeso(2000), 0.35);
+    a.simulada.Libera();
+    ASSERT_TRUE(a.simulada.EsperaEscritas(1, kLimiteEsperaMs));
+    EXPECT_DOUBLE_EQ(a.bal.LePeso(kLimiteEsperaMs), 0.35);
 }
 
 TEST(TACBrBAL, SettingsAreLockedWhileOpenAndCloseReopens)
@@ -182,7 +192,7 @@ TEST(TACBrBAL, SettingsAreLockedWhileOpenAndCloseReopens)
     a.bal.Device().SetBaud(4800);
     a.bal.Ativar();
     a.simulada.Responde(BalancaSimulada::Quadro("00001"));
-    EXPECT_DOUBLE_EQ(a.bal.LePeso(2000), 0.001);
+    EXPECT_DOUBLE_EQ(a.bal.LePeso(kLimiteEsperaMs), 0.001);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "FiscalFixture.h"
 #include "rtl/Win1252.h"
+#include "support/Espera.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,11 +23,11 @@ inline void PrintTo(const QString& texto, std::ostream* os)
     *os << '"' << texto.toStdString() << '"';
 }
 
-// A pause moves the fake time on by its length and yields real time to the simulator:
-// while it runs and a request waits for it, until it has taken the request (it takes
-// every one, however slow a loaded machine makes it); while the exchange folders keep
-// changing, enough for it to answer; once they have been still for a while (a manager
-// that is down or silent), a millisecond, so the long bounded waits run through quickly.
+// A pause moves the fake time on by its length and, while a manager of the test's folder
+// runs (the simulator, or the launcher about to become one), waits until it has gone
+// through the pause: whatever it answers to what the program left before the pause is
+// in the folders when the program looks again, however slow a loaded machine makes it.
+// With no manager running the pause returns at once.
 class RelogioTEF : public FakeClock {
 public:
     explicit RelogioTEF(const QString& pasta)
@@ -37,16 +38,9 @@ public:
     void Sleep(unsigned long milliseconds) override
     {
         FakeClock::Sleep(milliseconds);
-        for (int i = 0; i < 1000 && PedidoPendente() && SimuladorRodando(); ++i)
-            QThread::msleep(5);
-        const QStringList agora = Conteudo();
-        if (agora != m_ultimo) {
-            m_ultimo = agora;
-            m_parado = 0;
-        } else {
-            ++m_parado;
-        }
-        QThread::msleep(m_parado < 10 ? 50 : 1);
+        m_ms += milliseconds;
+        EXPECT_TRUE(PausaComSimulador(m_pasta, ++m_pausas, m_ms, m_pasta))
+            << "the simulated manager did not go through pause " << m_pausas;
     }
     // The seconds of every pause so far.
     double Segundos() const
@@ -58,24 +52,9 @@ public:
     }
 
 private:
-    bool PedidoPendente() const
-    {
-        return !QDir(m_pasta + QStringLiteral("Req")).entryList(QDir::Files).isEmpty();
-    }
-    bool SimuladorRodando() const
-    {
-        QFile f(m_pasta + QStringLiteral("tefsim.pid"));
-        const qint64 pid = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
-        return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
-    }
-    QStringList Conteudo() const
-    {
-        return QDir(m_pasta + QStringLiteral("Req")).entryList(QDir::Files)
-            + QDir(m_pasta + QStringLiteral("Resp")).entryList(QDir::Files);
-    }
     QString m_pasta;
-    QStringList m_ultimo;
-    int m_parado = 0;
+    qint64 m_pausas = 0;
+    qint64 m_ms = 0;
 };
 
 // Keeps every progress text.
@@ -125,8 +104,8 @@ protected:
     void Inicia(bool discado = true)
     {
         m_sim.start(Simulador(), Argumentos(m_pasta, discado));
-        ASSERT_TRUE(m_sim.waitForStarted(5000));
-        ASSERT_TRUE(m_sim.waitForReadyRead(10000));
+        ASSERT_TRUE(m_sim.waitForStarted(kLimiteEsperaMs));
+        ASSERT_TRUE(m_sim.waitForReadyRead(kLimiteEsperaMs));
         ASSERT_EQ(m_sim.readLine().trimmed(), QByteArray("pronto"));
     }
 
@@ -135,15 +114,15 @@ protected:
     {
         if (m_sim.state() != QProcess::NotRunning) {
             m_sim.kill();
-            m_sim.waitForFinished(5000);
+            m_sim.waitForFinished(kLimiteEsperaMs);
         }
-        const qint64 pid = Le(m_pasta + QStringLiteral("tefsim.pid")).trimmed().toLongLong();
-        if (pid > 0 && pid != m_sim.processId()) {
+        // The one the launcher started, whether or not it has written its pid yet.
+        for (const qint64 pid : ProcessosComArgumento(m_pasta))
             ::kill(static_cast<pid_t>(pid), SIGKILL);
-            // Gone before the next test reuses nothing of it, but let it die.
-            for (int i = 0; i < 100 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i)
-                QThread::msleep(10);
-        }
+        // Gone before the clock's pauses stop waiting for it, and before the next one
+        // starts on the folder.
+        EXPECT_TRUE(EsperaAte([this] { return ProcessosComArgumento(m_pasta).isEmpty(); }))
+            << "a simulated manager of the test's folder does not end";
         QFile::remove(m_pasta + QStringLiteral("tefsim.pid"));
     }
 

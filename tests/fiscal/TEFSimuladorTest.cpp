@@ -5,8 +5,6 @@
 #include "TEFFixture.h"
 #include "db/DBClient.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 class TEFSimuladorTest : public TEFFixture {
@@ -133,11 +131,8 @@ TEST_F(TEFSimuladorTest, AnswerWithStatusFFIsDiscarded)
 {
     Cenario(QStringLiteral("CRT=ff"));
     Inicia();
+    // The sale's last pause lets the manager answer: both files are there.
     ASSERT_TRUE(Paf().FuncaoVendaTEF(2));
-    QElapsedTimer relogio;
-    relogio.start();
-    while (Arquivos("Resp").size() < 2 && relogio.elapsed() < 10000)
-        QThread::msleep(10);
     ASSERT_EQ(Arquivos("Resp").size(), 2);
     Paf().Verifica_Campo9();
     EXPECT_TRUE(Arquivos("Resp").isEmpty());

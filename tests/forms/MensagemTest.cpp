@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -95,7 +94,8 @@ TEST(TFormMensagem, TimedShowClosesTheWindow)
 {
     TFormMensagem msg(QStringLiteral("Gravando"), 0, 0, Qt::black, Qt::white, false);
     bool visibleWhileWaiting = false;
-    QTimer::singleShot(100, [&] { visibleWhileWaiting = Janela() && Janela()->isVisible(); });
+    // Looked at in the wait's first turn of events, before its second passes.
+    QTimer::singleShot(0, [&] { visibleWhileWaiting = Janela() && Janela()->isVisible(); });
     msg.mostrar(1);
     EXPECT_TRUE(visibleWhileWaiting);
     ASSERT_NE(Janela(), nullptr);

@@ -5,6 +5,7 @@
 #include "nfe/ACBrNFe.h"
 #include "nfe/ACBrNFeDANFCeFortes.h"
 #include "print/SpoolerCapture.h"
+#include "support/Espera.h"
 #include "support/FakeClock.h"
 
 #include <QFile>
@@ -73,7 +74,9 @@ protected:
         m_nfe.SetCSC(QStringLiteral("0123456789ABCDEF0123456789ABCDEF0123"));
         m_nfe.SetPathSchemas(QStringLiteral(PELK_SCHEMA_DIR));
         m_nfe.SetAguardarConsultaRet(3000);
-        m_nfe.SetTimeOut(10000);
+        // The simulated authority answers every request; the bound is for one it never
+        // answers, and a loaded machine may take long to answer.
+        m_nfe.SetTimeOut(kLimiteEsperaMs);
         m_nfe.SetSalvarArquivos(true);
         m_nfe.SetPathSalvar(m_saida.path());
     }
@@ -96,7 +99,8 @@ protected:
                 d + "/servidor.key", "--schemas", PELK_SCHEMA_DIR, "--cenario", cenario, "--diario",
                 m_diario }
                 + extras);
-        ASSERT_TRUE(m_sim.waitForReadyRead(30000)) << m_sim.readAllStandardError().toStdString();
+        ASSERT_TRUE(m_sim.waitForReadyRead(kLimiteEsperaMs))
+            << m_sim.readAllStandardError().toStdString();
         const QByteArray linha = m_sim.readLine().trimmed();
         ASSERT_TRUE(linha.startsWith("PORTA ")) << linha.toStdString();
         const QByteArray url = "https://127.0.0.1:" + linha.mid(6) + "/ws";
@@ -276,11 +280,13 @@ TEST_F(WebServicesTest, CertificateNotOfTheAuthoritysCAIsRefused)
     ssl.setCaCertificates(QSslCertificate::fromPath(s_dir->filePath(QStringLiteral("ca.pem"))));
     cru.setSslConfiguration(ssl);
     cru.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(porta));
-    if (cru.waitForEncrypted(10000)) {
+    if (cru.waitForEncrypted(kLimiteEsperaMs)) {
         cru.write("POST /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
-        cru.waitForBytesWritten(5000);
-        cru.waitForReadyRead(3000);
+        cru.waitForBytesWritten(kLimiteEsperaMs);
     }
+    // The server ends the connection: what came before the end is all it said.
+    if (cru.state() != QAbstractSocket::UnconnectedState)
+        EXPECT_TRUE(cru.waitForDisconnected(kLimiteEsperaMs));
     EXPECT_FALSE(cru.readAll().startsWith("HTTP/"));
     EXPECT_TRUE(Diario().isEmpty());
 }

@@ -2,13 +2,14 @@
 // dataset, the preview window, and the PDF file checked with the poppler tools.
 #include "db/DBClient.h"
 #include "print/frxReport.h"
+#include "support/Espera.h"
 #include "ui/TfrxPreviewDialog.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ namespace {
 
 QString LayoutDistribuido()
 {
-    return qEnvironmentVariable("PELK_SOURCE_DIR") + QStringLiteral("/resources/Relatorios/RelProdutos.fr3");
+    return qEnvironmentVariable("PELK_SOURCE_DIR")
+        + QStringLiteral("/resources/Relatorios/RelProdutos.fr3");
 }
 
 // The columns of the product search result, in memory.
@@ -28,19 +30,19 @@ std::unique_ptr<TClientDataSet> Produtos(int linhas)
     cds->AddField(QStringLiteral("ID"), ftInteger);
     cds->AddField(QStringLiteral("DESCRICAO"), ftString, 90);
     cds->AddField(QStringLiteral("UNIDADE"), ftString, 3);
-    cds->AddField(QStringLiteral("QUANTIDADE"), ftFloat)->SetDisplayFormat(
-        QStringLiteral("###,###,###0.000"));
+    cds->AddField(QStringLiteral("QUANTIDADE"), ftFloat)
+        ->SetDisplayFormat(QStringLiteral("###,###,###0.000"));
     cds->AddField(QStringLiteral("CST_INTERNO"), ftString, 3);
-    cds->AddField(QStringLiteral("ALIQUOTA_ICMS"), ftFloat)->SetDisplayFormat(
-        QStringLiteral("###,###0.00"));
-    cds->AddField(QStringLiteral("PRECO_VENDA"), ftFloat)->SetDisplayFormat(
-        QStringLiteral("#,##0.00"));
+    cds->AddField(QStringLiteral("ALIQUOTA_ICMS"), ftFloat)
+        ->SetDisplayFormat(QStringLiteral("###,###0.00"));
+    cds->AddField(QStringLiteral("PRECO_VENDA"), ftFloat)
+        ->SetDisplayFormat(QStringLiteral("#,##0.00"));
     cds->CreateDataSet();
     for (int i = 1; i <= linhas; ++i) {
         cds->Append();
         cds->FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
-        cds->FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(
-            QStringLiteral("PRODUTO %1").arg(i, 3, 10, QLatin1Char('0')));
+        cds->FieldByName(QStringLiteral("DESCRICAO"))
+            ->SetAsString(QStringLiteral("PRODUTO %1").arg(i, 3, 10, QLatin1Char('0')));
         cds->FieldByName(QStringLiteral("UNIDADE"))->SetAsString(QStringLiteral("UN"));
         cds->FieldByName(QStringLiteral("QUANTIDADE"))->SetAsFloat(i * 1.5);
         cds->FieldByName(QStringLiteral("CST_INTERNO"))->SetAsString(QStringLiteral("060"));
@@ -59,7 +61,8 @@ protected:
         m_fonte.SetUserName(QStringLiteral("frxDBDataset1"));
         m_fonte.SetDataSet(m_dados.get());
         m_report.AddDataSet(&m_fonte);
-        ASSERT_TRUE(m_report.LoadFromFile(LayoutDistribuido())) << m_report.ErrorText().toStdString();
+        ASSERT_TRUE(m_report.LoadFromFile(LayoutDistribuido()))
+            << m_report.ErrorText().toStdString();
     }
 
     std::unique_ptr<TClientDataSet> m_dados;
@@ -79,8 +82,8 @@ TEST_F(RelatorioTest, ShippedLayoutHoldsTitleHeadingsAndFooter)
         titulos << c.Heading;
         campos << c.Field;
     }
-    EXPECT_EQ(titulos.join(u'|'),
-        QStringLiteral("Código|Descrição|Und.|Estoque|ICMS|CST|Preço Venda"));
+    EXPECT_EQ(
+        titulos.join(u'|'), QStringLiteral("Código|Descrição|Und.|Estoque|ICMS|CST|Preço Venda"));
     EXPECT_EQ(campos.join(u'|'),
         QStringLiteral("ID|DESCRICAO|UNIDADE|QUANTIDADE|ALIQUOTA_ICMS|CST_INTERNO|PRECO_VENDA"));
 
@@ -140,7 +143,7 @@ QString Executa(const QString& programa, const QStringList& argumentos)
 {
     QProcess p;
     p.start(programa, argumentos);
-    p.waitForFinished(30000);
+    p.waitForFinished(kLimiteEsperaMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -156,15 +159,17 @@ TEST_F(RelatorioTest, PdfHasThePagesAndTheirText)
     ASSERT_TRUE(m_report.ExportToPDF(arquivo)) << m_report.ErrorText().toStdString();
 
     const QString info = Executa(pdfinfo, { arquivo });
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("595 x 842"))) << "A4 width in points: " << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("595 x 842")))
+        << "A4 width in points: " << info.toStdString();
 
-    const QString p1 = Executa(pdftotext, { QStringLiteral("-f"), QStringLiteral("1"),
-        QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-layout"), arquivo,
-        QStringLiteral("-") });
-    const QString p2 = Executa(pdftotext, { QStringLiteral("-f"), QStringLiteral("2"),
-        QStringLiteral("-l"), QStringLiteral("2"), QStringLiteral("-layout"), arquivo,
-        QStringLiteral("-") });
+    const QString p1 = Executa(pdftotext,
+        { QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+            QStringLiteral("-layout"), arquivo, QStringLiteral("-") });
+    const QString p2 = Executa(pdftotext,
+        { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
+            QStringLiteral("-layout"), arquivo, QStringLiteral("-") });
     EXPECT_TRUE(p1.contains(QStringLiteral("Relatorio de Produtos e Estoque")));
     EXPECT_TRUE(p1.contains(QStringLiteral("Preço Venda")));
     EXPECT_TRUE(p1.contains(QStringLiteral("PRODUTO 001")));

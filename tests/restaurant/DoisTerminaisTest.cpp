@@ -3,6 +3,7 @@
 // and the database must come out as if they had taken turns.
 #include "db/SqlExpr.h"
 #include "support/DatabaseFixture.h"
+#include "support/Espera.h"
 #include "support/FirebirdServer.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kEspera = 30000; // ms for one answer of a terminal
+constexpr int kEspera = kLimiteEsperaMs; // ms for one answer of a terminal
 
 // One terminal process and its command lines.
 class Terminal {

@@ -8,6 +8,7 @@
 #include "restaurant/MesasTestUtil.h"
 #include "restaurant/uFrmAbreRegistra.h"
 #include "support/DatabaseFixture.h"
+#include "support/Espera.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/DBCtrls.h"
 
@@ -150,7 +151,8 @@ protected:
     // Waits for a search that opens by itself to fill in the product.
     bool MostraProduto(const QString& descricao)
     {
-        return QTest::qWaitFor([&] { return m_frm->EdtProduto->text() == descricao; }, 5000);
+        return QTest::qWaitFor(
+            [&] { return m_frm->EdtProduto->text() == descricao; }, kLimiteEsperaMs);
     }
 
     void EscolheMesa(int idMesa)
@@ -581,11 +583,12 @@ TEST_F(FrmAbreRegistraTest, SearchOpensOnlyWhenLeavingTheListWithATable)
     frm.ComboMesa->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), frm.ComboMesa);
-    // The first click: the list opens, and closes with nothing chosen.
+    // The first click: the list opens, and closes with nothing chosen. A search would
+    // be queued by what each step set off: once the queue is through, none came.
     frm.ComboMesa->showPopup();
-    QTest::qWait(30);
+    EscoaEventos();
     frm.ComboMesa->hidePopup();
-    QTest::qWait(30);
+    EscoaEventos();
     EXPECT_TRUE(frm.EdtProduto->text().isEmpty());
     QApplication::setActiveWindow(&frm);
     frm.ComboMesa->setFocus(Qt::MouseFocusReason);
@@ -601,17 +604,17 @@ TEST_F(FrmAbreRegistraTest, SearchOpensOnlyWhenLeavingTheListWithATable)
     for (const auto& saida : saidas) {
         SCOPED_TRACE(saida.name);
         frm.DbQuant->setFocus(saida.motivo);
-        QTest::qWait(30);
+        EscoaEventos();
         EXPECT_TRUE(frm.EdtProduto->text().isEmpty());
         frm.ComboMesa->setFocus(Qt::MouseFocusReason);
-        QTest::qWait(30);
+        EscoaEventos();
     }
     // Opening the list and coming back is not leaving it, even with a table chosen.
     EscolheMesa(2);
     frm.ComboMesa->showPopup();
-    QTest::qWait(30);
+    EscoaEventos();
     frm.ComboMesa->hidePopup();
-    QTest::qWait(30);
+    EscoaEventos();
     EXPECT_TRUE(frm.EdtProduto->text().isEmpty());
 
     PlanejaProduto(kPrato);

@@ -10,6 +10,7 @@
 #include "restaurant/uFrmMovMesas.h"
 #include "rtl/SysUtils.h"
 #include "support/CupsQueue.h"
+#include "support/Espera.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/ActnList.h"
@@ -590,8 +591,8 @@ TEST_F(FrmMovMesasTest, OpenTableFollowsTheMultipleGridSetting)
     TFrmMovMesas& frm = Abre();
     {
         TFechaRegistro fecha;
+        // The dialog would run modally inside Execute: back from it, none opened.
         frm.ActAbreMesa->Execute();
-        QTest::qWait(50);
         EXPECT_EQ(fecha.vezes, 0);
     }
     for (const char* valor : { "S", "N" }) {
@@ -612,8 +613,8 @@ TEST_F(FrmMovMesasTest, SellItemOpensTheDialogOnTheSelectedTable)
         TMsgDlgType::mtInformation);
     {
         TFechaRegistro fecha;
+        // The dialog would run modally inside Execute: back from it, none opened.
         frm->ActVendeItem->Execute();
-        QTest::qWait(50);
         EXPECT_EQ(fecha.vezes, 0);
     }
     m_dialogs.VerifyAndClear();
@@ -1095,7 +1096,8 @@ TEST_F(BillTest, PopupKeysActOnlyInTheItemsGrid)
         if (caso.foco == frm.ComboMesas) {
             EXPECT_TRUE(frm.ComboMesas->view()->isVisible());
             frm.ComboMesas->hidePopup();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !QApplication::activePopupWidget(); }, kLimiteEsperaMs));
         }
         EXPECT_EQ(frm.TextoConta(), rascunho);
         EXPECT_TRUE(m_capture.Jobs().empty());

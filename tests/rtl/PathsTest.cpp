@@ -1,4 +1,5 @@
 #include "rtl/SysUtils.h"
+#include "support/Espera.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,9 +119,7 @@ TEST(Paths, ProgramStartedOnItsOwn)
     f.close();
     ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(WinExec(programa, SW_SHOWMAXIMIZED));
-    for (int i = 0; i < 500 && !QFile::exists(marca); ++i)
-        QThread::msleep(10);
-    EXPECT_TRUE(QFile::exists(marca));
+    EXPECT_TRUE(EsperaAte([&] { return QFile::exists(marca); }));
     EXPECT_FALSE(WinExec(dir.filePath(QStringLiteral("nenhum.exe")), SW_SHOWNORMAL));
 }
 

@@ -8,6 +8,7 @@
 #include "nfe/NFeXml.h"
 #include "print/SpoolerCapture.h"
 #include "sales/uVisualizaXML.h"
+#include "support/Espera.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +118,8 @@ protected:
             QStringList { "--ca", d + "/ca.pem", "--cert", d + "/servidor.pem", "--key",
                 d + "/servidor.key", "--schemas", PELK_SCHEMA_DIR, "--diario", m_diario }
                 + extras);
-        ASSERT_TRUE(m_sim.waitForReadyRead(30000)) << m_sim.readAllStandardError().toStdString();
+        ASSERT_TRUE(m_sim.waitForReadyRead(kLimiteEsperaMs))
+            << m_sim.readAllStandardError().toStdString();
         const QByteArray linha = m_sim.readLine().trimmed();
         ASSERT_TRUE(linha.startsWith("PORTA ")) << linha.toStdString();
         Enderecos("https://127.0.0.1:" + linha.mid(6) + "/ws");

@@ -1,8 +1,9 @@
 // The pharmacy-benefit request record and its file exchange: field alignment, the
 // authorisation check and the sale confirmation against the simulated benefit manager,
-// in temporary folders, with a clock whose pauses last a few real milliseconds.
+// in temporary folders, with a fake clock whose pauses the simulator goes through.
 #include "rtl/SysUtils.h"
 #include "sales/unitVidaLink.h"
+#include "support/Espera.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 
@@ -27,17 +28,24 @@ public:
     using TPBMVidaLink::TrocaCaracter;
 };
 
-// Each pause moves the fake time on and gives the simulator a few real milliseconds.
+// Each pause moves the fake time on and, while the simulator started on `raiz` runs,
+// waits until it has gone through the pause (its journal folder is `diario`): an answer
+// it owes by then is in the reply folder when the component looks.
 class RelogioCurto : public FakeClock {
 public:
-    RelogioCurto()
+    explicit RelogioCurto(const QString& raiz = QString(), const QString& diario = QString())
         : FakeClock(QDate(2026, 3, 14), QTime(10, 0, 0))
+        , m_raiz(raiz)
+        , m_diario(diario)
     {
     }
     void Sleep(unsigned long milliseconds) override
     {
         FakeClock::Sleep(milliseconds);
-        QThread::msleep(15);
+        if (m_raiz.isEmpty())
+            return;
+        EXPECT_TRUE(PausaComSimulador(m_diario, ++m_pausas, qint64(Total()), m_raiz))
+            << "the simulated benefit manager did not go through pause " << m_pausas;
     }
     unsigned long Total() const
     {
@@ -46,6 +54,11 @@ public:
             total += s;
         return total;
     }
+
+private:
+    QString m_raiz;
+    QString m_diario;
+    qint64 m_pausas = 0;
 };
 
 // Keeps the text of every box, whatever it says (for texts the system words).
@@ -87,7 +100,7 @@ protected:
         SetExeDir(Pasta("exe"));
         m_vl.SetPasta_Envio(Pasta("envio"));
         m_vl.SetPasta_Resposta(Pasta("resposta"));
-        // The default bound: 60 pauses of a second, each a few real milliseconds.
+        // The default bound: 60 pauses of a second of the fake clock.
         m_vl.SetTempo_Espera(60);
         Cenario("");
     }
@@ -96,7 +109,7 @@ protected:
     {
         if (m_sim.state() != QProcess::NotRunning) {
             m_sim.kill();
-            m_sim.waitForFinished(5000);
+            m_sim.waitForFinished(kLimiteEsperaMs);
         }
         SetExeDir(QString());
     }
@@ -114,8 +127,8 @@ protected:
     {
         m_sim.start(QStringLiteral(PELK_PBMSIM),
             { Pasta("envio"), Pasta("resposta"), Pasta("cenario.txt"), Pasta("diario") });
-        ASSERT_TRUE(m_sim.waitForStarted(5000));
-        ASSERT_TRUE(m_sim.waitForReadyRead(5000));
+        ASSERT_TRUE(m_sim.waitForStarted(kLimiteEsperaMs));
+        ASSERT_TRUE(m_sim.waitForReadyRead(kLimiteEsperaMs));
         ASSERT_EQ(m_sim.readLine().trimmed(), QByteArray("pronto"));
     }
 
@@ -143,7 +156,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    RelogioCurto m_relogio;
+    RelogioCurto m_relogio { m_dir.path(), Pasta("diario") };
     Componente m_vl;
     QProcess m_sim;
 };
@@ -331,7 +344,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, ConsultaRecusadaTest,
         CasoConsulta { "consultation_unanswered", "000000123456=sem_resposta\n",
             { QStringLiteral("Erro no retorno da consulta: ") + kCR + kCR
                 + QStringLiteral("Sem resposta do servidor VIDALINK") } },
-        CasoConsulta { "answer_later_than_the_bound", "ATIVIDADE=atrasado:30000\n",
+        // Taken in the first of the 60 pauses of a second, due 90 s later: past the
+        // last look, 59 s after the first.
+        CasoConsulta { "answer_later_than_the_bound", "ATIVIDADE=atrasado:90000\n",
             { QStringLiteral("Servidor VIDALINK INATIVO !") } }),
     [](const ::testing::TestParamInfo<CasoConsulta>& info) {
         return std::string(info.param.nome);

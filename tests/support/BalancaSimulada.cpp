@@ -88,7 +88,7 @@ void BalancaSimulada::Executa()
                 continue;
             const auto quando
                 = std::chrono::steady_clock::now() + std::chrono::milliseconds(resposta.atrasoMs);
-            while (!m_fim && std::chrono::steady_clock::now() < quando)
+            while (!m_fim && !m_libera && std::chrono::steady_clock::now() < quando)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (::write(m_mestre, resposta.bytes.constData(), size_t(resposta.bytes.size()))
                 == resposta.bytes.size())

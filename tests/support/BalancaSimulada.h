@@ -37,6 +37,8 @@ public:
     int Escritas() const { return m_escritas; }
     // Waits (up to `ms`) until `n` answers were written; true when they were.
     bool EsperaEscritas(int n, int ms) const;
+    // An answer still held back by its delay goes out now.
+    void Libera() { m_libera = true; }
 
 private:
     void Executa();
@@ -49,5 +51,6 @@ private:
     std::atomic<int> m_pedidos { 0 };
     std::atomic<int> m_escritas { 0 };
     std::atomic<bool> m_fim { false };
+    std::atomic<bool> m_libera { false };
     std::thread m_thread;
 };

@@ -2,6 +2,9 @@
 // printer on 127.0.0.1 that the test itself listens on.
 #include "support/CupsQueue.h"
 
+#include "support/Espera.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -47,7 +50,7 @@ TRun RunProgram(const QString& program, const QStringList& args)
     p.setProcessEnvironment(env);
     p.start(program, args);
     TRun r;
-    if (!p.waitForFinished(30000)) {
+    if (!p.waitForFinished(kLimiteEsperaMs)) {
         p.kill();
         p.waitForFinished();
         r.output = program + QStringLiteral(" did not finish");
@@ -91,14 +94,17 @@ QString EnsureScheduler()
     });
     if (SchedulerRunning(lpstat))
         return QString();
-    // One start and a fair wait: every test process of a machine without a working
-    // scheduler comes through here in turn, so a failure must not cost minutes each.
+    // One start, and a wait a loaded machine needs: a scheduler that never comes up
+    // costs each test process of the machine the whole bound.
     const TRun started = RunProgram(cupsd, {});
-    for (int i = 0; i < 75; ++i) {
+    const QDeadlineTimer prazo(kLimiteEsperaMs);
+    while (!prazo.hasExpired()) {
         if (SchedulerRunning(lpstat))
             return QString();
         std::this_thread::sleep_for(200ms);
     }
+    if (SchedulerRunning(lpstat))
+        return QString();
     const QString said = started.output.trimmed();
     return QStringLiteral("%1 was started but `lpstat -r` never saw the scheduler running.\n"
                           "cupsd said: %2\nend of the scheduler's log:\n%3")

@@ -13,7 +13,8 @@ struct TRun {
     QString output;
 };
 
-// Runs the program to its end (30 s at most) with the C locale; its merged output.
+// Runs the program to its end (the tests' wait bound at most) with the C locale; its
+// merged output.
 TRun RunProgram(const QString& program, const QStringList& args);
 
 // A CUPS program by name: on the PATH, or in the system folders a root shell has but a
@@ -38,7 +39,7 @@ public:
     // The bytes of the next job: everything sent on one connection until the sender
     // closes it. `received` is false when no job arrived in time.
     QByteArray NextJob(
-        bool* received, std::chrono::milliseconds wait = std::chrono::milliseconds(60000));
+        bool* received, std::chrono::milliseconds wait = std::chrono::milliseconds(120000));
 
 private:
     int m_fd = -1;

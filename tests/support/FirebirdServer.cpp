@@ -3,7 +3,9 @@
 #include "support/FirebirdServer.h"
 
 #include "support/DatabaseFixture.h"
+#include "support/Espera.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -97,7 +99,43 @@ QString Cauda(const QString& caminho)
     return QString::fromLocal8Bit(f.readAll().right(2000));
 }
 
+// A root folder for the engine at `raiz`: the installed engine's parts, the character
+// sets and `configuracao` as its firebird.conf; the environment that points at it.
+QProcessEnvironment MontaRaiz(const QString& raiz, const QString& configuracao)
+{
+    const QString motor = RaizFirebird();
+    QDir().mkpath(raiz + QStringLiteral("/lock"));
+    QDir().mkpath(raiz + QStringLiteral("/tmp"));
+    for (const char* parte : { "firebird.msg", "plugins", "lib", "UDF", "plugins.conf" }) {
+        const QString origem = motor + u'/' + QLatin1String(parte);
+        if (QFile::exists(origem))
+            QFile::link(origem, raiz + u'/' + QLatin1String(parte));
+    }
+    // The character sets are loaded only from inside the root folder, links resolved:
+    // they are copied.
+    const QDir intl(motor + QStringLiteral("/intl"));
+    QDir().mkpath(raiz + QStringLiteral("/intl"));
+    for (const QString& arquivo : intl.entryList(QDir::Files))
+        QFile::copy(intl.filePath(arquivo), raiz + QStringLiteral("/intl/") + arquivo);
+    Escreve(raiz + QStringLiteral("/firebird.conf"), configuracao);
+    Escreve(raiz + QStringLiteral("/databases.conf"), QString());
+
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("FIREBIRD"), raiz);
+    ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), raiz + QStringLiteral("/lock"));
+    ambiente.insert(QStringLiteral("FIREBIRD_TMP"), raiz + QStringLiteral("/tmp"));
+    return ambiente;
+}
+
 } // namespace
+
+QProcessEnvironment AmbienteMotorCompartilhado()
+{
+    static const QProcessEnvironment ambiente
+        = MontaRaiz(DatabaseFixture::TempDir() + QStringLiteral("/firebird-compartilhado"),
+            QStringLiteral("ServerMode = SuperClassic\n"));
+    return ambiente;
+}
 
 FirebirdServer& FirebirdServer::Instance()
 {
@@ -131,39 +169,19 @@ void FirebirdServer::Start()
     const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
     if (isql.isEmpty())
         Falha(QStringLiteral("isql-fb is not installed (bash tools/install-deps.sh)"));
-    const QString motor = RaizFirebird();
 
     // A root folder of its own: the configuration, lock files and users of this server
     // touch nothing of the machine's Firebird nor of other test processes.
     m_root = DatabaseFixture::TempDir() + QStringLiteral("/firebird-server");
-    QDir().mkpath(m_root + QStringLiteral("/lock"));
-    QDir().mkpath(m_root + QStringLiteral("/tmp"));
-    for (const char* parte : { "firebird.msg", "plugins", "lib", "UDF", "plugins.conf" }) {
-        const QString origem = motor + u'/' + QLatin1String(parte);
-        if (QFile::exists(origem))
-            QFile::link(origem, m_root + u'/' + QLatin1String(parte));
-    }
-    // The character sets are loaded only from inside the root folder, links resolved:
-    // they are copied.
-    const QDir intl(motor + QStringLiteral("/intl"));
-    QDir().mkpath(m_root + QStringLiteral("/intl"));
-    for (const QString& arquivo : intl.entryList(QDir::Files))
-        QFile::copy(intl.filePath(arquivo), m_root + QStringLiteral("/intl/") + arquivo);
     m_port = PortaLivre();
     const QString seguranca = m_root + QStringLiteral("/security3.fdb");
-    Escreve(m_root + QStringLiteral("/firebird.conf"),
+    const QProcessEnvironment ambiente = MontaRaiz(m_root,
         QStringLiteral("RemoteServicePort = %1\n"
                        "RemoteBindAddress = 127.0.0.1\n"
                        "SecurityDatabase = %2\n"
                        "ServerMode = Super\n")
             .arg(m_port)
             .arg(seguranca));
-    Escreve(m_root + QStringLiteral("/databases.conf"), QString());
-
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("FIREBIRD"), m_root);
-    ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), m_root + QStringLiteral("/lock"));
-    ambiente.insert(QStringLiteral("FIREBIRD_TMP"), m_root + QStringLiteral("/tmp"));
 
     // The security database, made by the engine itself, with the tests' user in it.
     const QString script = m_root + QStringLiteral("/security.sql");
@@ -180,7 +198,7 @@ void FirebirdServer::Start()
     criacao.start(isql,
         { QStringLiteral("-q"), QStringLiteral("-user"), DatabaseFixture::kUser,
             QStringLiteral("-bail"), QStringLiteral("-i"), script });
-    if (!criacao.waitForFinished(60000) || criacao.exitStatus() != QProcess::NormalExit
+    if (!criacao.waitForFinished(kLimiteEsperaMs) || criacao.exitStatus() != QProcess::NormalExit
         || criacao.exitCode() != 0)
         Falha(QStringLiteral("the security database was not made: ")
             + QString::fromLocal8Bit(criacao.readAll()));
@@ -213,7 +231,10 @@ void FirebirdServer::Start()
         ::execve(programa.constData(), argv, envp.data());
         ::_exit(127);
     }
-    for (int i = 0; i < 300; ++i) {
+    // A loaded machine may take long to start it; the bound is for a server that never
+    // answers.
+    const QDeadlineTimer prazo(kLimiteEsperaMs);
+    while (!prazo.hasExpired()) {
         if (Atende(m_port))
             return;
         if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {

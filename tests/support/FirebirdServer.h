@@ -2,6 +2,7 @@
 // terminals sharing one database: private folder, configuration, port and users.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <sys/types.h>
 
@@ -29,3 +30,10 @@ private:
     int m_port = 0;
     pid_t m_pid = 0;
 };
+
+// The environment under which several processes open one database file with the
+// embedded engine at the same time (its shared mode, with a root and lock folder of this
+// test process's own): a program a test runs, and the isql that reads the database
+// meanwhile. The test process's own connections use the default mode and must not have
+// the file open while those run.
+QProcessEnvironment AmbienteMotorCompartilhado();

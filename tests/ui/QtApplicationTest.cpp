@@ -1,5 +1,6 @@
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "support/Espera.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -9,12 +10,10 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-namespace
-{
+namespace {
 
 // A fresh application object for each test, as the program entry starts it.
-class ApplicationLoop : public ::testing::Test
-{
+class ApplicationLoop : public ::testing::Test {
 protected:
     void SetUp() override { Application->Initialize(); }
     void TearDown() override { Application->Initialize(); }
@@ -35,10 +34,12 @@ TEST_F(ApplicationLoop, TerminateLetsTheHandlerFinishThenEndsTheLoop)
         Application->Terminate();
         EXPECT_TRUE(Application->Terminated());
         handlerFinished = true;
-        // Queued after the end of the loop was asked for: must never run.
-        QTimer::singleShot(200, &m_timers, [&] { laterEventRan = true; });
+        // Queued after the end of the loop was asked for: must never run. It is due
+        // long after any loop that ends comes back, however loaded the machine.
+        QTimer::singleShot(kLimiteEsperaMs, &m_timers, [&] { laterEventRan = true; });
     });
-    QTimer::singleShot(5000, &m_timers, [] { QCoreApplication::exit(99); }); // guard against a hang
+    // Guard against a hang.
+    QTimer::singleShot(2 * kLimiteEsperaMs, &m_timers, [] { QCoreApplication::exit(99); });
 
     EXPECT_EQ(Application->Run(), 7);
     EXPECT_TRUE(handlerFinished);
@@ -65,7 +66,7 @@ TEST_F(ApplicationLoop, QuitAskedBeforeInitializeDoesNotEndTheNextLoop)
         secondTimer = true;
         Application->Terminate();
     });
-    QTimer::singleShot(5000, &m_timers, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(kLimiteEsperaMs, &m_timers, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(Application->Run(), 0);
     EXPECT_TRUE(secondTimer);
 }
@@ -85,7 +86,7 @@ TEST_F(ApplicationLoop, TerminateOutsideTheLoopLeavesLaterModalLoopsAlone)
         ranUntilQuit = true;
         modal.quit();
     });
-    QTimer::singleShot(5000, &m_timers, [&] { modal.exit(99); });
+    QTimer::singleShot(kLimiteEsperaMs, &m_timers, [&] { modal.exit(99); });
     EXPECT_EQ(modal.exec(), 0);
     EXPECT_TRUE(ranUntilQuit);
 }
@@ -99,7 +100,7 @@ TEST_F(ApplicationLoop, TerminateEndsTheModalLoopsInsideTheLoop)
         QTimer::singleShot(0, &m_timers, [] { Application->Terminate(); });
         modalResult = modal.exec();
     });
-    QTimer::singleShot(5000, &m_timers, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(kLimiteEsperaMs, &m_timers, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(Application->Run(), 0);
     EXPECT_EQ(modalResult, 0);
 }

@@ -15,9 +15,14 @@
 //   letras         accepted, letters in the price fields of the second medicine
 //   qtd_letras     accepted, letters in the quantity of the second medicine
 //   sem_resposta   the request is taken and never answered
-//   atrasado:MS    accepted, MS milliseconds late
+//   atrasado:MS    accepted, MS milliseconds late by the test's clock
 // The journal folder gets "diario.txt" (one line per request: its number and file name)
-// and each request's bytes as "NNN_<file name>".
+// and each request's bytes as "NNN_<file name>". It works only in the pauses of the
+// test's clock, which it shares through the journal folder (see PausaSimulada.h): one
+// step per pause, marked seen once done; a late answer goes out in the first pause MS
+// fake milliseconds after the one its request was taken in.
+#include "support/PausaSimulada.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +30,7 @@
 #include <QStringEncoder>
 #include <QTimer>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,6 +39,19 @@ struct Pastas {
     QString resposta;
     QString cenario;
     QString diario;
+};
+
+// An answer held back until the test's clock reaches `quando`.
+struct Atrasada {
+    qint64 quando;
+    QString nome;
+    QStringList linhas;
+};
+
+struct Estado {
+    int contador = 0;
+    qint64 pausaVista = 0;
+    std::vector<Atrasada> atrasadas;
 };
 
 QByteArray Cp1252(const QString& texto)
@@ -110,7 +129,7 @@ void Grava(const Pastas& p, const QString& nome, const QStringList& linhas)
     QFile::rename(temporario, destino);
 }
 
-void Responde(const Pastas& p, const QString& nome, const QString& pedido)
+void Responde(Estado& e, const Pastas& p, const QString& nome, const QString& pedido, qint64 agora)
 {
     const QString primeira = pedido.split(QStringLiteral("\r\n")).value(0);
     QString seq = primeira.left(4);
@@ -155,17 +174,30 @@ void Responde(const Pastas& p, const QString& nome, const QString& pedido)
     if (resultado.startsWith(QStringLiteral("atrasado:")))
         atraso = resultado.mid(9).toInt();
     if (atraso > 0)
-        QTimer::singleShot(atraso, [p, nome, linhas] { Grava(p, nome, linhas); });
+        e.atrasadas.push_back({ agora + atraso, nome, linhas });
     else
         Grava(p, nome, linhas);
 }
 
-void Processa(const Pastas& p, int& contador, pid_t pai)
+void Processa(const Pastas& p, Estado& e, pid_t pai)
 {
     // Ends with the test that started it, even one that died without stopping it.
     if (getppid() != pai) {
         QCoreApplication::quit();
         return;
+    }
+    // It works only in a pause of the test's clock: the program writes its request in
+    // place and then pauses, so a request is never taken half written.
+    const TPausaSimulada pausa = LePausa(p.diario);
+    if (pausa.numero <= e.pausaVista)
+        return;
+    for (auto it = e.atrasadas.begin(); it != e.atrasadas.end();) {
+        if (it->quando <= pausa.ms) {
+            Grava(p, it->nome, it->linhas);
+            it = e.atrasadas.erase(it);
+        } else {
+            ++it;
+        }
     }
     for (const QString& nome : { QStringLiteral("TesteDeAtividade.txt"),
              QStringLiteral("Consulta.txt"), QStringLiteral("Venda.txt") }) {
@@ -177,16 +209,18 @@ void Processa(const Pastas& p, int& contador, pid_t pai)
         arquivo.close();
         if (!QFile::remove(caminho))
             continue;
-        ++contador;
-        const QString numero = QStringLiteral("%1").arg(contador, 3, 10, QLatin1Char('0'));
+        ++e.contador;
+        const QString numero = QStringLiteral("%1").arg(e.contador, 3, 10, QLatin1Char('0'));
         QFile copia(p.diario + u'/' + numero + u'_' + nome);
         if (copia.open(QIODevice::WriteOnly))
             copia.write(bytes);
         QFile diario(p.diario + QStringLiteral("/diario.txt"));
         if (diario.open(QIODevice::Append))
             diario.write((numero + u' ' + nome + u'\n').toUtf8());
-        Responde(p, nome, DeCp1252(bytes));
+        Responde(e, p, nome, DeCp1252(bytes), pausa.ms);
     }
+    e.pausaVista = pausa.numero;
+    MarcaPausaVista(p.diario, pausa.numero);
 }
 
 } // namespace
@@ -203,11 +237,11 @@ int main(int argc, char** argv)
     }
     const Pastas pastas { args.at(1), args.at(2), args.at(3), args.at(4) };
     QDir().mkpath(pastas.diario);
-    int contador = 0;
+    Estado estado;
     const pid_t pai = getppid();
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { Processa(pastas, contador, pai); });
-    timer.start(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { Processa(pastas, estado, pai); });
+    timer.start(2);
     // Ready: the test waits for this line before it sends anything.
     fprintf(stdout, "pronto\n");
     fflush(stdout);

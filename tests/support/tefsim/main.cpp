@@ -24,6 +24,11 @@
 // of its bytes as <folder>/NNN_IntPos.001; <folder>/transacoes.txt one line per
 // approved transaction, "NSU KIND state": pendente from the approval until a CNF
 // (confirmada), an NCN (desfeita) or a CNC of it (cancelada).
+//
+// The test's clock shares its pauses with it through <folder>/relogio.txt (see
+// PausaSimulada.h): each pause is marked seen once a whole step ran after it.
+#include "support/PausaSimulada.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -45,6 +50,7 @@ struct Simulador {
     int pedidos = 0;
     // The right answer waiting for the wrong one to be taken away.
     QStringList adiado;
+    qint64 pausaVista = 0;
 };
 
 QString Req(const Simulador& s)
@@ -277,6 +283,8 @@ void Passo(Simulador& s)
         QCoreApplication::quit();
         return;
     }
+    // Read first: the step below then sees whatever the program did before the pause.
+    const TPausaSimulada pausa = LePausa(s.pasta);
     if (!s.adiado.isEmpty() && Procura(Resp(s), QStringLiteral("INTPOS.001")).isEmpty()) {
         Responde(s, QStringLiteral("INTPOS.001"), s.adiado);
         s.adiado.clear();
@@ -284,6 +292,10 @@ void Passo(Simulador& s)
     const QString pedido = Procura(Req(s), QStringLiteral("IntPos.001"));
     if (!pedido.isEmpty())
         Atende(s, pedido);
+    if (pausa.numero > s.pausaVista) {
+        s.pausaVista = pausa.numero;
+        MarcaPausaVista(s.pasta, pausa.numero);
+    }
 }
 
 } // namespace
@@ -313,7 +325,7 @@ int main(int argc, char** argv)
         QByteArray::number(QCoreApplication::applicationPid()));
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { Passo(s); });
-    timer.start(5);
+    timer.start(2);
     // Ready: the test waits for this line before it sends anything.
     fprintf(stdout, "pronto\n");
     fflush(stdout);
