@@ -522,8 +522,9 @@ public:
     // lines, all in one transaction (a reduction stored again gets its lines replaced).
     // False when anything stopped it; nothing of it is then stored.
     bool GravaDadosUltimaReducaoZ(bool Automatica);
-    // The highest COO_FINAL of every stored reduction plus one, as text; "1" when none.
-    QString RetornaCOOInicialRegistro();
+    // The COO_FINAL of printer NumSerie's last stored reduction (its highest CRZ) plus
+    // one, as text; "1" when it has none.
+    QString RetornaCOOInicialRegistro(const QString& NumSerie);
     // True when the reduction CRZ (a whole number) of printer NumSerie is stored.
     bool VerificaReducaoZGravada(const QString& CRZ, const QString& NumSerie);
     void GravaReducaoZNaoAutomatica();
@@ -906,8 +907,9 @@ public:
     bool Dados_Caixa(TDateTime fData, bool Aberto);
     // The movements dated fID (a date); true when any.
     bool Dados_CaixaMov(TDateTime fID);
-    // Writes one movement of today on the current register of CdsCaixa; false, with no
-    // message, when the database refused it (no current register among others).
+    // Writes one movement of today on this point of sale's open register (CAIXA =
+    // PAFECF->gCaixa, not closed; the latest when several), whatever CdsCaixa stands
+    // on; false, with no message, when there is none or the database refused it.
     bool Grava_MovCaixa(
         const QString& fHistorico, const QString& fOrigem, const QString& fDC, Currency fValor);
     // The opening date and operator's login of this point of sale's open register (the

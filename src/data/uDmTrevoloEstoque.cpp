@@ -39,13 +39,12 @@ bool GravaEstoqueProduto(int idProduto, double estoque)
 bool MoveProduto(int fTipoMov, int idProduto, double quantidade)
 {
     // A product without a stock row in this company gets one first, from its own stock,
-    // so the move lands where the company's stock is read and kept.
-    GeraEstoqueEmpresa(idProduto, gIDEmpresa, 0);
-    const double atual = RetornaEstoqueEmpresa(idProduto);
-    const double novo = fTipoMov == 0 ? atual - quantidade : atual + quantidade;
+    // so the move lands where the company's stock is read and kept. The engine adds to
+    // that row, which stays locked until the item is saved: another register moving
+    // the same product waits, and the product's own stock follows the row.
+    const double novo = SomaEstoqueEmpresa(idProduto, fTipoMov == 0 ? -quantidade : quantidade);
     if (!GravaEstoqueProduto(idProduto, novo))
         return false;
-    AtualizaEstoqueEmpresa(idProduto, novo);
     return DmProdutos->Grava_TabMovEst(fTipoMov, idProduto, quantidade);
 }
 
@@ -90,39 +89,47 @@ bool TDmTrevolo::Movimenta_Estoque(int fTipoMov, TDataSet* fItens)
                 = produtos->FieldByName(QStringLiteral("TIPOPROD"))->AsInteger() == 1;
 
             // The item moves whole or not at all: the product, its components and every
-            // movement row in one transaction.
-            TTransacaoTrabalho transacao;
-            bool itemOk = true;
+            // movement row in one unit of work, run again whole when another terminal
+            // was moving the same stock.
             QStringList ignoradosItem;
-            if (!(composto && gControlarEstComp == QLatin1String("N")))
-                itemOk = MoveProduto(fTipoMov, idProduto, quantidade);
-            if (itemOk && composto) {
-                TClientDataSet* componentes = DmProdutos->CdsProdutoComposto.get();
-                DmProdutos->Dados_ProdComposto(idProduto);
-                for (componentes->First(); itemOk && !componentes->Eof(); componentes->Next()) {
-                    const int idComponente
-                        = componentes->FieldByName(QStringLiteral("ID_PRODUTO"))->AsInteger();
-                    const double porUnidade
-                        = componentes->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
-                    if (!ProdutoExiste(idComponente)) {
-                        ignoradosItem << QStringLiteral("Componente %1 do produto %2")
-                                             .arg(idComponente)
-                                             .arg(idProduto);
-                        continue;
+            const auto unidade = [&] {
+                ignoradosItem.clear();
+                bool itemOk = true;
+                if (!(composto && gControlarEstComp == QLatin1String("N")))
+                    itemOk = MoveProduto(fTipoMov, idProduto, quantidade);
+                if (itemOk && composto) {
+                    TClientDataSet* componentes = DmProdutos->CdsProdutoComposto.get();
+                    DmProdutos->Dados_ProdComposto(idProduto);
+                    for (componentes->First(); itemOk && !componentes->Eof(); componentes->Next()) {
+                        const int idComponente
+                            = componentes->FieldByName(QStringLiteral("ID_PRODUTO"))->AsInteger();
+                        const double porUnidade
+                            = componentes->FieldByName(QStringLiteral("QUANTIDADE"))->AsFloat();
+                        if (!ProdutoExiste(idComponente)) {
+                            ignoradosItem << QStringLiteral("Componente %1 do produto %2")
+                                                 .arg(idComponente)
+                                                 .arg(idProduto);
+                            continue;
+                        }
+                        itemOk = MoveProduto(fTipoMov, idComponente, porUnidade * quantidade);
                     }
-                    itemOk = MoveProduto(fTipoMov, idComponente, porUnidade * quantidade);
                 }
-            }
-            if (itemOk) {
-                transacao.Commit();
-                semCadastro << ignoradosItem;
-            } else {
-                // GravaDados has shown why; the item stays as it was and the next goes on.
-                transacao.Rollback();
+                return itemOk;
+            };
+            // GravaDados has shown why an item failed; it stays as it was and the next
+            // goes on.
+            const auto desfaz = [&] {
                 DescartaPendentes(produtos);
                 DescartaPendentes(movimento);
-            }
+            };
+            if (ExecutaUnidade(unidade, desfaz))
+                semCadastro << ignoradosItem;
         }
+    } catch (const EDatabaseConflict&) {
+        // Only inside a caller's unit of work: that unit runs again whole.
+        DescartaPendentes(produtos);
+        movimento->Close();
+        throw;
     } catch (const std::exception&) {
         DescartaPendentes(produtos);
         ok = false;

@@ -194,6 +194,27 @@ bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<vo
     }
 }
 
+std::unique_ptr<TSQLQuery> Trava(
+    const QStringList& sql, const std::function<void(TSQLQuery&)>& parametros)
+{
+    auto query = std::make_unique<TSQLQuery>();
+    query->SetSQLConnection(ConexaoAberta());
+    query->SQL() = sql;
+    if (parametros)
+        parametros(*query);
+    query->Open();
+    return query;
+}
+
+void CriaSeFalta(const std::function<void()>& passo)
+{
+    try {
+        passo();
+    } catch (const EDatabaseDuplicate& erro) {
+        throw EDatabaseConflict(erro.Message());
+    }
+}
+
 bool GravaDados(TClientDataSet* dataSet)
 {
     const TNivelSalvamento nivel;
@@ -797,6 +818,23 @@ bool AtualizaEstoqueEmpresa(int pIDProd, double pQuant)
     return query.ExecSQL() > 0;
 }
 
+double SomaEstoqueEmpresa(int pIDProd, double pDelta)
+{
+    GeraEstoqueEmpresa(pIDProd, gIDEmpresa, 0);
+    TSQLQuery soma;
+    soma.SetSQLConnection(ConexaoAberta());
+    soma.SQL() << QStringLiteral("update estoque set")
+               << QStringLiteral("estoque.quantidade = coalesce(estoque.quantidade, 0) + :pDelta")
+               << QStringLiteral("where estoque.idproduto = :pIDProd")
+               << QStringLiteral("and estoque.idempresa = :pIDEmpresa");
+    soma.ParamByName(QStringLiteral("pDelta"))->SetAsFloat(pDelta);
+    soma.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
+    soma.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
+    soma.ExecSQL();
+    // Read back in the same transaction: the row is this transaction's until it ends.
+    return RetornaEstoqueEmpresa(pIDProd);
+}
+
 double RetornaEstoqueEmpresa(int pIDProd)
 {
     TSQLQuery query;
@@ -1035,7 +1073,7 @@ bool GeraEstoqueEmpresa(int pIDProd, int pIDEmpresa, double pQuant)
         insere.ParamByName(QStringLiteral("pQuant"))->SetAsFloat(pQuant);
     if (pIDProd > 0)
         insere.ParamByName(QStringLiteral("pIDProd"))->SetAsInteger(pIDProd);
-    insere.ExecSQL();
+    CriaSeFalta([&] { insere.ExecSQL(); });
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // ---------------------------------------------------------------------------
 // Records
@@ -172,6 +173,19 @@ inline constexpr int kTentativasConflito = 6;
 // whole of it back and is raised, for the outermost unit to run again.
 bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<void()>& desfaz = {});
 
+// Runs `sql` (a select ... with lock; `parametros` binds its parameters) in the open
+// transaction: the rows it reads stay locked until the transaction ends, so another
+// terminal that locks or writes them waits for this one and then meets a conflict.
+std::unique_ptr<TSQLQuery> Trava(
+    const QStringList& sql, const std::function<void(TSQLQuery&)>& parametros = {});
+
+// Runs `passo`, a statement that makes a shared row only when it is missing (insert ...
+// select ... where not exists, or a procedure that does so). Another terminal that made
+// the same row at the same instant, not yet visible here, makes the unique key refuse
+// this one: that is raised as EDatabaseConflict, so the unit of work runs again and
+// finds the row the other terminal made.
+void CriaSeFalta(const std::function<void()>& passo);
+
 // Saves the dataset: posts an open edit or insert and applies every pending change,
 // all in one transaction. On any failure the transaction is rolled back, the dataset
 // keeps its pending changes, the error's message is shown and false is returned.
@@ -329,6 +343,13 @@ double RetornaCustoComposto(int pID);
 // stock row for the product (and it now holds `pQuant`); false when there is none
 // to set, so a caller can tell a stock that was not recorded.
 bool AtualizaEstoqueEmpresa(int pIDProd, double pQuant);
+// Adds `pDelta` (signed) to the product's stock in the current company, making its
+// stock row first when missing (GeraEstoqueEmpresa), and gives the stock it now holds.
+// The addition is made by the engine on the row, which stays locked until the
+// transaction ends: terminals moving the same product at once take turns and none
+// loses the other's amount. Run inside a unit of work (ExecutaUnidade), a conflict
+// with another terminal runs the unit again.
+double SomaEstoqueEmpresa(int pIDProd, double pDelta);
 // The product's stock in the current company; 0 without a stock row.
 double RetornaEstoqueEmpresa(int pIDProd);
 // TIPOPROD of the product; 0 when the product does not exist.

@@ -294,14 +294,20 @@ bool TDmTrevolo::Dados_60A(int pID60m)
     return cds->RecordCount() > 0;
 }
 
-QString TDmTrevolo::RetornaCOOInicialRegistro()
+QString TDmTrevolo::RetornaCOOInicialRegistro(const QString& NumSerie)
 {
+    // The printer's own last reduction (its highest counter, whatever order they were
+    // stored in): another printer's counters say nothing of this one's.
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
-    qry.SQL() << QStringLiteral("select max(m.coo_final) from registro60m m");
+    qry.SQL() << QStringLiteral("select first 1 m.coo_final from registro60m m")
+              << QStringLiteral("where m.seriaecf = ") + ParametroTexto(QStringLiteral("pSerial"))
+              << QStringLiteral("order by m.contador_reducao desc, m.id desc");
+    qry.ParamByName(QStringLiteral("pSerial"))->SetAsString(NumSerie);
     qry.Open();
-    const TField* maximo = qry.Fields(0);
-    return maximo->IsNull() ? QStringLiteral("1") : IntToStr(qint64(maximo->AsInteger()) + 1);
+    if (qry.IsEmpty() || qry.Fields(0)->IsNull())
+        return QStringLiteral("1");
+    return IntToStr(qint64(qry.Fields(0)->AsInteger()) + 1);
 }
 
 bool TDmTrevolo::VerificaReducaoZGravada(const QString& CRZ, const QString& NumSerie)
@@ -370,7 +376,7 @@ bool TDmTrevolo::GravaDadosUltimaReducaoZ(bool Automatica)
 
         // 2.
         const TReducaoLida z = LeReducao(ini);
-        const QString cooInicial = RetornaCOOInicialRegistro();
+        const QString cooInicial = RetornaCOOInicialRegistro(ecf.NumSerie());
 
         // The header and its lines are stored together or not at all: a reduction
         // half stored would give the legal files a day without its totals.

@@ -1,7 +1,6 @@
 // The cash registers and their fiscal printers in the shared data module: the
 // registers with the identity of their printers, the printer's port settings kept in
 // the database, and the daily A2 totals per payment means and document type.
-#include "data/uDmAuxiliar.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
@@ -220,21 +219,58 @@ void TDmTrevolo::GravaRegistroA2(
     TDateTime DataMov, const QString& Descricao, int Cod_Tipo, double Valor, bool Somar)
 {
     TClientDataSet* cds = CdsRegistroA2.get();
-    const int id = DmAuxiliar->RetornaIDA2Movimento(DataMov, Descricao, Cod_Tipo);
-    if (Dados_RegistroA2(id)) {
-        cds->Edit();
-    } else {
-        cds->Append();
-        // The day the caller names: a total filed under another day would split it.
-        Campo(cds, "DATA_MOVIMENTO")->SetAsDateTime(Dia(DataMov));
-        Campo(cds, "DESCRICAO")->SetAsString(Descricao);
-        Campo(cds, "COD_TIPO")->SetAsInteger(Cod_Tipo);
-    }
-    TField* valor = Campo(cds, "VALOR");
-    const Currency atual = valor->IsNull() ? Currency() : valor->AsCurrency();
+    // The day the caller names: a total filed under another day would split it.
+    const TDateTime dia = Dia(DataMov);
     const Currency parcela = Currency::FromDouble(Valor);
-    valor->SetAsCurrency(Somar ? atual + parcela : atual - parcela);
-    GravaDados(cds);
+    // As the column keeps it, so the row made is the row found.
+    const QString descricao = Descricao.left(25);
+    const auto chave = [&](TSQLQuery& q) {
+        q.ParamByName(QStringLiteral("pData"))->SetAsDate(dia);
+        q.ParamByName(QStringLiteral("pDescricao"))->SetAsString(descricao);
+        q.ParamByName(QStringLiteral("pTipo"))->SetAsInteger(Cod_Tipo);
+    };
+    const QString mesmaLinha = QStringLiteral(
+        "where x.data_movimento = :pData and x.descricao = %1 and x.cod_tipo = :pTipo")
+                                   .arg(ParametroTexto(QStringLiteral("pDescricao")));
+    // Every terminal of the store adds to the same day's row: it is made once (the
+    // unique key keeps a second one out) and locked while the amount is added, so
+    // terminals adding at once take turns and each adds to what the other committed.
+    const auto unidade = [&] {
+        TSQLQuery cria;
+        cria.SetSQLConnection(gConexao);
+        cria.SQL() << QStringLiteral("insert into paf_registro_a2 (id, data_movimento, "
+                                     "descricao, cod_tipo, valor)")
+                   << QStringLiteral("select gen_id(paf_registro_a2_id,1), cast(:pData as date), "
+                                     "cast(:pDescricao as varchar(25)), cast(:pTipo as integer), "
+                                     "0 from rdb$database")
+                   << QStringLiteral("where not exists (select 1 from paf_registro_a2 x")
+                   << mesmaLinha + u')';
+        chave(cria);
+        CriaSeFalta([&] { cria.ExecSQL(); });
+        const auto linha = Trava({ QStringLiteral("select x.id from paf_registro_a2 x"), mesmaLinha,
+                                     QStringLiteral("with lock") },
+            chave);
+        if (linha->IsEmpty() || !Dados_RegistroA2(linha->Fields(0)->AsInteger()))
+            throw EDatabaseError(QStringLiteral("Não foi possível gravar o total do dia (A2)."));
+        cds->Edit();
+        TField* valor = Campo(cds, "VALOR");
+        const Currency atual = valor->IsNull() ? Currency() : valor->AsCurrency();
+        valor->SetAsCurrency(Somar ? atual + parcela : atual - parcela);
+        return GravaDados(cds);
+    };
+    const auto desfaz = [cds] {
+        if (!cds->Active())
+            return;
+        cds->Cancel();
+        cds->CancelUpdates();
+    };
+    try {
+        ExecutaUnidade(unidade, desfaz);
+    } catch (const Exception& erro) {
+        ShowMessage(erro.Message());
+    } catch (const std::exception& erro) {
+        ShowMessage(QString::fromUtf8(erro.what()));
+    }
 }
 
 bool TDmTrevolo::Dados_RegistroA2(int pID)

@@ -115,10 +115,12 @@ void TFuncoesPAF::CapturaDadosUltimaZBanco(int& CRZ, int& CRO, double& VB, const
     VB = 0;
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
-    qry.SQL() << QStringLiteral("select x.contador_reinicio,x.contador_reducao,")
+    // The serial's last reduction is its highest counter: an import may store an older
+    // reduction after newer ones.
+    qry.SQL() << QStringLiteral("select first 1 x.contador_reinicio,x.contador_reducao,")
               << QStringLiteral("x.venda_bruta from registro60m x")
-              << QStringLiteral("where x.id = (select max(y.id) from registro60m y")
-              << QStringLiteral("              where y.seriaecf = :pSerial)");
+              << QStringLiteral("where x.seriaecf = :pSerial")
+              << QStringLiteral("order by x.contador_reducao desc, x.id desc");
     qry.ParamByName(QStringLiteral("pSerial"))->SetAsString(NumSerie);
     qry.Open();
     if (qry.IsEmpty())

@@ -101,40 +101,41 @@ void TDmPosto::RegistraAbastecimentos(const QString& pNumBico, const QString& pD
     TClientDataSet* produtos = DmProdutos->CdsProdutos.get();
     TClientDataSet* movimento = DmProdutos->CdsMovimentoEst.get();
     PreparaAbastecimentos();
-    abast->Append();
-    try {
+    // The fueling and the stock it takes out are kept together or not at all, as one
+    // unit of work: the company's stock row is added to by the engine and stays locked
+    // until the end, so two registers taking fuel of the same tank take turns; a
+    // conflict with another terminal runs the whole unit again. A save that fails has
+    // told the user why.
+    const auto unidade = [&] {
+        abast->Append();
         PreencheAbastecimento(abast, pNumBico, data, hora, pEncerrante, pLitros, pValUnit, produto,
             pRemanecente, pAutomatico);
         if (!pNumNota.isEmpty()) {
             Campo(abast, "NOTAFISCAL_NUM")->SetAsString(pNumNota);
             Campo(abast, "STATUS_ABASTEC")->SetAsInteger(3);
         }
-
-        // The fueling and the stock it takes out are kept together or not at all. A
-        // save that fails has told the user why and rolled the whole transaction back.
-        TTransacaoTrabalho transacao;
         if (!GravaDados(abast))
-            Abort();
-        const double estoque = RetornaEstoqueEmpresa(produto.id) - pLitros;
+            return false;
+        const double estoque = SomaEstoqueEmpresa(produto.id, -pLitros);
+        DmProdutos->Dados_Produto(produto.id);
         produtos->Edit();
         Campo(produtos, "ESTOQUE")->SetAsFloat(estoque);
         Campo(produtos, "DATA_ESTOQUE")->SetAsDateTime(DataAtual());
         Campo(produtos, "HORA_ESTOQUE")->SetAsDateTime(HoraAtual());
         if (!GravaDados(produtos))
-            Abort();
-        AtualizaEstoqueEmpresa(produto.id, estoque);
+            return false;
         DmProdutos->Grava_EstoqueDia(produto.id);
-        if (!DmProdutos->Grava_TabMovEst(0, produto.id, pLitros))
-            Abort();
-        transacao.Commit();
-    } catch (...) {
-        // The rollback gave the datasets back the rows it undid: drop them, so a later
-        // save does not write this fueling without its stock.
+        return DmProdutos->Grava_TabMovEst(0, produto.id, pLitros);
+    };
+    // The rollback gave the datasets back the rows it undid: drop them, so a later save
+    // does not write this fueling without its stock.
+    const auto desfaz = [&] {
         DescartaPendentes(abast);
         DescartaPendentes(produtos);
         DescartaPendentes(movimento);
-        throw;
-    }
+    };
+    if (!ExecutaUnidade(unidade, desfaz))
+        Abort();
 }
 
 void TDmPosto::RegistraAbastTemporario(const QString& pNumBico, const QString& pData,

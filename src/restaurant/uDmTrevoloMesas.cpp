@@ -9,7 +9,6 @@
 #include <QSet>
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -174,26 +173,20 @@ private:
     std::function<void(TDataSet*)> m_afterScroll;
 };
 
-// Runs `sql` (a select ... with lock, :pID bound to `id` when given) in the open transaction: the
-// rows it reads stay locked until the transaction ends, so another terminal that locks
-// or writes them waits for this one and then meets a conflict.
-std::unique_ptr<TSQLQuery> Trava(const QStringList& sql, std::optional<int> id = std::nullopt)
+// The rows of `sql` (a select ... with lock on :pID), locked until the transaction ends.
+std::unique_ptr<TSQLQuery> TravaID(const QStringList& sql, int id)
 {
-    auto query = std::make_unique<TSQLQuery>();
-    query->SetSQLConnection(gConexao);
-    query->SQL() = sql;
-    if (id)
-        query->ParamByName(QStringLiteral("pID"))->SetAsInteger(*id);
-    query->Open();
-    return query;
+    return Trava(
+        sql, [id](TSQLQuery& q) { q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id); });
 }
 
 // The STATUS of the opening, read and locked; -1 when there is no such opening.
 int TravaAbertura(int idAbertura)
 {
-    const auto query = Trava({ QStringLiteral("select a.status from mesas_abertas a"),
-                                 QStringLiteral("where a.id = :pID"), QStringLiteral("with lock") },
-        idAbertura);
+    const auto query
+        = TravaID({ QStringLiteral("select a.status from mesas_abertas a"),
+                      QStringLiteral("where a.id = :pID"), QStringLiteral("with lock") },
+            idAbertura);
     return query->IsEmpty() ? -1 : query->Fields(0)->AsInteger();
 }
 
@@ -219,8 +212,8 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
             // Openings of one table take turns on its row of mesas: the check below
             // sees every opening another terminal has committed.
             const auto mesa
-                = Trava({ QStringLiteral("select m.numero_mesa from mesas m"),
-                            QStringLiteral("where m.id = :pID"), QStringLiteral("with lock") },
+                = TravaID({ QStringLiteral("select m.numero_mesa from mesas m"),
+                              QStringLiteral("where m.id = :pID"), QStringLiteral("with lock") },
                     idMesa);
             int aberta = 0;
             if (VerificaMesaAberta(aberta, idMesa)) {

@@ -138,32 +138,29 @@ bool TDmTrevolo::Grava_MovCaixa(
     // The callers read only the answer: a movement that could not be written is simply
     // not there, and they say so in their own words.
     try {
+        // Into this point of sale's open register, whichever register the cash dataset
+        // stands on: with several registers on the server, the current row of CdsCaixa
+        // may be another's, or none.
         TSQLQuery qry;
         qry.SetSQLConnection(gConexao);
         qry.SQL() << QStringLiteral("insert into caixa_mov (id, id_caixa, data_mov, historico, "
                                     "origem, dc, valor, idfunc, idpedido)")
-                  << QStringLiteral("values (gen_id(caixa_mov_id,1), :id_caixa, :data_mov, "
-                                    ":historico, :origem, :dc, :valor, :idfunc, :idpedido)");
-        TDataSet* caixa = CdsCaixa.get();
-        TParam* idCaixa = qry.ParamByName(QStringLiteral("id_caixa"));
-        TParam* idFunc = qry.ParamByName(QStringLiteral("idfunc"));
-        // Without a current register the required columns stay null and the database
-        // refuses the row.
-        if (caixa->Active() && !caixa->IsEmpty()) {
-            idCaixa->SetAsInteger(Campo(caixa, "ID")->AsInteger());
-            idFunc->SetAsInteger(Campo(caixa, "IDFUNC")->AsInteger());
-        } else {
-            idCaixa->Clear();
-            idFunc->Clear();
-        }
+                  << QStringLiteral(
+                         "select first 1 gen_id(caixa_mov_id,1), c.id, "
+                         "cast(:data_mov as timestamp), cast(:historico as varchar(50)), "
+                         "cast(:origem as varchar(20)), cast(:dc as char(1)), "
+                         "cast(:valor as double precision), c.idfunc, 0")
+                  << QStringLiteral("from caixa c where c.data_fechamento is null")
+                  << QStringLiteral("and c.caixa = ") + ParametroTexto(QStringLiteral("pCaixa"))
+                  << QStringLiteral("order by c.id desc");
+        qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
         qry.ParamByName(QStringLiteral("data_mov"))->SetAsDate(DataAtual());
         qry.ParamByName(QStringLiteral("historico"))->SetAsString(fHistorico);
         qry.ParamByName(QStringLiteral("origem"))->SetAsString(fOrigem);
         qry.ParamByName(QStringLiteral("dc"))->SetAsString(fDC);
         qry.ParamByName(QStringLiteral("valor"))->SetAsFloat(fValor.ToDouble());
-        qry.ParamByName(QStringLiteral("idpedido"))->SetAsInteger(0);
-        qry.ExecSQL();
-        return true;
+        // Without an open register here nothing is written, and the caller says so.
+        return qry.ExecSQL() > 0;
     } catch (const std::exception&) {
         return false;
     }

@@ -676,6 +676,9 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         nota.infAdic.infCpl = infCpl;
         nota.infAdic.infAdFisco.clear();
         return true;
+    } catch (const EAbort&) {
+        // Told already (a number that could not be drawn).
+        return false;
     } catch (const std::exception& e) {
         ShowMessage(Mensagem(e));
         return false;
@@ -744,16 +747,26 @@ void TDmTrevolo::GerarNFeContingencia()
 
 int TDmTrevolo::RetornaNumNfe(const QString& pModelo, int pAmbiente)
 {
-    TSQLQuery q;
-    q.SetSQLConnection(gConexao);
-    q.SQL() << QStringLiteral(
-        "select numero_doc from retorna_numero_nfe(:pIDEMpresa,:pModelo,:pAmbiente)");
-    q.ParamByName(QStringLiteral("pIDEMpresa"))->SetAsInteger(gIDEmpresa);
-    q.ParamByName(QStringLiteral("pModelo"))->SetAsString(pModelo);
-    q.ParamByName(QStringLiteral("pAmbiente"))->SetAsInteger(pAmbiente);
-    q.Open();
-    const int numero = q.FieldByName(QStringLiteral("numero_doc"))->AsInteger();
-    q.Close();
+    // The procedure adds one to the company's counter on its row, locked until the draw
+    // commits; two registers drawing at once meet a conflict (or, on the very first
+    // draw, the counter row's key) and the draw runs again on the other's number.
+    int numero = 0;
+    const auto sorteia = [&] {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << QStringLiteral(
+            "select numero_doc from retorna_numero_nfe(:pIDEMpresa,:pModelo,:pAmbiente)");
+        q.ParamByName(QStringLiteral("pIDEMpresa"))->SetAsInteger(gIDEmpresa);
+        q.ParamByName(QStringLiteral("pModelo"))->SetAsString(pModelo);
+        q.ParamByName(QStringLiteral("pAmbiente"))->SetAsInteger(pAmbiente);
+        CriaSeFalta([&] { q.Open(); });
+        numero = q.FieldByName(QStringLiteral("numero_doc"))->AsInteger();
+        q.Close();
+        return true;
+    };
+    // A conflict that outlasted every attempt has been shown.
+    if (!ExecutaUnidade(sorteia))
+        Abort();
     return numero;
 }
 

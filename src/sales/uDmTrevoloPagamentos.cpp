@@ -4,6 +4,8 @@
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
 
+#include <memory>
+
 namespace {
 
 constexpr TColunaCampo kColunasClassificacao[] = {
@@ -174,9 +176,28 @@ void TDmTrevolo::CdsPedidoFPBeforePost(TDataSet* DataSet)
 {
     const auto campo
         = [DataSet](const char* nome) { return DataSet->FieldByName(QLatin1String(nome)); };
+    // The counters of the payment's own order: the orders dataset stands on it while
+    // the order is worked on (and may hold them unsaved); otherwise they are read from
+    // the order's row, never taken from whichever order happens to be current.
+    const int idPedido = campo("IDPEDIDO")->AsInteger();
+    TDataSet* pedidos = CdsPedidos.get();
+    std::unique_ptr<TSQLQuery> lido;
+    if (!pedidos->Active() || pedidos->IsEmpty()
+        || pedidos->FieldByName(QStringLiteral("ID"))->AsInteger() != idPedido) {
+        lido = std::make_unique<TSQLQuery>();
+        lido->SetSQLConnection(gConexao);
+        lido->SQL() << QStringLiteral("select p.coo, p.ccf, p.gnf, p.numserieecf from pedido p")
+                    << QStringLiteral("where p.id = :pID");
+        lido->ParamByName(QStringLiteral("pID"))->SetAsInteger(idPedido);
+        lido->Open();
+        if (lido->IsEmpty())
+            throw EDatabaseError(
+                QStringLiteral("O pedido %1 deste pagamento não existe.").arg(idPedido));
+        pedidos = lido.get();
+    }
     for (const char* nome : { "COO", "CCF", "GNF" })
-        campo(nome)->SetAsInteger(CdsPedidos->FieldByName(QLatin1String(nome))->AsInteger());
+        campo(nome)->SetAsInteger(pedidos->FieldByName(QLatin1String(nome))->AsInteger());
     campo("NUMSERIEECF")
-        ->SetAsString(CdsPedidos->FieldByName(QStringLiteral("NUMSERIEECF"))->AsString());
+        ->SetAsString(pedidos->FieldByName(QStringLiteral("NUMSERIEECF"))->AsString());
     campo("MD5REGISTRO")->SetAsString(GeraMD5Registro(DataSet));
 }

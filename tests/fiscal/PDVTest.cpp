@@ -2,6 +2,7 @@
 // of a register, the printer settings kept in the database, the look-ups with their
 // fallbacks and the daily A2 totals.
 #include "FiscalFixture.h"
+#include "data/uAtualizaBanco.h"
 
 namespace {
 
@@ -207,6 +208,88 @@ TEST_F(PDVTest, DailyA2TotalsAddUpOnOneRowPerDay)
         QDate(2024, 3, 5));
     EXPECT_GT(cds->FieldByName(QStringLiteral("ID"))->AsInteger(), 0);
     cds->Cancel();
+}
+
+TEST_F(PDVTest, UpdatingAnOldDatabaseMergesDuplicateRowsBeforeItsKeys)
+{
+    // A database of the earlier schema: no unique keys, and rows two registers made twice.
+    Sql(QStringLiteral("alter table paf_registro_a2 drop constraint UQ_PAF_REGISTRO_A2_DIA"));
+    Sql(QStringLiteral("alter table estoque drop constraint UQ_ESTOQUE_PRODUTO_EMPRESA"));
+    Sql(QStringLiteral("delete from paf_registro_a2"));
+    Sql(QStringLiteral("delete from estoque"));
+    struct A2 {
+        int id;
+        const char* dia;
+        const char* descricao;
+        int tipo;
+        const char* valor;
+    };
+    const A2 a2[] = {
+        { 1, "2024-05-10", "DINHEIRO", 3, "10.00" },
+        { 2, "2024-05-10", "DINHEIRO", 3, "4.50" },
+        { 5, "2024-05-10", "DINHEIRO", 3, "0.25" },
+        { 3, "2024-05-10", "CARTAO", 3, "7.00" },
+        { 4, "2024-05-11", "DINHEIRO", 3, "1.00" },
+        { 6, "2024-05-10", "DINHEIRO", 2, "9.00" },
+    };
+    for (const A2& r : a2)
+        Sql(QStringLiteral("insert into paf_registro_a2 (id, data_movimento, descricao, "
+                           "cod_tipo, valor, md5registro) values (%1, '%2', '%3', %4, %5, 'X')")
+                .arg(r.id)
+                .arg(QLatin1String(r.dia), QLatin1String(r.descricao))
+                .arg(r.tipo)
+                .arg(QLatin1String(r.valor)));
+    // Product 1 twice with the same quantity (every write set both), product 2 with two
+    // quantities, product 1 of company 2 once.
+    const int estoque[][4]
+        = { { 10, 1, 1, 7 }, { 11, 1, 1, 7 }, { 12, 2, 1, 5 }, { 13, 2, 1, 8 }, { 14, 1, 2, 3 } };
+    for (const auto& r : estoque)
+        Sql(QStringLiteral("insert into estoque (id, idproduto, idempresa, quantidade) values "
+                           "(%1, %2, %3, %4)")
+                .arg(r[0])
+                .arg(r[1])
+                .arg(r[2])
+                .arg(r[3]));
+
+    const QStringList relatorio = AtualizaBanco(Dm());
+    EXPECT_EQ(relatorio,
+        QStringList({
+            QStringLiteral("Registro A2 de 10/05/2024, \"DINHEIRO\", tipo 3: 3 linhas (ID 1: "
+                           "10,00; ID 2: 4,50; ID 5: 0,25) somadas no ID 1, total 14,75."),
+            QStringLiteral("Chave única UQ_PAF_REGISTRO_A2_DIA criada em PAF_REGISTRO_A2 "
+                           "(DATA_MOVIMENTO, DESCRICAO, COD_TIPO)."),
+            QStringLiteral("Estoque do produto 1, empresa 1: 2 registros iguais unidos no ID 10, "
+                           "quantidade 7."),
+            QStringLiteral("Estoque do produto 2, empresa 1: registros com quantidades "
+                           "diferentes (ID 12: 5; ID 13: 8); mantido o ID 12 com 5. Confira a "
+                           "contagem deste produto."),
+            QStringLiteral("Chave única UQ_ESTOQUE_PRODUTO_EMPRESA criada em ESTOQUE "
+                           "(IDPRODUTO, IDEMPRESA)."),
+        }));
+    EXPECT_EQ(Linhas(QStringLiteral("select id, data_movimento, descricao, cod_tipo, valor from "
+                                    "paf_registro_a2 order by id")),
+        QStringList({ QStringLiteral("1|10/05/2024|DINHEIRO|3|14,75"),
+            QStringLiteral("3|10/05/2024|CARTAO|3|7"), QStringLiteral("4|11/05/2024|DINHEIRO|3|1"),
+            QStringLiteral("6|10/05/2024|DINHEIRO|2|9") }));
+    // The merged row carries the stamp of its new total.
+    ASSERT_TRUE(Dm().Dados_RegistroA2(1));
+    EXPECT_EQ(Dm().CdsRegistroA2->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString(),
+        GeraMD5Registro(Dm().CdsRegistroA2.get()));
+    EXPECT_EQ(Linhas(QStringLiteral("select id, idproduto, idempresa, quantidade from estoque "
+                                    "order by id")),
+        QStringList({ QStringLiteral("10|1|1|7"), QStringLiteral("12|2|1|5"),
+            QStringLiteral("14|1|2|3") }));
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+
+    // The keys now refuse a second row; a second run has nothing to do.
+    EXPECT_THROW(Sql(QStringLiteral("insert into paf_registro_a2 (id, data_movimento, "
+                                    "descricao, cod_tipo, valor) values (9, '2024-05-10', "
+                                    "'CARTAO', 3, 1)")),
+        EDatabaseDuplicate);
+    EXPECT_THROW(Sql(QStringLiteral("insert into estoque (id, idproduto, idempresa, quantidade) "
+                                    "values (19, 2, 1, 1)")),
+        EDatabaseDuplicate);
+    EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
 }
 
 } // namespace

@@ -96,9 +96,10 @@ TEST_F(ReducaoZTest, StoresTheHeaderAndOneLinePerRateAndTotalizer)
 
     const QStringList cabecalhos = Cabecalhos();
     ASSERT_EQ(cabecalhos.size(), 2);
-    // COO_INICIAL: one past the highest last counter of every register and printer.
+    // COO_INICIAL: one past this printer's own last reduction; it has none stored (the
+    // other printer's counter 99 is not its own).
     EXPECT_EQ(cabecalhos[1],
-        QStringLiteral("BE0101|2|45|100|1234|1500,5|99999,99|001|1|N|S|"
+        QStringLiteral("BE0101|2|45|1|1234|1500,5|99999,99|001|1|N|S|"
                        "02/03/2024 01:02:03|02/03/2024 01:02:03|01/03/2024"));
 
     // Rates by position, the "S" rate read under its own letter; then the seven
@@ -248,12 +249,17 @@ protected:
     }
 };
 
-TEST_F(ReducoesGravadasTest, FirstOperationCounterLooksAtEveryRegisterAndPrinter)
+TEST_F(ReducoesGravadasTest, FirstOperationCounterFollowsThePrintersOwnLastReduction)
 {
-    EXPECT_EQ(Dm().RetornaCOOInicialRegistro(), QStringLiteral("1"));
+    EXPECT_EQ(Dm().RetornaCOOInicialRegistro(QStringLiteral("BE0101")), QStringLiteral("1"));
+    // Two printers of one store: the other printer's counter is higher.
     Reducao(1, "BE0101", 10, 25, "001", "2024-03-01", "N");
     Reducao(2, "OUTRA", 3, 40, "002", "2024-02-01", "S");
-    EXPECT_EQ(Dm().RetornaCOOInicialRegistro(), QStringLiteral("41"));
+    // An import stored an older reduction of BE0101 after its newer one.
+    Reducao(3, "BE0101", 8, 12, "001", "2024-02-27", "N");
+    EXPECT_EQ(Dm().RetornaCOOInicialRegistro(QStringLiteral("BE0101")), QStringLiteral("26"));
+    EXPECT_EQ(Dm().RetornaCOOInicialRegistro(QStringLiteral("OUTRA")), QStringLiteral("41"));
+    EXPECT_EQ(Dm().RetornaCOOInicialRegistro(QStringLiteral("NOVA")), QStringLiteral("1"));
 }
 
 TEST_F(ReducoesGravadasTest, LastManualReductionOfThisRegisterOnly)

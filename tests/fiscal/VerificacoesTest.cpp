@@ -46,15 +46,16 @@ public:
         Paf().GravaArqINI(serial, gt, QString(), 17);
     }
 
-    void ZNoBanco(int crz, int cro, const QString& vb)
+    void ZNoBanco(int crz, int cro, const QString& vb, int id = 7)
     {
         Sql(QStringLiteral("insert into registro60m (id, seriaecf, contador_reducao, "
                            "contador_reinicio, venda_bruta, coo_final, caixa, idempresa) values "
-                           "(7, '%1', %2, %3, %4, 1, '001', 1)")
+                           "(%5, '%1', %2, %3, %4, 1, '001', 1)")
                 .arg(kSerial)
                 .arg(crz)
                 .arg(cro)
-                .arg(vb));
+                .arg(vb)
+                .arg(id));
     }
 };
 
@@ -179,6 +180,18 @@ TEST_F(VerificacoesTest, TheSerialIsBoundNotPastedIntoTheQuery)
     double vb = -1;
     Paf().CapturaDadosUltimaZBanco(crz, cro, vb, QStringLiteral("X' or '1'='1"));
     EXPECT_EQ(std::make_tuple(crz, cro, vb), std::make_tuple(0, 0, 0.0));
+    Paf().CapturaDadosUltimaZBanco(crz, cro, vb, kSerial);
+    EXPECT_EQ(std::make_tuple(crz, cro), std::make_tuple(12, 2));
+    EXPECT_DOUBLE_EQ(vb, 350.10);
+}
+
+TEST_F(VerificacoesTest, TheLastZIsTheHighestCounterNotTheLastStored)
+{
+    // An import stored reduction 9 after reduction 12.
+    ZNoBanco(12, 2, QStringLiteral("350.10"), 7);
+    ZNoBanco(9, 2, QStringLiteral("120.00"), 8);
+    int crz = -1, cro = -1;
+    double vb = -1;
     Paf().CapturaDadosUltimaZBanco(crz, cro, vb, kSerial);
     EXPECT_EQ(std::make_tuple(crz, cro), std::make_tuple(12, 2));
     EXPECT_DOUBLE_EQ(vb, 350.10);

@@ -3,75 +3,16 @@
 // and the database must come out as if they had taken turns.
 #include "db/SqlExpr.h"
 #include "support/DatabaseFixture.h"
-#include "support/Espera.h"
 #include "support/FirebirdServer.h"
+#include "support/TerminalRemoto.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStringList>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-constexpr int kEspera = kLimiteEsperaMs; // ms for one answer of a terminal
-
-// One terminal process and its command lines.
-class Terminal {
-public:
-    explicit Terminal(const QString& banco)
-    {
-        m_processo.setProgram(QStringLiteral(PELK_MESAS_TERMINAL));
-        m_processo.setArguments({ banco });
-        m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_processo.start();
-    }
-
-    ~Terminal()
-    {
-        if (m_processo.state() == QProcess::NotRunning)
-            return;
-        m_processo.write("sai\n");
-        if (!m_processo.waitForFinished(5000)) {
-            m_processo.kill();
-            m_processo.waitForFinished();
-        }
-    }
-
-    // The next line it writes; empty when none comes in time.
-    QString Linha()
-    {
-        while (!m_processo.canReadLine()) {
-            if (!m_processo.waitForReadyRead(kEspera))
-                return QString();
-        }
-        return QString::fromUtf8(m_processo.readLine()).trimmed();
-    }
-
-    bool Pronto() { return Linha() == QStringLiteral("pronto"); }
-
-    // Queues the command; Entrega hands it over. QProcess writes only when waited on.
-    void Envia(const QString& comando) { m_processo.write((comando + u'\n').toUtf8()); }
-    void Entrega() { m_processo.waitForBytesWritten(kEspera); }
-
-    // The result of the command sent; the boxes it showed go to `mensagens`.
-    QString Resultado(QStringList& mensagens)
-    {
-        for (;;) {
-            const QString linha = Linha();
-            if (linha.isEmpty())
-                return QStringLiteral("<no answer>");
-            if (linha.startsWith(QStringLiteral("M ")))
-                mensagens << linha.mid(2);
-            else if (linha.startsWith(QStringLiteral("R ")))
-                return linha.mid(2);
-        }
-    }
-
-private:
-    QProcess m_processo;
-};
 
 class DoisTerminaisTest : public ::testing::Test {
 protected:
@@ -92,8 +33,8 @@ protected:
             Sql(QStringLiteral("insert into mesas (id, numero_mesa, descricao) values (%1, '%1', "
                                "'MESA %1')")
                     .arg(m));
-        m_a = std::make_unique<Terminal>(banco);
-        m_b = std::make_unique<Terminal>(banco);
+        m_a = std::make_unique<TerminalRemoto>(QStringLiteral(PELK_MESAS_TERMINAL), banco);
+        m_b = std::make_unique<TerminalRemoto>(QStringLiteral(PELK_MESAS_TERMINAL), banco);
         ASSERT_TRUE(m_a->Pronto());
         ASSERT_TRUE(m_b->Pronto());
     }
@@ -120,12 +61,7 @@ protected:
     void AoMesmoTempo(const QString& comandoA, const QString& comandoB, QString& resultadoA,
         QString& resultadoB, QStringList& mensagens)
     {
-        m_a->Envia(comandoA);
-        m_b->Envia(comandoB);
-        m_a->Entrega();
-        m_b->Entrega();
-        resultadoA = m_a->Resultado(mensagens);
-        resultadoB = m_b->Resultado(mensagens);
+        ::AoMesmoTempo(*m_a, comandoA, *m_b, comandoB, resultadoA, resultadoB, mensagens);
     }
 
     // Openings with status 0 whose VALOR is not the total of their live items.
@@ -158,8 +94,8 @@ protected:
     }
 
     std::unique_ptr<TSQLConnection> m_conexao;
-    std::unique_ptr<Terminal> m_a;
-    std::unique_ptr<Terminal> m_b;
+    std::unique_ptr<TerminalRemoto> m_a;
+    std::unique_ptr<TerminalRemoto> m_b;
 };
 
 TEST_F(DoisTerminaisTest, OpeningTheSameTableLeavesOneOpeningAndRefusesTheOther)

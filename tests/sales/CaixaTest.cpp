@@ -3,6 +3,8 @@
 #include "SalesFixture.h"
 #include "rtl/Currency.h"
 
+#include <functional>
+
 namespace {
 
 class CaixaTest : public SalesFixture {
@@ -119,25 +121,54 @@ TEST_F(CaixaTest, OpenersFilterByDateAndState)
     EXPECT_EQ(DmTrevolo->CdsCaixa->RecordCount(), 2);
 }
 
-TEST_F(CaixaTest, AMovementGoesOnTheCurrentRegisterOrNowhere)
+TEST_F(CaixaTest, AMovementGoesOnThisPointOfSalesOpenRegisterOrNowhere)
 {
-    const int idCaixa = AbreCaixa("001", ontem);
-    ASSERT_TRUE(DmTrevolo->Dados_Caixa(ontem, true));
-    ASSERT_TRUE(DmTrevolo->Grava_MovCaixa(QStringLiteral("SUPRIMENTO"),
-        QStringLiteral("CONTAS A RECEBER"), QStringLiteral("C"), Currency::FromDouble(12.34)));
-    // Dated today, whatever the register's opening date.
-    EXPECT_EQ(Valores(QStringLiteral("select id_caixa, data_mov, historico, origem, dc, valor, "
-                                     "idfunc, idpedido from caixa_mov")),
-        QStringLiteral("%1|14/03/2026|SUPRIMENTO|CONTAS A RECEBER|C|12,34|3|0")
-            .arg(idCaixa)
-            .toStdString());
-
-    // No current register, or a text longer than its column: refused, no message.
+    // Without an open register of this point of sale (002's is open, 001's is closed),
+    // wherever the dataset stands: refused, nothing written, no message.
     ScriptedDialogs dialogos;
-    DmTrevolo->Dados_Caixa(EncodeDate(2026, 1, 1), false);
+    const int outro = AbreCaixa("002", hoje, 8);
+    const int fechado = AbreCaixa("001", ontem);
+    Sql(QStringLiteral("update caixa set fechado = 'S', data_fechamento = '2026-03-13' where id "
+                       "= %1")
+            .arg(fechado));
+    ASSERT_TRUE(DmTrevolo->Dados_Caixa(hoje, true));
     EXPECT_FALSE(DmTrevolo->Grava_MovCaixa(
         QStringLiteral("X"), QString(), QStringLiteral("D"), Currency::FromDouble(1)));
-    ASSERT_TRUE(DmTrevolo->Dados_Caixa(ontem, true));
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from caixa_mov")), 0);
+
+    // Its register opened yesterday and still open takes the movement, dated today,
+    // with its employee, whatever register the dataset stands on, or none.
+    Sql(QStringLiteral("update caixa set fechado = 'N', data_fechamento = null where id = %1")
+            .arg(fechado));
+    const int idCaixa = fechado;
+    struct Caso {
+        const char* name;
+        std::function<void()> posiciona;
+    };
+    const Caso casos[] = {
+        { "on_its_register", [&] { ASSERT_TRUE(DmTrevolo->Dados_Caixa(ontem, true)); } },
+        { "on_another_points_register",
+            [&] {
+                ASSERT_TRUE(DmTrevolo->Dados_Caixa(hoje, true));
+                ASSERT_TRUE(DmTrevolo->CdsCaixa->Locate(QStringLiteral("ID"), outro));
+            } },
+        { "dataset_closed", [&] { DmTrevolo->CdsCaixa->Close(); } },
+        { "dataset_empty", [&] { DmTrevolo->Dados_Caixa(EncodeDate(2026, 1, 1), false); } },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        Sql(QStringLiteral("delete from caixa_mov"));
+        c.posiciona();
+        ASSERT_TRUE(DmTrevolo->Grava_MovCaixa(QStringLiteral("SUPRIMENTO"),
+            QStringLiteral("CONTAS A RECEBER"), QStringLiteral("C"), Currency::FromDouble(12.34)));
+        EXPECT_EQ(Valores(QStringLiteral("select id_caixa, data_mov, historico, origem, dc, "
+                                         "valor, idfunc, idpedido from caixa_mov")),
+            QStringLiteral("%1|14/03/2026|SUPRIMENTO|CONTAS A RECEBER|C|12,34|3|0")
+                .arg(idCaixa)
+                .toStdString());
+    }
+
+    // A text longer than its column: refused, no message.
     EXPECT_FALSE(DmTrevolo->Grava_MovCaixa(
         QString(60, u'H'), QString(), QStringLiteral("D"), Currency::FromDouble(1)));
     EXPECT_TRUE(dialogos.Requests().empty());

@@ -276,14 +276,15 @@ TEST_F(ContasTest, ASettlementWhoseRemainderOrMovementFailsIsNotSaved)
             // The next number the procedure draws is the settled account's own.
             Sql(QStringLiteral("set generator contas_id to %1").arg(id - 1));
         } else {
-            // The register is open, but the caller left none current to post on.
-            DmTrevolo->CdsCaixa->Close();
+            // The next number the movement draws is an existing movement's.
+            Sql(QStringLiteral("insert into caixa_mov (id, id_caixa, historico, dc, valor, "
+                               "idfunc) values (gen_id(caixa_mov_id, 1) + 1, 0, 'X', 'C', 0, 0)"));
         }
         DialogosAceitos dialogos;
         EXPECT_FALSE(Quita(id, 60));
         EXPECT_EQ(dialogos.textos.size(), 1);
         EXPECT_EQ(Linhas(QStringLiteral("select status, valor_quitato from contas")), "0|0");
-        EXPECT_EQ(Numero(QStringLiteral("select count(*) from caixa_mov")), 0);
+        EXPECT_EQ(Numero(QStringLiteral("select count(*) from caixa_mov where valor <> 0")), 0);
         Sql(QStringLiteral("set generator contas_id to %1").arg(id + 100));
         DmTrevolo->CdsContas->CancelUpdates();
     }

@@ -2,6 +2,8 @@
 // the counters a payment line takes from its order, and its stamp.
 #include "SalesFixture.h"
 
+#include <functional>
+
 namespace {
 
 class PagamentosTest : public SalesFixture {
@@ -157,6 +159,43 @@ TEST_F(PagamentosTest, APaymentLineTakesTheOrderCountersOnEverySave)
     EXPECT_EQ(
         Texto(QStringLiteral("select md5registro from pedido_formapag where id = %1").arg(id)),
         StampDaLinha(QStringLiteral("pedido_formapag"), id));
+}
+
+TEST_F(PagamentosTest, APaymentLineTakesItsOwnOrdersCountersWhateverOrderIsCurrent)
+{
+    const int pedido = GravaPedido();
+    const int outro = GravaPedido();
+    Sql(QStringLiteral("update pedido set coo = 88, ccf = 9, gnf = 3, numserieecf = 'BE0002' "
+                       "where id = %1")
+            .arg(pedido));
+    Sql(QStringLiteral("update pedido set coo = 501, ccf = 77, gnf = 12, numserieecf = 'OUTRA' "
+                       "where id = %1")
+            .arg(outro));
+    InsereLinha(900, pedido, 0, "N", "N");
+    struct Caso {
+        const char* name;
+        std::function<void()> posiciona;
+    };
+    const Caso casos[] = {
+        { "orders_on_another_order", [&] { ASSERT_TRUE(DmTrevolo->Dados_Pedido(outro, 0)); } },
+        { "orders_closed", [&] { DmTrevolo->CdsPedidos->Close(); } },
+        { "orders_on_its_order", [&] { ASSERT_TRUE(DmTrevolo->Dados_Pedido(pedido, 0)); } },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        Sql(QStringLiteral("update pedido_formapag set coo = 0, ccf = 0, gnf = 0, numserieecf = "
+                           "null where id = 900"));
+        ASSERT_TRUE(DmTrevolo->Dados_PedidoFP(pedido, false));
+        c.posiciona();
+        DmTrevolo->CdsPedidoFP->Edit();
+        Linha("VALOR")->SetAsFloat(12);
+        ASSERT_TRUE(GravaDados(DmTrevolo->CdsPedidoFP.get()));
+        EXPECT_EQ(Texto(QStringLiteral("select coo || '|' || ccf || '|' || gnf || '|' || "
+                                       "numserieecf from pedido_formapag where id = 900")),
+            QStringLiteral("88|9|3|BE0002"));
+        EXPECT_EQ(Texto(QStringLiteral("select md5registro from pedido_formapag where id = 900")),
+            StampDaLinha(QStringLiteral("pedido_formapag"), 900));
+    }
 }
 
 } // namespace

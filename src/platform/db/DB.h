@@ -32,6 +32,12 @@ public:
     using EDatabaseError::EDatabaseError;
 };
 
+// The engine refused a row because its primary or unique key is already there.
+class EDatabaseDuplicate : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // The data types of the platform, as the record stamp distinguishes them.
 enum TFieldType {
     ftUnknown,

@@ -156,7 +156,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     QString savepoint;
     int errors = 0;
     QString firstError;
-    bool firstConflict = false;
+    fbclient::ErrorKind firstKind = fbclient::ErrorKind::Other;
     std::vector<bool> applied(entries.size(), false);
     try {
         if (nested) {
@@ -182,7 +182,10 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
             } catch (const Exception& error) {
                 if (++errors == 1) {
                     firstError = error.Message();
-                    firstConflict = dynamic_cast<const EDatabaseConflict*>(&error) != nullptr;
+                    if (dynamic_cast<const EDatabaseConflict*>(&error))
+                        firstKind = fbclient::ErrorKind::Conflict;
+                    else if (dynamic_cast<const EDatabaseDuplicate*>(&error))
+                        firstKind = fbclient::ErrorKind::Duplicate;
                 }
                 if (maxErrors >= 0 && errors > maxErrors)
                     break;
@@ -195,7 +198,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
             } else {
                 connection->Rollback();
             }
-            fbclient::Throw(firstError, firstConflict);
+            fbclient::Throw(firstError, firstKind);
         }
         if (nested)
             connection->ExecuteDirect(QStringLiteral("release savepoint ") + savepoint);

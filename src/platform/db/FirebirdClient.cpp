@@ -131,7 +131,7 @@ QString StatusText(const IStatus* status)
     return ::FromWin1252(buffer).trimmed();
 }
 
-bool IsConflict(const IStatus* status)
+ErrorKind KindOf(const IStatus* status)
 {
     const intptr_t* p = const_cast<IStatus*>(status)->getErrors();
     while (p && *p != isc_arg_end) {
@@ -148,24 +148,37 @@ bool IsConflict(const IStatus* status)
         case isc_update_conflict:
         case isc_lock_conflict:
         case isc_lock_timeout:
-            return true;
+            return ErrorKind::Conflict;
+        case isc_unique_key_violation:
+        case isc_no_dup:
+            return ErrorKind::Duplicate;
         default:
             break;
         }
     }
-    return false;
+    return ErrorKind::Other;
 }
 
-void Throw(const QString& message, bool conflict)
+bool IsConflict(const IStatus* status)
 {
-    if (conflict)
+    return KindOf(status) == ErrorKind::Conflict;
+}
+
+void Throw(const QString& message, ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::Conflict:
         throw EDatabaseConflict(message);
-    throw EDatabaseError(message);
+    case ErrorKind::Duplicate:
+        throw EDatabaseDuplicate(message);
+    default:
+        throw EDatabaseError(message);
+    }
 }
 
 void Raise(const FbException& error)
 {
-    Throw(StatusText(error.getStatus()), IsConflict(error.getStatus()));
+    Throw(StatusText(error.getStatus()), KindOf(error.getStatus()));
 }
 
 namespace {
@@ -313,14 +326,14 @@ Statement::Statement(IAttachment* attachment, ITransaction* transaction, const Q
         m_inputCount = m_input->getCount(&status);
     } catch (const FbException& e) {
         QString message = StatusText(e.getStatus());
-        const bool conflict = IsConflict(e.getStatus());
+        const ErrorKind kind = KindOf(e.getStatus());
         if (m_input)
             m_input->release();
         if (m_statement)
             m_statement->release();
         m_input = nullptr;
         m_statement = nullptr;
-        Throw(message, conflict);
+        Throw(message, kind);
     }
 }
 
@@ -663,12 +676,12 @@ qint64 Statement::Execute(
         inMeta = nullptr;
     } catch (const FbException& e) {
         const QString message = StatusText(e.getStatus());
-        const bool conflict = IsConflict(e.getStatus());
+        const ErrorKind kind = KindOf(e.getStatus());
         if (cursor)
             cursor->release();
         if (inMeta)
             inMeta->release();
-        Throw(message, conflict);
+        Throw(message, kind);
     } catch (...) {
         if (cursor)
             cursor->release();

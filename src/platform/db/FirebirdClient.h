@@ -23,12 +23,17 @@ Firebird::IMaster* Master();
 QString FromWin1252Raw(const char* data, int length);
 
 // The engine's error as the data layer's exception (EDatabaseConflict for a conflict
-// with another transaction, EDatabaseError otherwise).
+// with another transaction, EDatabaseDuplicate for a key that is already there,
+// EDatabaseError otherwise).
 [[noreturn]] void Raise(const Firebird::FbException& error);
-// True when the status holds a deadlock, update conflict or lock conflict code.
+enum class ErrorKind { Other, Conflict, Duplicate };
+// What the status holds: a deadlock, update, lock conflict or lock wait timeout is a
+// conflict; a primary or unique key violation is a duplicate.
+ErrorKind KindOf(const Firebird::IStatus* status);
+// True when KindOf(status) is a conflict.
 bool IsConflict(const Firebird::IStatus* status);
-// Throws `message` as EDatabaseConflict when `conflict`, else as EDatabaseError.
-[[noreturn]] void Throw(const QString& message, bool conflict);
+// Throws `message` as the exception of `kind`.
+[[noreturn]] void Throw(const QString& message, ErrorKind kind);
 QString StatusText(const Firebird::IStatus* status);
 
 // A status vector that raises FbException and frees itself.

@@ -141,12 +141,12 @@ void TSQLConnection::Commit()
         m_transaction->commit(&status);
     } catch (const FbException& e) {
         const QString message = fbclient::StatusText(e.getStatus());
-        const bool conflict = fbclient::IsConflict(e.getStatus());
+        const fbclient::ErrorKind kind = fbclient::KindOf(e.getStatus());
         try {
             PhysicalRollback();
         } catch (const EDatabaseError&) {
         }
-        fbclient::Throw(message, conflict);
+        fbclient::Throw(message, kind);
     }
     m_transaction = nullptr;
     m_rollbackActions.clear();

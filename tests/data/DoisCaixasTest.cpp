@@ -1,0 +1,152 @@
+// Two registers on one Firebird server: two processes of the project (pdv_terminal) add
+// to the same shared totals at the same instant, try after try, and every total must
+// come out as the sum of what each added, with no row made twice and no refusal shown.
+#include "db/SqlExpr.h"
+#include "support/DatabaseFixture.h"
+#include "support/FirebirdServer.h"
+#include "support/TerminalRemoto.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class DoisCaixasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString nome
+            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+            + QStringLiteral(".GDB");
+        QString banco;
+        ASSERT_NO_THROW(banco = FirebirdServer::Instance().TemplateCopy(nome));
+        m_conexao = DatabaseFixture::Connect(banco);
+        for (const char* tabela : { "paf_registro_a2", "movimento_est", "estoque", "produtos" })
+            Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+        m_a = std::make_unique<TerminalRemoto>(QStringLiteral(PELK_PDV_TERMINAL), banco);
+        m_b = std::make_unique<TerminalRemoto>(QStringLiteral(PELK_PDV_TERMINAL), banco);
+        ASSERT_TRUE(m_a->Pronto());
+        ASSERT_TRUE(m_b->Pronto());
+    }
+
+    void TearDown() override
+    {
+        m_a.reset();
+        m_b.reset();
+        m_conexao.reset();
+    }
+
+    void Sql(const QString& comando) { m_conexao->ExecuteDirect(comando); }
+
+    double Numero(const QString& sql)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(m_conexao.get());
+        q.SQL() << sql;
+        q.Open();
+        return q.IsEmpty() || q.Fields(0)->IsNull() ? 0 : q.Fields(0)->AsFloat();
+    }
+
+    // Both registers run their command at the same instant; both must have saved it
+    // without showing anything.
+    void AoMesmoTempo(const QString& comandoA, const QString& comandoB)
+    {
+        QString a, b;
+        QStringList mensagens;
+        ::AoMesmoTempo(*m_a, comandoA, *m_b, comandoB, a, b, mensagens);
+        EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
+        EXPECT_EQ(a, QStringLiteral("ok"));
+        EXPECT_EQ(b, QStringLiteral("ok"));
+    }
+
+    std::unique_ptr<TSQLConnection> m_conexao;
+    std::unique_ptr<TerminalRemoto> m_a;
+    std::unique_ptr<TerminalRemoto> m_b;
+};
+
+TEST_F(DoisCaixasTest, DailyA2TotalsAddBothRegistersAmounts)
+{
+    // Every tenth try starts a new payment description, so both registers make its row
+    // at the same instant; the others add to a row both hold.
+    QHash<QString, double> esperado;
+    for (int tentativa = 0; tentativa < 60; ++tentativa) {
+        SCOPED_TRACE(QStringLiteral("try %1").arg(tentativa).toStdString());
+        const QString forma = QStringLiteral("FORMA%1").arg(tentativa / 10);
+        const double valorA = 1.25 * (tentativa + 1);
+        const double valorB = 10.5 + tentativa;
+        AoMesmoTempo(QStringLiteral("a2 2024-05-10 %1 %2").arg(forma).arg(valorA),
+            QStringLiteral("a2 2024-05-10 %1 %2").arg(forma).arg(valorB));
+        esperado[forma] += valorA + valorB;
+        EXPECT_EQ(Numero(QStringLiteral("select count(*) from paf_registro_a2 where descricao "
+                                        "= '%1' and data_movimento = '2024-05-10' and "
+                                        "cod_tipo = 3")
+                             .arg(forma)),
+            1);
+        ASSERT_NEAR(Numero(QStringLiteral("select valor from paf_registro_a2 where descricao = "
+                                          "'%1'")
+                               .arg(forma)),
+            esperado[forma], 0.001);
+    }
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from paf_registro_a2")), 6);
+    // The row is restamped with its last value on every save.
+    EXPECT_EQ(
+        Numero(QStringLiteral("select count(*) from paf_registro_a2 where md5registro is null")),
+        0);
+}
+
+TEST_F(DoisCaixasTest, StockMovesOfBothRegistersAreAllKept)
+{
+    // Products 1 to 5 with 1000 units of their own and no company stock row yet: every
+    // tenth try both registers make the next product's row at the same instant.
+    for (int p = 1; p <= 5; ++p)
+        Sql(QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm, "
+                           "controlar_estoque, combustivel, tipoprod, estoque, preco_compra, "
+                           "preco_venda, id_cor, id_tamanho) values (%1, 'PRODUTO %1', 'UN', "
+                           "'21069090', 'S', 'N', 0, 1000, 5, 10, 1, 1)")
+                .arg(p));
+    double saiu[6] = {};
+    for (int tentativa = 0; tentativa < 50; ++tentativa) {
+        SCOPED_TRACE(QStringLiteral("try %1").arg(tentativa).toStdString());
+        const int produto = 1 + tentativa / 10;
+        // A sells 2 units; B sells 3, or every third try takes a return of 1.
+        const bool devolucao = tentativa % 3 == 0;
+        AoMesmoTempo(QStringLiteral("estoque %1 0 2").arg(produto),
+            devolucao ? QStringLiteral("estoque %1 1 1").arg(produto)
+                      : QStringLiteral("estoque %1 0 3").arg(produto));
+        saiu[produto] += devolucao ? 1 : 5;
+        EXPECT_EQ(Numero(QStringLiteral("select count(*) from estoque where idproduto = %1 and "
+                                        "idempresa = 1")
+                             .arg(produto)),
+            1);
+        ASSERT_DOUBLE_EQ(Numero(QStringLiteral("select quantidade from estoque where idproduto "
+                                               "= %1")
+                                    .arg(produto)),
+            1000 - saiu[produto]);
+        // The product's own stock follows the company's row.
+        EXPECT_DOUBLE_EQ(
+            Numero(QStringLiteral("select estoque from produtos where id = %1").arg(produto)),
+            1000 - saiu[produto]);
+    }
+    for (int p = 1; p <= 5; ++p) {
+        SCOPED_TRACE(QStringLiteral("product %1").arg(p).toStdString());
+        EXPECT_EQ(
+            Numero(
+                QStringLiteral("select count(*) from movimento_est where idproduto = %1").arg(p)),
+            20);
+        EXPECT_DOUBLE_EQ(
+            Numero(QStringLiteral("select sum(quantidade) from movimento_est where idproduto = %1")
+                       .arg(p)),
+            -saiu[p]);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,121 @@
+// One more register for the tests of several terminals beyond the order pad: a process of
+// its own on the database given (a server's "host/port:path"), running the shared
+// writes of a point of sale as the sale flows run them, one command line at a time.
+//
+//   a2 <yyyy-mm-dd> <description> <amount>   adds the amount to the day's A2 total (type 3)
+//   estoque <product id> <0 out|1 in> <qty>   moves the product's stock as a sale item does
+//   sai                                       ends
+//
+// It answers "pronto" once connected, then per command every box the code showed as
+// "M <text>" and last "R ok" (or "R falhou").
+#include "data/uDmProdutos.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
+#include "rtl/Dialogs.h"
+#include "rtl/SysUtils.h"
+#include "support/DatabaseFixture.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QTemporaryDir>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void Escreve(const QString& linha)
+{
+    std::cout << linha.toUtf8().constData() << std::endl;
+}
+
+// Every box is written out and acknowledged; nothing asks this terminal a question.
+class DialogosEscritos : public IDialogService {
+public:
+    int Show(const TDialogRequest& request) override
+    {
+        Escreve(QStringLiteral("M ") + QString(request.text).replace(u'\n', u' '));
+        mostrou = true;
+        return mrOk;
+    }
+    bool Input(const QString&, const QString&, QString&) override { return false; }
+    bool mostrou = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::cerr << "usage: pdv_terminal <database>" << std::endl;
+        return 2;
+    }
+    DialogosEscritos dialogos;
+    TDialogServiceGuard guarda(&dialogos);
+    try {
+        FormatSettings = TFormatSettings::PtBR();
+        QTemporaryDir exe;
+        SetExeDir(exe.path());
+        TSQLConnection conexao;
+        conexao.SetParam(QStringLiteral("Database"), QString::fromLocal8Bit(argv[1]));
+        conexao.SetParam(QStringLiteral("User_Name"), DatabaseFixture::kUser);
+        conexao.SetParam(QStringLiteral("Password"), DatabaseFixture::kPassword);
+        conexao.Open();
+        gConexao = &conexao;
+        gIDEmpresa = 1;
+        gControlarEstComp = QStringLiteral("S");
+        TDmAcBr acbr;
+        DmAcBr = &acbr;
+        TDmTrevolo dm;
+        DmTrevolo = &dm;
+        TDmProdutos produtos;
+        DmProdutos = &produtos;
+        TClientDataSet itens;
+        itens.AddField(QStringLiteral("IDPRODUTO"), ftInteger);
+        itens.AddField(QStringLiteral("QUANTIDADE"), ftFloat);
+        itens.AddField(QStringLiteral("CANCELADO"), ftString, 1);
+        itens.CreateDataSet();
+        Escreve(QStringLiteral("pronto"));
+
+        std::string linha;
+        while (std::getline(std::cin, linha)) {
+            const QStringList partes
+                = QString::fromStdString(linha).split(u' ', Qt::SkipEmptyParts);
+            if (partes.isEmpty())
+                continue;
+            const QString comando = partes[0];
+            dialogos.mostrou = false;
+            bool ok = false;
+            if (comando == QStringLiteral("sai"))
+                break;
+            if (comando == QStringLiteral("a2") && partes.size() == 4) {
+                const QDate dia = QDate::fromString(partes[1], Qt::ISODate);
+                dm.GravaRegistroA2(
+                    TDateTime::FromDate(dia), partes[2], 3, partes[3].toDouble(), true);
+                ok = true;
+            } else if (comando == QStringLiteral("estoque") && partes.size() == 4) {
+                itens.EmptyDataSet();
+                itens.Append();
+                itens.FieldByName(QStringLiteral("IDPRODUTO"))->SetAsInteger(partes[1].toInt());
+                itens.FieldByName(QStringLiteral("QUANTIDADE"))->SetAsFloat(partes[3].toDouble());
+                itens.FieldByName(QStringLiteral("CANCELADO"))->SetAsString(QStringLiteral("N"));
+                itens.Post();
+                ok = dm.Movimenta_Estoque(partes[2].toInt(), &itens);
+            } else {
+                Escreve(QStringLiteral("R desconhecido"));
+                continue;
+            }
+            // A box shown is a failure the user saw, whatever the routine answered.
+            Escreve(ok && !dialogos.mostrou ? QStringLiteral("R ok") : QStringLiteral("R falhou"));
+        }
+        DmProdutos = nullptr;
+        DmTrevolo = nullptr;
+        DmAcBr = nullptr;
+        gConexao = nullptr;
+    } catch (const std::exception& erro) {
+        std::cerr << "pdv_terminal: " << erro.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+// Another terminal for the tests of several terminals: a process of the project started
+// on the same database, taking one command line at a time and answering in lines.
+#include "support/TerminalRemoto.h"
+
+TerminalRemoto::TerminalRemoto(const QString& programa, const QString& banco)
+{
+    m_processo.setProgram(programa);
+    m_processo.setArguments({ banco });
+    m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_processo.start();
+}
+
+TerminalRemoto::~TerminalRemoto()
+{
+    if (m_processo.state() == QProcess::NotRunning)
+        return;
+    m_processo.write("sai\n");
+    if (!m_processo.waitForFinished(kEspera)) {
+        m_processo.kill();
+        m_processo.waitForFinished();
+    }
+}
+
+QString TerminalRemoto::Linha()
+{
+    while (!m_processo.canReadLine()) {
+        if (!m_processo.waitForReadyRead(kEspera))
+            return QString();
+    }
+    return QString::fromUtf8(m_processo.readLine()).trimmed();
+}
+
+void TerminalRemoto::Envia(const QString& comando)
+{
+    m_processo.write((comando + u'\n').toUtf8());
+}
+
+void TerminalRemoto::Entrega()
+{
+    m_processo.waitForBytesWritten(kEspera);
+}
+
+QString TerminalRemoto::Resultado(QStringList& mensagens)
+{
+    for (;;) {
+        const QString linha = Linha();
+        if (linha.isEmpty())
+            return QStringLiteral("<no answer>");
+        if (linha.startsWith(QStringLiteral("M ")))
+            mensagens << linha.mid(2);
+        else if (linha.startsWith(QStringLiteral("R ")))
+            return linha.mid(2);
+    }
+}
+
+void AoMesmoTempo(TerminalRemoto& a, const QString& comandoA, TerminalRemoto& b,
+    const QString& comandoB, QString& resultadoA, QString& resultadoB, QStringList& mensagens)
+{
+    a.Envia(comandoA);
+    b.Envia(comandoB);
+    a.Entrega();
+    b.Entrega();
+    resultadoA = a.Resultado(mensagens);
+    resultadoB = b.Resultado(mensagens);
+}
