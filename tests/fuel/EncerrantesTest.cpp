@@ -236,10 +236,11 @@ TEST_F(EncerrantesTest, RespostasDoConcentrador)
         Cenario("07=" + c.resposta + "\n");
         EXPECT_DOUBLE_EQ(DmPosto->RetornaEncBicoConcentrador(QStringLiteral("07")), c.valor);
         ASSERT_EQ(dialogos.textos.size(), c.recusada ? 1 : 0);
-        if (c.recusada)
+        if (c.recusada) {
             EXPECT_TRUE(dialogos.textos[0].startsWith(QStringLiteral(
                 "O concentrador não devolveu uma leitura válida do encerrante do bico 07: ")))
                 << dialogos.textos[0].toStdString();
+        }
     }
 }
 
