@@ -42,6 +42,16 @@ double ValorSiTef(const QString& valor)
     return decimal ? numero : numero / 100;
 }
 
+// The manager writes the closing line "999-999" last: an answer without it is still being
+// written, or was cut, and none of it is read.
+bool RespostaInteira(const QStringList& linhas)
+{
+    for (const QString& linha : linhas)
+        if (linha.startsWith(QLatin1String("999-999")))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool& EhCheque,
@@ -75,10 +85,21 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool&
     const bool discado = ManagerDiscado();
     const QString guardada = ArquivoRespostaGuardada(pControle, QString());
     int esperas = 0;
+    // Whether the answer is there whole; one that cannot be read yet is not.
+    auto inteira = [](const QString& arquivo) {
+        if (!FileExists(arquivo))
+            return false;
+        try {
+            return RespostaInteira(LeArquivoTEF(arquivo));
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     for (;;) {
         QString resposta = ArquivoTEF(gPathRespTEF, kResposta);
-        // The manager took the request; an answer that never comes still ends the wait.
-        while (!FileExists(resposta)) {
+        // The manager took the request; an answer that never comes, or never comes
+        // whole, still ends the wait.
+        while (!inteira(resposta)) {
             if (++esperas > kEsperaRespostaTEF) {
                 Aprovado = false;
                 MessageDlg(kErroGerenciador, TMsgDlgType::mtWarning, mbOK);
@@ -89,9 +110,23 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool&
             resposta = ArquivoTEF(gPathRespTEF, kResposta);
         }
         Sleep(2000);
-        Aprovado = true;
+        const QStringList linhas = LeArquivoTEF(resposta);
+        // Replaced by a part of another answer during the pause: the wait goes on, and
+        // counts.
+        if (!RespostaInteira(linhas)) {
+            ++esperas;
+            continue;
+        }
+        // Only a status line approves: an answer without one approves nothing of
+        // what it holds.
+        Aprovado = false;
+        for (const QString& linha : linhas) {
+            int campo = 0;
+            if (CampoTEF(linha, campo) && campo == 9)
+                Aprovado = true;
+        }
         bool outraRequisicao = false;
-        for (const QString& linha : LeArquivoTEF(resposta)) {
+        for (const QString& linha : linhas) {
             int campo = 0;
             if (!CampoTEF(linha, campo))
                 continue;

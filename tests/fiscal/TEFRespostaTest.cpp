@@ -168,6 +168,166 @@ TEST_F(TEFRespostaTest, AnswerThatNeverComesEndsTheWait)
     EXPECT_TRUE(Arquivos("Resp").isEmpty());
 }
 
+// An answer that is not whole, or says nothing of the transaction's status, approves
+// nothing: no NSU, no kept answer, the exchange files cleaned.
+class TEFRespostaDanificadaTest : public TEFRespostaTest {
+protected:
+    struct Resultado {
+        bool aprovado = true;
+        QString mensagem;
+        double segundos = 0;
+    };
+    Resultado Analisa(const QByteArray& bytes)
+    {
+        Grava(Pasta() + QStringLiteral("Resp/INTPOS.001"), bytes);
+        Grava(Pasta() + QStringLiteral("Resp/INTPOS.STS"), QByteArray("000-000 = CRT\r\n"));
+        Paf().gIdentifica = QStringLiteral("123456");
+        m_dialogos.Pedidos.clear();
+        Resultado r;
+        bool cheque = false;
+        // No manager runs: a plain fake clock spares each of the many checks the
+        // simulator's handshake.
+        FakeClock relogio(QDate(2024, 3, 5), QTime(9, 30, 0));
+        EXPECT_FALSE(Paf().AnalizaArquivoRetorno(r.aprovado, r.mensagem, cheque, 1, QString()));
+        for (unsigned long ms : relogio.Sleeps())
+            r.segundos += ms / 1000.0;
+        return r;
+    }
+    // Nothing of the answer was taken as an approval.
+    void NadaAprovado(const Resultado& r)
+    {
+        EXPECT_FALSE(r.aprovado);
+        EXPECT_EQ(Paf().gNSU, QString());
+        EXPECT_EQ(Paf().gNomeRede, QString());
+        EXPECT_FALSE(Paf().gPossuiCampo29);
+        EXPECT_FALSE(FileExists(Guardada(1)));
+        EXPECT_TRUE(Arquivos("Resp").isEmpty());
+    }
+    // An answer that never came whole: the whole wait, then the message and the
+    // cleaning's own pause.
+    void NuncaInteira(const Resultado& r)
+    {
+        NadaAprovado(r);
+        EXPECT_DOUBLE_EQ(r.segundos, TFuncoesPAF::kEsperaRespostaTEF + 2.0);
+        EXPECT_EQ(m_dialogos.Textos(),
+            QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
+    }
+};
+
+TEST_F(TEFRespostaDanificadaTest, AnswerCutAtEveryLineIsNeverAnApproval)
+{
+    // A whole approved answer, cut after each of its lines but the closing one.
+    const QByteArray inteira = Le(Dados(QStringLiteral("dial_aprovado.001")));
+    const QList<QByteArray> linhas = inteira.split('\n');
+    ASSERT_EQ(linhas.size(), 29); // 28 lines and what follows the last line end
+    ASSERT_TRUE(linhas.at(27).startsWith("999-999"));
+    QByteArray cortada;
+    for (int n = 0; n < 28; ++n) {
+        SCOPED_TRACE(QStringLiteral("%1 lines").arg(n).toStdString());
+        NuncaInteira(Analisa(cortada));
+        cortada += linhas.at(n) + '\n';
+    }
+    // The same answer whole is approved: the cuts above are what refuses it.
+    ASSERT_EQ(cortada, inteira);
+    const Resultado r = Analisa(inteira);
+    EXPECT_TRUE(r.aprovado);
+    EXPECT_EQ(Paf().gNSU, QStringLiteral("100007"));
+    EXPECT_DOUBLE_EQ(r.segundos, 4.0);
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+}
+
+TEST_F(TEFRespostaDanificadaTest, DamagedAnswers)
+{
+    const struct {
+        const char* nome;
+        QByteArray bytes;
+        // Complete (it has its closing line): read at once, no message.
+        bool inteira;
+        QString mensagem;
+    } casos[] = {
+        // The shortest: cut before its status.
+        { "cut_before_009", "000-000 = CRT\r\n001-000 = 123456\r\n", false, {} },
+        { "closing_line_cut", "000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n999-99", false,
+            {} },
+        { "line_of_garbage_bytes", QByteArray("\x81\x00\xff\xfe\x8d\x1b\x7f\x90\x9d", 9) + "\r\n",
+            false, {} },
+        { "garbage_in_place_of_009",
+            "000-000 = CRT\r\n001-000 = 123456\r\n" + QByteArray("\x81\x00\xff\x09\x8d\x90", 6)
+                + "\r\n010-000 = REDESIM\r\n012-000 = 100007\r\n028-000 = 2\r\n"
+                  "029-001 = \"L1\"\r\n029-002 = \"L2\"\r\n999-999 = 0\r\n",
+            true, {} },
+        { "complete_without_009",
+            "000-000 = CRT\r\n001-000 = 123456\r\n010-000 = REDESIM\r\n011-000 = 00\r\n"
+            "012-000 = 100007\r\n028-000 = 2\r\n029-001 = \"L1\"\r\n029-002 = \"L2\"\r\n"
+            "030-000 = TRANSACAO APROVADA\r\n999-999 = 0\r\n",
+            true, QStringLiteral("TRANSACAO APROVADA") },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const Resultado r = Analisa(caso.bytes);
+        if (!caso.inteira) {
+            NuncaInteira(r);
+            continue;
+        }
+        NadaAprovado(r);
+        EXPECT_EQ(r.mensagem, caso.mensagem);
+        EXPECT_EQ(Paf().gCodTrans, QString());
+        // The answer's own pause and the cleaning's.
+        EXPECT_DOUBLE_EQ(r.segundos, 4.0);
+        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    }
+}
+
+// The manager finishes an answer while the program waits for it.
+class RelogioQueCompleta : public FakeClock {
+public:
+    RelogioQueCompleta(const QString& arquivo, const QByteArray& resto, int pausa)
+        : m_arquivo(arquivo)
+        , m_resto(resto)
+        , m_pausa(pausa)
+    {
+    }
+    void Sleep(unsigned long milliseconds) override
+    {
+        FakeClock::Sleep(milliseconds);
+        if (++m_pausas != m_pausa)
+            return;
+        QFile f(m_arquivo);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(m_resto);
+    }
+
+private:
+    QString m_arquivo;
+    QByteArray m_resto;
+    int m_pausa;
+    int m_pausas = 0;
+};
+
+TEST_F(TEFRespostaDanificadaTest, AnswerFinishedDuringTheWaitIsRead)
+{
+    const QByteArray inteira = Le(Dados(QStringLiteral("dial_aprovado.001")));
+    const qsizetype corte = inteira.indexOf("009-000");
+    ASSERT_GT(corte, 0);
+    const QString resposta = Pasta() + QStringLiteral("Resp/INTPOS.001");
+    Grava(resposta, inteira.left(corte));
+    Grava(Pasta() + QStringLiteral("Resp/INTPOS.STS"), QByteArray("000-000 = CRT\r\n"));
+    Paf().gIdentifica = QStringLiteral("123456");
+    // The rest comes in the third one-second check.
+    RelogioQueCompleta relogio(resposta, inteira.mid(corte), 3);
+    bool aprovado = false;
+    bool cheque = false;
+    QString mensagem;
+    EXPECT_FALSE(Paf().AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, QString()));
+    EXPECT_TRUE(aprovado);
+    EXPECT_EQ(Paf().gNSU, QStringLiteral("100007"));
+    EXPECT_EQ(mensagem, QStringLiteral("TRANSACAO APROVADA"));
+    EXPECT_EQ(Le(Guardada(1)), inteira);
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    // Three checks, the answer's pause, the cleaning's.
+    EXPECT_EQ(relogio.Sleeps(), (QList<unsigned long> { 1000, 1000, 1000, 2000, 2000 }));
+}
+
 TEST_F(TEFRespostaTest, StatusFFDiscardsTheAnswer)
 {
     const struct {
