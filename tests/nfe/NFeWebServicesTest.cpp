@@ -285,8 +285,9 @@ TEST_F(WebServicesTest, CertificateNotOfTheAuthoritysCAIsRefused)
         cru.waitForBytesWritten(kLimiteEsperaMs);
     }
     // The server ends the connection: what came before the end is all it said.
-    if (cru.state() != QAbstractSocket::UnconnectedState)
+    if (cru.state() != QAbstractSocket::UnconnectedState) {
         EXPECT_TRUE(cru.waitForDisconnected(kLimiteEsperaMs));
+    }
     EXPECT_FALSE(cru.readAll().startsWith("HTTP/"));
     EXPECT_TRUE(Diario().isEmpty());
 }
