@@ -144,8 +144,13 @@ void TFuncoesPAF::CapturaDadosUltimaZECF(int& CRZ, int& CRO, double& VB)
         throw EInOutError(QStringLiteral("Não foi possível gravar ") + arquivo);
     f.close();
 
+    // A printer that has never done a Z answers with no reduction at all: its counters are
+    // then zero, as the database's are before the first reduction is stored.
     const TIniFile ini(arquivo);
-    CRZ = StrToInt(ini.ReadString(QStringLiteral("ECF"), QStringLiteral("NumCRZ"), QString()));
+    const QString crz = ini.ReadString(QStringLiteral("ECF"), QStringLiteral("NumCRZ"), QString());
+    if (Trim(crz).isEmpty())
+        return;
+    CRZ = StrToInt(crz);
     CRO = StrToInt(ini.ReadString(QStringLiteral("ECF"), QStringLiteral("NumCRO"), QString()));
     const QString vb
         = ini.ReadString(QStringLiteral("Totalizadores"), QStringLiteral("VendaBruta"), "0");

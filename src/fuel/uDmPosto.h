@@ -228,8 +228,9 @@ public:
 
     // --- losses, loss of communication and discontinuity (uDmPostoPerdas.cpp) ----------
     // Every operation here lets database errors reach the caller and shows nothing.
-    // Appends a nozzle loss to the open CdsBicoPerda and saves it (GravaDados).
-    void AdicionaPerdaBico(
+    // Appends a nozzle loss to the open CdsBicoPerda and saves it. A refused save shows
+    // its message, leaves nothing pending in CdsBicoPerda and returns false.
+    bool AdicionaPerdaBico(
         const QString& NumBico, const QString& Trava, double Volume, double ef, double ea);
     // Loss IDPerda: its nozzle, final (EF) and previous (EI, column EA) totalizers and
     // when it was recorded; 0, 0 and now when there is none, and false.
@@ -292,8 +293,9 @@ public:
     // Completes intervention pIDPlaca; false on any error, without a message.
     bool Grava_Encerrante_Manutencao_Bomba(int pIDPlaca, double pEncerrante, double pVESPEB);
     // On CdsLivroLMC as the caller opened it: edits the first open book or appends one,
-    // moves its printed page and, with a closing date above 0, closes it.
-    void Grava_RegistroLivroLMC(int pPagina, int pLivro, int pQuantPag, TDateTime pDataAbertura,
+    // moves its printed page and, with a closing date above 0, closes it. A refused save
+    // shows its message, leaves nothing pending in CdsLivroLMC and returns false.
+    bool Grava_RegistroLivroLMC(int pPagina, int pLivro, int pQuantPag, TDateTime pDataAbertura,
         TDateTime pDataFechamento, int pIDResponsavel, int pIDConferente, int pIDGerente);
     // True when no LMC page exists yet for the date.
     bool VerificaPrimeiroItemDataLivro(TDateTime pData);

@@ -97,7 +97,7 @@ bool TDmPosto::Grava_Encerrante_Manutencao_Bomba(int pIDPlaca, double pEncerrant
     }
 }
 
-void TDmPosto::Grava_RegistroLivroLMC(int pPagina, int pLivro, int pQuantPag,
+bool TDmPosto::Grava_RegistroLivroLMC(int pPagina, int pLivro, int pQuantPag,
     TDateTime pDataAbertura, TDateTime pDataFechamento, int pIDResponsavel, int pIDConferente,
     int pIDGerente)
 {
@@ -120,7 +120,7 @@ void TDmPosto::Grava_RegistroLivroLMC(int pPagina, int pLivro, int pQuantPag,
         cds->FieldByName(QStringLiteral("ID_CONFERENTE"))->SetAsInteger(pIDConferente);
         cds->FieldByName(QStringLiteral("ID_GERENTE"))->SetAsInteger(pIDGerente);
     }
-    GravaDados(cds);
+    return GravaDadosOuDescarta(cds);
 }
 
 bool TDmPosto::VerificaPrimeiroItemDataLivro(TDateTime pData)

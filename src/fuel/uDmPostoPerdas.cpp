@@ -68,7 +68,7 @@ constexpr qint64 kToleranciaComunicacao = 600;
 
 } // namespace
 
-void TDmPosto::AdicionaPerdaBico(
+bool TDmPosto::AdicionaPerdaBico(
     const QString& NumBico, const QString& Trava, double Volume, double ef, double ea)
 {
     TClientDataSet* cds = CdsBicoPerda.get();
@@ -78,7 +78,7 @@ void TDmPosto::AdicionaPerdaBico(
     cds->FieldByName(QStringLiteral("EF"))->SetAsFloat(ef);
     cds->FieldByName(QStringLiteral("EA"))->SetAsFloat(ea);
     cds->FieldByName(QStringLiteral("TRAVA_ABAST"))->SetAsString(Trava);
-    GravaDados(cds);
+    return GravaDadosOuDescarta(cds);
 }
 
 bool TDmPosto::RetornaDadosBicoPerda(

@@ -33,14 +33,6 @@ QString Bico2(const QString& codigo)
     return CompletaZerosEsquerda(QString::number(StrToInt(Trim(codigo))), 2);
 }
 
-// Drops a save that did not go through, so a later save does not apply it.
-void Descarta(TClientDataSet* cds)
-{
-    if (cds->State() == dsEdit || cds->State() == dsInsert)
-        cds->Cancel();
-    cds->CancelUpdates();
-}
-
 double Trunca(int decimais, double valor)
 {
     return TruncaDecimais(decimais, valor).ToDouble();
@@ -308,7 +300,7 @@ bool TDmTrevolo::ConfirmaCupomAbastecimento(int pIDPedido, double pTotal)
             Campo(mov, "VALOR")->SetAsFloat(valor);
             Campo(mov, "IDPEDIDO")->SetAsInteger(pIDPedido);
             if (!GravaDados(mov)) {
-                Descarta(mov);
+                DescartaAlteracoes(mov);
                 return false;
             }
         }

@@ -190,12 +190,6 @@ int TravaAbertura(int idAbertura)
     return query->IsEmpty() ? -1 : query->Fields(0)->AsInteger();
 }
 
-void Descarta(TClientDataSet* ds)
-{
-    if (ds->Active())
-        ds->CancelUpdates();
-}
-
 } // namespace
 
 TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
@@ -256,7 +250,7 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
             itens->CancelUpdates();
         }
         abertas->Cancel();
-        Descarta(abertas);
+        DescartaAlteracoes(abertas);
     };
     try {
         if (!ExecutaUnidade(unidade, desfaz) && resultado == TResultadoMesa::Gravado)
@@ -319,7 +313,7 @@ bool TDmTrevolo::AtualizaTotaisMesasAbertas()
         return abertas->ChangeCount() == 0 || GravaDados(abertas);
     };
     try {
-        return ExecutaUnidade(unidade, [&] { Descarta(abertas); });
+        return ExecutaUnidade(unidade, [&] { DescartaAlteracoes(abertas); });
     } catch (const Exception& erro) {
         ShowMessage(erro.Message());
     } catch (const std::exception& erro) {
@@ -376,9 +370,9 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::TransfereItemMesa(int idAberturaDestino)
     };
     const auto desfaz = [&] {
         itens->Cancel();
-        Descarta(itens);
+        DescartaAlteracoes(itens);
         abertas->Cancel();
-        Descarta(abertas);
+        DescartaAlteracoes(abertas);
     };
     try {
         if (!ExecutaUnidade(unidade, desfaz) && resultado == TResultadoMesa::Gravado)
@@ -421,9 +415,9 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::CancelaItemMesa()
     };
     const auto desfaz = [&] {
         itens->Cancel();
-        Descarta(itens);
+        DescartaAlteracoes(itens);
         abertas->Cancel();
-        Descarta(abertas);
+        DescartaAlteracoes(abertas);
     };
     try {
         if (!ExecutaUnidade(unidade, desfaz) && resultado == TResultadoMesa::Gravado)

@@ -229,11 +229,8 @@ void TDmTrevolo::GravaFechamentoCaixaDiario(
     }
     // A closing that did not go through must not wait in the dataset for whichever
     // save comes next.
-    if (!gravou) {
-        if (cds->State() == dsEdit || cds->State() == dsInsert)
-            cds->Cancel();
-        cds->CancelUpdates();
-    }
+    if (!gravou)
+        DescartaAlteracoes(cds);
 }
 
 void TDmTrevolo::CriaDataSetRelCaixa()

@@ -99,16 +99,6 @@ TParam* Param(TSQLQuery& qry, const char* nome)
     return qry.ParamByName(QLatin1String(nome));
 }
 
-// Drops whatever a failed save left in the dataset: the row being edited and the log.
-void DescartaPendentes(TClientDataSet* cds)
-{
-    if (!cds->Active())
-        return;
-    if (cds->State() == dsEdit || cds->State() == dsInsert)
-        cds->Cancel();
-    cds->CancelUpdates();
-}
-
 // The history, origin and direction of a settlement's or a reversal's movement.
 struct MovimentoConta {
     QString historico;
@@ -317,7 +307,7 @@ bool TDmTrevolo::Gerar_Contas(int fTipo, int fIDPedido, int fIDOS, int fIDContat
     }
     // Instalments that did not reach the database must not ride on the next save.
     if (!gravou)
-        DescartaPendentes(cds);
+        DescartaAlteracoes(cds);
     cds->Close();
     return gravou;
 }

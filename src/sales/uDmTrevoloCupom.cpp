@@ -25,17 +25,6 @@ TField* Campo(TDataSet* ds, const char* nome)
     return ds->FieldByName(QLatin1String(nome));
 }
 
-// Drops what a save that did not go through left in the dataset: the row being edited
-// or inserted and the changes the rollback gave back to the log.
-void Descarta(TClientDataSet* cds)
-{
-    if (!cds->Active())
-        return;
-    if (cds->State() == dsEdit || cds->State() == dsInsert)
-        cds->Cancel();
-    cds->CancelUpdates();
-}
-
 // The first column of the single row of `sql` with :pID bound; 0 without a row or for
 // null.
 double SomaDoPedido(const QStringList& sql, int id)
@@ -119,7 +108,7 @@ bool TDmTrevolo::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
         gravado = false;
     }
     if (!gravado) {
-        Descarta(pedidos);
+        DescartaAlteracoes(pedidos);
         if (!nfce) {
             try {
                 PAFECF->CancelaCupomECF();
@@ -272,11 +261,11 @@ bool TDmTrevolo::InsereItemCupom(double pQuant, double pAcres, double pDesc, boo
         // A refused item leaves nothing behind for a later save to apply, and its number
         // goes back so the order's items stay numbered as the printer numbers them.
         const auto desfaz = [&] {
-            Descarta(itens);
+            DescartaAlteracoes(itens);
             sNumItem = numItemAntes;
             if (combustivel) {
-                Descarta(pedidos);
-                Descarta(DmPosto->CdsAbastecimentos.get());
+                DescartaAlteracoes(pedidos);
+                DescartaAlteracoes(DmPosto->CdsAbastecimentos.get());
             }
         };
         if (!ExecutaUnidade(unidade, desfaz))
@@ -359,9 +348,9 @@ bool TDmTrevolo::VendeCupomPedido(const TVendaCupom& venda)
     bool aberto = false;
     bool fechado = false;
     const auto rele = [&] {
-        Descarta(pedidos);
-        Descarta(itens);
-        Descarta(pagamentos);
+        DescartaAlteracoes(pedidos);
+        DescartaAlteracoes(itens);
+        DescartaAlteracoes(pagamentos);
         Dados_Pedido(id, 0);
         Dados_PedidoItens(id);
         Dados_PedidoFP(id, false);

@@ -227,14 +227,6 @@ private:
     bool& m_flag;
 };
 
-// Drops what a save that did not go through left in the dataset.
-void Descarta(TClientDataSet* cds)
-{
-    if (cds->State() == dsEdit || cds->State() == dsInsert)
-        cds->Cancel();
-    cds->CancelUpdates();
-}
-
 TField* Campo(TDataSet* ds, const char* nome)
 {
     return ds->FieldByName(QLatin1String(nome));
@@ -258,7 +250,7 @@ bool TDmTrevolo::RegravaItemPedido()
     itens->Edit();
     if (GravaDados(itens))
         return true;
-    Descarta(itens);
+    DescartaAlteracoes(itens);
     return false;
 }
 
@@ -331,9 +323,9 @@ bool TDmTrevolo::LocalizaCancelaPrevendaPendente(TDateTime pData)
                 Campo(pedido, "CANCELADO")->SetAsString(QStringLiteral("S"));
                 return GravaDados(pedido);
             },
-            [pedido] { Descarta(pedido); });
+            [pedido] { DescartaAlteracoes(pedido); });
         if (!cancelado) {
-            Descarta(pedido);
+            DescartaAlteracoes(pedido);
             return false;
         }
     }

@@ -20,16 +20,6 @@ TField* Campo(TDataSet* ds, const char* nome)
     return ds->FieldByName(QLatin1String(nome));
 }
 
-// Drops every change the dataset holds that the database did not keep.
-void Descarta(TClientDataSet* cds)
-{
-    if (!cds->Active())
-        return;
-    if (cds->State() == dsEdit || cds->State() == dsInsert)
-        cds->Cancel();
-    cds->CancelUpdates();
-}
-
 } // namespace
 
 bool TDmTrevolo::VerificaAutorizacao(const QString& NAutorizacao)
@@ -115,8 +105,8 @@ int TDmTrevolo::RegistraCupomAutorizaaco()
     };
     const auto desfaz = [&] {
         id = 0;
-        Descarta(itens);
-        Descarta(pedido);
+        DescartaAlteracoes(itens);
+        DescartaAlteracoes(pedido);
         // What the rolled-back attempt applied is still in the datasets as saved rows.
         Dados_PedidoItens(0);
         Dados_Pedido(0, 0);

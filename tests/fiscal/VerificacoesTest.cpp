@@ -46,6 +46,14 @@ public:
         Paf().GravaArqINI(serial, gt, QString(), 17);
     }
 
+    // A printer straight from the factory: it has sold but never done a reduction.
+    void SemReducaoZ()
+    {
+        TECFVirtualDados d = Virtual().Dados();
+        d.UltimaReducaoZ = TECFVirtualReducaoZ();
+        Virtual().SetDados(d);
+    }
+
     void ZNoBanco(int crz, int cro, const QString& vb, int id = 7)
     {
         Sql(QStringLiteral("insert into registro60m (id, seriaecf, contador_reducao, "
@@ -120,6 +128,19 @@ const CasoVerificacao kCasosVerificacao[] = {
             t.ZNoBanco(12, 3, QStringLiteral("350.10"));
         },
         false, "O GT, CRO, CRZ ou Venda bruta não confere. Verifique!", "999,98" },
+    { "GrandTotalMovedOnAPrinterWithNoZAgreesWithNoZStored",
+        [](VerificacoesTest& t) {
+            t.SemReducaoZ();
+            t.GravaIni(QStringLiteral("BE0101"), "999,98");
+        },
+        true, "", "1000,00" },
+    { "GrandTotalMovedOnAPrinterWithNoZAndAZStoredIsRefused",
+        [](VerificacoesTest& t) {
+            t.SemReducaoZ();
+            t.GravaIni(QStringLiteral("BE0101"), "999,98");
+            t.ZNoBanco(12, 2, QStringLiteral("350.10"));
+        },
+        false, "O GT, CRO, CRZ ou Venda bruta não confere. Verifique!", "999,98" },
     { "PrinterDateOtherThanTodayIsOnlyReported",
         [](VerificacoesTest& t) {
             t.GravaIni(QStringLiteral("BE0101"), "1000,00");
@@ -171,6 +192,17 @@ TEST_F(VerificacoesTest, TheLastZOfThePrinterIsKeptInTempEcf)
     EXPECT_EQ(cro, 2);
     EXPECT_DOUBLE_EQ(vb, 350.10);
     EXPECT_TRUE(QFile::exists(ExeDir() + QStringLiteral("TempECF.ini")));
+}
+
+TEST_F(VerificacoesTest, APrinterThatNeverDidAZHasNoCounters)
+{
+    SemReducaoZ();
+    int crz = -1, cro = -1;
+    double vb = -1;
+    Paf().CapturaDadosUltimaZECF(crz, cro, vb);
+    EXPECT_EQ(crz, 0);
+    EXPECT_EQ(cro, 0);
+    EXPECT_DOUBLE_EQ(vb, 0);
 }
 
 TEST_F(VerificacoesTest, TheSerialIsBoundNotPastedIntoTheQuery)

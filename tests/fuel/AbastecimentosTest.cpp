@@ -222,6 +222,40 @@ TEST_F(AbastecimentosTest, ChangingTheDocumentation)
     EXPECT_TRUE(CarimboConfere(id));
 }
 
+// An NFC-e register may have no fiscal printer at all, or one switched off: the fueling is
+// documented all the same, with no printer serial.
+TEST_F(AbastecimentosTest, AnNFCeRegisterWithNoPrinterDocumentsTheFueling)
+{
+    const struct {
+        const char* nome;
+        bool semModulo; // no printer module at all, rather than one switched off
+    } casos[] = { { "printer_switched_off", false }, { "no_printer_module", true } };
+    struct ModoNFCe {
+        ModoNFCe() { gEmiteNFCe = 1; }
+        ~ModoNFCe() { gEmiteNFCe = 0; }
+    } modo;
+    TDmAcBr* const modulo = DmAcBr;
+    DmAcBr->ACBrECF1->Desativar();
+    int id = 30;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DialogosGravados dialogos;
+        InsereAbastecimento(++id, "01", 1);
+        DmAcBr = c.semModulo ? nullptr : modulo;
+        const bool ok = DmPosto->AlteraStatusAbastecimento(
+            id, 4, 0, QStringLiteral("000123"), EncodeDate(2026, 3, 14), EncodeTime(10, 0, 0, 0));
+        DmAcBr = modulo;
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(dialogos.textos.isEmpty());
+        EXPECT_EQ(Numero(QStringLiteral("select count(*) from abastecimentos where id = %1 and "
+                                        "status_abastec = 4 and notafiscal_num = '000123' and "
+                                        "coalesce(numserieecf, '') = ''")
+                             .arg(id)),
+            1);
+        EXPECT_TRUE(CarimboConfere(id));
+    }
+}
+
 TEST_F(AbastecimentosTest, NoFuelingNamedChangesNoRow)
 {
     InsereAbastecimento(11, "01", 1);

@@ -163,6 +163,32 @@ TEST_F(PerdasTest, PerdaDeBicoGravadaLidaEResolvida)
     EXPECT_EQ(Conta(QStringLiteral("select count(*) from bico_perdas where pendente = 'S'")), 0);
 }
 
+// A save the database refuses is reported and leaves nothing in the dataset's change log
+// for the next, unrelated save to carry.
+TEST_F(PerdasTest, PerdaDeBicoRecusadaNaoFicaPendente)
+{
+    DialogosGravados dialogos;
+    DmPosto->Dados_Bicos_Perda(QStringLiteral("01"), QString(), 0);
+    Sql(QStringLiteral("create exception e_teste_recusa 'perda recusada'"));
+    Sql(QStringLiteral("create trigger t_teste_recusa for bico_perdas before insert as begin "
+                       "if (new.numbico = '01') then exception e_teste_recusa; end"));
+    const bool gravou
+        = DmPosto->AdicionaPerdaBico(QStringLiteral("01"), QStringLiteral("S"), 12.5, 1012.5, 1000);
+    const int pendentes = DmPosto->CdsBicoPerda->ChangeCount();
+    // The next loss, on another nozzle, is saved alone.
+    const bool seguinte
+        = DmPosto->AdicionaPerdaBico(QStringLiteral("02"), QStringLiteral("N"), 3, 1015.5, 1012.5);
+    Sql(QStringLiteral("drop trigger t_teste_recusa"));
+    Sql(QStringLiteral("drop exception e_teste_recusa"));
+    EXPECT_FALSE(gravou);
+    EXPECT_EQ(pendentes, 0);
+    ASSERT_EQ(dialogos.textos.size(), 1);
+    EXPECT_TRUE(dialogos.textos[0].contains(QStringLiteral("perda recusada")));
+    EXPECT_TRUE(seguinte);
+    EXPECT_EQ(Inteiros(QStringLiteral("select cast(numbico as integer) from bico_perdas")),
+        QList<int>({ 2 }));
+}
+
 TEST_F(PerdasTest, PerdaDeTanqueDoBico)
 {
     DmPosto->GravaPerdaCombustivel(QStringLiteral("99"), 10);
@@ -313,6 +339,31 @@ TEST_F(PerdasTest, LivroLMC)
                        "id_produto) values (5, 1, '2026-03-14', 101)"));
     EXPECT_FALSE(DmPosto->VerificaPrimeiroItemDataLivro(fecha));
     EXPECT_TRUE(DmPosto->VerificaPrimeiroItemDataLivro(abertura));
+}
+
+TEST_F(PerdasTest, LivroLMCRecusadoNaoFicaPendente)
+{
+    DialogosGravados dialogos;
+    const TDateTime abertura = TDateTime::FromDateTime(QDate(2026, 1, 2), QTime(0, 0));
+    Sql(QStringLiteral("insert into livro_lmc (num_livro, quant_pag, data_abertura, "
+                       "pag_atual_impressa) values (5, 200, '2026-01-02', 3)"));
+    Sql(QStringLiteral("create exception e_teste_recusa 'livro recusado'"));
+    Sql(QStringLiteral("create trigger t_teste_recusa for livro_lmc before update as begin "
+                       "if (new.pag_atual_impressa = 4) then exception e_teste_recusa; end"));
+    DmPosto->Dados_LivroLMC();
+    const bool gravou = DmPosto->Grava_RegistroLivroLMC(4, 0, 0, abertura, TDateTime(), 1, 2, 3);
+    const int pendentes = DmPosto->CdsLivroLMC->ChangeCount();
+    // The next page moves from what the database holds, page 3, to 5.
+    const bool seguinte = DmPosto->Grava_RegistroLivroLMC(5, 0, 0, abertura, TDateTime(), 1, 2, 3);
+    Sql(QStringLiteral("drop trigger t_teste_recusa"));
+    Sql(QStringLiteral("drop exception e_teste_recusa"));
+    EXPECT_FALSE(gravou);
+    EXPECT_EQ(pendentes, 0);
+    ASSERT_EQ(dialogos.textos.size(), 1);
+    EXPECT_TRUE(dialogos.textos[0].contains(QStringLiteral("livro recusado")));
+    EXPECT_TRUE(seguinte);
+    EXPECT_EQ(
+        Inteiros(QStringLiteral("select pag_atual_impressa from livro_lmc")), QList<int>({ 5 }));
 }
 
 TEST_F(PerdasTest, SecaoPostoDoArqVerifica)
