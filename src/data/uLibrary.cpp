@@ -616,6 +616,15 @@ double RetornaTotalMesa(int pIDMesaAberta)
     return total;
 }
 
+Currency ValorItemMesa(double valor)
+{
+    // Through the four decimals first, so that 2.0099999... is 2.01 and not a cent less.
+    const std::int64_t bruto = Currency::FromDouble(valor).Raw();
+    const std::int64_t centavo = Currency::kScale / 100;
+    const std::int64_t meio = bruto < 0 ? -centavo / 2 : centavo / 2;
+    return Currency::FromRaw((bruto + meio) / centavo * centavo);
+}
+
 QString RetornaNumeroMesa(int pIDMesaAberta)
 {
     TSQLQuery query;

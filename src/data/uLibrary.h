@@ -317,6 +317,9 @@ QString RetornaIPLocal();
 bool VerificaMesaAberta(int& pIDMesaAberta, int pIDMesa);
 // The total of the opening's items that are not cancelled; 0 when there is none.
 double RetornaTotalMesa(int pIDMesaAberta);
+// An item's amount as a table charges it: in cents, half a cent up. Items are saved
+// with it and the bill prints it, so the bill's lines add up to what the table owes.
+Currency ValorItemMesa(double valor);
 // The table number copied onto the opening; empty when there is no such opening.
 QString RetornaNumeroMesa(int pIDMesaAberta);
 // Sets the opening's STATUS (0 open, 2 ended without items, 3 closed into a sale).

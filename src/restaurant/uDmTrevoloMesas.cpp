@@ -200,6 +200,8 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
     if (!abertas->Active())
         Dados_MesasAbertas(TDateTime());
     TResultadoMesa resultado = TResultadoMesa::Falhou;
+    // The item is charged in cents, the amount its bill line prints.
+    const double valorItem = ValorItemMesa(quant * preco).ToDouble();
     const auto unidade = [&] {
         resultado = TResultadoMesa::Falhou;
         if (idAbertura == 0) {
@@ -218,7 +220,7 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
             abertas->FieldByName(QStringLiteral("ID_MESA"))->SetAsInteger(idMesa);
             abertas->FieldByName(QStringLiteral("NUMERO_MESA"))
                 ->SetAsString(mesa->IsEmpty() ? QString() : mesa->Fields(0)->AsString());
-            abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(quant * preco);
+            abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(valorItem);
         } else {
             // Launches on one opening take turns on its row; one that has left
             // status 0 takes nothing more.
@@ -229,14 +231,14 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
             }
             abertas->Edit();
             abertas->FieldByName(QStringLiteral("VALOR"))
-                ->SetAsFloat(quant * preco + RetornaTotalMesa(idAbertura));
+                ->SetAsFloat(valorItem + RetornaTotalMesa(idAbertura));
         }
         itens->Append();
         itens->FieldByName(QStringLiteral("ID_PRODUTO"))->SetAsInteger(idProduto);
         itens->FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(descricao);
         itens->FieldByName(QStringLiteral("QUANT"))->SetAsFloat(quant);
         itens->FieldByName(QStringLiteral("PRECO_UNIT"))->SetAsFloat(preco);
-        itens->FieldByName(QStringLiteral("PRECO_TOTAL"))->SetAsFloat(preco * quant);
+        itens->FieldByName(QStringLiteral("PRECO_TOTAL"))->SetAsFloat(valorItem);
         if (!GravaDados(abertas) || !GravaDados(itens))
             return false;
         resultado = TResultadoMesa::Gravado;

@@ -440,6 +440,7 @@ void TFrmMovMesas::MesaClick(int n)
     TButton* botao = Mesas[n - 1];
     SelecionaMesa(botao->Caption(), botao->Tag());
     Memo1->clear();
+    m_retratoConta.clear();
 }
 
 void TFrmMovMesas::SelecionaMesa(const QString& caption, int idAbertura)
@@ -456,8 +457,9 @@ void TFrmMovMesas::SelecionaMesa(const QString& caption, int idAbertura)
     TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
     TSemItensNaRolagem semItens(abertas);
     int abertaNoBanco = 0;
-    const bool aberta = idAbertura > 0 && abertas->Active()
-        && abertas->Locate(QStringLiteral("ID"), idAbertura)
+    const bool naLista
+        = idAbertura > 0 && abertas->Active() && abertas->Locate(QStringLiteral("ID"), idAbertura);
+    const bool aberta = naLista
         && VerificaMesaAberta(
             abertaNoBanco, abertas->FieldByName(QStringLiteral("ID_MESA"))->AsInteger())
         && abertaNoBanco == idAbertura;
@@ -467,6 +469,15 @@ void TFrmMovMesas::SelecionaMesa(const QString& caption, int idAbertura)
         StatusPanels[0]->setText(kSelecionada + caption);
         StatusPanels[1]->setText(QString::number(idAbertura));
         m_dm->Dados_MesasItens(idAbertura);
+    } else if (naLista) {
+        // The button is stale: the table was ended or moved on another terminal since
+        // the board was painted. The board is painted again as it stands now.
+        MessageDlg(QStringLiteral("A mesa %1 não está mais aberta. O quadro de mesas foi "
+                                  "atualizado.")
+                       .arg(caption),
+            TMsgDlgType::mtWarning, mbOK);
+        m_dm->Dados_MesasAbertas(TDateTime());
+        AtualizaQuadroMesas();
     } else {
         MessageDlg(QStringLiteral("Número da mesa não encontrado no cadastro!"),
             TMsgDlgType::mtWarning, mbOK);
@@ -618,6 +629,7 @@ void TFrmMovMesas::ActAtualizaMesasExecute(TAction*)
 {
     AtualizaTotaisMesas();
     Memo1->clear();
+    m_retratoConta.clear();
 }
 
 void TFrmMovMesas::ActEncerrarExecute(TAction*)
@@ -649,21 +661,72 @@ void TFrmMovMesas::DefineTextoConta(const QString& texto)
     Memo1->moveCursor(QTextCursor::End);
 }
 
+namespace {
+
+// Quantities show their grams: a weight of 0.275 kg is "0,275", a unit count "2,00".
+const QString kMascaraQuant = QStringLiteral("0.00#");
+const QString kMascaraValor = QStringLiteral("0.00");
+
+QString TextoValor(Currency valor)
+{
+    return FormatFloat(kMascaraValor, valor.ToDouble());
+}
+
+} // namespace
+
 bool TFrmMovMesas::BlocoItem(QString& bloco)
 {
     TClientDataSet* itens = m_dm->CdsMesasItens.get();
     if (!DmProdutos->Dados_Produto(Campo(itens, "ID_PRODUTO")->AsInteger()))
         return false;
-    bloco = FormatFloat(QStringLiteral("0.00"), Campo(itens, "QUANT")->AsFloat())
-        + QStringLiteral("  UN:") + Campo(DmProdutos->CdsProdutos.get(), "DESCRICAO")->AsString();
+    bloco = FormatFloat(kMascaraQuant, Campo(itens, "QUANT")->AsFloat()) + QStringLiteral("  UN:")
+        + Campo(DmProdutos->CdsProdutos.get(), "DESCRICAO")->AsString();
     if (CheckBox2->isChecked())
         bloco += kCRLF + QStringLiteral("R$ UNIT: ")
-            + FormatFloat(QStringLiteral("0.00"), Campo(itens, "PRECO_UNIT")->AsFloat());
+            + FormatFloat(kMascaraValor, Campo(itens, "PRECO_UNIT")->AsFloat());
     if (CheckBox1->isChecked())
         bloco += kCRLF + QStringLiteral("R$ SUBT:               ")
-            + FormatFloat(QStringLiteral("0.00"), Campo(itens, "PRECO_TOTAL")->AsFloat());
+            + TextoValor(ValorItemMesa(Campo(itens, "PRECO_TOTAL")->AsFloat()));
     bloco += kCRLF + QStringLiteral("OBS.:  ");
     return true;
+}
+
+int TFrmMovMesas::AberturaDaConta() const
+{
+    if (sIDMesa > 0)
+        return sIDMesa;
+    return Aberto(m_dm->CdsMesasAbertas.get()) ? Mesas[0]->Tag() : 0;
+}
+
+QString TFrmMovMesas::NumeroMesaDaConta() const
+{
+    if (sIDMesa > 0)
+        return gNumeroMesaSelecionada;
+    return AberturaDaConta() > 0 ? Mesas[0]->Caption() : QString();
+}
+
+QString TFrmMovMesas::RetratoDaMesa() const
+{
+    TClientDataSet* itens = m_dm->CdsMesasItens.get();
+    QString retrato = QString::number(AberturaDaConta());
+    if (!Aberto(itens))
+        return retrato;
+    const int posicao = itens->RecNo();
+    for (itens->First(); !itens->Eof(); itens->Next())
+        retrato += QStringLiteral("|%1;%2;%3;%4;%5")
+                       .arg(Campo(itens, "ID")->AsInteger())
+                       .arg(Campo(itens, "ID_PRODUTO")->AsInteger())
+                       .arg(Campo(itens, "QUANT")->AsFloat(), 0, 'g', 17)
+                       .arg(Campo(itens, "PRECO_TOTAL")->AsFloat(), 0, 'g', 17)
+                       .arg(Campo(itens, "CANCELADO")->AsString());
+    itens->SetRecNo(posicao);
+    return retrato;
+}
+
+void TFrmMovMesas::ContaMontada(bool temItens)
+{
+    m_retratoConta = RetratoDaMesa();
+    m_contaTemItens = temItens;
 }
 
 void TFrmMovMesas::ImprimeItem1Click()
@@ -671,8 +734,9 @@ void TFrmMovMesas::ImprimeItem1Click()
     QString bloco;
     if (!Aberto(m_dm->CdsMesasItens.get()) || !BlocoItem(bloco))
         return;
-    DefineTextoConta(QStringLiteral(" MESA ") + gNumeroMesaSelecionada + QStringLiteral(":")
+    DefineTextoConta(QStringLiteral(" MESA ") + NumeroMesaDaConta() + QStringLiteral(":")
         + DateTimeToStr(Now()) + kCRLF + bloco);
+    ContaMontada(true);
 }
 
 void TFrmMovMesas::ImprAdicionaritem1Click()
@@ -681,6 +745,7 @@ void TFrmMovMesas::ImprAdicionaritem1Click()
     if (!Aberto(m_dm->CdsMesasItens.get()) || !BlocoItem(bloco))
         return;
     DefineTextoConta(TextoConta() + kCRLF + DateTimeToStr(Now()) + kCRLF + bloco);
+    ContaMontada(true);
 }
 
 void TFrmMovMesas::AdicionaTodos1Click()
@@ -688,8 +753,9 @@ void TFrmMovMesas::AdicionaTodos1Click()
     TClientDataSet* itens = m_dm->CdsMesasItens.get();
     QString texto = TextoConta();
     Currency total;
+    bool temItens = false;
     if (Aberto(itens)) {
-        texto = QStringLiteral(" MESA ") + gNumeroMesaSelecionada + QStringLiteral(":")
+        texto = QStringLiteral(" MESA ") + NumeroMesaDaConta() + QStringLiteral(":")
             + DateTimeToStr(Now());
         const int posicao = itens->RecNo();
         for (itens->First(); !itens->Eof(); itens->Next()) {
@@ -698,18 +764,17 @@ void TFrmMovMesas::AdicionaTodos1Click()
                 continue;
             texto += kCRLF;
             if (DmProdutos->Dados_Produto(Campo(itens, "ID_PRODUTO")->AsInteger())) {
-                texto += FormatFloat(QStringLiteral("0.00"), Campo(itens, "QUANT")->AsFloat())
+                const Currency valor = ValorItemMesa(Campo(itens, "PRECO_TOTAL")->AsFloat());
+                texto += FormatFloat(kMascaraQuant, Campo(itens, "QUANT")->AsFloat())
                     + QStringLiteral("  UN:")
                     + Campo(DmProdutos->CdsProdutos.get(), "DESCRICAO")->AsString();
                 if (CheckBox2->isChecked())
                     texto += kCRLF + QStringLiteral("R$ UNIT: ")
-                        + FormatFloat(
-                            QStringLiteral("0.00"), Campo(itens, "PRECO_UNIT")->AsFloat());
+                        + FormatFloat(kMascaraValor, Campo(itens, "PRECO_UNIT")->AsFloat());
                 if (CheckBox1->isChecked())
-                    texto += kCRLF + QStringLiteral("R$ SUBT:               ")
-                        + FormatFloat(
-                            QStringLiteral("0.00"), Campo(itens, "PRECO_TOTAL")->AsFloat());
-                total += Currency::FromDouble(Campo(itens, "PRECO_TOTAL")->AsFloat());
+                    texto += kCRLF + QStringLiteral("R$ SUBT:               ") + TextoValor(valor);
+                total += valor;
+                temItens = true;
             } else {
                 texto += QStringLiteral("Produto não encontrado ") + kCRLF;
             }
@@ -717,9 +782,9 @@ void TFrmMovMesas::AdicionaTodos1Click()
         itens->SetRecNo(posicao);
     }
     if (CheckBox3->isChecked())
-        texto += kCRLF + QStringLiteral("VALOR TOTAL DO PEDIDO  -> R$ ")
-            + FormatFloat(QStringLiteral("0.00"), total.ToDouble());
+        texto += kCRLF + QStringLiteral("VALOR TOTAL DO PEDIDO  -> R$ ") + TextoValor(total);
     DefineTextoConta(texto);
+    ContaMontada(temItens);
 }
 
 void TFrmMovMesas::Imprime1Click()
@@ -734,6 +799,20 @@ void TFrmMovMesas::BitBtn2Click()
         ShowMessage(QStringLiteral("Impressora não encontrada. Defina em Configurações de cupom"));
         return;
     }
+    // The bill printed is the table's bill as it stands now: items launched, moved or
+    // cancelled since it was composed (here or on another terminal) compose it again.
+    if (const int idConta = AberturaDaConta(); idConta > 0)
+        m_dm->Dados_MesasItens(idConta);
+    if (m_retratoConta.isEmpty() || m_retratoConta != RetratoDaMesa()
+        || TextoConta().trimmed().isEmpty())
+        AdicionaTodos1Click();
+    if (!m_contaTemItens) {
+        ClosePrinter(impressora);
+        MessageDlg(QStringLiteral("Não há conta para imprimir: nenhuma mesa selecionada ou "
+                                  "nenhum item na mesa."),
+            TMsgDlgType::mtInformation, mbOK);
+        return;
+    }
     const QByteArray job = ToWin1252(QStringLiteral("\x1b"
                                                     "E")
         + RemoveAcentos(TextoConta(), false)
@@ -743,7 +822,7 @@ void TFrmMovMesas::BitBtn2Click()
                          "5\r\n"));
     // Every step is checked: a bill the printer did not get must not look printed.
     DOC_INFO_1 documento;
-    documento.pDocName = QStringLiteral("Conta mesa %1").arg(gNumeroMesaSelecionada).trimmed();
+    documento.pDocName = QStringLiteral("Conta mesa %1").arg(NumeroMesaDaConta()).trimmed();
     documento.pDatatype = QStringLiteral("RAW");
     QString falha;
     if (StartDocPrinter(impressora, 1, &documento) == 0) {

@@ -124,8 +124,19 @@ private:
     // The current item's lines of the bill; false when its product is not registered.
     bool BlocoItem(QString& bloco);
     void DefineTextoConta(const QString& texto);
+    // The opening the bill is made of: the chosen one, or with nothing chosen the
+    // first open table the board stands on (0 with no table open); and its number.
+    int AberturaDaConta() const;
+    QString NumeroMesaDaConta() const;
+    // The opening and its items as the bill sees them: a bill composed from other
+    // items is not the table's bill any more.
+    QString RetratoDaMesa() const;
+    // Remembers what the bill now in the memo was composed from.
+    void ContaMontada(bool temItens);
     // Opens the item dialog for table `idMesa` (0: the user picks it).
     void AbreRegistro(int idMesa);
 
     TDmTrevolo* m_dm;
+    QString m_retratoConta;
+    bool m_contaTemItens = false;
 };

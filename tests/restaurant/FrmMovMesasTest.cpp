@@ -43,6 +43,8 @@ namespace {
 const QColor kVermelho(255, 0, 0);
 const QColor kVerde(0, 128, 0);
 const QString kDataHora = QStringLiteral("10/05/2024 21:15:30");
+const QString kContaVazia = QStringLiteral(
+    "Não há conta para imprimir: nenhuma mesa selecionada ou nenhum item na mesa.");
 
 class FrmMovMesasTest : public MesasFixture {
 protected:
@@ -289,21 +291,32 @@ TEST_F(FrmMovMesasTest, ClosedButtonWarnsAndSelectsNothing)
     EXPECT_TRUE(gNumeroMesaSelecionada.isEmpty());
 }
 
-// A table closed elsewhere after the board was painted keeps its button until the next
-// refresh, but can no longer be selected (nor receive items).
+// A table ended elsewhere after the board was painted: its stale button says so, is not
+// selected, and the board is painted again without it.
 TEST_F(FrmMovMesasTest, TableClosedElsewhereIsNotSelected)
 {
     Mesa(1, QStringLiteral("7"));
+    Mesa(2, QStringLiteral("8"));
     Abertura(11, 1, QStringLiteral("7"), 0);
+    Abertura(12, 2, QStringLiteral("8"), 0);
     ItemDe(101, 11, 1, 1, 4, 4);
+    ItemDe(102, 12, 1, 1, 4, 4);
     TFrmMovMesas& frm = Abre();
     frm.sIDMesa = 0;
+    ASSERT_NE(Botao(frm, 11), nullptr);
     Sql(QStringLiteral("update mesas_abertas set status = 3 where id = 11"));
     m_dialogs.ExpectMessage(
-        QStringLiteral("Número da mesa não encontrado no cadastro!"), TMsgDlgType::mtWarning);
+        QStringLiteral("A mesa 7 não está mais aberta. O quadro de mesas foi atualizado."),
+        TMsgDlgType::mtWarning);
     Botao(frm, 11)->click();
+    m_dialogs.VerifyAndClear();
     EXPECT_EQ(frm.sIDMesa, 0);
     EXPECT_TRUE(gNumeroMesaSelecionada.isEmpty());
+    // One open table left: on the first button, the second one closed.
+    EXPECT_EQ(frm.Mesas[0]->Tag(), 12);
+    EXPECT_EQ(frm.Mesas[0]->Caption(), QStringLiteral("8"));
+    EXPECT_EQ(frm.Mesas[1]->Tag(), 0);
+    EXPECT_EQ(frm.StatusPanels[0]->text(), QStringLiteral("Selecionada a mesa número: 8"));
 }
 
 // Two registered tables may carry the same number and the same (empty) description:
@@ -716,7 +729,7 @@ protected:
 
     // Everything on the board names one opening: the one chosen (`id`, numbered
     // `numero`), or with nothing chosen (`id` 0) the first open table, which the bill
-    // does not name.
+    // names as the status bar does.
     void Concordam(TFrmMovMesas& frm, int id, const QString& numero)
     {
         TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
@@ -748,7 +761,7 @@ protected:
         frm.AdicionaTodos1->trigger();
         const QString conta = frm.TextoConta();
         EXPECT_TRUE(conta.startsWith(
-            QStringLiteral(" MESA ") + gNumeroMesaSelecionada + QStringLiteral(":") + kDataHora))
+            QStringLiteral(" MESA ") + numeroMostrado + QStringLiteral(":") + kDataHora))
             << conta.toStdString();
         EXPECT_TRUE(conta.endsWith(QStringLiteral("R$ ")
             + FormatFloat(QStringLiteral("0.00"), RetornaTotalMesa(mostrada))))
@@ -875,7 +888,9 @@ TEST_F(SelectionTest, RefusedClicksLeaveOneTableOnTheBoard)
     ASSERT_EQ(frm.sIDMesa, frm.Mesas[0]->Tag());
     Sql(QStringLiteral("update mesas_abertas set status = 3 where id = %1").arg(segunda));
     m_dialogs.ExpectMessage(
-        QStringLiteral("Número da mesa não encontrado no cadastro!"), TMsgDlgType::mtWarning);
+        QStringLiteral("A mesa %1 não está mais aberta. O quadro de mesas foi atualizado.")
+            .arg(frm.Mesas[1]->Caption()),
+        TMsgDlgType::mtWarning);
     frm.Mesas[1]->click();
     m_dialogs.VerifyAndClear();
     Concordam(frm, 0, QString());
@@ -894,7 +909,7 @@ protected:
         ItemDe(102, 11, 2, 0.35, 40, 14);
         ItemDe(103, 11, 1, 1, 3.5, 3.5, QStringLiteral("S"));
         ItemDe(104, 11, 99, 1, 5, 5);
-        // 1.005 kg shows rounded to two decimals: 1,01.
+        // 1.005 kg shows its three decimals: 1,005; it charges 2,01.
         ItemDe(105, 11, 1, 1.005, 2, 2.01);
     }
 
@@ -927,7 +942,9 @@ protected:
             { 102, "0,35  UN:FILÉ À MILANESA", "40,00", "14,00" },
             { 103, nullptr, nullptr, nullptr }, // cancelled: not on the bill
             { 104, "PRODUTO NÃO ENCONTRADO \r\n", nullptr, nullptr },
-            { 105, "1,01  UN:PÃO DE QUEIJO", "2,00", "2,01" },
+            { 105, "1,005  UN:PÃO DE QUEIJO", "2,00", "2,01" },
+            // Launched while the bill was on screen: 0.275 kg at 39,90 = 10,9725.
+            { 106, "0,275  UN:FILÉ À MILANESA", "39,90", "10,97" },
         };
         QString texto;
         TClientDataSet* cds = m_dm->CdsMesasItens.get();
@@ -939,7 +956,9 @@ protected:
                 ADD_FAILURE() << "item " << id;
                 continue;
             }
-            if (!item->linha)
+            // A cancelled item is not charged: it is not on the bill.
+            if (!item->linha
+                || cds->FieldByName(QStringLiteral("CANCELADO"))->AsString() == QStringLiteral("S"))
                 continue;
             texto += QStringLiteral("\r\n") + QString::fromUtf8(item->linha);
             if (unit && item->unitario)
@@ -1017,11 +1036,13 @@ TEST_F(BillTest, SelectAndAddOneItem)
 TEST_F(BillTest, WithoutTableOrItems)
 {
     TFrmMovMesas& frm = Abre();
-    // No table chosen: the header has nothing between "MESA " and the colon.
-    EXPECT_TRUE(gNumeroMesaSelecionada.isEmpty());
+    // No table clicked: the board stands on the first open table, and the bill names it
+    // as the status bar does.
+    EXPECT_EQ(frm.sIDMesa, 0);
+    EXPECT_EQ(frm.StatusPanels[0]->text(), QStringLiteral("Selecionada a mesa número: 12"));
     frm.AdicionaTodos1->trigger();
     EXPECT_TRUE(frm.TextoConta().startsWith(
-        QStringLiteral(" MESA :") + kDataHora + Itens(false, false, true)));
+        QStringLiteral(" MESA 12:") + kDataHora + Itens(false, false, true)));
 
     // No items: the memo keeps its text and only the total is added.
     Sql(QStringLiteral("delete from mesas_itens"));
@@ -1032,6 +1053,131 @@ TEST_F(BillTest, WithoutTableOrItems)
     frm.AdicionaTodos1->trigger();
     EXPECT_EQ(
         frm.TextoConta(), QStringLiteral("CONTA ANTERIOR\r\nVALOR TOTAL DO PEDIDO  -> R$ 0,00"));
+
+    // A bill without items is not printed.
+    m_dialogs.ExpectMessage(kContaVazia, TMsgDlgType::mtInformation);
+    frm.BitBtn2->click();
+    m_dialogs.VerifyAndClear();
+    EXPECT_TRUE(m_capture.Jobs().empty());
+}
+
+// The job the printer gets for a bill text: accents replaced, framed by the printer's
+// codes.
+QByteArray Job(QString texto)
+{
+    texto.replace(QStringLiteral("Ã"), QStringLiteral("A"))
+        .replace(QStringLiteral("É"), QStringLiteral("E"))
+        .replace(QStringLiteral("À"), QStringLiteral("A"));
+    return QByteArrayLiteral("\x1b"
+                             "E")
+        + texto.toLatin1()
+        + QByteArrayLiteral("\x1b"
+                            "F\x1b"
+                            "5\r\n");
+}
+
+TEST_F(BillTest, FreshBoardPrintsTheFirstTableBill)
+{
+    TFrmMovMesas& frm = Abre();
+    Marca(frm, false, true, true);
+    // Nothing composed yet: the bill is composed for the table the board names.
+    frm.BitBtn2->click();
+    const auto jobs = m_capture.Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].data,
+        Job(QStringLiteral(" MESA 12:") + kDataHora + Itens(false, true)
+            + QStringLiteral("\r\nVALOR TOTAL DO PEDIDO  -> R$ 23,01")));
+}
+
+TEST_F(BillTest, PrintsTheBillAsTheTableStandsNow)
+{
+    TFrmMovMesas& frm = AbreNaMesa();
+    Marca(frm, false, true, true);
+    frm.AdicionaTodos1->trigger();
+    ASSERT_TRUE(frm.TextoConta().endsWith(QStringLiteral("R$ 23,01")));
+    // Another terminal launches one more item on the table meanwhile.
+    ItemDe(106, 11, 2, 0.275, 39.90, 10.97);
+    frm.BitBtn2->click();
+    const auto jobs = m_capture.Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    // 23,01 + 10,97
+    const QString conta = QStringLiteral(" MESA 12:") + kDataHora + Itens(false, true)
+        + QStringLiteral("\r\nVALOR TOTAL DO PEDIDO  -> R$ 33,98");
+    ASSERT_TRUE(conta.contains(QStringLiteral("0,275  UN:")));
+    EXPECT_EQ(jobs[0].data, Job(conta));
+    EXPECT_EQ(frm.TextoConta(), conta);
+
+    // Cancelled meanwhile: off the bill and off its total.
+    Sql(QStringLiteral("update mesas_itens set cancelado = 'S' where id = 106"));
+    frm.BitBtn2->click();
+    ASSERT_EQ(m_capture.Jobs().size(), 2u);
+    EXPECT_EQ(m_capture.Jobs()[1].data,
+        Job(QStringLiteral(" MESA 12:") + kDataHora + Itens(false, true)
+            + QStringLiteral("\r\nVALOR TOTAL DO PEDIDO  -> R$ 23,01")));
+}
+
+TEST_F(BillTest, EmptyBillIsNotPrinted)
+{
+    const struct {
+        const char* name;
+        const char* sql;
+    } casos[] = {
+        { "every_item_cancelled", "update mesas_itens set cancelado = 'S'" },
+        { "no_table_open", "update mesas_abertas set status = 3" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_frm.reset();
+        TFrmMovMesas& frm = Abre();
+        Sql(QString::fromUtf8(caso.sql));
+        frm.ActAtualizaMesas->Execute();
+        m_dialogs.ExpectMessage(kContaVazia, TMsgDlgType::mtInformation);
+        frm.BitBtn2->click();
+        m_dialogs.VerifyAndClear();
+        EXPECT_TRUE(m_capture.Jobs().empty());
+    }
+}
+
+// Weighed items: three decimals of weight, each line charged in cents, the lines adding
+// up to the total, which is what the table owes.
+TEST_F(BillTest, LinesAddUpToTheTotalTheTableOwes)
+{
+    Mesa(2, QStringLiteral("54"));
+    Sql(QStringLiteral("delete from mesas_itens"));
+    Sql(QStringLiteral("update mesas_abertas set status = 3"));
+    TFrmMovMesas& frm = Abre();
+    // 0.275 kg at 1,99 = 0,54725: 0,55 a line; three lines 1,65 (not 1,64).
+    int idAbertura = 0;
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_EQ(m_dm->RegistraItemMesa(idAbertura, 2, 1, QStringLiteral("PAO"), 0.275, 1.99),
+            TDmTrevolo::TResultadoMesa::Gravado);
+        ASSERT_TRUE(VerificaMesaAberta(idAbertura, 2));
+    }
+    EXPECT_DOUBLE_EQ(RetornaTotalMesa(idAbertura), 1.65);
+    frm.ActAtualizaMesas->Execute();
+    ASSERT_EQ(frm.Mesas[0]->Caption(), QStringLiteral("54"));
+    frm.Mesas[0]->click();
+    EXPECT_EQ(Inteiro(QStringLiteral("select cast(valor * 100 as integer) from mesas_abertas "
+                                     "where id = %1")
+                          .arg(idAbertura)),
+        165);
+    Marca(frm, true, true, true);
+    frm.BitBtn2->click();
+    const auto jobs = m_capture.Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    const QByteArray linha = QByteArrayLiteral("\r\n0,275  UN:PAO DE QUEIJO\r\n"
+                                               "R$ UNIT: 1,99\r\n"
+                                               "R$ SUBT:               0,55");
+    EXPECT_EQ(jobs[0].data,
+        QByteArrayLiteral("\x1b"
+                          "E MESA 54:10/05/2024 21:15:30")
+            + linha + linha + linha
+            + QByteArrayLiteral("\r\nVALOR TOTAL DO PEDIDO  -> R$ 1,65\x1b"
+                                "F\x1b"
+                                "5\r\n"));
+    // Every line within the 40 columns.
+    for (const QByteArray& l : jobs[0].data.split('\n'))
+        EXPECT_LE(l.size(), 41) << l.toStdString();
 }
 
 TEST_F(BillTest, PrintsOneRawJobOnTheCupomPrinter)
