@@ -9,11 +9,13 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -337,6 +339,24 @@ TEST(ArquivoTexto, TheNewFileTakesTheNameOnlyWhenClosed)
     CloseFile(f);
     EXPECT_EQ(Conteudo(nome), QByteArray("terceira\r\n"));
     EXPECT_FALSE(QFile::exists(nome + QStringLiteral(".tmp")));
+}
+
+// A device is written as it is, never replaced: /dev/full refuses the lines and stays
+// the device it was.
+TEST(ArquivoTexto, WritingToAFullDeviceFailsAndLeavesTheDevice)
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        GTEST_SKIP() << "no /dev/full";
+    TextFile f;
+    AssignFile(f, QStringLiteral("/dev/full"));
+    Rewrite(f);
+    EXPECT_THROW(Writeln(f, QStringLiteral("10")), EInOutError);
+    EXPECT_THROW(Write(f, QStringLiteral("10")), EInOutError);
+    CloseFile(f);
+    struct stat st { };
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/full.tmp")));
 }
 
 TEST(ArquivoTexto, AFileThatCannotBeCreatedFails)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +23,14 @@ QString Descricao(int erro)
 [[noreturn]] void NaoAberto(const TextFile& f)
 {
     throw EInOutError(QStringLiteral("Arquivo não está aberto: ") + f.Nome());
+}
+
+// A name that is a device or a pipe is written as it is: there is nothing to replace,
+// and renaming over it would put a plain file in its place.
+bool Direto(const QString& nome)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(nome).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 QByteArray Temporario(const QString& nome)
@@ -47,7 +56,8 @@ void Rewrite(TextFile& f)
 {
     if (f.m_fd >= 0)
         throw EInOutError(QStringLiteral("Arquivo já está aberto: ") + f.m_nome);
-    const QByteArray caminho = Temporario(f.m_nome);
+    const QByteArray caminho
+        = Direto(f.m_nome) ? QFile::encodeName(f.m_nome) : Temporario(f.m_nome);
     const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int erro = errno;
@@ -101,6 +111,14 @@ void CloseFile(TextFile& f)
         NaoAberto(f);
     const int fd = f.m_fd;
     f.m_fd = -1;
+    if (Direto(f.m_nome)) {
+        if (::close(fd) != 0) {
+            const int erro = errno;
+            throw EInOutError(
+                QStringLiteral("Erro ao fechar o arquivo %1: %2").arg(f.m_nome, Descricao(erro)));
+        }
+        return;
+    }
     const QByteArray temporario = Temporario(f.m_nome);
     int erro = 0;
     if (::fsync(fd) != 0)
@@ -123,5 +141,6 @@ void AbandonaArquivo(TextFile& f)
         return;
     ::close(f.m_fd);
     f.m_fd = -1;
-    ::unlink(Temporario(f.m_nome).constData());
+    if (!Direto(f.m_nome))
+        ::unlink(Temporario(f.m_nome).constData());
 }
