@@ -298,9 +298,10 @@ TEST_F(FrmAbreRegistraTest, BulkProductGramsAreStoredInKilogramsAlsoAfterARefusa
     EXPECT_FALSE(frm.isVisible());
     EXPECT_DOUBLE_EQ(Real(QStringLiteral("select quant from mesas_itens")), 0.35);
     EXPECT_DOUBLE_EQ(Real(QStringLiteral("select preco_unit from mesas_itens")), kPrecoBuffet);
-    EXPECT_DOUBLE_EQ(
-        Real(QStringLiteral("select preco_total from mesas_itens")), 0.35 * kPrecoBuffet);
-    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas")), 0.35 * kPrecoBuffet);
+    // 0,350 kg at 59,90 is 20,965: the amount is kept in cents, half a cent up, as the
+    // bill prints it and the table owes it.
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select preco_total from mesas_itens")), 20.97);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas")), 20.97);
     EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_abertas")), 2);
 }
 
