@@ -267,47 +267,52 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
     return resultado;
 }
 
-namespace {
-
-// An open opening's total, summed in the database as RetornaTotalMesa sums it, so the
-// value written is bit for bit the one a launch writes; and whether it has any item.
-const QString kTotalAbertura
-    = QStringLiteral("(select coalesce(sum(i.preco_total), 0) from mesas_itens i"
-                     " where i.id_mesa = a.id and i.cancelado = 'N')");
-const QString kTemItens
-    = QStringLiteral("exists (select 1 from mesas_itens i where i.id_mesa = a.id)");
-
-// The refresh's statement: every open opening whose VALOR differs from its items'
-// total takes the total, and one without items ends (STATUS 2).
-const QStringList kSqlGravaTotaisMesasAbertas {
-    QStringLiteral("update mesas_abertas a set"),
-    QStringLiteral("a.valor = iif(%1, %2, a.valor),").arg(kTemItens, kTotalAbertura),
-    QStringLiteral("a.status = iif(%1, a.status, 2)").arg(kTemItens),
-    QStringLiteral("where a.status = 0"),
-    QStringLiteral("and (a.valor is null or not %1 or a.valor <> %2)")
-        .arg(kTemItens, kTotalAbertura),
-};
-
-} // namespace
-
 bool TDmTrevolo::AtualizaTotaisMesasAbertas()
 {
     TClientDataSet* abertas = CdsMesasAbertas.get();
     TSemItensNaRolagem semItens(abertas);
+    // Whether the current opening's row differs from what its items say: another total,
+    // or no item at all (it ends).
+    auto difere = [&](const QHash<int, TTotalMesaAberta>& totais) {
+        const auto t = totais.constFind(abertas->FieldByName(QStringLiteral("ID"))->AsInteger());
+        if (t == totais.constEnd())
+            return true;
+        TField* valor = abertas->FieldByName(QStringLiteral("VALOR"));
+        return valor->IsNull() || valor->AsFloat() != t->total;
+    };
     const auto unidade = [&] {
-        // One statement sums every open opening's items and writes only the openings
-        // whose row differs: another total, or no item at all (it ends). The write
-        // itself takes each changed row's lock, so a launch or a move on one of them
-        // waits for this save, or this one for it, and meets a conflict that the unit
-        // retries; the total written is that of what is committed. An opening that left
-        // status 0 meanwhile is left alone. On most refreshes nothing is written and
-        // nothing is locked.
-        TSQLQuery grava;
-        grava.SetSQLConnection(gConexao);
-        grava.SQL() = kSqlGravaTotaisMesasAbertas;
-        grava.ExecSQL();
         Dados_MesasAbertas(TDateTime());
-        return true;
+        // Every opening's items counted and summed in one query; on most refreshes no
+        // opening needs writing and nothing is locked.
+        QHash<int, TTotalMesaAberta> totais = TotaisMesasAbertas();
+        QList<int> aGravar;
+        for (abertas->First(); !abertas->Eof(); abertas->Next())
+            if (difere(totais))
+                aGravar << abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (aGravar.isEmpty())
+            return true;
+        // The openings to write are locked (in id order, as every terminal locks them)
+        // and their totals read again under the lock: a launch or a move on one of them
+        // waits for this save, or this one for it, so what is written is the total of
+        // what is committed. One that left status 0 meanwhile is left alone.
+        std::sort(aGravar.begin(), aGravar.end());
+        QSet<int> travadas;
+        for (int id : aGravar)
+            if (TravaAbertura(id) == 0)
+                travadas.insert(id);
+        totais = TotaisMesasAbertas();
+        for (abertas->First(); !abertas->Eof(); abertas->Next()) {
+            const int id = abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+            if (!travadas.contains(id) || !difere(totais))
+                continue;
+            abertas->Edit();
+            if (totais.contains(id))
+                abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(totais.value(id).total);
+            else // nothing left on it: the opening ends without items
+                abertas->FieldByName(QStringLiteral("STATUS"))->SetAsInteger(2);
+            abertas->Post();
+        }
+        return abertas->ChangeCount() == 0 || GravaDados(abertas);
     };
     try {
         return ExecutaUnidade(unidade, [&] { DescartaAlteracoes(abertas); });
