@@ -214,21 +214,6 @@ TEST_F(ImportaDAVTest, WaitsASecondThroughTheClockBeforeDeleting)
     EXPECT_FALSE(QFile::exists(arquivo));
 }
 
-// The boxes shown, without a script: a damaged file may be refused at any line.
-class MensagensGravadas : public IDialogService {
-public:
-    int Show(const TDialogRequest& request) override
-    {
-        textos << request.text;
-        return mrOk;
-    }
-    bool Input(const QString&, const QString&, QString&) override { return false; }
-    QStringList textos;
-
-private:
-    TDialogServiceGuard m_guarda { this };
-};
-
 // A file cut at any field boundary (a transfer stopped halfway) is refused at the line
 // it was cut in, stores no order and stays for a whole copy to be read.
 TEST_F(ImportaDAVTest, EveryCutAtAFieldBoundaryIsRefusedAndStoresNothing)
@@ -250,7 +235,7 @@ TEST_F(ImportaDAVTest, EveryCutAtAFieldBoundaryIsRefusedAndStoresNothing)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(cortado);
         f.close();
-        MensagensGravadas mensagens;
+        DialogosAceitos mensagens; // a damaged file may be refused at any line
         EXPECT_FALSE(DmTrevolo->CarregaDadosClientDataSet(arquivo));
         ASSERT_EQ(mensagens.textos.size(), 1) << mensagens.textos.join(u'\n').toStdString();
         EXPECT_TRUE(mensagens.textos[0].startsWith(
@@ -331,7 +316,7 @@ TEST_F(ImportaDAVTest, DamagedCopiesAreImportedWholeOrRefusedByLine)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(dano);
         f.close();
-        MensagensGravadas mensagens;
+        DialogosAceitos mensagens; // a damaged file may be refused at any line
         if (DmTrevolo->CarregaDadosClientDataSet(arquivo))
             EXPECT_FALSE(QFile::exists(arquivo));
         else
