@@ -441,33 +441,65 @@ TEST_F(SaveTest, ScrambledPasswordSurvivesTheUsersTable)
 
 // --- conflicts with another terminal ------------------------------------------------
 
-// Another terminal's transaction that has changed table 9001 and ends by itself after
-// `ms` milliseconds: a write of this connection on the row waits for it, then meets
-// the conflict.
+// Another terminal's transaction that has changed table 9001 and commits only once a
+// write of this connection on the row has read it: that write then meets the change
+// committed after its read, and the conflict follows whatever the machine's speed.
+// A trigger on the table tells when the write has read the row: it moves a sequence,
+// which any attachment sees at once (sequences are outside transactions).
 class OutraTerminal {
 public:
-    OutraTerminal(TSQLConnection* conexao, int ms)
+    explicit OutraTerminal(TSQLConnection* conexao)
         : m_conexao(conexao)
     {
+        CriaSinal(m_conexao);
+        m_inicio = ValorSinal(m_conexao);
         m_conexao->StartTransaction();
         m_conexao->ExecuteDirect(
             QStringLiteral("update mesas set descricao = 'OUTRA' where id = 9001"));
-        m_fim = std::thread([this, ms] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        m_fim = std::thread([this] {
+            // The bound only keeps a broken test from hanging; the verdict is the write's.
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (ValorSinal(m_conexao) == m_inicio && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             m_conexao->Commit();
         });
     }
     ~OutraTerminal() { m_fim.join(); }
 
 private:
+    static void CriaSinal(TSQLConnection* conexao)
+    {
+        conexao->ExecuteDirect(
+            QStringLiteral("execute block as begin "
+                           "if (not exists(select 1 from rdb$generators "
+                           "where rdb$generator_name = 'G_TESTE_LEU_MESA')) then "
+                           "execute statement 'create sequence g_teste_leu_mesa'; end"));
+        conexao->ExecuteDirect(QStringLiteral(
+            "create or alter trigger tg_teste_leu_mesa for mesas before update as "
+            "declare n bigint; begin "
+            "if (new.descricao = 'ESTA') then n = gen_id(g_teste_leu_mesa, 1); end"));
+    }
+
+    static qint64 ValorSinal(TSQLConnection* conexao)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(conexao);
+        q.SQL() << QStringLiteral("select gen_id(g_teste_leu_mesa, 0) from rdb$database");
+        q.Open();
+        const qint64 valor = q.Fields(0)->Value().toLongLong();
+        q.Close();
+        return valor;
+    }
+
     TSQLConnection* m_conexao;
+    qint64 m_inicio = 0;
     std::thread m_fim;
 };
 
 TEST_F(SaveTest, WriteThatWaitedForAnotherTransactionRaisesAConflict)
 {
     {
-        OutraTerminal outra(m_other.get(), 300);
+        OutraTerminal outra(m_other.get());
         EXPECT_THROW(m_main->ExecuteDirect(
                          QStringLiteral("update mesas set descricao = 'ESTA' where id = 9001")),
             EDatabaseConflict);
@@ -491,7 +523,7 @@ TEST_F(SaveTest, SaveThatMetAConflictIsRunAgainAndShowsNothing)
     mesas->Cds.FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QStringLiteral("ESTA"));
     RecordedDialogs dialogs;
     {
-        OutraTerminal outra(m_other.get(), 300);
+        OutraTerminal outra(m_other.get());
         EXPECT_TRUE(GravaDados(&mesas->Cds));
     }
     EXPECT_TRUE(dialogs.Requests.empty());

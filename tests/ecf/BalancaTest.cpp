@@ -136,9 +136,21 @@ TEST_P(LePesoTest, AnswerGivesWeightOrCode)
     const Leitura& l = GetParam();
     Aberta a;
     a.simulada.Responde(l.resposta, l.atrasoMs);
-    EXPECT_DOUBLE_EQ(a.bal.LePeso(l.esperaMs), l.peso);
+    double peso = a.bal.LePeso(l.esperaMs);
+    int leituras = 1;
+    // A part of an answer can only end the reading with its bound. On a machine too busy
+    // to pass the bytes on within it, the reading saw silence: that attempt says nothing
+    // of the bytes, so it is read again with a longer bound until they come in time.
+    if (l.esperaMs == kEsperaParcialMs) {
+        for (int espera = 2 * l.esperaMs; peso == -1 && espera <= kLimiteEsperaMs; espera *= 2) {
+            a.simulada.Responde(l.resposta, l.atrasoMs);
+            peso = a.bal.LePeso(espera);
+            ++leituras;
+        }
+    }
+    EXPECT_DOUBLE_EQ(peso, l.peso);
     EXPECT_DOUBLE_EQ(a.bal.UltimoPesoLido(), l.peso);
-    EXPECT_EQ(a.simulada.Pedidos(), 1) << "one ENQ per reading";
+    EXPECT_EQ(a.simulada.Pedidos(), leituras) << "one ENQ per reading";
     EXPECT_TRUE(a.bal.Ativo()) << "a failed reading raises nothing and keeps the port open";
 }
 
@@ -154,8 +166,7 @@ INSTANTIATE_TEST_SUITE_P(TACBrBAL, LePesoTest,
         Leitura { "unstable", BalancaSimulada::Quadro("IIIII"), 0, kLimiteEsperaMs, -2 },
         Leitura { "letters", BalancaSimulada::Quadro("12A45"), 0, kLimiteEsperaMs, -9 },
         Leitura { "empty_frame", BalancaSimulada::Quadro(""), 0, kLimiteEsperaMs, -9 },
-        // The reading waits its whole bound for an end that never comes; the bytes must
-        // have come by then, which a loaded machine does within this bound.
+        // The reading waits its whole bound for an end that never comes.
         Leitura { "no_frame", "00350\r\n", 0, kEsperaParcialMs, -9 },
         Leitura { "frame_never_ends",
             QByteArray("\x02"
