@@ -19,6 +19,21 @@ struct TAnoDeLoja {
     QDate inicio = QDate(2023, 1, 1);
 };
 
+// Statements of an execute block that append to `doc` (8 digits and a branch, or 9
+// digits) the two check digits of a CNPJ or a CPF, and the variables they need.
+inline const QLatin1String kVariaveisDigitos(
+    "declare i integer; declare s integer; declare dv integer; declare k integer;");
+inline const QLatin1String kDigitosCNPJ(
+    "k = 0; while (k < 2) do begin s = 0; i = 1; while (i <= char_length(doc)) do begin "
+    "s = s + cast(substring(doc from i for 1) as integer) * (mod(char_length(doc) - i, 8) + 2); "
+    "i = i + 1; end dv = mod(s, 11); if (dv < 2) then dv = 0; else dv = 11 - dv; "
+    "doc = doc || dv; k = k + 1; end");
+inline const QLatin1String kDigitosCPF(
+    "k = 0; while (k < 2) do begin s = 0; i = 1; while (i <= char_length(doc)) do begin "
+    "s = s + cast(substring(doc from i for 1) as integer) * (char_length(doc) - i + 2); "
+    "i = i + 1; end dv = mod(s, 11); if (dv < 2) then dv = 0; else dv = 11 - dv; "
+    "doc = doc || dv; k = k + 1; end");
+
 // Empties the tables it fills and fills them; the rows are of company 1, the registers
 // are "001", "002", ... with printers "BE0001", "BE0002", ...
 inline void GeraAnoDeLoja(TSQLConnection* c, const TAnoDeLoja& a = TAnoDeLoja())

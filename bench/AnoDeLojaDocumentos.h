@@ -30,13 +30,15 @@ inline void GeraDocumentosDoAno(
     c->ExecuteDirect(QStringLiteral("insert into classificacao (id, descricao, tipo, "
                                     "apropriar_icms_ap) values (4, 'SERVICOS', 4, 'S')"));
     c->ExecuteDirect(QStringLiteral(
-        "execute block as declare n integer = 1; begin while (n <= %1) do begin "
+        "execute block as declare n integer = 1; declare doc varchar(14); %3 begin "
+        "while (n <= %1) do begin if (n > %2) then begin doc = lpad(:n, 8, '0') || '0001'; "
+        "%4 end else begin doc = lpad(:n, 9, '0'); %5 end "
         "insert into contato (id, nome, cnpj_cpf, insc_rg, codcidade, endereco, num_end, "
-        "bairro_end, uf_end) values (:n, 'CONTATO ' || :n, case when :n > %2 then "
-        "lpad(:n, 14, '1') else lpad(:n, 11, '2') end, 'ISENTO', '3550308', 'RUA ' || :n, "
-        "'1', 'CENTRO', 'SP'); n = n + 1; end end")
+        "bairro_end, uf_end) values (:n, 'CONTATO ' || :n, :doc, 'ISENTO', '3550308', "
+        "'RUA ' || :n, '1', 'CENTRO', 'SP'); n = n + 1; end end")
                          .arg(d.clientes + d.fornecedores)
-                         .arg(d.clientes));
+                         .arg(d.clientes)
+                         .arg(kVariaveisDigitos, kDigitosCNPJ, kDigitosCPF));
 
     c->ExecuteDirect(QStringLiteral("update pedido set data_entrega = data_pedido where coo > 0"));
     c->ExecuteDirect(QStringLiteral(

@@ -26,14 +26,18 @@ inline void GeraNotasDoAno(
     c->ExecuteDirect(QStringLiteral(
         "insert into classificacao (id, descricao, apropriar_icms_ap) values (1, 'VENDA', 'N')"));
     c->ExecuteDirect(QStringLiteral(
-        "insert into contador (id, contabilidade, cpf_contador, crc_contador) values "
-        "(1, 'ESCRITORIO', '98765432100', '1SP123456')"));
+        "insert into contador (id, contabilidade, cpf_contador, crc_contador, email, "
+        "cod_municipio) values (1, 'ESCRITORIO', '98765432100', '1SP123456', "
+        "'contador@example.com', '3550308')"));
+    // Each participant a CNPJ with its check digits: the files refuse any other.
     c->ExecuteDirect(QStringLiteral(
-        "execute block as declare p integer = 1; begin while (p <= %1) do begin "
+        "execute block as declare p integer = 1; declare doc varchar(14); %2 begin "
+        "while (p <= %1) do begin doc = lpad(:p, 8, '0') || '0001'; %3 "
         "insert into contato (id, nome, cnpj_cpf, insc_rg, codcidade, endereco, num_end, "
-        "bairro_end, uf_end) values (:p, 'PARTICIPANTE ' || :p, lpad(:p, 14, '1'), 'ISENTO', "
+        "bairro_end, uf_end) values (:p, 'PARTICIPANTE ' || :p, :doc, 'ISENTO', "
         "'3550308', 'RUA ' || :p, :p, 'CENTRO', 'SP'); p = p + 1; end end")
-                         .arg(n.participantes));
+                         .arg(n.participantes)
+                         .arg(kVariaveisDigitos, kDigitosCNPJ));
     c->ExecuteDirect(
         QStringLiteral("execute block as declare p integer = 1; begin while (p <= %1) do begin "
                        "insert into estoque (id, idempresa, idproduto, quantidade) values "

@@ -39,12 +39,16 @@ public:
         : m_programa(ConectaCopiaDoModelo())
     {
         gIDEmpresa = 1;
-        for (const char* tabela : { "config", "empresa" })
+        for (const char* tabela : { "config", "empresa", "contador" })
             Conexao()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+        // The file needs its accountant (0100).
+        Conexao()->ExecuteDirect(QStringLiteral(
+            "insert into contador (id, contabilidade, cpf_contador, crc_contador) values "
+            "(1, 'ESCRITORIO', '98765432100', '1SP123456')"));
         Conexao()->ExecuteDirect(QStringLiteral(
             "insert into empresa (id, razao_social, cidade, uf, cnpj_cpf, inscricao_rg, "
             "cod_municipio, crt) values (1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', "
-            "'12345678000190', '123456789110', '3550308', 3)"));
+            "'12345678000195', '123456789110', '3550308', 3)"));
         const TAnoDeLoja ano;
         GeraAnoDeLoja(Conexao(), ano);
         GeraDocumentosDoAno(Conexao(), Documentos(), ano);

@@ -38,7 +38,7 @@ void GravaLojaMovimentada(TSQLConnection* conexao)
     conexao->ExecuteDirect(QStringLiteral("delete from empresa"));
     conexao->ExecuteDirect(QStringLiteral(
         "insert into empresa (id, razao_social, cidade, uf, cnpj_cpf, inscricao_rg) values "
-        "(1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', '12345678000190', '123456789110')"));
+        "(1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', '12345678000195', '123456789110')"));
 }
 
 TProgramaBench::TProgramaBench(std::unique_ptr<TSQLConnection> conexao)

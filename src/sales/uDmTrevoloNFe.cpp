@@ -12,6 +12,7 @@
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
 #include "sales/uVisualizaXML.h"
+#include "validador/ACBrValidador.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,38 @@ bool SemDocumento(const QString& cnpjcpf)
 {
     const QString digitos = SomenteNumeros(cnpjcpf);
     return digitos.isEmpty() || digitos == QLatin1String("11111111111");
+}
+
+// What keeps the document of an order from going out, in Portuguese; empty when the
+// issuer's CNPJ, the recipient's CNPJ or CPF (when the document names one) and the
+// CFOP of each item not cancelled (an exit; an order already on a coupon goes out as
+// 5929) are valid.
+QString ProblemaIdentificadoresNFe(const QString& cnpjEmitente, const QString& cnpjcpf, bool NFCe,
+    bool cfopDosItens, TClientDataSet* itens)
+{
+    QString problema = ProblemaCNPJ(cnpjEmitente);
+    if (!problema.isEmpty())
+        return QStringLiteral("CNPJ do emitente \"%1\" (%2)").arg(cnpjEmitente.trimmed(), problema);
+    if (!(NFCe && SemDocumento(cnpjcpf))) {
+        problema = ProblemaCNPJCPF(cnpjcpf);
+        if (!problema.isEmpty())
+            return QStringLiteral("CNPJ/CPF do destinatário \"%1\" (%2)")
+                .arg(cnpjcpf.trimmed(), problema);
+    }
+    if (!cfopDosItens)
+        return {};
+    const auto item = [itens](const char* nome) { return itens->FieldByName(QLatin1String(nome)); };
+    for (itens->First(); !itens->Eof(); itens->Next()) {
+        if (item("CANCELADO")->AsString() != QLatin1String("N"))
+            continue;
+        const QString cfop = item("CFOP")->AsString();
+        problema = ProblemaCFOP(cfop, TSentidoCFOP::scSaida);
+        if (!problema.isEmpty())
+            return QStringLiteral("produto %1 (%2), CFOP \"%3\" (%4)")
+                .arg(item("IDPRODUTO")->AsString(), item("DESCRICAO")->AsString().trimmed(),
+                    cfop.trimmed(), problema);
+    }
+    return {};
 }
 
 // Brand code of the layout for the card network's name.
@@ -353,6 +386,16 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             return false;
         }
         Dados_PedidoItens(pID);
+        // The authority refuses a document whose CNPJ, CPF or CFOP is not one: found here,
+        // before a number is drawn, with what to correct.
+        const QString problema = ProblemaIdentificadoresNFe(empresa("CNPJ_CPF")->AsString(),
+            pedido("CNPJCPF")->AsString(), NFCe, pedido("COO")->AsInteger() < 1,
+            CdsPedidoItens.get());
+        if (!problema.isEmpty()) {
+            ShowMessage(QStringLiteral("O pedido %1 não pode ser emitido: %2.")
+                            .arg(Trim(pedido("PEDIDO_NUM")->AsString()), problema));
+            return false;
+        }
         Dados_PedidoFP(pID, false);
         DmClientes->Dados_Contato(pedido("IDCLIENTE")->AsInteger());
         const auto contato = [](const char* nome) {

@@ -285,6 +285,23 @@ bool TDmSPED::Dados_Fornecedores(TDateTime pDatai, TDateTime pDataf, int pEmpres
     return Reabre(CdsFornecedor.get(), [&](TParams* p) { Periodo(p, pDatai, pDataf, pEmpresa); });
 }
 
+void ConfereContadorEFD(TDataSet* CdsContabil, bool icmsIpi)
+{
+    const auto vazio = [CdsContabil](const char* campo) {
+        return CdsContabil->FieldByName(QLatin1String(campo))->AsString().trimmed().isEmpty();
+    };
+    const bool falta = !CdsContabil || !CdsContabil->Active() || CdsContabil->IsEmpty()
+        || vazio("CONTABILIDADE") || vazio("CPF_CONTADOR") || vazio("CRC_CONTADOR")
+        || (icmsIpi && (vazio("EMAIL") || vazio("COD_MUNICIPIO")));
+    if (!falta)
+        return;
+    throw Exception(icmsIpi
+            ? QStringLiteral("Cadastre o contador da empresa (nome, CPF, CRC, e-mail e município) "
+                             "antes de gerar o arquivo da EFD ICMS/IPI.")
+            : QStringLiteral("Cadastre o contador da empresa (nome, CPF e CRC) antes de gerar o "
+                             "arquivo da EFD-Contribuições."));
+}
+
 bool TDmSPED::Inscricao(const QString& Inscricao, const QString& UF)
 {
     try {

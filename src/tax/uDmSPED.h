@@ -106,5 +106,12 @@ private:
     std::unique_ptr<TIniFile> ArqIni; // only during LeIni and GravaIni
 };
 
+// Register 0100 (the accountant) is required in both EFD files, and with it the fields
+// each layout requires: the accountant's name, CPF and CRC, and in EFD ICMS/IPI also
+// the e-mail and the municipality. Without them the file is not started, rather than
+// written with an empty or partial 0100: raises Exception saying what to register.
+// CdsContabil may be null or closed, as when no accountant was found.
+void ConfereContadorEFD(TDataSet* CdsContabil, bool icmsIpi);
+
 // Created last at start-up; freed first when the program ends.
 extern TDmSPED* DmSPED;

@@ -544,8 +544,8 @@ void TDmTrevolo::ProcessaRegistro10(TDateTime pDatai, TDateTime pDataf, const QS
     TDataSet* e = CdsEmpresa.get();
     TLinhaFixa r(QStringLiteral("10"), kRegistro10);
     r.Codigo(QStringLiteral("10"))
-        .Digitos(Campo(e, "CNPJ_CPF")->AsString())
-        .Texto(Campo(e, "INSCRICAO_RG")->AsString())
+        .CNPJCPF(Campo(e, "CNPJ_CPF")->AsString())
+        .Inscricao(Campo(e, "INSCRICAO_RG")->AsString())
         .Texto(TextoSintegra(Campo(e, "RAZAO_SOCIAL")->AsString().left(35).trimmed()))
         .Texto(TextoSintegra(Campo(e, "CIDADE")->AsString()))
         .Texto(TextoSintegra(Campo(e, "UF")->AsString()))
@@ -1006,8 +1006,8 @@ void TDmTrevolo::ProcessaRegistro90()
     if (tipos == 0) {
         TLinhaFixa r(QStringLiteral("90"), kRegistro90Vazio);
         r.Codigo(QStringLiteral("90"))
-            .Digitos(cnpj)
-            .Texto(ie)
+            .CNPJCPF(cnpj)
+            .Inscricao(ie)
             .Codigo(QStringLiteral("99"))
             .Inteiro(3)
             .Brancos()
@@ -1024,8 +1024,8 @@ void TDmTrevolo::ProcessaRegistro90()
             ultima ? std::span<const TCampoFixo>(kRegistro90Ultimo)
                    : std::span<const TCampoFixo>(kRegistro90));
         r.Codigo(QStringLiteral("90"))
-            .Digitos(cnpj)
-            .Texto(ie)
+            .CNPJCPF(cnpj)
+            .Inscricao(ie)
             .Texto(registro->AsString())
             .Inteiro(total->AsInteger());
         if (ultima)

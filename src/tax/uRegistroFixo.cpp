@@ -5,6 +5,7 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
+#include "validador/ACBrValidador.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,33 @@ TLinhaFixa& TLinhaFixa::Digitos(const QString& texto)
 {
     const TCampoFixo& campo = Proximo(TTipoCampo::Digitos);
     Numero(campo, SoDigitos(texto), texto.trimmed());
+    return *this;
+}
+
+TLinhaFixa& TLinhaFixa::CNPJCPF(const QString& texto)
+{
+    const QString digitos = SoDigitos(texto);
+    if (digitos.count(u'0') != digitos.size()) {
+        const QString problema = ProblemaCNPJCPF(texto);
+        if (!problema.isEmpty()) {
+            const char* nome = m_indice < m_layout.size() ? m_layout[m_indice].nome : "";
+            throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não é válido (%4).")
+                                .arg(m_registro, QLatin1String(nome), texto.trimmed(), problema));
+        }
+    }
+    return Digitos(digitos);
+}
+
+TLinhaFixa& TLinhaFixa::Inscricao(const QString& texto)
+{
+    QString ie;
+    for (const QChar c : texto)
+        if (!QStringLiteral("./- ").contains(c))
+            ie += c.toUpper();
+    const TCampoFixo& campo = Proximo(TTipoCampo::Texto);
+    if (ie.size() > campo.largura)
+        NaoCabe(campo, texto.trimmed());
+    m_linha += TextoDeCampo(ie).leftJustified(campo.largura, u' ');
     return *this;
 }
 

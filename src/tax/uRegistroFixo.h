@@ -73,6 +73,12 @@ public:
     // characters followed by "?" up to the width, so the reader sees which row changed.
     TLinhaFixa& Texto(const QString& texto, bool confere);
     TLinhaFixa& Digitos(const QString& texto);
+    // A CNPJ or a CPF in a digit field, refused (naming record, field and value) unless
+    // its check digits match; none (no digit, or only zeros) is written as zeros.
+    TLinhaFixa& CNPJCPF(const QString& texto);
+    // A state registration in a text field without its dots, slashes, hyphens and
+    // blanks ("ISENTO" as it is); one longer than the field is refused, never cut.
+    TLinhaFixa& Inscricao(const QString& texto);
     TLinhaFixa& Inteiro(qint64 valor);
     TLinhaFixa& Valor(double valor);
     TLinhaFixa& Quantidade(double valor);

@@ -5,6 +5,7 @@
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "tax/uDmSPED.h"
 #include "tax/uRotinas_EFD.h"
 
 #include <QSet>
@@ -234,6 +235,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
     const auto perfil = Mapeia<TACBrPerfil>(pPERFIL, pfPerfilC, "PERFIL");
     const auto atividade = Mapeia<TACBrAtividade>(pINDICADOR, atOutros, "INDICADOR");
     const auto finalidade = Mapeia<TACBrCodFin>(pCOD_FIN, raSubstituto, "COD_FIN");
+    ConfereContadorEFD(CdsContabil, true);
     const int empresa = StrToInt(CodEmp.trimmed());
 
     // 1.

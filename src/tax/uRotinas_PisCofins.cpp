@@ -4,6 +4,7 @@
 #include "tax/uRotinas_PisCofins.h"
 
 #include "fiscal/uDmAcBr.h"
+#include "tax/uDmSPED.h"
 #include "tax/uRotinas_PisCofinsComum.h"
 
 using namespace pc;
@@ -198,14 +199,7 @@ void TSPED_PC::DadosBlocoPC_0(TDataSet* CdsEmpresa, TDataSet* CdsContabil, TDate
     const QString& pNumeroRecAnterior, const QString& CodEmp, int pIncidencia, int pAproCred,
     int pContrApur, int pEscrApur)
 {
-    // 0100 is required and its name, CPF and CRC with it: without an accountant the
-    // file is not started, rather than written with an empty 0100.
-    if (!CdsContabil || !CdsContabil->Active() || CdsContabil->IsEmpty()
-        || Aparado(CdsContabil, "CONTABILIDADE").isEmpty()
-        || Aparado(CdsContabil, "CPF_CONTADOR").isEmpty()
-        || Aparado(CdsContabil, "CRC_CONTADOR").isEmpty())
-        throw Exception(QStringLiteral("Cadastre o contador da empresa (nome, CPF e CRC) antes "
-                                       "de gerar o arquivo da EFD-Contribuições."));
+    ConfereContadorEFD(CdsContabil, false);
     epc::TBloco_0* bloco = DmAcBr->ACBrSPEDPisCofins1->Bloco_0();
     const int empresa = StrToInt(CodEmp.trimmed());
 

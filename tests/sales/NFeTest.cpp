@@ -852,6 +852,48 @@ TEST_F(GerarNFeTest, AnNFeWithoutTheRecipientsDocumentIsRefusedNamingTheOrder)
     }
 }
 
+// The authority refuses a document whose recipient's CNPJ or CPF or an item's CFOP is not
+// one: the order is refused before its number is drawn, the message saying what and where.
+TEST_F(GerarNFeTest, AnInvalidDocumentOrCfopIsRefusedBeforeANumberIsDrawn)
+{
+    const struct {
+        const char* nome;
+        PedidoNFe pedido;
+        const char* problema; // after "O pedido N não pode ser emitido: "
+    } casos[] = {
+        { "cnpj_of_12_digits", { .cnpjcpf = "112223330001" },
+            "CNPJ/CPF do destinatário \"112223330001\" (CNPJ/CPF inválido: deve ter 14 (CNPJ) "
+            "ou 11 (CPF) dígitos)." },
+        // 44.555.666/0001: the check digits are 81.
+        { "cnpj_wrong_digits", { .cnpjcpf = "44.555.666/0001-99" },
+            "CNPJ/CPF do destinatário \"44.555.666/0001-99\" (CNPJ inválido: dígito verificador "
+            "não confere)." },
+        { "cpf_wrong_digits", { .cnpjcpf = "123.456.789-00" },
+            "CNPJ/CPF do destinatário \"123.456.789-00\" (CPF inválido: dígito verificador não "
+            "confere)." },
+        { "cfop_of_3_digits", { .itens = { ItemNFe {}, ItemNFe { .cfop = "510" } } },
+            "produto 50 (PRATO FEITO COM ARROZ FEIJAO E BIFE ACEBOLADO), CFOP \"510\" (CFOP "
+            "inválido: deve ter 4 dígitos)." },
+        { "cfop_of_an_entry", { .itens = { ItemNFe { .cfop = "1102" } } },
+            "produto 50 (PRATO FEITO COM ARROZ FEIJAO E BIFE ACEBOLADO), CFOP \"1102\" (CFOP de "
+            "entrada numa operação de saída (deve começar por 5, 6 ou 7))." },
+    };
+    Configura(0);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_dialogos->textos.clear();
+        const int id = Venda(c.pedido);
+        Componente().NotasFiscais().Clear();
+        EXPECT_FALSE(DmTrevolo->GerarNFe(id, false, false, false));
+        ASSERT_EQ(m_dialogos->textos.size(), 1);
+        EXPECT_EQ(m_dialogos->textos[0],
+            QStringLiteral("O pedido %1 não pode ser emitido: ").arg(Campo(id, "pedido_num"))
+                + QString::fromUtf8(c.problema));
+        EXPECT_TRUE(Campo(id, "numero_doc").isEmpty());
+        EXPECT_EQ(Componente().NotasFiscais().Count(), 0);
+    }
+}
+
 // The QR code of an NFC-e points to the issuing state's consultation, whatever state's
 // web services receive it: issued in AM (key 13...), sent through SP.
 TEST_F(GerarNFeTest, TheNFCeQRCodeFollowsTheIssuingState)

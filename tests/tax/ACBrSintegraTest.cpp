@@ -25,7 +25,7 @@ protected:
         FormatSettings = TFormatSettings::PtBR();
         ASSERT_TRUE(m_dir.isValid());
         s.SetNomeArquivo(m_dir.filePath(QStringLiteral("sintegra.txt")));
-        s.Registro10()->SetCNPJ(QStringLiteral("12.345.678/0001-90"));
+        s.Registro10()->SetCNPJ(QStringLiteral("12.345.678/0001-95"));
         s.Registro10()->SetInscricao(QStringLiteral("123456789110"));
         s.Registro10()->SetDataInicial(m_inicio);
         s.Registro10()->SetDataFinal(m_fim);
@@ -126,6 +126,63 @@ TEST_F(ComponenteSintegra, NumbersThatDoNotFitAreRefused)
                 c.Registros74()->Add(r);
             },
             "Registro 74, campo QUANTIDADE: o valor -1,000 não cabe em 13 posições." },
+        // Digit fields keep every digit or refuse the value: a mobile number has one
+        // digit more than the fax of record 10.
+        { "telefone_longo",
+            [](TACBrSintegra& c) {
+                c.Registro10()->SetTelefone(QStringLiteral("(11) 98765-4321"));
+            },
+            "Registro 10, campo FAX: o valor (11) 98765-4321 não cabe em 10 posições." },
+        { "cep_longo",
+            [](TACBrSintegra& c) { c.Registro11()->SetCep(QStringLiteral("01001-0000")); },
+            "Registro 11, campo CEP: o valor 01001-0000 não cabe em 8 posições." },
+        // Without its dots a state registration of 15 characters is still too long.
+        { "inscricao_longa",
+            [](TACBrSintegra& c) {
+                c.Registro10()->SetInscricao(QStringLiteral("123.456.789.110.123"));
+            },
+            "Registro 10, campo INSCRICAO_ESTADUAL: o valor 123.456.789.110.123 não cabe em 14 "
+            "posições." },
+        { "cnpj_curto",
+            [](TACBrSintegra& c) {
+                auto* r = new TRegistro50();
+                r->SetCPFCNPJ(QStringLiteral("123"));
+                r->SetNumero(QStringLiteral("7"));
+                r->SetDataDocumento(TDateTime::FromDate(QDate(2024, 3, 1)));
+                c.Registros50()->Add(r);
+            },
+            "Registro 50 (nota 7 de 01/03/2024), campo CNPJ: o valor 123 não é válido (CNPJ/CPF "
+            "inválido: deve ter 14 (CNPJ) ou 11 (CPF) dígitos)." },
+        { "cnpj_longo",
+            [](TACBrSintegra& c) {
+                auto* r = new TRegistro51();
+                r->SetCPFCNPJ(QStringLiteral("123456789012345678"));
+                r->SetDocumento(QStringLiteral("8"));
+                r->SetDataDocumento(TDateTime::FromDate(QDate(2024, 3, 2)));
+                c.Registros51()->Add(r);
+            },
+            "Registro 51 (nota 8 de 02/03/2024), campo CNPJ: o valor 123456789012345678 não é "
+            "válido (CNPJ/CPF inválido: deve ter 14 (CNPJ) ou 11 (CPF) dígitos)." },
+        { "cnpj_digito_errado",
+            [](TACBrSintegra& c) {
+                auto* r = new TRegistro70();
+                r->SetCPFCNPJ(QStringLiteral("44.555.666/0001-99"));
+                r->SetNumero(QStringLiteral("9"));
+                r->SetDataDocumento(TDateTime::FromDate(QDate(2024, 3, 3)));
+                c.Registros70()->Add(r);
+            },
+            "Registro 70 (nota 9 de 03/03/2024), campo CNPJ: o valor 44.555.666/0001-99 não é "
+            "válido (CNPJ inválido: dígito verificador não confere)." },
+        { "cfop_tres_digitos",
+            [](TACBrSintegra& c) {
+                auto* r = new TRegistro54();
+                r->SetCPFCNPJ(QStringLiteral("44555666000181"));
+                r->SetNumero(QStringLiteral("12"));
+                r->SetCFOP(QStringLiteral("5.10"));
+                c.Registros54()->Add(r);
+            },
+            "Registro 54 (nota 12), campo CFOP: o valor 5.10 não é válido (CFOP inválido: deve "
+            "ter 4 dígitos)." },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -177,6 +234,26 @@ TEST_F(ComponenteSintegra, TextFieldsHoldTheCodePageBytes)
 
 // Digit fields keep the digits of the text: identifiers their first ones, document
 // numbers their last ones, zeros on the left.
+// The identification records take a state registration without its punctuation and
+// phones, postal code and house number as their digits, zeros on the left.
+TEST_F(ComponenteSintegra, IdentificationFieldsKeepTheirDigitsWithoutPunctuation)
+{
+    s.Registro10()->SetInscricao(QStringLiteral("110.042.490.114"));
+    s.Registro10()->SetTelefone(QStringLiteral("(11) 3333-4444"));
+    s.Registro11()->SetNumero(QStringLiteral("12"));
+    s.Registro11()->SetCep(QStringLiteral("01001-000"));
+    s.Registro11()->SetTelefone(QStringLiteral("(11) 98765-4321"));
+    s.GerarArquivo();
+    const QStringList l = Linhas();
+    ASSERT_EQ(l.size(), 3);
+    EXPECT_EQ(l[0].mid(16, 14), QStringLiteral("110042490114  "));
+    EXPECT_EQ(l[0].mid(97, 10), QStringLiteral("1133334444"));
+    EXPECT_EQ(l[1].mid(36, 5), QStringLiteral("00012"));
+    EXPECT_EQ(l[1].mid(78, 8), QStringLiteral("01001000"));
+    EXPECT_EQ(l[1].mid(114, 12), QStringLiteral("011987654321"));
+    EXPECT_EQ(l[2].mid(16, 14), QStringLiteral("110042490114  "));
+}
+
 TEST_F(ComponenteSintegra, DigitFieldsKeepTheirDigits)
 {
     struct Caso {
@@ -186,11 +263,12 @@ TEST_F(ComponenteSintegra, DigitFieldsKeepTheirDigits)
         const char* esperado; // 14 + 14 + 8 + 2 + 2 + 3 + 6 bytes from position 3
     };
     const Caso casos[] = {
-        { "pontuados", QStringLiteral("12.345.678/0001-90"), QStringLiteral("NF 1.234"),
-            "12345678000190" },
-        { "curtos", QStringLiteral("123"), QStringLiteral("7"), "00000000000123" },
-        { "longos", QStringLiteral("123456789012345678"), QStringLiteral("9876543210"),
-            "12345678901234" },
+        { "pontuados", QStringLiteral("12.345.678/0001-95"), QStringLiteral("NF 1.234"),
+            "12345678000195" },
+        // A CPF takes the 14 positions with zeros on the left.
+        { "cpf", QStringLiteral("123.456.789-09"), QStringLiteral("7"), "00012345678909" },
+        // A note number longer than 6 digits gives its last 6, as the layout asks.
+        { "numero_longo", QString(), QStringLiteral("9876543210"), "00000000000000" },
         { "sem_digitos", QStringLiteral("ISENTO"), QStringLiteral("S/N"), "00000000000000" },
     };
     const char* numeros[] = { "001234", "000007", "543210", "000000" };
@@ -430,7 +508,7 @@ TEST_F(ComponenteSintegra, TotalsRecordsPackNinePairsPerLine)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         s.LimparRegistros();
-        s.Registro10()->SetCNPJ(QStringLiteral("12345678000190"));
+        s.Registro10()->SetCNPJ(QStringLiteral("12345678000195"));
         s.Registro10()->SetInscricao(QStringLiteral("123456789110"));
         int produto = 0;
         const auto adiciona = [&](int n) {
@@ -481,7 +559,7 @@ TEST_F(ComponenteSintegra, TotalsRecordsPackNinePairsPerLine)
         ASSERT_EQ(l.size(), total);
         QString pares;
         for (int k = total - c.linhas90; k < total; ++k) {
-            EXPECT_EQ(l[k].left(30), QStringLiteral("9012345678000190123456789110  "));
+            EXPECT_EQ(l[k].left(30), QStringLiteral("9012345678000195123456789110  "));
             EXPECT_EQ(l[k].right(1), QString::number(c.linhas90));
             pares += l[k].mid(30, 95).trimmed() + QLatin1Char('|');
         }

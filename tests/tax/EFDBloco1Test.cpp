@@ -175,7 +175,7 @@ TEST_F(EFDBloco1, EachNozzlesDayReadsItsTotalizersAndIntervention)
     const Bico esperados[] = {
         { "calibration_pending_and_intervention", 0, 0,
             { QStringLiteral("01"), QStringLiteral("601"), QStringLiteral("Troca da placa"),
-                QStringLiteral("Manutencao de Bombas Sao Jorge"), QStringLiteral("12345678000190"),
+                QStringLiteral("Manutencao de Bombas Sao Jorge"), QStringLiteral("12345678000195"),
                 QStringLiteral("12345678909") },
             10152.5, 10000, 22.5, 130 },
         { "next_day_from_the_intervention", 1, 0,
@@ -274,7 +274,7 @@ TEST_F(EFDBloco1, TheDailyRegistersWriteLitresWithThreePlaces)
     EXPECT_EQ(Campos(*bico),
         (QStringList { QStringLiteral("01"), QStringLiteral("601"),
             QStringLiteral("Troca da placa"), QStringLiteral("Manutencao de Bombas Sao Jorge"),
-            QStringLiteral("12345678000190"), QStringLiteral("12345678909"),
+            QStringLiteral("12345678000195"), QStringLiteral("12345678909"),
             QStringLiteral("10152,500"), QStringLiteral("10000,000"), QStringLiteral("22,500"),
             QStringLiteral("130,000") }));
 }

@@ -162,7 +162,7 @@ TEST_F(EFDGeracao, TheOpeningCarriesTheCompanyAndItsAccountant)
 {
     // The accountant's CPF and CNPJ kept with their punctuation go in digits.
     Connection()->ExecuteDirect(QStringLiteral("update contador set cpf_contador = "
-                                               "'987.654.321-00', cnpj = '44.555.666/0001-99'"));
+                                               "'987.654.321-00', cnpj = '44.555.666/0001-81'"));
     ASSERT_TRUE(m_sped->Dados_Contador(1));
     Gera();
     const auto r0000 = Registros<TRegistro0000>();
@@ -188,7 +188,7 @@ TEST_F(EFDGeracao, TheOpeningCarriesTheCompanyAndItsAccountant)
     EXPECT_EQ(r0100[0]->CRC, QStringLiteral("1SP123456"));
     EXPECT_EQ(r0100[0]->COD_MUN, 3550308);
     EXPECT_EQ(r0100[0]->CPF, QStringLiteral("98765432100"));
-    EXPECT_EQ(r0100[0]->CNPJ, QStringLiteral("44555666000199"));
+    EXPECT_EQ(r0100[0]->CNPJ, QStringLiteral("44555666000181"));
 }
 
 TEST_F(EFDGeracao, ParticipantsUnitsAndItemsOfThePeriod)
@@ -253,12 +253,12 @@ TEST_F(EFDGeracao, ParticipantFieldsFollowTheContact)
     EXPECT_EQ(cpf->COD_MUN, 3550308);
     const TRegistro0150* doze = b->Registro0150().LocalizaRegistro(QStringLiteral("C00904"));
     ASSERT_NE(doze, nullptr);
-    EXPECT_EQ(doze->CNPJ, QStringLiteral("112223330001")); // 12 digits
+    EXPECT_EQ(doze->CNPJ, QStringLiteral("12345678000195"));
     EXPECT_TRUE(doze->CPF.isEmpty());
     EXPECT_EQ(doze->COD_MUN, 0);
     const TRegistro0150* f = b->Registro0150().LocalizaRegistro(QStringLiteral("F00905"));
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->CNPJ, QStringLiteral("44555666000199"));
+    EXPECT_EQ(f->CNPJ, QStringLiteral("44555666000181"));
     EXPECT_EQ(f->IE, QStringLiteral("123"));
     EXPECT_EQ(f->ENDERECO, QStringLiteral("Avenida do Fornecedor Numero 1"));
     EXPECT_EQ(f->BAIRRO, QStringLiteral("Porto"));
@@ -695,6 +695,33 @@ TEST_F(EFDGeracao, TheDemoDatabaseGivesAFileOfSoundStructure)
     ASSERT_TRUE(m_sped->Dados_Empresa(1));
     m_sped->Dados_Contador(1);
 
+    // The demo has no accountant: 0100, required with name, CPF, CRC, e-mail and
+    // municipality, cannot be filled, so the file is not started.
+    try {
+        m_efd.DadosBloco_0(&m_inventario, &m_ufst, m_sped->CdsEmpresa.get(),
+            m_sped->CdsContabil.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), QStringLiteral("1"), true,
+            true, 9, 0, 1, 0, false, Dia(2024, 3, 31));
+        ADD_FAILURE() << "a file without its accountant";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("Cadastre o contador da empresa (nome, CPF, CRC, e-mail e município) "
+                           "antes de gerar o arquivo da EFD ICMS/IPI."));
+    }
+    EXPECT_TRUE(DmAcBr->ACBrSPEDFiscal1->Bloco_0()->Registros().empty());
+    // One without e-mail is not enough either.
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into contador (id, contabilidade, cpf_contador, crc_contador, cod_municipio) "
+        "values (1, 'Escritorio Contabil', '98765432100', '1SP123456', '3550308')"));
+    ASSERT_TRUE(m_sped->Dados_Contador(1));
+    EXPECT_THROW(m_efd.DadosBloco_0(&m_inventario, &m_ufst, m_sped->CdsEmpresa.get(),
+                     m_sped->CdsContabil.get(), Dia(2024, 3, 1), Dia(2024, 3, 31),
+                     QStringLiteral("1"), true, true, 9, 0, 1, 0, false, Dia(2024, 3, 31)),
+        Exception);
+    EXPECT_TRUE(DmAcBr->ACBrSPEDFiscal1->Bloco_0()->Registros().empty());
+    Connection()->ExecuteDirect(
+        QStringLiteral("update contador set email = 'cont@esc.com' where id = 1"));
+    ASSERT_TRUE(m_sped->Dados_Contador(1));
+
     for (const int perfil : { 0, 1 }) {
         SCOPED_TRACE(perfil);
         NovoComponente();
@@ -731,6 +758,9 @@ TEST_F(EFDGeracao, TheDemoDatabaseGivesAFileOfSoundStructure)
             arquivo.startsWith("|0000|010|0|01032024|31032024|RESTAURANTE DEMONSTRA\xC7\xC3O "
                                "LTDA|11222333000181||SP||3550308|"))
             << arquivo.left(120).constData();
+        EXPECT_TRUE(arquivo.contains("\r\n|0100|Escritorio Contabil|98765432100|1SP123456||||||||"
+                                     "|cont@esc.com|3550308|\r\n"))
+            << arquivo.left(400).constData();
     }
 }
 

@@ -25,8 +25,8 @@ struct CampoEFD {
 // Field lists after REG, per register, in the form of layout `versao`. The table holds
 // the later forms; the layouts this component writes (up to 1.09) end 0200 before
 // CEST, C170 before VL_ABAT_NT, 1010 after IND_AER, G130 after DT_DOC and G140 after
-// COD_ITEM, which later layouts added at the end, and H010 has VL_ITEM_IR only from
-// 1.08 on.
+// COD_ITEM, which later layouts added at the end; H010 has VL_ITEM_IR only from 1.08
+// on, E116 MES_REF from 1.02 and H005 MOT_INV from 1.05 (1010 itself came with 1.05).
 inline QMap<QString, QList<CampoEFD>> LeiauteEFD(TACBrVersaoLeiaute versao)
 {
     QMap<QString, QList<CampoEFD>> leiaute;
@@ -51,7 +51,8 @@ inline QMap<QString, QList<CampoEFD>> LeiauteEFD(TACBrVersaoLeiaute versao)
         leiaute[QString::fromLatin1(c[0])] << campo;
     }
     const QList<QPair<const char*, int>> anteriores { { "0200", 11 }, { "C170", 36 }, { "1010", 9 },
-        { "G130", 7 }, { "G140", 2 }, { "H010", versao >= vlVersao108 ? 10 : 9 } };
+        { "G130", 7 }, { "G140", 2 }, { "H010", versao >= vlVersao108 ? 10 : 9 },
+        { "E116", versao >= vlVersao102 ? 9 : 8 }, { "H005", versao >= vlVersao105 ? 3 : 2 } };
     for (const auto& [reg, campos] : anteriores) {
         auto& l = leiaute[QLatin1String(reg)];
         l = l.mid(0, campos);

@@ -300,7 +300,7 @@ TEST_F(PisCofinsGeracao, EstablishmentListsEachParticipantUnitAndItemOnce)
     EXPECT_EQ(cliente->ENDERECO, QStringLiteral("Rua Com Nome Comprido 123"));
     const auto* fornecedor = estab[0]->Registro0150().LocalizaRegistro(QStringLiteral("F00905"));
     ASSERT_TRUE(fornecedor);
-    EXPECT_EQ(fornecedor->CNPJ, QStringLiteral("44555666000199"));
+    EXPECT_EQ(fornecedor->CNPJ, QStringLiteral("44555666000181"));
 
     // CX only in the denied sale; KG in a purchase and a sale; LT of the sale without
     // status; HR of the service orders sold under a coupon number. The documents' rows
@@ -662,7 +662,7 @@ TEST_F(PisCofinsGeracao, BlockCItemsTakeTheDocumentsIcmsShare)
     EXPECT_EQ(venda[0]->VL_DESC, Currency::FromInt(5));
     EXPECT_DOUBLE_EQ(venda[0]->ALIQ_PIS_PERC, 1.65);
     // "5.10" goes by its digits.
-    EXPECT_EQ(Filhos<epc::TRegistroC170>(C100("23"))[0]->CFOP, QStringLiteral("510"));
+    EXPECT_EQ(Filhos<epc::TRegistroC170>(C100("23"))[0]->CFOP, QStringLiteral("5102"));
 }
 
 TEST_F(PisCofinsGeracao, BlockCKeepsStAndIpiThatTheItemRowsConfirm)
@@ -720,7 +720,7 @@ TEST_F(PisCofinsGeracao, SalesConsolidateBySituationAndCfopDigits)
         { "9302", 50, 50, 5405, 40, 0, 0, 0, 0 },
         { "9104", 50, 1, 5405, 8, 0, 0, 0, 0 },
         // "5.10" at two rates: one line, the first rate read.
-        { "9303", 1, 1, 510, 30, 0, 0.65, 0.30, 1.36 },
+        { "9303", 1, 1, 5102, 30, 0, 0.65, 0.30, 1.36 },
     };
     QMap<QString, int> usados;
     for (const auto& c : casos) {
@@ -762,7 +762,7 @@ TEST_F(PisCofinsGeracao, PurchasesConsolidatePerSupplier)
     // 10 x 12 less the line's discount of 1.
     EXPECT_EQ(c190[1]->VL_TOT_ITEM, Currency::FromInt(119));
     EXPECT_EQ(c190[1]->DT_REF_FIN, Dia(2024, 3, 31));
-    EXPECT_EQ(c191[0]->CNPJ_CPF_PART, QStringLiteral("22333444000155"));
+    EXPECT_EQ(c191[0]->CNPJ_CPF_PART, QStringLiteral("22333444000181"));
     EXPECT_EQ(int(c191[0]->CST_PIS), 50);
     EXPECT_EQ(c191[0]->CFOP, 1102);
     EXPECT_EQ(c191[0]->VL_ITEM, Currency::FromInt(119));
@@ -993,6 +993,52 @@ INSTANTIATE_TEST_SUITE_P(Regimes, PisCofinsArquivo,
     testing::Values(CasoArquivo { "cash", 0, false, "arquivo.txt" },
         CasoArquivo { "detailed_accrual", 2, true, "arquivo_detalhado.txt" }),
     [](const testing::TestParamInfo<CasoArquivo>& info) { return std::string(info.param.nome); });
+
+using PisCofinsIdentificadores = PisCofinsArquivo;
+
+// A participant's CNPJ or an item's CFOP that is not one stops the file: the message names
+// the register, the participant or document, the field and the value; no file is left.
+TEST_F(PisCofinsIdentificadores, AnInvalidCnpjOrCfopStopsTheFile)
+{
+    ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+    const struct {
+        const char* nome;
+        const char* estraga;
+        const char* desfaz;
+        const char* mensagem;
+    } casos[] = {
+        { "customer_cnpj_of_12_digits",
+            "update contato set cnpj_cpf = '112223330001' where id = 904",
+            "update contato set cnpj_cpf = '12345678000195' where id = 904",
+            "Arquivo não gerado. Registro 0150 (participante C00904 - Cliente Doze), campo CNPJ "
+            "\"112223330001\": CNPJ inválido: deve ter 14 dígitos" },
+        { "supplier_cnpj_wrong_digits",
+            "update contato set cnpj_cpf = '44.555.666/0001-99' where id = 905",
+            "update contato set cnpj_cpf = '44.555.666/0001-81' where id = 905",
+            "Arquivo não gerado. Registro 0150 (participante F00905 - Fornecedor), campo CNPJ "
+            "\"44555666000199\": CNPJ inválido: dígito verificador não confere" },
+        { "item_cfop_cut_to_3_digits", "update pedido_itens set cfop = '5.10' where id = 24",
+            "update pedido_itens set cfop = '5102' where id = 24",
+            "Arquivo não gerado. Registro C170 (documento modelo 01 nº 23), campo CFOP \"510\": "
+            "CFOP inválido: deve ter 4 dígitos" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Connection()->ExecuteDirect(QLatin1String(c.estraga));
+        QString mensagem;
+        try {
+            Gera(2, true);
+        } catch (const Exception& e) {
+            mensagem = e.Message();
+        }
+        Connection()->ExecuteDirect(QLatin1String(c.desfaz));
+        EXPECT_EQ(mensagem, QString::fromUtf8(c.mensagem));
+        EXPECT_FALSE(QFile::exists(m_saida.filePath(QStringLiteral("PISCOFINS.txt"))));
+        EXPECT_FALSE(QFile::exists(m_saida.filePath(QStringLiteral("PISCOFINS.txt.tmp"))));
+    }
+    // Put right, the same data gives the file.
+    EXPECT_FALSE(Gera(2, true).isEmpty());
+}
 
 class PisCofinsArquivoDemo : public PisCofinsArquivo {
 protected:

@@ -73,6 +73,21 @@ TEST_F(CamposFixos, EachKindFillsItsWidth)
             QStringLiteral("11222333000181") },
         { "digitos_de_numero_com_letra", T::Digitos, 6,
             [](TLinhaFixa& l) { l.Digitos(QStringLiteral(" 12A ")); }, QStringLiteral("000012") },
+        { "cnpj_valido", T::Digitos, 14,
+            [](TLinhaFixa& l) { l.CNPJCPF(QStringLiteral("11.222.333/0001-81")); },
+            QStringLiteral("11222333000181") },
+        { "cpf_valido", T::Digitos, 14,
+            [](TLinhaFixa& l) { l.CNPJCPF(QStringLiteral("123.456.789-09")); },
+            QStringLiteral("00012345678909") },
+        { "sem_documento", T::Digitos, 14, [](TLinhaFixa& l) { l.CNPJCPF(QString()); },
+            QStringLiteral("00000000000000") },
+        // The state registration without its punctuation, never cut.
+        { "inscricao_pontuada", T::Texto, 14,
+            [](TLinhaFixa& l) { l.Inscricao(QStringLiteral("123.456.789.110")); },
+            QStringLiteral("123456789110  ") },
+        { "inscricao_isento", T::Texto, 14,
+            [](TLinhaFixa& l) { l.Inscricao(QStringLiteral("isento")); },
+            QStringLiteral("ISENTO        ") },
         { "inteiro", T::Inteiro, 6, [](TLinhaFixa& l) { l.Inteiro(123); },
             QStringLiteral("000123") },
         { "valor", T::Valor, 16, [](TLinhaFixa& l) { l.Valor(1234.5); },
@@ -171,6 +186,18 @@ TEST_F(CamposFixos, NumbersThatDoNotFitNameRecordFieldAndValue)
             QStringLiteral("-2,500") },
         { "valor_enorme", T::Valor, 16, [](TLinhaFixa& l) { l.Valor(1e18); },
             QStringLiteral("1E18") },
+        { "inscricao_longa", T::Texto, 14,
+            [](TLinhaFixa& l) { l.Inscricao(QStringLiteral("123.456.789.110.123")); },
+            QStringLiteral("123.456.789.110.123") },
+        // Check digits 81, not 99; a CNPJ of 12 digits.
+        { "cnpj_digito_errado", T::Digitos, 14,
+            [](TLinhaFixa& l) { l.CNPJCPF(QStringLiteral("44.555.666/0001-99")); },
+            QStringLiteral("o valor 44.555.666/0001-99 não é válido (CNPJ inválido: dígito "
+                           "verificador não confere)") },
+        { "cnpj_de_12_digitos", T::Digitos, 14,
+            [](TLinhaFixa& l) { l.CNPJCPF(QStringLiteral("112223330001")); },
+            QStringLiteral("o valor 112223330001 não é válido (CNPJ/CPF inválido: deve ter 14 "
+                           "(CNPJ) ou 11 (CPF) dígitos)") },
     };
     for (const CasoCampo& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -155,7 +155,7 @@ TEST_F(ComponenteFixture, CompanyRecordsTakeTheCompanyRow)
 {
     Gera();
     const TRegistro10* r10 = S().Registro10();
-    EXPECT_EQ(r10->CNPJ(), QStringLiteral("12345678000190"));
+    EXPECT_EQ(r10->CNPJ(), QStringLiteral("12345678000195"));
     EXPECT_EQ(r10->Inscricao(), QStringLiteral("123456789110"));
     EXPECT_EQ(r10->Estado(), QStringLiteral("SP"));
     EXPECT_EQ(r10->Telefone(), QStringLiteral("11988887777"));
@@ -542,6 +542,11 @@ QString TipoDaLinha(const QString& linha)
 
 TEST_F(ComponenteFixture, TheFileFollowsTheLayoutRecordByRecord)
 {
+    // The fixture's mobile number has 11 digits, one more than the fax field of record
+    // 10 holds (refused, see the component's own tests): a fixed line here.
+    Connection()->ExecuteDirect(
+        QStringLiteral("update empresa set telefone = '1133334444' where id = 1"));
+    ASSERT_TRUE(Dm().Dados_Empresa(1));
     Gera();
     S().SetNomeArquivo(m_exe.filePath(QStringLiteral("sintegra.txt")));
     S().GerarArquivo();

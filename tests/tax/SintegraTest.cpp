@@ -330,7 +330,7 @@ TEST_F(SintegraFixture, Record90ClosesTheFileWithTheGrandTotal)
         }
         dm.ProcessaRegistro90();
     });
-    const QString inicio = QStringLiteral("9012345678000190123.456.789.11");
+    const QString inicio = QStringLiteral("9012345678000195123456789110  ");
     ComparaArquivo(Arquivo(),
         { inicio + QStringLiteral("6000000012") + QString(85, u' ') + QStringLiteral("3"),
             inicio + QStringLiteral("6100000005") + QString(85, u' ') + QStringLiteral("3"),
@@ -363,7 +363,7 @@ TEST_F(SintegraFixture, AnEmptyPeriodWritesItsFrameAndCountsIt)
               .replace(QStringLiteral("2024030120240331"), QStringLiteral("2023010120230131"))
               .split(QLatin1Char('\n'));
     esperado.removeAll(QString());
-    esperado << QStringLiteral("9012345678000190123.456.789.11") + QStringLiteral("99")
+    esperado << QStringLiteral("9012345678000195123456789110  ") + QStringLiteral("99")
             + QStringLiteral("00000003") + QString(85, u' ') + QStringLiteral("1");
     ComparaArquivo(Arquivo(), esperado);
     EXPECT_TRUE(Totais().isEmpty());

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -215,6 +216,75 @@ TEST_F(SpedEscrita, BlocksComeInTheVersionsOrderAndEmptyOnesCloseAtOnce)
                 EXPECT_EQ(c[1], QStringLiteral("0"));
         }
         EXPECT_EQ(ordem, QLatin1String(caso.blocos));
+    }
+}
+
+// E116, H005 and 1010 follow the layout the file declares: MES_REF came with 1.02 (code
+// 003), MOT_INV and the register 1010 with 1.05 (code 006). A block 1 whose only register
+// the version lacks opens without data.
+TEST_F(SpedEscrita, ApuracaoInventoryAndBlock1IndicatorsFollowTheDeclaredLayout)
+{
+    const struct {
+        const char* nome;
+        TACBrVersaoLeiaute versao;
+        const char* e116;
+        const char* h005;
+        const char* bloco1; // the lines of block 1, joined by a space
+    } casos[] = {
+        { "layout_002", vlVersao101, "|E116|000|600,00|31032024|046-2||||Texto|",
+            "|H005|31032024|0,00|", "|1001|1| |1990|2|" },
+        { "layout_003", vlVersao102, "|E116|000|600,00|31032024|046-2||||Texto|032024|",
+            "|H005|31032024|0,00|", "|1001|1| |1990|2|" },
+        { "layout_005", vlVersao104, "|E116|000|600,00|31032024|046-2||||Texto|032024|",
+            "|H005|31032024|0,00|", "|1001|1| |1990|2|" },
+        { "layout_006", vlVersao105, "|E116|000|600,00|31032024|046-2||||Texto|032024|",
+            "|H005|31032024|0,00|01|", "|1001|0| |1010|N|N|S|N|N|N|N|N|N| |1990|3|" },
+        { "layout_010", vlVersao109, "|E116|000|600,00|31032024|046-2||||Texto|032024|",
+            "|H005|31032024|0,00|01|", "|1001|0| |1010|N|N|S|N|N|N|N|N|N| |1990|3|" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        m_sped.IniciaGeracao();
+        PreencheBloco0(caso.versao);
+        TBloco_E* e = m_sped.Bloco_E();
+        e->RegistroE100New();
+        e->RegistroE110New();
+        TRegistroE116* e116 = e->RegistroE116New();
+        e116->COD_OR = QStringLiteral("000");
+        e116->VL_OR = Currency::FromInt(600);
+        e116->DT_VCTO = Dia(2024, 3, 31);
+        e116->COD_REC = QStringLiteral("046-2");
+        e116->TXT_COMPL = QStringLiteral("Texto");
+        e116->MES_REF = QStringLiteral("032024");
+        TRegistroH005* h005 = m_sped.Bloco_H()->RegistroH005New();
+        h005->DT_INV = Dia(2024, 3, 31);
+        h005->MOT_INV = miFinalPeriodo;
+        TBloco_1* um = m_sped.Bloco_1();
+        um->Registro1001New()->IND_MOV = imComDados;
+        TRegistro1010* r1010 = um->Registro1010New();
+        for (QString* v : { &r1010->IND_EXP, &r1010->IND_CCRF, &r1010->IND_COMB, &r1010->IND_USINA,
+                 &r1010->IND_VA, &r1010->IND_EE, &r1010->IND_CART, &r1010->IND_FORM,
+                 &r1010->IND_AER })
+            *v = QStringLiteral("N");
+        r1010->IND_COMB = QStringLiteral("S");
+        m_sped.WriteBloco_9();
+
+        const QByteArray arquivo = Arquivo();
+        QStringList bloco1;
+        for (QByteArray linha : Linhas(arquivo)) {
+            linha.chop(1); // "\r"
+            if (linha.startsWith("|E116|"))
+                EXPECT_EQ(linha, QByteArray(caso.e116));
+            else if (linha.startsWith("|H005|"))
+                EXPECT_EQ(linha, QByteArray(caso.h005));
+            else if (linha.startsWith("|1"))
+                bloco1 << QString::fromLatin1(linha);
+        }
+        EXPECT_EQ(bloco1.join(QLatin1Char(' ')), QLatin1String(caso.bloco1));
+        EXPECT_EQ(ConfereEstruturaEFD(arquivo, LeiauteEFD(caso.versao))
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+            "");
     }
 }
 
@@ -727,3 +797,178 @@ TEST(LinhaSPED, RatesAndQuantitiesNeverCarryTheSignOfZero)
 }
 
 } // namespace
+
+// Check digits worked by hand (modulus 11, weights 5..2/9..2 for a CNPJ, 10..2 and
+// 11..2 for a CPF) and CFOP forms from the published table.
+TEST(Identificadores, CnpjCpfAndCfopAsTheTableAndTheCheckDigitsHaveThem)
+{
+    const struct {
+        const char* nome;
+        QString problema;
+        const char* esperado; // empty: accepted
+    } casos[] = {
+        { "cnpj_punctuated", ProblemaCNPJ(QStringLiteral("11.222.333/0001-81")), "" },
+        // 4 4 5 5 5 6 6 6 0 0 0 1: sum 234, rest 3, digit 8; with it, sum 252, rest 10, 1.
+        { "cnpj_digits", ProblemaCNPJ(QStringLiteral("44555666000181")), "" },
+        { "cnpj_wrong_digits", ProblemaCNPJ(QStringLiteral("44.555.666/0001-99")),
+            "CNPJ inválido: dígito verificador não confere" },
+        { "cnpj_twelve_digits", ProblemaCNPJ(QStringLiteral("112223330001")),
+            "CNPJ inválido: deve ter 14 dígitos" },
+        { "cnpj_all_zeros", ProblemaCNPJ(QStringLiteral("00000000000000")),
+            "CNPJ inválido: dígito verificador não confere" },
+        { "cnpj_letter", ProblemaCNPJ(QStringLiteral("4455566600018X")),
+            "CNPJ inválido: deve ter 14 dígitos" },
+        // 9 8 7 6 5 4 3 2 1: sum 330, rest 0, digit 0; with it, sum 375, rest 1, 0.
+        { "cpf_punctuated", ProblemaCPF(QStringLiteral("987.654.321-00")), "" },
+        { "cpf_wrong_digit", ProblemaCPF(QStringLiteral("98765432101")),
+            "CPF inválido: dígito verificador não confere" },
+        { "cpf_all_ones", ProblemaCPF(QStringLiteral("111.111.111-11")),
+            "CPF inválido: dígito verificador não confere" },
+        { "either_as_cpf", ProblemaCNPJCPF(QStringLiteral("123.456.789-09")), "" },
+        { "either_as_cnpj", ProblemaCNPJCPF(QStringLiteral("12.345.678/0001-95")), "" },
+        { "either_twelve_digits", ProblemaCNPJCPF(QStringLiteral("112223330001")),
+            "CNPJ/CPF inválido: deve ter 14 (CNPJ) ou 11 (CPF) dígitos" },
+        { "cfop_exit", ProblemaCFOP(QStringLiteral("5.102"), TSentidoCFOP::scSaida), "" },
+        { "cfop_entry", ProblemaCFOP(QStringLiteral("1411"), TSentidoCFOP::scEntrada), "" },
+        { "cfop_exterior", ProblemaCFOP(QStringLiteral("7949")), "" },
+        { "cfop_three_digits", ProblemaCFOP(QStringLiteral("510")),
+            "CFOP inválido: deve ter 4 dígitos" },
+        { "cfop_cut_with_dot", ProblemaCFOP(QStringLiteral("5.10")),
+            "CFOP inválido: deve ter 4 dígitos" },
+        { "cfop_first_digit_4", ProblemaCFOP(QStringLiteral("4102")),
+            "CFOP inválido: não consta da tabela de CFOP" },
+        { "cfop_group_title", ProblemaCFOP(QStringLiteral("5.100")),
+            "CFOP inválido: não consta da tabela de CFOP" },
+        { "cfop_half_group_title", ProblemaCFOP(QStringLiteral("1150")),
+            "CFOP inválido: não consta da tabela de CFOP" },
+        { "cfop_exit_on_entry", ProblemaCFOP(QStringLiteral("5102"), TSentidoCFOP::scEntrada),
+            "CFOP de saída numa operação de entrada (deve começar por 1, 2 ou 3)" },
+        { "cfop_entry_on_exit", ProblemaCFOP(QStringLiteral("2102"), TSentidoCFOP::scSaida),
+            "CFOP de entrada numa operação de saída (deve começar por 5, 6 ou 7)" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(caso.problema, QString::fromUtf8(caso.esperado));
+    }
+
+    TACBrValidador v;
+    v.SetTipoDocto(TACBrValTipoDocto::docCNPJ);
+    v.SetIgnorarChar(QStringLiteral("./-"));
+    v.SetDocumento(QStringLiteral("44.555.666/0001-99"));
+    EXPECT_FALSE(v.Validar());
+    EXPECT_EQ(v.MsgErro(), QStringLiteral("CNPJ inválido: dígito verificador não confere"));
+    v.SetTipoDocto(TACBrValTipoDocto::docCPF);
+    v.SetDocumento(QStringLiteral("987.654.321-00"));
+    EXPECT_TRUE(v.Validar());
+}
+
+// A participant's CNPJ or CPF, or a CFOP, that the file cannot take stops it: the
+// message names the register, whom it speaks of, the field and the value; the file
+// written before stays as it was and nothing half-written is left beside it.
+TEST_F(SpedEscrita, AnInvalidIdentifierStopsTheFileNamingWhoseItIs)
+{
+    const auto participante
+        = [](const char* cod, const char* nome, const char* cnpj, const char* cpf) {
+              return [=](TACBrSPEDFiscal& s) {
+                  TRegistro0150* p = s.Bloco_0()->Registro0150New(QLatin1String(cod));
+                  p->NOME = QLatin1String(nome);
+                  p->CNPJ = QLatin1String(cnpj);
+                  p->CPF = QLatin1String(cpf);
+              };
+          };
+    // An entry note with one item and its summary line.
+    const auto nota = [](const char* cfopItem, const char* cfopResumo) {
+        return [=](TACBrSPEDFiscal& s) {
+            TBloco_C* c = s.Bloco_C();
+            TRegistroC100* n = c->RegistroC100New();
+            n->IND_OPER = tpEntradaAquisicao;
+            n->COD_MOD = QStringLiteral("55");
+            n->SER = QStringLiteral("1");
+            n->NUM_DOC = QStringLiteral("4512");
+            c->RegistroC170New()->CFOP = QLatin1String(cfopItem);
+            c->RegistroC190New()->CFOP = QLatin1String(cfopResumo);
+        };
+    };
+    const auto cupom = [](const char* cpfCnpj, const char* cfop) {
+        return [=](TACBrSPEDFiscal& s) {
+            TBloco_C* c = s.Bloco_C();
+            TRegistroC400* ecf = c->RegistroC400New();
+            ecf->ECF_FAB = QStringLiteral("BE0910");
+            ecf->ECF_CX = QStringLiteral("1");
+            c->RegistroC405New()->DT_DOC = Dia(2024, 3, 7);
+            TRegistroC460* cf = c->RegistroC460New();
+            cf->NUM_DOC = QStringLiteral("1519");
+            cf->CPF_CNPJ = QLatin1String(cpfCnpj);
+            c->RegistroC490New()->CFOP = QLatin1String(cfop);
+        };
+    };
+    const struct {
+        const char* nome;
+        std::function<void(TACBrSPEDFiscal&)> preenche;
+        const char* mensagem; // empty: the file is written
+    } casos[] = {
+        { "valid_values",
+            [&](TACBrSPEDFiscal& s) {
+                participante("C00904", "Cliente Doze", "12345678000195", "")(s);
+                nota("1102", "1102")(s);
+                cupom("12345678909", "5102")(s);
+            },
+            "" },
+        { "participant_cnpj_of_12_digits",
+            participante("C00904", "Cliente Doze", "112223330001", ""),
+            "Arquivo não gerado. Registro 0150 (participante C00904 - Cliente Doze), campo CNPJ "
+            "\"112223330001\": CNPJ inválido: deve ter 14 dígitos" },
+        { "participant_cnpj_wrong_digits",
+            participante("F00905", "Fornecedor", "44555666000199", ""),
+            "Arquivo não gerado. Registro 0150 (participante F00905 - Fornecedor), campo CNPJ "
+            "\"44555666000199\": CNPJ inválido: dígito verificador não confere" },
+        { "participant_cpf_wrong_digits", participante("C00906", "Ana", "", "12345678900"),
+            "Arquivo não gerado. Registro 0150 (participante C00906 - Ana), campo CPF "
+            "\"12345678900\": CPF inválido: dígito verificador não confere" },
+        { "accountant_cpf",
+            [](TACBrSPEDFiscal& s) {
+                static_cast<TRegistro0100*>(s.Bloco_0()->Ultimo(QStringLiteral("0100")))->CPF
+                    = QStringLiteral("98765432101");
+            },
+            "Arquivo não gerado. Registro 0100 (contabilista Contábil Ltda), campo CPF "
+            "\"98765432101\": CPF inválido: dígito verificador não confere" },
+        { "item_cfop_of_3_digits", nota("510", "1102"),
+            "Arquivo não gerado. Registro C170 (documento modelo 55 série 1 nº 4512), campo CFOP "
+            "\"510\": CFOP inválido: deve ter 4 dígitos" },
+        { "item_exit_cfop_on_an_entry", nota("5102", "1102"),
+            "Arquivo não gerado. Registro C170 (documento modelo 55 série 1 nº 4512), campo CFOP "
+            "\"5102\": CFOP de saída numa operação de entrada (deve começar por 1, 2 ou 3)" },
+        { "summary_group_title", nota("1102", "1100"),
+            "Arquivo não gerado. Registro C190 (documento modelo 55 série 1 nº 4512), campo CFOP "
+            "\"1100\": CFOP inválido: não consta da tabela de CFOP" },
+        { "coupon_buyer_of_10_digits", cupom("1234567890", "5102"),
+            "Arquivo não gerado. Registro C460 (cupom nº 1519), campo CPF_CNPJ \"1234567890\": "
+            "CNPJ/CPF inválido: deve ter 14 (CNPJ) ou 11 (CPF) dígitos" },
+        { "coupon_day_entry_cfop", cupom("", "1102"),
+            "Arquivo não gerado. Registro C490 (ECF BE0910 caixa 1), campo CFOP \"1102\": CFOP "
+            "de entrada numa operação de saída (deve começar por 5, 6 ou 7)" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QFile antigo(m_dir.filePath(QStringLiteral("efd.txt")));
+        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+        antigo.write("anterior");
+        antigo.close();
+
+        m_sped.IniciaGeracao();
+        PreencheBloco0(vlVersao106);
+        QString mensagem;
+        try {
+            caso.preenche(m_sped);
+            m_sped.WriteBloco_9();
+        } catch (const Exception& e) {
+            mensagem = e.Message();
+        }
+        EXPECT_EQ(mensagem, QString::fromUtf8(caso.mensagem));
+        if (mensagem.isEmpty())
+            EXPECT_TRUE(ArquivoInteiro(Arquivo())) << Arquivo().constData();
+        else
+            EXPECT_EQ(Arquivo(), QByteArray("anterior"));
+        EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("efd.txt.tmp"))));
+    }
+}

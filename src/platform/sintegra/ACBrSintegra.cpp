@@ -7,6 +7,7 @@
 
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
+#include "validador/ACBrValidador.h"
 
 #include <QHash>
 #include <QSaveFile>
@@ -81,11 +82,14 @@ bool DataAnoMesDia(double valor, char* saida)
 // One record line, field after field, laid out as its Windows-1252 bytes. Texts are cut
 // to their field and never split the line (control characters as spaces, one byte per
 // character); a number that does not fit, or a negative one (these fields have no
-// sign), raises Exception naming the record, the field and the value.
+// sign), an identifier that is not valid (CNPJ, CPF, CFOP) or a state registration
+// longer than its field raises Exception naming the record, the document it speaks of
+// (`quem`, when it has one), the field and the value.
 class TLinha {
 public:
-    explicit TLinha(const char* registro)
+    explicit TLinha(const char* registro, const QString& quem = QString())
         : m_registro(registro)
+        , m_quem(quem)
     {
     }
 
@@ -117,17 +121,57 @@ public:
         return *this;
     }
 
-    // The digits of a text (a CNPJ with its punctuation, a phone), cut on the right.
-    TLinha& Digitos(int largura, const QString& texto)
+    // The digits of a text (a phone, a postal code with its hyphen), zeros on the left;
+    // more digits than the field are refused, never cut.
+    TLinha& Digitos(const char* campo, int largura, const QString& texto)
     {
-        char* d = Reserva(largura);
         char digitos[kTamanhoRegistro];
         int n = 0;
-        for (qsizetype i = 0; i < texto.size() && n < largura; ++i)
-            if (Digito(texto.at(i)))
+        for (qsizetype i = 0; i < texto.size(); ++i)
+            if (Digito(texto.at(i))) {
+                if (n == largura)
+                    NaoCabe(campo, largura, texto.trimmed());
                 digitos[n++] = char(texto.at(i).unicode());
-        AlinhaADireita(d, largura, digitos, n);
+            }
+        AlinhaADireita(Reserva(largura), largura, digitos, n);
         return *this;
+    }
+
+    // A CNPJ or a CPF (zeros on the left) with its check digits; none (no digit, or
+    // only zeros, as for a party abroad) is written as zeros.
+    TLinha& CNPJCPF(const char* campo, const QString& texto)
+    {
+        const QString d = SoAlgarismos(texto);
+        if (d.count(u'0') != d.size()) {
+            const QString problema = ProblemaCNPJCPF(texto);
+            if (!problema.isEmpty())
+                Invalido(campo, texto.trimmed(), problema);
+        }
+        return Digitos(campo, 14, d);
+    }
+
+    // A CFOP of the table (its dot dropped); an empty one stays zeros.
+    TLinha& CFOP(const QString& texto)
+    {
+        if (!texto.trimmed().isEmpty()) {
+            const QString problema = ProblemaCFOP(texto);
+            if (!problema.isEmpty())
+                Invalido("CFOP", texto.trimmed(), problema);
+        }
+        return Digitos("CFOP", 4, texto);
+    }
+
+    // A state registration without its dots, slashes, hyphens and blanks ("ISENTO" as it
+    // is), left-aligned; one longer than the field is refused, never cut.
+    TLinha& Inscricao(const char* campo, const QString& texto)
+    {
+        QString ie;
+        for (const QChar c : texto)
+            if (!QStringLiteral("./- ").contains(c))
+                ie += c.toUpper();
+        if (ie.size() > 14)
+            NaoCabe(campo, 14, texto.trimmed());
+        return Texto(14, ie);
     }
 
     // A document number: its last digits, as the layout asks for longer numbers.
@@ -235,17 +279,49 @@ private:
         return *this;
     }
 
+    QString Registro() const
+    {
+        return m_quem.isEmpty() ? QLatin1String(m_registro)
+                                : QStringLiteral("%1 (%2)").arg(QLatin1String(m_registro), m_quem);
+    }
+
     [[noreturn]] void NaoCabe(const char* campo, int largura, const QString& original) const
     {
         throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não cabe em %4 posições.")
-                            .arg(QLatin1String(m_registro), QLatin1String(campo), original)
+                            .arg(Registro(), QLatin1String(campo), original)
                             .arg(largura));
     }
 
+    [[noreturn]] void Invalido(
+        const char* campo, const QString& original, const QString& problema) const
+    {
+        throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não é válido (%4).")
+                            .arg(Registro(), QLatin1String(campo), original, problema));
+    }
+
+    static QString SoAlgarismos(const QString& texto)
+    {
+        QString d;
+        for (const QChar c : texto)
+            if (Digito(c))
+                d += c;
+        return d;
+    }
+
     const char* m_registro;
+    QString m_quem;
     int m_tamanho = 0;
     char m_bytes[kTamanhoRegistro + 2];
 };
+
+// Who a record of a document speaks of, for a message that stops the file.
+QString Nota(const QString& numero, TDateTime data = TDateTime())
+{
+    QString t = QStringLiteral("nota %1").arg(numero.trimmed());
+    if (data.Value() != 0)
+        t += QStringLiteral(" de %1").arg(FormatDateTime(QStringLiteral("dd/mm/yyyy"), data));
+    return t;
+}
 
 // The file, written to a temporary beside it in large blocks and put in its place only
 // when every line is there: a record that cannot be laid out, or a failed write, leaves
@@ -397,12 +473,12 @@ void TACBrSintegra::GerarArquivo()
     const TRegistro10& r10 = m_registro10;
     grava(TLinha("10")
               .Codigo("10")
-              .Digitos(14, r10.CNPJ())
-              .Texto(14, r10.Inscricao())
+              .CNPJCPF("CNPJ", r10.CNPJ())
+              .Inscricao("INSCRICAO_ESTADUAL", r10.Inscricao())
               .Texto(35, r10.RazaoSocial())
               .Texto(30, r10.Cidade())
               .Texto(2, r10.Estado())
-              .Digitos(10, r10.Telefone())
+              .Digitos("FAX", 10, r10.Telefone())
               .Data(r10.DataInicial())
               .Data(r10.DataFinal())
               .Texto(1, r10.CodigoConvenio())
@@ -412,25 +488,25 @@ void TACBrSintegra::GerarArquivo()
     grava(TLinha("11")
               .Codigo("11")
               .Texto(34, r11.Endereco())
-              .Digitos(5, r11.Numero())
+              .Digitos("NUMERO", 5, r11.Numero())
               .Texto(22, r11.Complemento())
               .Texto(15, r11.Bairro())
-              .Digitos(8, r11.Cep())
+              .Digitos("CEP", 8, r11.Cep())
               .Texto(28, r11.Responsavel())
-              .Digitos(12, r11.Telefone()));
+              .Digitos("TELEFONE", 12, r11.Telefone()));
 
     for (int i = 0; i < m_registros50.Count(); ++i) {
         const TRegistro50* r = m_registros50.Items(i);
-        grava(TLinha("50")
+        grava(TLinha("50", Nota(r->Numero(), r->DataDocumento()))
                   .Codigo("50")
-                  .Digitos(14, r->CPFCNPJ())
-                  .Texto(14, r->Inscricao())
+                  .CNPJCPF("CNPJ", r->CPFCNPJ())
+                  .Inscricao("INSCRICAO_ESTADUAL", r->Inscricao())
                   .Data(r->DataDocumento())
                   .Texto(2, r->UF())
-                  .Digitos(2, r->Modelo())
+                  .Digitos("MODELO", 2, r->Modelo())
                   .Texto(3, r->Serie())
                   .Documento(6, r->Numero())
-                  .Digitos(4, r->Cfop())
+                  .CFOP(r->Cfop())
                   .Texto(1, r->EmissorDocumento())
                   .Valor("VALOR_TOTAL", 13, r->ValorContabil())
                   .Valor("BASE_ICMS", 13, r->BasedeCalculo())
@@ -444,15 +520,15 @@ void TACBrSintegra::GerarArquivo()
 
     for (int i = 0; i < m_registros51.Count(); ++i) {
         const TRegistro51* r = m_registros51.Items(i);
-        grava(TLinha("51")
+        grava(TLinha("51", Nota(r->Documento(), r->DataDocumento()))
                   .Codigo("51")
-                  .Digitos(14, r->CPFCNPJ())
-                  .Texto(14, r->Inscricao())
+                  .CNPJCPF("CNPJ", r->CPFCNPJ())
+                  .Inscricao("INSCRICAO_ESTADUAL", r->Inscricao())
                   .Data(r->DataDocumento())
                   .Texto(2, r->Estado())
                   .Texto(3, r->Serie())
                   .Documento(6, r->Documento())
-                  .Digitos(4, r->Cfop())
+                  .CFOP(r->Cfop())
                   .Valor("VALOR_TOTAL", 13, r->ValorContabil())
                   .Valor("VALOR_IPI", 13, r->ValorIpi())
                   .Valor("ISENTAS_IPI", 13, r->ValorIsentas())
@@ -464,16 +540,16 @@ void TACBrSintegra::GerarArquivo()
 
     for (int i = 0; i < m_registros53.Count(); ++i) {
         const TRegistro53* r = m_registros53.Items(i);
-        grava(TLinha("53")
+        grava(TLinha("53", Nota(r->Documento(), r->DataDocumento()))
                   .Codigo("53")
-                  .Digitos(14, r->CPFCNPJ())
-                  .Texto(14, r->Inscricao())
+                  .CNPJCPF("CNPJ", r->CPFCNPJ())
+                  .Inscricao("INSCRICAO_ESTADUAL", r->Inscricao())
                   .Data(r->DataDocumento())
                   .Texto(2, r->Estado())
-                  .Digitos(2, r->Modelo())
+                  .Digitos("MODELO", 2, r->Modelo())
                   .Texto(3, r->Serie())
                   .Documento(6, r->Documento())
-                  .Digitos(4, r->Cfop())
+                  .CFOP(r->Cfop())
                   .Texto(1, r->Emitente())
                   .Valor("BASE_ST", 13, r->BaseST())
                   .Valor("ICMS_RETIDO", 13, r->IcmsRetido())
@@ -486,13 +562,13 @@ void TACBrSintegra::GerarArquivo()
 
     for (int i = 0; i < m_registros54.Count(); ++i) {
         const TRegistro54* r = m_registros54.Items(i);
-        grava(TLinha("54")
+        grava(TLinha("54", Nota(r->Numero()))
                   .Codigo("54")
-                  .Digitos(14, r->CPFCNPJ())
-                  .Digitos(2, r->Modelo())
+                  .CNPJCPF("CNPJ", r->CPFCNPJ())
+                  .Digitos("MODELO", 2, r->Modelo())
                   .Texto(3, r->Serie())
                   .Documento(6, r->Numero())
-                  .Digitos(4, r->CFOP())
+                  .CFOP(r->CFOP())
                   .Texto(3, r->CST())
                   .Inteiro("NUMERO_ITEM", 3, r->NumeroItem())
                   .Texto(14, r->Codigo())
@@ -641,7 +717,7 @@ void TACBrSintegra::GerarArquivo()
         const TRegistro60R* r = soma.primeiro;
         grava(TLinha("60R")
                   .Codigo("60R")
-                  .Digitos(6, r->MesAno())
+                  .Digitos("MES_ANO", 6, r->MesAno())
                   .Texto(14, r->Codigo())
                   .Quantidade("QUANTIDADE", 13, soma.qtd)
                   .Valor("VALOR", 16, soma.valor)
@@ -659,7 +735,7 @@ void TACBrSintegra::GerarArquivo()
                   .Brancos(14)
                   .Brancos(14)
                   .Data(r->Emissao())
-                  .Digitos(2, r->Modelo())
+                  .Digitos("MODELO", 2, r->Modelo())
                   .Texto(3, r->Serie())
                   .Texto(2, r->SubSerie())
                   .Inteiro("NUMERO_INICIAL", 6, r->NumOrdemInicial())
@@ -676,7 +752,7 @@ void TACBrSintegra::GerarArquivo()
         const TRegistro61R* r = m_registros61R.Items(i);
         grava(TLinha("61R")
                   .Codigo("61R")
-                  .Digitos(6, r->MesAno())
+                  .Digitos("MES_ANO", 6, r->MesAno())
                   .Texto(14, r->Codigo())
                   .Quantidade("QUANTIDADE", 13, r->Qtd())
                   .Valor("VALOR", 16, r->Valor())
@@ -688,42 +764,42 @@ void TACBrSintegra::GerarArquivo()
 
     for (int i = 0; i < m_registros70.Count(); ++i) {
         const TRegistro70* r = m_registros70.Items(i);
-        grava(TLinha("70")
+        grava(TLinha("70", Nota(r->Numero(), r->DataDocumento()))
                   .Codigo("70")
-                  .Digitos(14, r->CPFCNPJ())
-                  .Texto(14, r->Inscricao())
+                  .CNPJCPF("CNPJ", r->CPFCNPJ())
+                  .Inscricao("INSCRICAO_ESTADUAL", r->Inscricao())
                   .Data(r->DataDocumento())
                   .Texto(2, r->UF())
-                  .Digitos(2, r->Modelo())
+                  .Digitos("MODELO", 2, r->Modelo())
                   .Texto(1, r->Serie())
                   .Texto(2, r->SubSerie())
                   .Documento(6, r->Numero())
-                  .Digitos(4, r->Cfop())
+                  .CFOP(r->Cfop())
                   .Valor("VALOR_TOTAL", 13, r->ValorContabil())
                   .Valor("BASE_ICMS", 14, r->BasedeCalculo())
                   .Valor("VALOR_ICMS", 14, r->Icms())
                   .Valor("ISENTAS", 14, r->Isentas())
                   .Valor("OUTRAS", 14, r->Outras())
-                  .Digitos(1, r->CifFobOutros())
+                  .Digitos("CIF_FOB", 1, r->CifFobOutros())
                   .Texto(1, r->Situacao()));
     }
     conta("70", m_registros70.Count());
 
     for (int i = 0; i < m_registros71.Count(); ++i) {
         const TRegistro71* r = m_registros71.Items(i);
-        grava(TLinha("71")
+        grava(TLinha("71", Nota(r->Numero(), r->DataDocumento()))
                   .Codigo("71")
-                  .Digitos(14, r->CPFCNPJ())
-                  .Texto(14, r->Inscricao())
+                  .CNPJCPF("CNPJ", r->CPFCNPJ())
+                  .Inscricao("INSCRICAO_ESTADUAL", r->Inscricao())
                   .Data(r->DataDocumento())
                   .Texto(2, r->UF())
-                  .Digitos(2, r->Modelo())
+                  .Digitos("MODELO", 2, r->Modelo())
                   .Texto(1, r->Serie())
                   .Texto(2, r->SubSerie())
                   .Documento(6, r->Numero())
                   .Texto(2, r->UFNF())
-                  .Digitos(14, r->CPFCNPJNF())
-                  .Texto(14, r->InscricaoNF())
+                  .CNPJCPF("CNPJ_NF", r->CPFCNPJNF())
+                  .Inscricao("INSCRICAO_ESTADUAL_NF", r->InscricaoNF())
                   .Data(r->DataNF())
                   .Texto(2, r->ModeloNF())
                   .Texto(3, r->SerieNF())
@@ -742,8 +818,8 @@ void TACBrSintegra::GerarArquivo()
                   .Quantidade("QUANTIDADE", 13, r->Quantidade())
                   .Valor("VALOR_PRODUTO", 13, r->ValorProduto())
                   .Texto(1, r->CodigoPosse())
-                  .Digitos(14, r->CNPJPossuidor())
-                  .Texto(14, r->InscricaoPossuidor())
+                  .CNPJCPF("CNPJ_POSSUIDOR", r->CNPJPossuidor())
+                  .Inscricao("INSCRICAO_ESTADUAL_POSSUIDOR", r->InscricaoPossuidor())
                   .Texto(2, r->UFPossuidor())
                   .Brancos(45));
     }
@@ -786,7 +862,7 @@ void TACBrSintegra::GerarArquivo()
         throw Exception(QStringLiteral("Registro 90: tipos demais."));
     for (int l = 0; l < linhas90; ++l) {
         TLinha r("90");
-        r.Codigo("90").Digitos(14, r10.CNPJ()).Texto(14, r10.Inscricao());
+        r.Codigo("90").CNPJCPF("CNPJ", r10.CNPJ()).Inscricao("INSCRICAO_ESTADUAL", r10.Inscricao());
         int n = 0;
         for (int p = l * kPares; p < pares && n < kPares; ++p, ++n)
             r.Texto(2, totais[p].first).Inteiro("TOTAL", 8, totais[p].second);

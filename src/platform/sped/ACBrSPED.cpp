@@ -83,6 +83,59 @@ void TLinhaSPED::Vazio()
     Campos << QString();
 }
 
+namespace {
+
+void Confere(const QString& problema, const char* campo, const QString& valor)
+{
+    if (!problema.isEmpty())
+        throw ECampoSPED(QLatin1String(campo), valor, problema);
+}
+
+} // namespace
+
+QString IdentificaDocumento(const QString& modelo, const QString& serie, const QString& numero)
+{
+    QString t = QStringLiteral("documento modelo %1").arg(modelo.trimmed());
+    if (!serie.trimmed().isEmpty())
+        t += QStringLiteral(" série %1").arg(serie.trimmed());
+    return t + QStringLiteral(" nº %1").arg(numero.trimmed());
+}
+
+void TLinhaSPED::CNPJ(const QString& valor, const char* campo)
+{
+    if (!valor.trimmed().isEmpty())
+        Confere(ProblemaCNPJ(valor), campo, valor);
+    Texto(valor);
+}
+
+void TLinhaSPED::CPF(const QString& valor, const char* campo)
+{
+    if (!valor.trimmed().isEmpty())
+        Confere(ProblemaCPF(valor), campo, valor);
+    Texto(valor);
+}
+
+void TLinhaSPED::CNPJCPF(const QString& valor, const char* campo)
+{
+    if (!valor.trimmed().isEmpty())
+        Confere(ProblemaCNPJCPF(valor), campo, valor);
+    Texto(valor);
+}
+
+void TLinhaSPED::CFOP(const QString& valor)
+{
+    if (!valor.trimmed().isEmpty())
+        Confere(ProblemaCFOP(valor, Sentido), "CFOP", valor);
+    Texto(valor);
+}
+
+void TLinhaSPED::CFOP(int valor)
+{
+    if (valor != 0)
+        Confere(ProblemaCFOP(QString::number(valor), Sentido), "CFOP", QString::number(valor));
+    InteiroOpcional(valor);
+}
+
 // --- blocks -----------------------------------------------------------------------
 
 TBlocoSPED::TBlocoSPED(TACBrSPEDBase* dono, QChar letra, QStringList ordem)
@@ -184,18 +237,51 @@ void TACBrSPEDBase::GravaLinha(const QString& reg, const QStringList& campos)
         ++m_contagem[*it].second;
 }
 
-void TACBrSPEDBase::GravaRegistro(const TRegistroSPED& r, int& linhasBloco)
+void TACBrSPEDBase::GravaRegistro(
+    const TRegistroSPED& r, int& linhasBloco, const QString& dono, TSentidoCFOP sentido)
 {
+    const QString proprio = r.Identificacao();
+    const QString quem = proprio.isEmpty() ? dono : proprio;
+    if (r.Sentido() != TSentidoCFOP::scQualquer)
+        sentido = r.Sentido();
     TLinhaSPED linha;
     linha.Aparar = m_trimString;
-    r.Campos(linha);
+    linha.Sentido = sentido;
+    linha.Versao = VersaoDoArquivo();
+    try {
+        r.Campos(linha);
+    } catch (const ECampoSPED& e) {
+        throw Exception(
+            QStringLiteral("Arquivo não gerado. Registro %1%2, campo %3 \"%4\": %5")
+                .arg(r.REG(), quem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(quem),
+                    e.Campo, e.Valor, e.Message()));
+    }
     GravaLinha(r.REG(), linha.Campos);
     ++linhasBloco;
     for (const auto& filho : r.Filhos)
-        GravaRegistro(*filho, linhasBloco);
+        if (filho->ExisteNaVersao(linha.Versao))
+            GravaRegistro(*filho, linhasBloco, quem, sentido);
+}
+
+void TACBrSPEDBase::Abandona()
+{
+    if (m_saida)
+        m_saida->remove();
+    m_saida.reset();
 }
 
 void TACBrSPEDBase::Grava(TBlocoSPED* bloco)
+{
+    // A block that cannot be written whole leaves no file behind.
+    try {
+        GravaBloco(bloco);
+    } catch (...) {
+        Abandona();
+        throw;
+    }
+}
+
+void TACBrSPEDBase::GravaBloco(TBlocoSPED* bloco)
 {
     const QString letra = bloco->m_letra;
     const QString abertura = letra + QStringLiteral("001");
@@ -205,7 +291,8 @@ void TACBrSPEDBase::Grava(TBlocoSPED* bloco)
     // opening register (x001) comes after 0000 and before the data.
     std::vector<const TRegistroSPED*> registros;
     for (const auto& r : bloco->m_registros)
-        registros.push_back(r.get());
+        if (r->ExisteNaVersao(VersaoDoArquivo()))
+            registros.push_back(r.get());
     const QStringList& ordem = bloco->m_ordem;
     std::stable_sort(registros.begin(), registros.end(),
         [&ordem](auto* a, auto* b) { return ordem.indexOf(a->REG()) < ordem.indexOf(b->REG()); });
@@ -218,20 +305,18 @@ void TACBrSPEDBase::Grava(TBlocoSPED* bloco)
         else if (r->REG() != QLatin1String("0000"))
             temDados = true;
     }
+    // The indicator says what the block holds, whatever the builder set: a register
+    // the file's version does not have leaves a block without data.
     auto gravaAbertura = [&]() {
-        if (aberturaCriada)
-            GravaRegistro(*aberturaCriada, linhas);
-        else {
-            GravaLinha(abertura, { temDados ? QStringLiteral("0") : QStringLiteral("1") });
-            ++linhas;
-        }
+        GravaLinha(abertura, { temDados ? QStringLiteral("0") : QStringLiteral("1") });
+        ++linhas;
     };
     if (registros.empty() || registros.front()->REG() != QLatin1String("0000"))
         gravaAbertura();
     for (const TRegistroSPED* r : registros) {
         if (r == aberturaCriada)
             continue;
-        GravaRegistro(*r, linhas);
+        GravaRegistro(*r, linhas, QString(), TSentidoCFOP::scQualquer);
         if (r->REG() == QLatin1String("0000"))
             gravaAbertura();
     }
@@ -294,8 +379,8 @@ void TRegistro0000::Campos(TLinhaSPED& l) const
     l.Data(DT_INI);
     l.Data(DT_FIN);
     l.Texto(NOME);
-    l.Texto(CNPJ);
-    l.Texto(CPF);
+    l.CNPJ(CNPJ);
+    l.CPF(CPF);
     l.Texto(UF);
     l.Texto(IE);
     l.InteiroOpcional(COD_MUN);
@@ -316,21 +401,42 @@ void TRegistro0005::Campos(TLinhaSPED& l) const
         l.Texto(*v);
 }
 
+QString TRegistro0000::Identificacao() const
+{
+    return QStringLiteral("empresa %1").arg(NOME.trimmed());
+}
+
 void TRegistro0100::Campos(TLinhaSPED& l) const
 {
-    for (const QString* v :
-        { &NOME, &CPF, &CRC, &CNPJ, &CEP, &ENDERECO, &NUM, &COMPL, &BAIRRO, &FONE, &FAX, &EMAIL })
+    l.Texto(NOME);
+    l.CPF(CPF);
+    l.Texto(CRC);
+    l.CNPJ(CNPJ);
+    for (const QString* v : { &CEP, &ENDERECO, &NUM, &COMPL, &BAIRRO, &FONE, &FAX, &EMAIL })
         l.Texto(*v);
     l.InteiroOpcional(COD_MUN);
 }
 
+QString TRegistro0100::Identificacao() const
+{
+    return QStringLiteral("contabilista %1").arg(NOME.trimmed());
+}
+
 void TRegistro0150::Campos(TLinhaSPED& l) const
 {
-    for (const QString* v : { &COD_PART, &NOME, &COD_PAIS, &CNPJ, &CPF, &IE })
+    for (const QString* v : { &COD_PART, &NOME, &COD_PAIS })
         l.Texto(*v);
+    l.CNPJ(CNPJ);
+    l.CPF(CPF);
+    l.Texto(IE);
     l.InteiroOpcional(COD_MUN);
     for (const QString* v : { &SUFRAMA, &ENDERECO, &NUM, &COMPL, &BAIRRO })
         l.Texto(*v);
+}
+
+QString TRegistro0150::Identificacao() const
+{
+    return QStringLiteral("participante %1 - %2").arg(COD_PART.trimmed(), NOME.trimmed());
 }
 
 void TRegistro0190::Campos(TLinhaSPED& l) const
@@ -493,7 +599,8 @@ void TRegistroE116::Campos(TLinhaSPED& l) const
     l.Campos << QLatin1String(kIndProc[IND_PROC]);
     l.Texto(PROC);
     l.Texto(TXT_COMPL);
-    l.Texto(MES_REF);
+    if (l.Versao >= vlVersao102)
+        l.Texto(MES_REF);
 }
 
 void TRegistroE200::Campos(TLinhaSPED& l) const
@@ -522,7 +629,7 @@ void TRegistroE500::Campos(TLinhaSPED& l) const
 
 void TRegistroE510::Campos(TLinhaSPED& l) const
 {
-    l.Texto(CFOP);
+    l.CFOP(CFOP);
     l.Texto(CST_IPI);
     l.Valor(VL_CONT_IPI);
     l.Valor(VL_BC_IPI);
@@ -578,7 +685,8 @@ void TRegistroH005::Campos(TLinhaSPED& l) const
 {
     l.Data(DT_INV);
     l.Valor(VL_INV);
-    l.Campos << QString::number(int(MOT_INV) + 1).rightJustified(2, u'0');
+    if (l.Versao >= vlVersao105)
+        l.Campos << QString::number(int(MOT_INV) + 1).rightJustified(2, u'0');
 }
 
 void TRegistroH010::Campos(TLinhaSPED& l) const
@@ -641,6 +749,16 @@ void TRegistroC100::Campos(TLinhaSPED& l) const
         l.Valor(*v);
 }
 
+QString TRegistroC100::Identificacao() const
+{
+    return IdentificaDocumento(COD_MOD, SER, NUM_DOC);
+}
+
+TSentidoCFOP TRegistroC100::Sentido() const
+{
+    return IND_OPER == tpSaidaPrestacao ? TSentidoCFOP::scSaida : TSentidoCFOP::scEntrada;
+}
+
 void TRegistroC170::Campos(TLinhaSPED& l) const
 {
     l.Texto(NUM_ITEM);
@@ -652,7 +770,7 @@ void TRegistroC170::Campos(TLinhaSPED& l) const
     l.Valor(VL_DESC);
     l.Campos << Enum(IND_MOV);
     l.Texto(CST_ICMS);
-    l.Texto(CFOP);
+    l.CFOP(CFOP);
     l.Texto(COD_NAT);
     l.Valor(VL_BC_ICMS);
     l.Decimal(ALIQ_ICMS, 2);
@@ -690,7 +808,7 @@ void TRegistroC171::Campos(TLinhaSPED& l) const
 void TRegistroC190::Campos(TLinhaSPED& l) const
 {
     l.Texto(CST_ICMS);
-    l.Texto(CFOP);
+    l.CFOP(CFOP);
     l.Decimal(ALIQ_ICMS, 2);
     for (const Currency* v :
         { &VL_OPR, &VL_BC_ICMS, &VL_ICMS, &VL_BC_ICMS_ST, &VL_ICMS_ST, &VL_RED_BC, &VL_IPI })
@@ -709,10 +827,16 @@ void TRegistroC300::Campos(TLinhaSPED& l) const
     l.Texto(COD_CTA);
 }
 
+QString TRegistroC300::Identificacao() const
+{
+    return QStringLiteral("notas de venda a consumidor série %1 nº %2 a %3")
+        .arg(SER.trimmed(), NUM_DOC_INI.trimmed(), NUM_DOC_FIN.trimmed());
+}
+
 void TRegistroC320::Campos(TLinhaSPED& l) const
 {
     l.Texto(CST_ICMS);
-    l.Texto(CFOP);
+    l.CFOP(CFOP);
     l.Decimal(ALIQ_ICMS, 2);
     for (const Currency* v : { &VL_OPR, &VL_BC_ICMS, &VL_ICMS, &VL_RED_BC })
         l.Valor(*v);
@@ -734,10 +858,16 @@ void TRegistroC350::Campos(TLinhaSPED& l) const
     l.Texto(SUB_SER);
     l.Texto(NUM_DOC);
     l.Data(DT_DOC);
-    l.Texto(CNPJ_CPF);
+    l.CNPJCPF(CNPJ_CPF, "CNPJ_CPF");
     for (const Currency* v : { &VL_MERC, &VL_DOC, &VL_DESC, &VL_PIS, &VL_COFINS })
         l.Valor(*v);
     l.Texto(COD_CTA);
+}
+
+QString TRegistroC350::Identificacao() const
+{
+    return QStringLiteral("nota de venda a consumidor série %1 nº %2")
+        .arg(SER.trimmed(), NUM_DOC.trimmed());
 }
 
 void TRegistroC370::Campos(TLinhaSPED& l) const
@@ -753,7 +883,7 @@ void TRegistroC370::Campos(TLinhaSPED& l) const
 void TRegistroC390::Campos(TLinhaSPED& l) const
 {
     l.Texto(CST_ICMS);
-    l.Texto(CFOP);
+    l.CFOP(CFOP);
     l.Decimal(ALIQ_ICMS, 2);
     for (const Currency* v : { &VL_OPR, &VL_BC_ICMS, &VL_ICMS, &VL_RED_BC })
         l.Valor(*v);
@@ -764,6 +894,11 @@ void TRegistroC400::Campos(TLinhaSPED& l) const
 {
     for (const QString* v : { &COD_MOD, &ECF_MOD, &ECF_FAB, &ECF_CX })
         l.Texto(*v);
+}
+
+QString TRegistroC400::Identificacao() const
+{
+    return QStringLiteral("ECF %1 caixa %2").arg(ECF_FAB.trimmed(), ECF_CX.trimmed());
 }
 
 void TRegistroC405::Campos(TLinhaSPED& l) const
@@ -806,8 +941,13 @@ void TRegistroC460::Campos(TLinhaSPED& l) const
     l.Valor(VL_DOC);
     l.Valor(VL_PIS);
     l.Valor(VL_COFINS);
-    l.Texto(CPF_CNPJ);
+    l.CNPJCPF(CPF_CNPJ, "CPF_CNPJ");
     l.Texto(NOM_ADQ);
+}
+
+QString TRegistroC460::Identificacao() const
+{
+    return QStringLiteral("cupom nº %1").arg(NUM_DOC.trimmed());
 }
 
 void TRegistroC470::Campos(TLinhaSPED& l) const
@@ -818,7 +958,7 @@ void TRegistroC470::Campos(TLinhaSPED& l) const
     l.Texto(UNID);
     l.Valor(VL_ITEM);
     l.Texto(CST_ICMS);
-    l.Texto(CFOP);
+    l.CFOP(CFOP);
     l.Decimal(ALIQ_ICMS, 2);
     l.Valor(VL_PIS);
     l.Valor(VL_COFINS);
@@ -827,7 +967,7 @@ void TRegistroC470::Campos(TLinhaSPED& l) const
 void TRegistroC490::Campos(TLinhaSPED& l) const
 {
     l.Texto(CST_ICMS);
-    l.Texto(CFOP);
+    l.CFOP(CFOP);
     l.Decimal(ALIQ_ICMS, 2);
     l.Valor(VL_OPR);
     l.Valor(VL_BC_ICMS);
@@ -875,11 +1015,17 @@ void TRegistro1310::Campos(TLinhaSPED& l) const
 
 void TRegistro1320::Campos(TLinhaSPED& l) const
 {
-    for (const QString* v :
-        { &NUM_BICO, &NR_INTERV, &MOT_INTERV, &NOM_INTERV, &CNPJ_INTERV, &CPF_INTERV })
+    for (const QString* v : { &NUM_BICO, &NR_INTERV, &MOT_INTERV, &NOM_INTERV })
         l.Texto(*v);
+    l.CNPJ(CNPJ_INTERV, "CNPJ_INTERV");
+    l.CPF(CPF_INTERV, "CPF_INTERV");
     for (double v : { VAL_FECHA, VAL_ABERT, VOL_AFERI, VOL_VENDAS })
         Litros(l, v);
+}
+
+QString TRegistro1320::Identificacao() const
+{
+    return QStringLiteral("bico %1").arg(NUM_BICO.trimmed());
 }
 
 void TRegistro1350::Campos(TLinhaSPED& l) const

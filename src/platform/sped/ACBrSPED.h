@@ -3,7 +3,9 @@
 #pragma once
 
 #include "rtl/Currency.h"
+#include "rtl/SysUtils.h"
 #include "rtl/TDateTime.h"
+#include "validador/ACBrValidador.h"
 
 #include <QFile>
 #include <QHash>
@@ -31,9 +33,38 @@ public:
     void Valor(Currency valor, int decimais = 2);
     void Decimal(double valor, int decimais);
     void Vazio();
+    // Identifiers checked before they are written: a CNPJ, a CPF, or either (told by
+    // its length), with their check digits, and a CFOP of the table that fits the
+    // direction of the operation (Sentido). An empty field (a CFOP of 0) stays empty;
+    // anything else that does not pass raises ECampoSPED naming the field.
+    void CNPJ(const QString& valor, const char* campo = "CNPJ");
+    void CPF(const QString& valor, const char* campo = "CPF");
+    void CNPJCPF(const QString& valor, const char* campo);
+    void CFOP(const QString& valor);
+    void CFOP(int valor);
 
     QStringList Campos;
     bool Aparar = true;
+    TSentidoCFOP Sentido = TSentidoCFOP::scQualquer;
+    // The layout version the file declares (the component's own numbering; 0 where
+    // it has none): registers whose fields changed between versions read it.
+    int Versao = 0;
+};
+
+// "documento modelo 55 série 1 nº 4512" (no series when it has none), for messages.
+QString IdentificaDocumento(const QString& modelo, const QString& serie, const QString& numero);
+
+// A field the file cannot take: the register's writer adds who it belongs to.
+class ECampoSPED : public Exception {
+public:
+    ECampoSPED(const QString& campo, const QString& valor, const QString& motivo)
+        : Exception(motivo)
+        , Campo(campo)
+        , Valor(valor)
+    {
+    }
+    QString Campo;
+    QString Valor;
 };
 
 class TRegistroSPED {
@@ -49,6 +80,15 @@ public:
     const QString& REG() const { return m_reg; }
     // The fields after REG, in the layout's order.
     virtual void Campos(TLinhaSPED& linha) const = 0;
+    // Who the register speaks of, for a message that stops the file ("participante
+    // F00905 - Fornecedor"); empty where the register above says it.
+    virtual QString Identificacao() const { return {}; }
+    // The direction of the operations of this register and those under it, for their
+    // CFOPs; scQualquer keeps the one of the register above.
+    virtual TSentidoCFOP Sentido() const { return TSentidoCFOP::scQualquer; }
+    // Whether the layout version `versao` of the file has this register; one it does
+    // not have is not written, nor anything under it.
+    virtual bool ExisteNaVersao(int /*versao*/) const { return true; }
     // Registers of a lower level created under this one, in creation order.
     std::vector<std::unique_ptr<TRegistroSPED>> Filhos;
 
@@ -154,13 +194,19 @@ public:
 protected:
     // The blocks in the file's order, without block 9.
     virtual std::vector<TBlocoSPED*> Blocos() = 0;
+    // The layout version the file is written in, for the registers that differ by it.
+    virtual int VersaoDoArquivo() const { return 0; }
 
 private:
     friend class TBlocoSPED;
     // The blocks before `bloco` are written now.
     void AntesDe(TBlocoSPED* bloco);
     void Grava(TBlocoSPED* bloco);
-    void GravaRegistro(const TRegistroSPED& r, int& linhasBloco);
+    void GravaBloco(TBlocoSPED* bloco);
+    void GravaRegistro(
+        const TRegistroSPED& r, int& linhasBloco, const QString& dono, TSentidoCFOP sentido);
+    // Drops the file being written, after a failure.
+    void Abandona();
     void GravaLinha(const QString& reg, const QStringList& campos);
     QString Caminho() const;
 
@@ -228,6 +274,7 @@ public:
     QString IM, SUFRAMA;
     TACBrPerfil IND_PERFIL = pfPerfilA;
     TACBrAtividade IND_ATIV = atIndustrial;
+    QString Identificacao() const override;
 };
 
 class TRegistro0001 : public TRegistroSPED {
@@ -262,6 +309,7 @@ public:
     void Campos(TLinhaSPED& l) const override;
     QString NOME, CPF, CRC, CNPJ, CEP, ENDERECO, NUM, COMPL, BAIRRO, FONE, FAX, EMAIL;
     int COD_MUN = 0;
+    QString Identificacao() const override;
 };
 
 class TRegistro0150 : public TRegistroSPED {
@@ -275,6 +323,7 @@ public:
     QString COD_PART, NOME, COD_PAIS, CNPJ, CPF, IE;
     int COD_MUN = 0;
     QString SUFRAMA, ENDERECO, NUM, COMPL, BAIRRO;
+    QString Identificacao() const override;
 };
 
 class TRegistro0190 : public TRegistroSPED {
@@ -476,6 +525,7 @@ public:
         VL_AJ_CREDITOS, VL_TOT_AJ_CREDITOS, VL_ESTORNOS_DEB, VL_SLD_CREDOR_ANT, VL_SLD_APURADO,
         VL_TOT_DED, VL_ICMS_RECOLHER, VL_SLD_CREDOR_TRANSPORTAR, DEB_ESP;
 };
+// MES_REF came with layout 1.02 (code 003): earlier files end with TXT_COMPL.
 class TRegistroE116 : public TRegistroSPED {
 public:
     PELK_REGISTRO(E116)
@@ -549,6 +599,8 @@ public:
     PELK_REGISTRO(G140)
     QString NUM_ITEM, COD_ITEM;
 };
+// MOT_INV came with layout 1.05 (code 006, July 2012): before it an inventory had no
+// reason field and was always that of the period's end.
 class TRegistroH005 : public TRegistroSPED {
 public:
     PELK_REGISTRO(H005)
@@ -609,6 +661,8 @@ public:
     TACBrTipoFrete IND_FRT = tfSemCobrancaFrete;
     Currency VL_FRT, VL_SEG, VL_OUT_DA, VL_BC_ICMS, VL_ICMS, VL_BC_ICMS_ST, VL_ICMS_ST, VL_IPI,
         VL_PIS, VL_COFINS, VL_PIS_ST, VL_COFINS_ST;
+    QString Identificacao() const override;
+    TSentidoCFOP Sentido() const override;
 };
 class TRegistroC170 : public TRegistroSPED {
 public:
@@ -660,6 +714,8 @@ public:
     TDateTime DT_DOC;
     Currency VL_DOC, VL_PIS, VL_COFINS;
     QString COD_CTA;
+    QString Identificacao() const override;
+    TSentidoCFOP Sentido() const override { return TSentidoCFOP::scSaida; }
 };
 class TRegistroC320 : public TRegistroSPED {
 public:
@@ -685,6 +741,8 @@ public:
     QString CNPJ_CPF;
     Currency VL_MERC, VL_DOC, VL_DESC, VL_PIS, VL_COFINS;
     QString COD_CTA;
+    QString Identificacao() const override;
+    TSentidoCFOP Sentido() const override { return TSentidoCFOP::scSaida; }
 };
 class TRegistroC370 : public TRegistroSPED {
 public:
@@ -706,6 +764,8 @@ class TRegistroC400 : public TRegistroSPED {
 public:
     PELK_REGISTRO(C400)
     QString COD_MOD, ECF_MOD, ECF_FAB, ECF_CX;
+    QString Identificacao() const override;
+    TSentidoCFOP Sentido() const override { return TSentidoCFOP::scSaida; }
 };
 class TRegistroC405 : public TRegistroSPED {
 public:
@@ -739,6 +799,8 @@ public:
     TDateTime DT_DOC;
     Currency VL_DOC, VL_PIS, VL_COFINS;
     QString CPF_CNPJ, NOM_ADQ;
+    QString Identificacao() const override;
+    TSentidoCFOP Sentido() const override { return TSentidoCFOP::scSaida; }
 };
 class TRegistroC470 : public TRegistroSPED {
 public:
@@ -856,9 +918,12 @@ public:
     }
 };
 // Which of the block's groups the file carries, each "S" or "N".
+// The indicators of block 1 came with layout 1.05 (code 006, July 2012): earlier files
+// have no 1010. The layouts up to 1.09 end them with IND_AER.
 class TRegistro1010 : public TRegistroSPED {
 public:
     PELK_REGISTRO(1010)
+    bool ExisteNaVersao(int versao) const override { return versao >= vlVersao105; }
     QString IND_EXP, IND_CCRF, IND_COMB, IND_USINA, IND_VA, IND_EE, IND_CART, IND_FORM, IND_AER;
 };
 // A fuel's daily movement, in litres.
@@ -884,6 +949,7 @@ public:
     PELK_REGISTRO(1320)
     QString NUM_BICO, NR_INTERV, MOT_INTERV, NOM_INTERV, CNPJ_INTERV, CPF_INTERV;
     double VAL_FECHA = 0, VAL_ABERT = 0, VOL_AFERI = 0, VOL_VENDAS = 0;
+    QString Identificacao() const override;
 };
 class TRegistro1350 : public TRegistroSPED {
 public:
@@ -953,6 +1019,7 @@ public:
 
 protected:
     std::vector<TBlocoSPED*> Blocos() override;
+    int VersaoDoArquivo() const override { return m_versao; }
 
 private:
     TACBrVersaoLeiaute m_versao = vlVersao100;

@@ -47,7 +47,7 @@ void TRegistro0000::Campos(TLinhaSPED& l) const
     l.Data(DT_INI);
     l.Data(DT_FIN);
     l.Texto(NOME);
-    l.Texto(CNPJ);
+    l.CNPJ(CNPJ);
     l.Texto(UF);
     l.InteiroOpcional(COD_MUN);
     l.Texto(SUFRAMA);
@@ -56,8 +56,11 @@ void TRegistro0000::Campos(TLinhaSPED& l) const
 
 void TRegistro0100::Campos(TLinhaSPED& l) const
 {
-    for (const QString* v :
-        { &NOME, &CPF, &CRC, &CNPJ, &CEP, &END, &NUM, &COMPL, &BAIRRO, &FONE, &FAX, &EMAIL })
+    l.Texto(NOME);
+    l.CPF(CPF);
+    l.Texto(CRC);
+    l.CNPJ(CNPJ);
+    for (const QString* v : { &CEP, &END, &NUM, &COMPL, &BAIRRO, &FONE, &FAX, &EMAIL })
         l.Texto(*v);
     l.InteiroOpcional(COD_MUN);
 }
@@ -70,8 +73,11 @@ void TRegistro0110::Campos(TLinhaSPED& l) const
 
 void TRegistro0140::Campos(TLinhaSPED& l) const
 {
-    for (const QString* v : { &COD_EST, &NOME, &CNPJ, &UF, &IE })
-        l.Texto(*v);
+    l.Texto(COD_EST);
+    l.Texto(NOME);
+    l.CNPJ(CNPJ);
+    l.Texto(UF);
+    l.Texto(IE);
     l.InteiroOpcional(COD_MUN);
     l.Texto(IM);
     l.Texto(SUFRAMA);
@@ -79,7 +85,7 @@ void TRegistro0140::Campos(TLinhaSPED& l) const
 
 void TRegistroA010::Campos(TLinhaSPED& l) const
 {
-    l.Texto(CNPJ);
+    l.CNPJ(CNPJ);
 }
 
 void TRegistroA100::Campos(TLinhaSPED& l) const
@@ -122,20 +128,21 @@ void TRegistroA170::Campos(TLinhaSPED& l) const
 
 void TRegistro1900::Campos(TLinhaSPED& l) const
 {
-    for (const QString* v : { &CNPJ, &COD_MOD, &SER, &SUB_SER })
+    l.CNPJ(CNPJ);
+    for (const QString* v : { &COD_MOD, &SER, &SUB_SER })
         l.Texto(*v);
     l.Campos << Cst(COD_SIT);
     l.Valor(VL_TOT_REC);
     l.Inteiro(QUANT_DOC);
     l.Campos << Cst(CST_PIS) << Cst(CST_COFINS);
-    l.InteiroOpcional(CFOP);
+    l.CFOP(CFOP);
     l.Texto(INF_COMPL);
     l.Texto(COD_CTA);
 }
 
 void TRegistroF010::Campos(TLinhaSPED& l) const
 {
-    l.Texto(CNPJ);
+    l.CNPJ(CNPJ);
 }
 
 void TRegistroReceitaConsolidada::Campos(TLinhaSPED& l) const
@@ -152,7 +159,7 @@ void TRegistroReceitaConsolidada::Campos(TLinhaSPED& l) const
     l.Decimal(ALIQ_COFINS, 4);
     l.Valor(VL_COFINS);
     l.Texto(COD_MOD);
-    l.InteiroOpcional(CFOP);
+    l.CFOP(CFOP);
     l.Texto(COD_CTA);
     l.Texto(INFO_COMPL);
 }
@@ -162,12 +169,18 @@ void TRegistroF525::Campos(TLinhaSPED& l) const
     l.Valor(VL_REC);
     static const char* const kIndRec[] = { "01", "02", "03", "04", "05", "99" };
     l.Campos << QLatin1String(kIndRec[IND_REC]);
-    for (const QString* v : { &CNPJ_CPF, &NUM_DOC, &COD_ITEM })
-        l.Texto(*v);
+    l.CNPJCPF(CNPJ_CPF, "CNPJ_CPF");
+    l.Texto(NUM_DOC);
+    l.Texto(COD_ITEM);
     l.Valor(VL_REC_DET);
     l.Campos << Cst(CST_PIS) << Cst(CST_COFINS);
     l.Texto(INFO_COMPL);
     l.Texto(COD_CTA);
+}
+
+QString TRegistroF525::Identificacao() const
+{
+    return QStringLiteral("receita do documento %1").arg(NUM_DOC.trimmed());
 }
 
 bool CstIPIValido(int codigo)
@@ -177,7 +190,7 @@ bool CstIPIValido(int codigo)
 
 void TRegistroC010::Campos(TLinhaSPED& l) const
 {
-    l.Texto(CNPJ);
+    l.CNPJ(CNPJ);
     l.Campos << Enum(int(IND_ESCRI) + 1);
 }
 
@@ -204,6 +217,16 @@ void TRegistroC100::Campos(TLinhaSPED& l) const
         l.Valor(*v);
 }
 
+QString TRegistroC100::Identificacao() const
+{
+    return IdentificaDocumento(COD_MOD, SER, NUM_DOC);
+}
+
+TSentidoCFOP TRegistroC100::Sentido() const
+{
+    return IND_OPER == tpSaidaPrestacao ? TSentidoCFOP::scSaida : TSentidoCFOP::scEntrada;
+}
+
 void TRegistroC170::Campos(TLinhaSPED& l) const
 {
     l.Texto(NUM_ITEM);
@@ -216,7 +239,7 @@ void TRegistroC170::Campos(TLinhaSPED& l) const
     l.Campos << Enum(IND_MOV);
     l.Campos << (CST_ICMS == sticmsNenhum ? QString()
                                           : QString::number(int(CST_ICMS)).rightJustified(3, u'0'));
-    l.Texto(CFOP);
+    l.CFOP(CFOP);
     l.Texto(COD_NAT);
     l.Valor(VL_BC_ICMS);
     l.Decimal(ALIQ_ICMS, 2);
@@ -254,6 +277,16 @@ void TRegistroItemPeriodo::Campos(TLinhaSPED& l) const
     l.Valor(VL_TOT_ITEM);
 }
 
+QString TRegistroC180::Identificacao() const
+{
+    return QStringLiteral("vendas consolidadas do item %1").arg(COD_ITEM.trimmed());
+}
+
+QString TRegistroC190::Identificacao() const
+{
+    return QStringLiteral("compras consolidadas do item %1").arg(COD_ITEM.trimmed());
+}
+
 namespace {
 
 // The fields after the CFOP that C181, C185, C191, C195, C491 and C495 share, from the
@@ -274,7 +307,7 @@ void Contribuicao(TLinhaSPED& l, Currency base, double aliq, double quantBc, dou
 void TRegistroC181::Campos(TLinhaSPED& l) const
 {
     l.Campos << Cst(CST_PIS);
-    l.InteiroOpcional(CFOP);
+    l.CFOP(CFOP);
     l.Valor(VL_ITEM);
     l.Valor(VL_DESC);
     Contribuicao(l, VL_BC_PIS, ALIQ_PIS, QUANT_BC_PIS, ALIQ_PIS_QUANT, VL_PIS, COD_CTA);
@@ -283,7 +316,7 @@ void TRegistroC181::Campos(TLinhaSPED& l) const
 void TRegistroC185::Campos(TLinhaSPED& l) const
 {
     l.Campos << Cst(CST_COFINS);
-    l.InteiroOpcional(CFOP);
+    l.CFOP(CFOP);
     l.Valor(VL_ITEM);
     l.Valor(VL_DESC);
     Contribuicao(
@@ -292,9 +325,9 @@ void TRegistroC185::Campos(TLinhaSPED& l) const
 
 void TRegistroC191::Campos(TLinhaSPED& l) const
 {
-    l.Texto(CNPJ_CPF_PART);
+    l.CNPJCPF(CNPJ_CPF_PART, "CNPJ_CPF_PART");
     l.Campos << Cst(CST_PIS);
-    l.InteiroOpcional(CFOP);
+    l.CFOP(CFOP);
     l.Valor(VL_ITEM);
     l.Valor(VL_DESC);
     Contribuicao(l, VL_BC_PIS, ALIQ_PIS, QUANT_BC_PIS, ALIQ_PIS_QUANT, VL_PIS, COD_CTA);
@@ -302,9 +335,9 @@ void TRegistroC191::Campos(TLinhaSPED& l) const
 
 void TRegistroC195::Campos(TLinhaSPED& l) const
 {
-    l.Texto(CNPJ_CPF_PART);
+    l.CNPJCPF(CNPJ_CPF_PART, "CNPJ_CPF_PART");
     l.Campos << Cst(CST_COFINS);
-    l.InteiroOpcional(CFOP);
+    l.CFOP(CFOP);
     l.Valor(VL_ITEM);
     l.Valor(VL_DESC);
     Contribuicao(
@@ -322,7 +355,7 @@ void TRegistroC491::Campos(TLinhaSPED& l) const
 {
     l.Texto(COD_ITEM);
     l.Campos << Cst(CST_PIS);
-    l.InteiroOpcional(CFOP);
+    l.CFOP(CFOP);
     l.Valor(VL_ITEM);
     Contribuicao(l, VL_BC_PIS, ALIQ_PIS, QUANT_BC_PIS, ALIQ_PIS_QUANT, VL_PIS, COD_CTA);
 }
@@ -331,7 +364,7 @@ void TRegistroC495::Campos(TLinhaSPED& l) const
 {
     l.Texto(COD_ITEM);
     l.Campos << Cst(CST_COFINS);
-    l.InteiroOpcional(CFOP);
+    l.CFOP(CFOP);
     l.Valor(VL_ITEM);
     Contribuicao(
         l, VL_BC_COFINS, ALIQ_COFINS, QUANT_BC_COFINS, ALIQ_COFINS_QUANT, VL_COFINS, COD_CTA);

@@ -290,6 +290,7 @@ public:
     TACBrSituacaoTribPIS CST_PIS = stpisValorAliquotaNormal;
     TACBrSituacaoTribCOFINS CST_COFINS = stcofinsValorAliquotaNormal;
     QString INFO_COMPL, COD_CTA;
+    QString Identificacao() const override;
 };
 
 // --- block C: documents of goods ---------------------------------------------------
@@ -350,6 +351,8 @@ public:
     TACBrTipoFrete IND_FRT = tfSemCobrancaFrete;
     Currency VL_FRT, VL_SEG, VL_OUT_DA, VL_BC_ICMS, VL_ICMS, VL_BC_ICMS_ST, VL_ICMS_ST, VL_IPI,
         VL_PIS, VL_COFINS, VL_PIS_ST, VL_COFINS_ST;
+    QString Identificacao() const override;
+    TSentidoCFOP Sentido() const override;
 };
 
 class TRegistroC170 : public TRegistroSPED {
@@ -406,6 +409,8 @@ public:
     }
     TDateTime& DT_DOC_INI = m_inicio;
     TDateTime& DT_DOC_FIN = m_fim;
+    QString Identificacao() const override;
+    TSentidoCFOP Sentido() const override { return TSentidoCFOP::scSaida; }
 };
 
 class TRegistroC190 : public TRegistroItemPeriodo {
@@ -417,6 +422,8 @@ public:
     }
     TDateTime& DT_REF_INI = m_inicio;
     TDateTime& DT_REF_FIN = m_fim;
+    QString Identificacao() const override;
+    TSentidoCFOP Sentido() const override { return TSentidoCFOP::scEntrada; }
 };
 
 class TRegistroC181 : public TRegistroSPED {
@@ -470,6 +477,7 @@ public:
     PELK_REGISTRO_PC(C490)
     TDateTime DT_DOC_INI, DT_DOC_FIN;
     QString COD_MOD;
+    TSentidoCFOP Sentido() const override { return TSentidoCFOP::scSaida; }
 };
 
 class TRegistroC491 : public TRegistroSPED {

@@ -407,13 +407,17 @@ QString TACBrValidador::Formatar() const
 bool TACBrValidador::Validar()
 {
     m_msgErro.clear();
-    if (m_tipoDocto != TACBrValTipoDocto::docGTIN && m_tipoDocto != TACBrValTipoDocto::docInscEst)
-        return true;
     QString codigo;
     for (const QChar c : m_documento)
         if (!m_ignorarChar.contains(c))
             codigo += c;
     codigo = codigo.trimmed();
+
+    if (m_tipoDocto == TACBrValTipoDocto::docCPF || m_tipoDocto == TACBrValTipoDocto::docCNPJ) {
+        m_msgErro
+            = m_tipoDocto == TACBrValTipoDocto::docCPF ? ProblemaCPF(codigo) : ProblemaCNPJ(codigo);
+        return m_msgErro.isEmpty();
+    }
 
     if (m_tipoDocto == TACBrValTipoDocto::docInscEst) {
         const RegraUF* regra = RegraDaUF(m_complemento);
@@ -445,4 +449,90 @@ bool TACBrValidador::Validar()
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The digits of a document once its usual punctuation and blanks are dropped; any
+// other character leaves it as it is, for the digit check to refuse.
+QString SemPontuacao(const QString& documento)
+{
+    QString d;
+    for (const QChar c : documento)
+        if (!QStringLiteral("./- ").contains(c))
+            d += c;
+    return d;
+}
+
+// All digits the same (000.000.000-00, 11.111.111/1111-11) pass the modulus 11 sums
+// and are no one's number.
+bool Repetido(const QString& d)
+{
+    return d.count(d.front()) == d.size();
+}
+
+bool DigitosCNPJConferem(const QString& d)
+{
+    return Modulo11(Soma(d, { 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2 })) == Digito(d, 12)
+        && Modulo11(Soma(d, { 6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2 })) == Digito(d, 13);
+}
+
+bool DigitosCPFConferem(const QString& d)
+{
+    return Modulo11(SomaDecrescente(d, 9)) == Digito(d, 9)
+        && Modulo11(SomaDecrescente(d, 10)) == Digito(d, 10);
+}
+
+} // namespace
+
+QString ProblemaCNPJ(const QString& documento)
+{
+    const QString d = SemPontuacao(documento);
+    if (!SoDigitos(d) || d.size() != 14)
+        return QStringLiteral("CNPJ inválido: deve ter 14 dígitos");
+    if (Repetido(d) || !DigitosCNPJConferem(d))
+        return QStringLiteral("CNPJ inválido: dígito verificador não confere");
+    return {};
+}
+
+QString ProblemaCPF(const QString& documento)
+{
+    const QString d = SemPontuacao(documento);
+    if (!SoDigitos(d) || d.size() != 11)
+        return QStringLiteral("CPF inválido: deve ter 11 dígitos");
+    if (Repetido(d) || !DigitosCPFConferem(d))
+        return QStringLiteral("CPF inválido: dígito verificador não confere");
+    return {};
+}
+
+QString ProblemaCNPJCPF(const QString& documento)
+{
+    const QString d = SemPontuacao(documento);
+    if (d.size() == 14)
+        return ProblemaCNPJ(d);
+    if (d.size() == 11)
+        return ProblemaCPF(d);
+    return QStringLiteral("CNPJ/CPF inválido: deve ter 14 (CNPJ) ou 11 (CPF) dígitos");
+}
+
+QString ProblemaCFOP(const QString& cfop, TSentidoCFOP sentido)
+{
+    QString d = cfop.trimmed();
+    if (d.size() == 5 && d.at(1) == u'.')
+        d.remove(1, 1);
+    if (!SoDigitos(d) || d.size() != 4)
+        return QStringLiteral("CFOP inválido: deve ter 4 dígitos");
+    const int grupo = Digito(d, 0);
+    const bool entrada = grupo >= 1 && grupo <= 3;
+    const bool saida = grupo >= 5 && grupo <= 7;
+    if ((!entrada && !saida) || Digito(d, 1) == 0 || d.endsWith(QLatin1String("00"))
+        || d.endsWith(QLatin1String("50")))
+        return QStringLiteral("CFOP inválido: não consta da tabela de CFOP");
+    if (sentido == TSentidoCFOP::scEntrada && !entrada)
+        return QStringLiteral(
+            "CFOP de saída numa operação de entrada (deve começar por 1, 2 ou 3)");
+    if (sentido == TSentidoCFOP::scSaida && !saida)
+        return QStringLiteral(
+            "CFOP de entrada numa operação de saída (deve começar por 5, 6 ou 7)");
+    return {};
 }

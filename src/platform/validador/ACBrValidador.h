@@ -32,10 +32,10 @@ public:
     void SetComplemento(const QString& value) { m_complemento = value; }
 
     // Checks Documento as TipoDocto says, after dropping the IgnorarChar characters;
-    // false sets MsgErro. GTIN codes (8, 12, 13 or 14 digits with their check digit)
-    // and state registrations (the format and check digits of the state in
-    // Complemento; "ISENTO" passes for any state) are checked; the other kinds are
-    // left to their callers.
+    // false sets MsgErro. CPF (11 digits) and CNPJ (14 digits) with their two check
+    // digits, GTIN codes (8, 12, 13 or 14 digits with their check digit) and state
+    // registrations (the format and check digits of the state in Complemento;
+    // "ISENTO" passes for any state).
     bool Validar();
     QString MsgErro() const { return m_msgErro; }
 
@@ -52,3 +52,22 @@ private:
     QString m_complemento;
     QString m_msgErro;
 };
+
+// The direction of the operations a CFOP belongs to: entries are 1xxx-3xxx, exits
+// 5xxx-7xxx.
+enum class TSentidoCFOP { scQualquer, scEntrada, scSaida };
+
+// What is wrong with a CNPJ or CPF (told apart by their 14 or 11 digits, dots,
+// slashes, hyphens and blanks ignored), in Portuguese; empty when it is one with
+// its check digits. An empty text is wrong too: the caller decides whether a
+// field may stay empty.
+QString ProblemaCNPJCPF(const QString& documento);
+// Only a CNPJ or only a CPF, as ProblemaCNPJCPF.
+QString ProblemaCNPJ(const QString& documento);
+QString ProblemaCPF(const QString& documento);
+
+// What is wrong with a CFOP (a dot ignored), in Portuguese; empty when it has the
+// form of the table's codes: four digits, the first 1, 2 or 3 (entries) or 5, 6 or
+// 7 (exits) as `sentido` asks, the second a group 1 to 9, and not a group's title
+// (x.x00 or x.x50, which name a group and are never an operation).
+QString ProblemaCFOP(const QString& cfop, TSentidoCFOP sentido = TSentidoCFOP::scQualquer);

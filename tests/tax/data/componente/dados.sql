@@ -1,7 +1,7 @@
 -- March 2024 of a small shop on top of the products and the reductions of reducoes/.
 -- Suppliers: one in SP, one without state (the company's state stands in).
 insert into contato (id, nome, cnpj_cpf, insc_rg, uf_end) values (501, 'DISTRIBUIDORA PAULISTA', '11.222.333/0001-81', '110.042.490.114', 'SP');
-insert into contato (id, nome, cnpj_cpf, insc_rg, uf_end) values (502, 'ATACADO SEM ESTADO', '44.555.666/0001-99', '', '  ');
+insert into contato (id, nome, cnpj_cpf, insc_rg, uf_end) values (502, 'ATACADO SEM ESTADO', '44.555.666/0001-81', '', '  ');
 -- A purchase classification (model 55) and a transport one (model 57).
 insert into classificacao (id, descricao, modelo, serie, cfop, apropriar_icms_ap) values (601, 'COMPRA PARA REVENDA', '55', '1', '1102', 'N');
 insert into classificacao (id, descricao, modelo, serie, cfop, apropriar_icms_ap) values (602, 'FRETE SOBRE COMPRAS', '57', '1', '1353', 'N');

@@ -30,7 +30,7 @@ insert into abastecimentos (id, num_bico, encerrante, litros, status_abastec, id
 insert into abastecimentos (id, num_bico, encerrante, litros, status_abastec, idproduto, data_abast, hora_abastec) values (4, '01', 10150, 30, 1, 9201, '2024-03-01', '1899-12-30 10:00');
 insert into abastecimentos (id, num_bico, encerrante, litros, status_abastec, idproduto, data_abast, hora_abastec) values (5, '01', 10252.5, 100, 4, 9201, '2024-03-02', '1899-12-30 08:00');
 insert into abastecimentos (id, num_bico, encerrante, litros, status_abastec, idproduto, data_abast, hora_abastec) values (6, '02', 500, 40, 4, 9202, '2024-03-01', '1899-12-30 12:00');
-insert into placas_abastec (id, id_tanque, id_bomba, id_bico, data, hora, motivo, cnpj, cpf, encerrante_out, encerrante_in, vespeb, prestadora) values (601, 301, 401, 501, '2024-03-01', '1899-12-30 11:00', 'Troca da placa', '12.345.678/0001-90', '123.456.789-09', 10150, 10152.5, 2.5, 'Manutencao de Bombas Sao Jorge Ltda');
+insert into placas_abastec (id, id_tanque, id_bomba, id_bico, data, hora, motivo, cnpj, cpf, encerrante_out, encerrante_in, vespeb, prestadora) values (601, 301, 401, 501, '2024-03-01', '1899-12-30 11:00', 'Troca da placa', '12.345.678/0001-95', '123.456.789-09', 10150, 10152.5, 2.5, 'Manutencao de Bombas Sao Jorge Ltda');
 insert into compras (id, nota, idfornecedor, id_classificacao, idempresa, data_compra, cancelado) values (701, '100', 1, 1, 1, '2024-03-01 07:30', 'N');
 insert into compras_itens (id, idcompra, idproduto, quantidade, cancelado) values (1, 701, 9201, 1000, 'N');
 insert into compras_itens (id, idcompra, idproduto, quantidade, cancelado) values (2, 701, 9202, 2000, 'N');

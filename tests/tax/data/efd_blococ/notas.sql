@@ -6,7 +6,7 @@
 -- NF-e, 203 an NFC-e, 204 without status, 205 with ST.
 insert into empresa (id, razao_social, cnpj_cpf, uf) values (1, 'Restaurante Teste Ltda', '11.222.333/0001-81', 'SP');
 insert into contato (id, nome, cnpj_cpf, uf_end) values (902, 'Cliente', '123.456.789-09', 'SP');
-insert into contato (id, nome, cnpj_cpf, uf_end) values (905, 'Fornecedor', '44.555.666/0001-99', 'RJ');
+insert into contato (id, nome, cnpj_cpf, uf_end) values (905, 'Fornecedor', '44.555.666/0001-81', 'RJ');
 insert into produtos (id, descricao, unidade, codigo_ncm, combustivel) values (9101, 'PRATO FEITO', 'UN', '21069090', 'N');
 insert into produtos (id, descricao, unidade, codigo_ncm, combustivel) values (9102, 'GASOLINA', 'LT', '27101259', 'S');
 insert into tanques_abastec (id, tanque_numero, id_produto) values (1, 3, 9102);

@@ -2,10 +2,10 @@
 -- sale, a purchase and service orders; company 2 with one NF-e sale.
 insert into empresa (id, razao_social, cnpj_cpf, uf, inscricao_rg, cod_municipio, insc_munic, cod_suframa, crt) values (1, ' Restaurante Teste Ltda ', '11.222.333/0001-81', 'SP', ' 110.042.490.114 ', '3550308', '12345', '', 1);
 insert into empresa (id, razao_social, cnpj_cpf, uf, inscricao_rg, cod_municipio, crt) values (2, 'Filial Ltda', '11.222.333/0002-62', 'SP', '', '3550308', 1);
-insert into contador (id, contabilidade, cpf_contador, crc_contador, cnpj, cep, endereco, end_num, bairro, fone, email, cod_municipio) values (1, ' Escritorio Contabil ', '98765432100', '1SP123456', '44555666000199', '01001-000', 'Rua Direita', '10', 'Centro', '(11) 2222-1111', 'cont@esc.com', '3550308');
+insert into contador (id, contabilidade, cpf_contador, crc_contador, cnpj, cep, endereco, end_num, bairro, fone, email, cod_municipio) values (1, ' Escritorio Contabil ', '98765432100', '1SP123456', '44555666000181', '01001-000', 'Rua Direita', '10', 'Centro', '(11) 2222-1111', 'cont@esc.com', '3550308');
 insert into contato (id, nome, cnpj_cpf, insc_rg, codcidade, endereco, num_end, bairro_end, uf_end) values (902, ' Cliente CPF ', '123.456.789-09', 'ISENTO', '3550308', ' Rua Com Nome Comprido 123 ', '1', 'Centro', 'SP');
-insert into contato (id, nome, cnpj_cpf, insc_rg, codcidade, endereco, num_end, bairro_end, uf_end) values (904, 'Cliente Doze', '112223330001', ' 123 ', '', 'Rua C', '3', 'Centro', 'SP');
-insert into contato (id, nome, cnpj_cpf, insc_rg, codcidade, endereco, num_end, bairro_end, uf_end) values (905, 'Fornecedor', '44.555.666/0001-99', '', '3304557', 'Av F', '900', 'Porto', 'RJ');
+insert into contato (id, nome, cnpj_cpf, insc_rg, codcidade, endereco, num_end, bairro_end, uf_end) values (904, 'Cliente Doze', '12345678000195', ' 123 ', '', 'Rua C', '3', 'Centro', 'SP');
+insert into contato (id, nome, cnpj_cpf, insc_rg, codcidade, endereco, num_end, bairro_end, uf_end) values (905, 'Fornecedor', '44.555.666/0001-81', '', '3304557', 'Av F', '900', 'Porto', 'RJ');
 insert into produtos (id, descricao, unidade, codigo_ncm) values (9101, 'PRATO FEITO', 'UN', '21069090');
 insert into produtos (id, descricao, unidade, codigo_ncm) values (9102, 'CARNE', 'KG', '02013000');
 insert into produtos (id, descricao, unidade, codigo_ncm) values (9103, 'GUARDANAPO', 'CX', '48183000');
