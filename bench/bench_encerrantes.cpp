@@ -87,11 +87,23 @@ void BM_RetornaQuantVendida(benchmark::State& state)
     benchmark::DoNotOptimize(soma);
 }
 
+// As the Z control report runs it: its statement kept prepared for the run.
+void BM_RetornaQuantVendidaInTheReport(benchmark::State& state)
+{
+    TAmbiente amb;
+    const TSQLConnection::TKeepPrepared preparados(amb.Conexao());
+    double soma = 0;
+    for (auto _ : state)
+        soma += amb.Posto().RetornaQuantVendida(Vespera(), QStringLiteral("07"));
+    benchmark::DoNotOptimize(soma);
+}
+
 } // namespace
 
 BENCHMARK(BM_PrimaryKeySelect)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RetornaEncerranteUltZ)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RetornaQuantVendida)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RetornaQuantVendidaInTheReport)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

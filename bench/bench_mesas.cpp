@@ -20,7 +20,12 @@
 
 namespace {
 
-constexpr int kAbertas = 150;
+// The open tables: 150, or as many as PELK_BENCH_MESAS_ABERTAS asks (a large hall, 1500).
+const int kAbertas = [] {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("PELK_BENCH_MESAS_ABERTAS", &ok);
+    return ok && n > 0 ? n : 150;
+}();
 constexpr int kItensPorMesa = 40;
 constexpr int kHistorico = 1000000;
 constexpr int kItensHistorico = 2;

@@ -213,18 +213,26 @@ double TDmPosto::RetornaQuantVendida(TDateTime DataMov, const QString& NumBico)
     // A fueling documented by NF and emitted after the date would meet both sums; the
     // first one takes only the coupon fuelings. Both sums come in one statement; the
     // status is compared as an expression so that the nozzle's dates choose the rows,
-    // not a status that most of the history shares.
+    // not a status that most of the history shares. The NF fuelings are read down the
+    // nozzle's totalizer order, as RetornaEncerranteUltZ reads it, from its last
+    // fueling back to the date: only that nozzle's rows after the date are read, where
+    // the day index alone (which a database whose index statistics were never brought
+    // up to date prefers) would read every nozzle's. The cap only makes the engine walk
+    // that order instead of sorting; no nozzle comes near it.
     return PrimeiroValor(
         { QStringLiteral("select"),
             QStringLiteral("(select coalesce(sum(x.litros),0) from abastecimentos x"),
             QStringLiteral(" where x.num_bico = ") + Bico(),
             QStringLiteral(" and x.data_emissao > :pData"),
             QStringLiteral(" and x.status_abastec + 0 = 4)"),
-            QStringLiteral("+ (select coalesce(sum(x.litros),0) from abastecimentos x"),
-            QStringLiteral(" where x.num_bico = ") + Bico(),
-            QStringLiteral(" and x.data_abast > :pData"),
-            QStringLiteral(" and x.status_abastec + 0 = 3"),
-            QStringLiteral(" and (x.coo_cupom is null or x.coo_cupom = 0)) as valor"),
+            QStringLiteral("+ (select coalesce(sum(n.litros),0) from"),
+            QStringLiteral(" (select first 2147483647 x.litros from abastecimentos x"),
+            QStringLiteral("  where x.num_bico = ") + Bico(),
+            QStringLiteral("  and x.data_abast > :pData"),
+            QStringLiteral("  and x.status_abastec + 0 = 3"),
+            QStringLiteral("  and (x.coo_cupom is null or x.coo_cupom = 0)"),
+            QStringLiteral("  order by x.num_bico desc, x.data_abast desc,"),
+            QStringLiteral("  x.hora_abastec desc, x.encerrante desc) n) as valor"),
             QStringLiteral("from rdb$database") },
         BicoData(NumBico, DataMov));
 }

@@ -198,6 +198,10 @@ bool TDmTrevolo::Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& 
 
 void TDmTrevolo::EmiteControleEncerranteReducaoZ()
 {
+    // The same few statements run for every nozzle: each is prepared once for the
+    // report. The report changes no table's definition, and no transaction is held
+    // while the concentrator or the printer is waited for.
+    const TSQLConnection::TKeepPrepared preparados(gConexao);
     TSQLQuery bicos;
     bicos.SetSQLConnection(gConexao);
     bicos.SQL() << QStringLiteral("select t.tanque_numero,bo.bomba_numero,")
@@ -221,8 +225,6 @@ void TDmTrevolo::EmiteControleEncerranteReducaoZ()
     for (; !bicos.Eof(); bicos.Next()) {
         const QString bico = Campo(&bicos, "BICO_CONCENTRADOR")->AsString();
         const bool ativo = Campo(&bicos, "ATIVO")->AsString() == QLatin1String("S");
-        const int idBico
-            = DmPosto->Dados_Bicos(bico) ? Campo(DmPosto->CdsBicos.get(), "ID")->AsInteger() : 0;
 
         // The first nozzle the concentrator does not read ends its use for the report:
         // a concentrator that does not answer would be waited for nozzle after nozzle.
@@ -232,6 +234,12 @@ void TDmTrevolo::EmiteControleEncerranteReducaoZ()
             concentrador = C != 0;
         }
 
+        // The nozzle's figures are read in one transaction of their own, which ends
+        // before its lines go to the printer.
+        QStringList linhas;
+        TTransacaoTrabalho leitura;
+        const int idBico
+            = DmPosto->Dados_Bicos(bico) ? Campo(DmPosto->CdsBicos.get(), "ID")->AsInteger() : 0;
         const bool MovDia = DmPosto->VerificaMovtoBicoAbast(DataMov, bico);
         const bool Vendeu = DmPosto->VerificaMovimentoBico(DataZ, bico)
             || DmPosto->VerificaMovimentoBicoNF(DataZ, bico);
@@ -259,8 +267,8 @@ void TDmTrevolo::EmiteControleEncerranteReducaoZ()
             + CompletaZerosEsquerda(QString::number(StrToInt(Trim(bico))), 2)
             + QStringLiteral("  ");
         const auto linha = [&](double ei, double ef, double volume) {
-            PAFECF->ImprimeRelatorioGerencial(inicio + QStringLiteral("EI") + Encerrante11(ei)
-                + QStringLiteral(" EF") + Encerrante11(ef) + QStringLiteral(" V") + Volume(volume));
+            linhas << inicio + QStringLiteral("EI") + Encerrante11(ei) + QStringLiteral(" EF")
+                    + Encerrante11(ef) + QStringLiteral(" V") + Volume(volume);
         };
         double EncIn2 = 0, EncOut2 = 0;
         TDateTime H;
@@ -274,6 +282,9 @@ void TDmTrevolo::EmiteControleEncerranteReducaoZ()
         } else {
             linha(EI, EF, Vendeu ? Trunca3(DmPosto->RetornaQuantVendida(DataZ, bico)) : 0.0);
         }
+        leitura.Commit();
+        for (const QString& l : linhas)
+            PAFECF->ImprimeRelatorioGerencial(l);
     }
     bicos.Close();
     PAFECF->FechaRelatorioGerencial(0);

@@ -267,49 +267,78 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
     return resultado;
 }
 
+namespace {
+
+// An open opening's total, summed in the database as RetornaTotalMesa sums it (its items
+// not cancelled, read by the opening), so the value written is bit for bit the one a
+// launch writes; and whether it has any item at all, cancelled ones included.
+const QString kTotalAbertura
+    = QStringLiteral("(select coalesce(sum(i.preco_total), 0) from mesas_itens i"
+                     " where i.id_mesa = a.id and i.cancelado = 'N')");
+const QString kTemItens
+    = QStringLiteral("exists (select 1 from mesas_itens i where i.id_mesa = a.id)");
+
+// Every open opening with items whose VALOR differs from its items' total takes the total.
+const QStringList kSqlGravaTotaisMesasAbertas {
+    QStringLiteral("update mesas_abertas a set a.valor = %1").arg(kTotalAbertura),
+    QStringLiteral("where a.status = 0 and %1").arg(kTemItens),
+    QStringLiteral("and (a.valor is null or a.valor <> %1)").arg(kTotalAbertura),
+};
+
+// The open openings without any item: the refresh ends them.
+const QStringList kSqlAberturasSemItens {
+    QStringLiteral("select a.id from mesas_abertas a"),
+    QStringLiteral("where a.status = 0 and not %1").arg(kTemItens),
+};
+
+QList<int> AberturasSemItens()
+{
+    TSQLQuery query;
+    query.SetSQLConnection(gConexao);
+    query.SQL() = kSqlAberturasSemItens;
+    query.Open();
+    QList<int> ids;
+    for (; !query.Eof(); query.Next())
+        ids << query.Fields(0)->AsInteger();
+    query.Close();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
 bool TDmTrevolo::AtualizaTotaisMesasAbertas()
 {
     TClientDataSet* abertas = CdsMesasAbertas.get();
     TSemItensNaRolagem semItens(abertas);
-    // Whether the current opening's row differs from what its items say: another total,
-    // or no item at all (it ends).
-    auto difere = [&](const QHash<int, TTotalMesaAberta>& totais) {
-        const auto t = totais.constFind(abertas->FieldByName(QStringLiteral("ID"))->AsInteger());
-        if (t == totais.constEnd())
-            return true;
-        TField* valor = abertas->FieldByName(QStringLiteral("VALOR"));
-        return valor->IsNull() || valor->AsFloat() != t->total;
-    };
     const auto unidade = [&] {
+        // One statement sums every open opening's items in the database and writes only
+        // the openings whose total differs: the write itself takes each changed row's
+        // lock, so a launch or a move on one of them waits for this save, or this one
+        // for it and meets a conflict that the unit retries; the total written is that
+        // of what is committed. On most refreshes nothing is written and nothing locked.
+        TSQLQuery grava;
+        grava.SetSQLConnection(gConexao);
+        grava.SQL() = kSqlGravaTotaisMesasAbertas;
+        grava.ExecSQL();
+        // The openings read in the same transaction carry the totals just written.
         Dados_MesasAbertas(TDateTime());
-        // Every opening's items counted and summed in one query; on most refreshes no
-        // opening needs writing and nothing is locked.
-        QHash<int, TTotalMesaAberta> totais = TotaisMesasAbertas();
-        QList<int> aGravar;
-        for (abertas->First(); !abertas->Eof(); abertas->Next())
-            if (difere(totais))
-                aGravar << abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
-        if (aGravar.isEmpty())
+        // An opening without any item ends (STATUS 2) and keeps its place on the board
+        // until the openings are next read. Those found are locked in id order, as every
+        // terminal locks them, and looked for again under the lock: a launch on one of
+        // them meanwhile keeps it open. One that left status 0 meanwhile is left alone.
+        const QList<int> vazias = AberturasSemItens();
+        if (vazias.isEmpty())
             return true;
-        // The openings to write are locked (in id order, as every terminal locks them)
-        // and their totals read again under the lock: a launch or a move on one of them
-        // waits for this save, or this one for it, so what is written is the total of
-        // what is committed. One that left status 0 meanwhile is left alone.
-        std::sort(aGravar.begin(), aGravar.end());
         QSet<int> travadas;
-        for (int id : aGravar)
+        for (int id : vazias)
             if (TravaAbertura(id) == 0)
                 travadas.insert(id);
-        totais = TotaisMesasAbertas();
-        for (abertas->First(); !abertas->Eof(); abertas->Next()) {
-            const int id = abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
-            if (!travadas.contains(id) || !difere(totais))
+        for (int id : AberturasSemItens()) {
+            if (!travadas.contains(id) || !abertas->Locate(QStringLiteral("ID"), id))
                 continue;
             abertas->Edit();
-            if (totais.contains(id))
-                abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(totais.value(id).total);
-            else // nothing left on it: the opening ends without items
-                abertas->FieldByName(QStringLiteral("STATUS"))->SetAsInteger(2);
+            abertas->FieldByName(QStringLiteral("STATUS"))->SetAsInteger(2);
             abertas->Post();
         }
         return abertas->ChangeCount() == 0 || GravaDados(abertas);

@@ -296,6 +296,44 @@ TEST_F(EncerrantesTest, QuantidadeVendidaContaNFUmaVez)
     EXPECT_FALSE(DmPosto->VerificaMovimentoBicoNF(Dia(15), QStringLiteral("01")));
 }
 
+// The volume sold after the Z reads only the nozzle's own fuelings after the date, not
+// every nozzle's of those days: a busy station's other nozzles would otherwise be read
+// once per nozzle of the report. The test database's index statistics were never
+// brought up to date, as in a station's database that was never restored.
+TEST_F(EncerrantesTest, QuantidadeVendidaLeSoOBicoDepoisDaData)
+{
+    Abastecimento(1, "01", "2026-03-13", "08:00:00", 90, 10, 4, "2026-03-13", "08:00:00", 11);
+    Abastecimento(2, "01", "2026-03-14", "08:00:00", 100, 10, 3);
+    Abastecimento(3, "01", "2026-03-15", "08:00:00", 110, 10, 3);
+    Abastecimento(4, "01", "2026-03-15", "09:00:00", 130, 20, 3, nullptr, "00:00:00", 0);
+    Abastecimento(5, "01", "2026-03-15", "10:00:00", 135, 5, 3);
+    Abastecimento(6, "01", "2026-03-16", "08:00:00", 142, 7, 4, "2026-03-16", "08:00:00", 12);
+    // Nozzles 02 to 05: 60 fuelings each, on the 15th or the 16th, half of them by NF.
+    gConexao->ExecuteDirect(
+        QStringLiteral("execute block as declare i integer = 0; begin while (i < 240) do begin"
+                       " insert into abastecimentos (id, num_bico, encerrante, litros,"
+                       " status_abastec, coo_cupom, data_abast, hora_abastec, data_emissao,"
+                       " remanecente) values (100 + :i, '0' || (2 + mod(:i, 4)), :i, 1,"
+                       " iif(mod(:i, 8) < 4, 3, 4), iif(mod(:i, 8) < 4, null, :i),"
+                       " date '2026-03-15' + mod(:i, 2), time '08:00:00',"
+                       " iif(mod(:i, 8) < 4, null, date '2026-03-15' + mod(:i, 2)), 'N');"
+                       " i = i + 1; end end"));
+    const auto lidos = [] {
+        return Numero(QStringLiteral(
+            "select coalesce(sum(r.mon$record_idx_reads + r.mon$record_seq_reads), 0)"
+            " from mon$attachments a"
+            " join mon$table_stats t on t.mon$stat_id = a.mon$stat_id"
+            " join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id"
+            " where a.mon$attachment_id = current_connection"
+            " and t.mon$table_name = 'ABASTEC' || 'IMENTOS'"));
+    };
+    const double antes = lidos();
+    // 10 + 20 + 5 litres by NF on the 15th, 7 on a coupon emitted on the 16th.
+    EXPECT_DOUBLE_EQ(DmPosto->RetornaQuantVendida(Dia(14), QStringLiteral("01")), 42);
+    // Nozzle 01 has four fuelings after the 14th, met at most once by each sum.
+    EXPECT_LE(lidos() - antes, 8);
+}
+
 TEST_F(EncerrantesTest, QuantidadePorPeriodoIncluiOsLimites)
 {
     Abastecimento(1, "01", "2026-03-13", "07:00:00", 100, 10, 4, "2026-03-14", "10:00:00", 1);

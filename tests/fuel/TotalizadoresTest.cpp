@@ -347,6 +347,48 @@ TEST_F(TotalizadoresTest, ControlReportStopsAskingAfterAZeroReading)
         UltimoDocumento().value(3), QStringLiteral("#CE:B02  EI0000500,000 EF0000500,000 V0,000"));
 }
 
+// The report keeps its statements prepared from nozzle to nozzle and reads each
+// nozzle in a transaction of its own: whether the printer takes every line or stops
+// answering halfway, it ends with no transaction open and no statement of its own
+// still prepared, so nothing of it holds the fuelings for another terminal.
+TEST_F(TotalizadoresTest, ControlReportLeavesNoTransactionNorStatementBehind)
+{
+    const struct {
+        const char* nome;
+        int linhasAntes; // lines the printer takes before it stops answering; -1: all
+        QStringList linhas;
+    } casos[] = {
+        { "every_line_printed", -1,
+            { QStringLiteral("#CE:B01  EI0001224,567 EF0001234,567 V10,000"),
+                QStringLiteral("#CE:B03  EI0002000,000 EF0002050,000 V50,000"),
+                QStringLiteral("#CE:B03  EI0002052,000 EF0002072,000 V20,000"),
+                QStringLiteral("#CE:B02  EI0000500,000 EF0000500,000 V0,000"),
+                QStringLiteral("#CE:B04  EI0000000,000 EF0000000,000 V0,000") } },
+        // The title and nozzle 01 go out; the printer then refuses the next line only.
+        { "printer_refuses_the_third_line", 2,
+            { QStringLiteral("#CE:B01  EI0001224,567 EF0001234,567 V10,000"),
+                QStringLiteral("#CE:B03  EI0002052,000 EF0002072,000 V20,000"),
+                QStringLiteral("#CE:B02  EI0000500,000 EF0000500,000 V0,000"),
+                QStringLiteral("#CE:B04  EI0000000,000 EF0000000,000 V0,000") } },
+    };
+    DiaDoRelatorio();
+    DialogosGravados dialogos;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.linhasAntes >= 0)
+            DmAcBr->ACBrECF1->ECFVirtual()->InjetaFalha(QStringLiteral("LinhaRelatorioGerencial"),
+                TECFVirtualFalha::SemResposta, 1, c.linhasAntes);
+        DmTrevolo->EmiteControleEncerranteReducaoZ();
+        DmAcBr->ACBrECF1->ECFVirtual()->LimpaFalhas();
+        EXPECT_EQ(UltimoDocumento(), c.linhas);
+        EXPECT_FALSE(gConexao->InTransaction());
+        EXPECT_EQ(Numero(QStringLiteral("select count(*) from mon$statements s"
+                                        " where s.mon$attachment_id = current_connection"
+                                        " and s.mon$sql_text containing 'abastec' || 'imentos'")),
+            0);
+    }
+}
+
 TEST_F(TotalizadoresTest, NothingPrintedWithoutNozzles)
 {
     Sql(QStringLiteral("delete from bicos_abastec"));
