@@ -229,7 +229,16 @@ bool TDmTrevolo::LocalizaEmiteAbastecPendente(int pNumBomba)
             venda.Desfaz = cancela;
             if (!VendeCupomPedido(venda))
                 return false;
-            AjustarMD5Pedido(id);
+            // The coupon is closed and the order confirmed; an order whose stamps could
+            // not be renewed would read as changed behind the system in the fiscal
+            // files. The run stops there, and the user learns the coupon did go out.
+            if (!AjustarMD5Pedido(id)) {
+                MessageDlg(QStringLiteral("O cupom do pedido %1 foi emitido, mas os registros "
+                                          "do pedido não puderam ser atualizados. Verifique!")
+                               .arg(id),
+                    TMsgDlgType::mtWarning, mbOK);
+                return false;
+            }
         }
         return true;
     } catch (...) {
