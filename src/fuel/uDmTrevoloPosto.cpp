@@ -78,6 +78,7 @@ int TDmTrevolo::RegistraCupomAbastPendente()
         Campo(pedido, "HORA_ENTREGA")->SetAsDateTime(HoraAtual());
         Campo(pedido, "VALOR")->SetAsFloat(0);
         Campo(pedido, "VALOR_TOTAL")->SetAsFloat(0);
+        VerificaCampos();
         if (!GravaDados(pedido))
             return false;
 
@@ -157,11 +158,15 @@ int TDmTrevolo::RegistraCupomAbastPendente()
                 cds->Close();
         gAbastecimento = TAbastecimento();
     };
-    if (!ExecutaUnidade(registra, desfaz)) {
-        desfaz();
-        return 0;
+    try {
+        if (ExecutaUnidade(registra, desfaz))
+            return id;
+    } catch (const EAbort&) {
+        // A rule of the new order refused it and said why (no number given, a
+        // required field missing).
     }
-    return id;
+    desfaz();
+    return 0;
 }
 
 bool TDmTrevolo::CancelaPedidoAbastecimento()
