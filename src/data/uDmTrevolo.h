@@ -551,8 +551,10 @@ public:
     // the caller.
     bool VerificaMD5Registro(int pTipo, int pID, int pID1);
     // Restamps order IDPedido and each of its items through their datasets (xAtMD5 set
-    // meanwhile, reset on every way out); a failed save has been shown by GravaDados.
-    void AjustarMD5Pedido(int IDPedido);
+    // meanwhile, reset on every way out), all in one transaction. False when a save was
+    // refused: GravaDados has shown why, no stamp changed and the datasets keep no
+    // pending change. Database errors of the openers reach the caller.
+    bool AjustarMD5Pedido(int IDPedido);
 
     // --- cash registers (fiscal/uDmTrevoloPDV.cpp) ---------------------------------------
     // Every cash register / the one numbered pCaixa.

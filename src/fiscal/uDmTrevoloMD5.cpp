@@ -77,7 +77,7 @@ bool TDmTrevolo::VerificaMD5Registro(int pTipo, int pID, int pID1)
     return confere;
 }
 
-void TDmTrevolo::AjustarMD5Pedido(int IDPedido)
+bool TDmTrevolo::AjustarMD5Pedido(int IDPedido)
 {
     // While set, the order and item before-post handlers only restamp the row; it must
     // not outlive this call whatever happens to the saves.
@@ -87,17 +87,33 @@ void TDmTrevolo::AjustarMD5Pedido(int IDPedido)
         ~Desliga() { flag = false; }
     } desliga { xAtMD5 };
 
-    Dados_Pedido(IDPedido, 0);
-    if (!CdsPedidos->IsEmpty()) {
-        CdsPedidos->Edit();
-        GravaDados(CdsPedidos.get());
-    }
-
-    Dados_PedidoItens(IDPedido);
-    CdsPedidoItens->First();
-    while (!CdsPedidoItens->Eof()) {
-        CdsPedidoItens->Edit();
-        GravaDados(CdsPedidoItens.get());
-        CdsPedidoItens->Next();
-    }
+    // The order and its items are restamped together: a refused save leaves every stamp
+    // as it was, and the caller hears of it instead of taking the order as restamped.
+    const auto restampa = [this, IDPedido] {
+        Dados_Pedido(IDPedido, 0);
+        if (!CdsPedidos->IsEmpty()) {
+            CdsPedidos->Edit();
+            if (!GravaDados(CdsPedidos.get()))
+                return false;
+        }
+        Dados_PedidoItens(IDPedido);
+        for (CdsPedidoItens->First(); !CdsPedidoItens->Eof(); CdsPedidoItens->Next()) {
+            CdsPedidoItens->Edit();
+            if (!GravaDados(CdsPedidoItens.get()))
+                return false;
+        }
+        return true;
+    };
+    // What the rolled-back attempt left: the refused change, and rows the datasets hold
+    // as saved that the rollback took back. The next save of either dataset must not
+    // carry any of it.
+    const auto desfaz = [this] {
+        DescartaAlteracoes(CdsPedidoItens.get());
+        DescartaAlteracoes(CdsPedidos.get());
+        if (CdsPedidoItens->Active())
+            CdsPedidoItens->Close();
+        if (CdsPedidos->Active())
+            CdsPedidos->Close();
+    };
+    return ExecutaUnidade(restampa, desfaz);
 }

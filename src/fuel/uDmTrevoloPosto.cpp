@@ -78,6 +78,7 @@ int TDmTrevolo::RegistraCupomAbastPendente()
         Campo(pedido, "HORA_ENTREGA")->SetAsDateTime(HoraAtual());
         Campo(pedido, "VALOR")->SetAsFloat(0);
         Campo(pedido, "VALOR_TOTAL")->SetAsFloat(0);
+        VerificaCampos();
         if (!GravaDados(pedido))
             return false;
 
@@ -157,11 +158,15 @@ int TDmTrevolo::RegistraCupomAbastPendente()
                 cds->Close();
         gAbastecimento = TAbastecimento();
     };
-    if (!ExecutaUnidade(registra, desfaz)) {
-        desfaz();
-        return 0;
+    try {
+        if (ExecutaUnidade(registra, desfaz))
+            return id;
+    } catch (const EAbort&) {
+        // A rule of the new order refused it and said why (no number given, a
+        // required field missing).
     }
-    return id;
+    desfaz();
+    return 0;
 }
 
 bool TDmTrevolo::CancelaPedidoAbastecimento()
@@ -229,7 +234,16 @@ bool TDmTrevolo::LocalizaEmiteAbastecPendente(int pNumBomba)
             venda.Desfaz = cancela;
             if (!VendeCupomPedido(venda))
                 return false;
-            AjustarMD5Pedido(id);
+            // The coupon is closed and the order confirmed; an order whose stamps could
+            // not be renewed would read as changed behind the system in the fiscal
+            // files. The run stops there, and the user learns the coupon did go out.
+            if (!AjustarMD5Pedido(id)) {
+                MessageDlg(QStringLiteral("O cupom do pedido %1 foi emitido, mas os registros "
+                                          "do pedido não puderam ser atualizados. Verifique!")
+                               .arg(id),
+                    TMsgDlgType::mtWarning, mbOK);
+                return false;
+            }
         }
         return true;
     } catch (...) {

@@ -136,7 +136,8 @@ bool TDmTrevolo::CarimbaPedidoCupom(bool pDAV)
 
     if (!pedidos->Active())
         Dados_Pedido(-1, 0);
-    if (pedidos->IsEmpty())
+    const bool novo = pedidos->IsEmpty();
+    if (novo)
         pedidos->Append();
     else if (pedidos->State() != dsEdit && pedidos->State() != dsInsert)
         pedidos->Edit();
@@ -168,6 +169,10 @@ bool TDmTrevolo::CarimbaPedidoCupom(bool pDAV)
         Campo(pedidos, "PLACA_VEIC")->SetAsString(c.Placa);
         Campo(pedidos, "ODOMETRO")->SetAsString(c.Odometro);
     }
+    // A new order is saved here for the first time: it must be whole, its number
+    // above all. One begun elsewhere was checked where it was begun.
+    if (novo)
+        VerificaCampos();
     // An order that was not saved carries no coupon: the caller must know.
     return GravaDados(pedidos);
 }

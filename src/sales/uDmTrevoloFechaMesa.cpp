@@ -181,6 +181,7 @@ int TDmTrevolo::RegistraFechamentoMesa(int pIDMesa)
             pedido("COO_CONF_MESA")->SetAsInteger(mesa("COO")->AsInteger());
             pedido("ID_MESA")->SetAsInteger(mesa("ID")->AsInteger());
             abertura->Close();
+            VerificaCampos();
             if (!GravaDados(CdsPedidos.get()))
                 return false;
             const int id = pedido("ID")->AsInteger();
@@ -257,7 +258,14 @@ bool TDmTrevolo::LocalizaEmiteMesaAberta(TDateTime pData)
     for (const int abertura : aberturas) {
         // An opening whose order could not be made stays open: it is listed in the
         // report of the tables still open.
-        const int idPedido = RegistraFechamentoMesa(abertura);
+        int idPedido = 0;
+        try {
+            idPedido = RegistraFechamentoMesa(abertura);
+        } catch (const EAbort&) {
+            // The new order's rules refused it and said why (no number given, a
+            // required field missing): the run stops, the openings left open.
+            return false;
+        }
         if (idPedido <= 0 || !Dados_Pedido(idPedido, 0))
             continue;
         Dados_PedidoItens(idPedido);

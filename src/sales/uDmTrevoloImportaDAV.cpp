@@ -260,6 +260,7 @@ bool ImportaPedidoDAV(
                 ->SetAsString(QStringLiteral("S"));
             dm->CdsPedidos->FieldByName(QStringLiteral("TIPO_FRETE"))->SetAsInteger(1);
             dm->CdsPedidos->FieldByName(QStringLiteral("CAIXA"))->SetAsString(dm->PAFECF->gCaixa);
+            dm->VerificaCampos();
             if (!GravaDados(dm->CdsPedidos.get()))
                 return false;
             const int id = dm->CdsPedidos->FieldByName(QStringLiteral("ID"))->AsInteger();

@@ -376,6 +376,17 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
 
         if (!Dados_Pedido(pID, 0))
             return false;
+        // The key's random code is taken from the order's number: an order saved without
+        // one, or with more than digits in it, is refused before a number is drawn.
+        const QString numeroPedido = Trim(pedido("PEDIDO_NUM")->AsString());
+        if (numeroPedido.isEmpty() || SomenteNumeros(numeroPedido) != numeroPedido) {
+            ShowMessage(QStringLiteral("O pedido de código %1 não tem um número só de algarismos "
+                                       "(\"%2\"): o documento não é emitido sem ele. Informe o "
+                                       "número do pedido.")
+                            .arg(pID)
+                            .arg(numeroPedido));
+            return false;
+        }
         // An NF-e names its recipient by CNPJ or CPF: without one the authority takes
         // the document for one without a recipient. Refused before anything is drawn.
         if (!NFCe && SemDocumento(pedido("CNPJCPF")->AsString())) {

@@ -74,6 +74,7 @@ int TDmTrevolo::RegistraCupomAutorizaaco()
         Campo(pedido, "VALOR")->SetAsFloat(0);
         Campo(pedido, "VALOR_TOTAL")->SetAsFloat(0);
         Campo(pedido, "NAUTORIZA_VIDALINK")->SetAsString(solicitacao.Autorizacao());
+        VerificaCampos();
         if (!GravaDados(pedido))
             return false;
         id = Campo(pedido, "ID")->AsInteger();

@@ -283,6 +283,49 @@ TEST_F(PendentesTest, FuelingRefusedForItsPaymentIsDocumentedLater)
     VerificaInvarianteCupons(Virtual());
 }
 
+// The coupon went out but the order's stamps could not be renewed (the database refuses
+// touching its items): the run stops there with false, saying so beside the
+// engine's reason; the coupon's fueling stays documented, the next one pending, and the
+// printer and the database agree. Once the refusal is gone the next run documents the
+// rest.
+TEST_F(PendentesTest, RefusedRestampStopsTheRunAndSaysSo)
+{
+    DialogosAceitos dialogos;
+    Pendente(1, "01", 1244.567, 10);
+    Pendente(2, "02", 500, 20);
+    CaixaDeHoje();
+    Sql(QStringLiteral("create exception e_teste_carimbo 'pedido travado'"));
+    // Items are written with a stamp that no longer matches, as a write behind the system
+    // leaves them, and the database refuses to change them afterwards.
+    Sql(QStringLiteral("create trigger t_teste_carimbo for pedido_itens before insert or update "
+                       "as begin if (inserting) then new.md5registro = 'ALTERADO'; else if "
+                       "(old.md5registro = 'ALTERADO') then exception e_teste_carimbo; end"));
+    const bool emitiu = DmTrevolo->LocalizaEmiteAbastecPendente(0);
+    Sql(QStringLiteral("drop trigger t_teste_carimbo"));
+    Sql(QStringLiteral("drop exception e_teste_carimbo"));
+    EXPECT_FALSE(emitiu);
+    const int pedido = Inteiro(QStringLiteral("select id from pedido where confirmada = 'S'"));
+    ASSERT_EQ(dialogos.textos.size(), 2) << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogos.textos[0].contains(QStringLiteral("pedido travado")))
+        << dialogos.textos[0].toStdString();
+    EXPECT_EQ(dialogos.textos[1],
+        QStringLiteral("O cupom do pedido %1 foi emitido, mas os registros do pedido não puderam "
+                       "ser atualizados. Verifique!")
+            .arg(pedido));
+    EXPECT_FALSE(DmTrevolo->xAtMD5);
+    EXPECT_EQ(Tabela(QStringLiteral("select id, status_abastec from abastecimentos order by id")),
+        QStringList({ QStringLiteral("1|4"), QStringLiteral("2|1") }));
+    VerificaInvarianteCupons(Virtual());
+
+    dialogos.textos.clear();
+    DmTrevolo->xSolucaoPendentes = false;
+    EXPECT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0))
+        << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Tabela(QStringLiteral("select id, status_abastec from abastecimentos order by id")),
+        QStringList({ QStringLiteral("1|4"), QStringLiteral("2|4") }));
+    VerificaInvarianteCupons(Virtual());
+}
+
 class PendentesFalha : public PendentesTest, public ::testing::WithParamInterface<TFalhaCupom> { };
 
 // Two pending fuelings put on coupons while one printer step fails: the run stops with

@@ -823,6 +823,41 @@ TEST_F(GerarNFeTest, TheKeysCodeIsTheOrderNumbersLastEightDigits)
     EXPECT_EQ(Nota().chave.mid(35, 8), QStringLiteral("34567890"));
 }
 
+// An order saved without a number of digits (none, or letters typed by hand) gives the
+// key no code: it is refused before a document number is drawn, naming the order.
+TEST_F(GerarNFeTest, AnOrderWithoutADigitNumberIsRefusedBeforeANumberIsDrawn)
+{
+    const struct {
+        const char* nome;
+        const char* pedidoNum; // SQL value
+        const char* mostrado; // as the message quotes it
+    } casos[] = {
+        { "null", "null", "" },
+        { "empty", "''", "" },
+        { "blanks", "'   '", "" },
+        { "letters", "'000AB1'", "000AB1" },
+    };
+    Configura(0);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_dialogos->textos.clear();
+        const int id = Venda({});
+        Sql(QStringLiteral("update pedido set pedido_num = %1 where id = %2")
+                .arg(QLatin1String(c.pedidoNum))
+                .arg(id));
+        Componente().NotasFiscais().Clear();
+        EXPECT_FALSE(DmTrevolo->GerarNFe(id, false, false, false));
+        EXPECT_EQ(m_dialogos->textos,
+            QStringList { QStringLiteral("O pedido de código %1 não tem um número só de "
+                                         "algarismos (\"%2\"): o documento não é emitido sem "
+                                         "ele. Informe o número do pedido.")
+                              .arg(id)
+                              .arg(QLatin1String(c.mostrado)) });
+        EXPECT_TRUE(Campo(id, "numero_doc").isEmpty());
+        EXPECT_EQ(Componente().NotasFiscais().Count(), 0);
+    }
+}
+
 // A model-55 NF-e needs the recipient's CNPJ or CPF: without it the order is refused
 // before a number is drawn, with a message naming it; the NFC-e goes out without one.
 TEST_F(GerarNFeTest, AnNFeWithoutTheRecipientsDocumentIsRefusedNamingTheOrder)

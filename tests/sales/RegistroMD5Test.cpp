@@ -187,7 +187,7 @@ TEST_F(RegistroMD5Test, RestampingAnOrderMakesItAndEveryItemCheck)
     EXPECT_FALSE(DmTrevolo->VerificaMD5Registro(0, pedido.id, 0));
 
     ScriptedDialogs dialogos;
-    DmTrevolo->AjustarMD5Pedido(pedido.id);
+    EXPECT_TRUE(DmTrevolo->AjustarMD5Pedido(pedido.id));
     dialogos.VerifyAndClear();
     EXPECT_FALSE(DmTrevolo->xAtMD5);
     EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(0, pedido.id, 0));
@@ -198,6 +198,75 @@ TEST_F(RegistroMD5Test, RestampingAnOrderMakesItAndEveryItemCheck)
     EXPECT_EQ(Numero(QStringLiteral("select sum(valor) from pedido_itens where idpedido = %1")
                          .arg(pedido.id)),
         0);
+}
+
+// A restamp the database refuses, on the order or on an item after others went
+// through: the caller hears of it and the engine's reason is shown; no stamp is renewed
+// (the order reads as changed behind the system still, not half repaired); neither
+// dataset keeps a change for its next save; once the refusal is gone the same call
+// restamps everything.
+TEST_F(RegistroMD5Test, RefusedRestampChangesNoStampAndIsReported)
+{
+    struct Caso {
+        const char* nome;
+        const char* tabela;
+        int itemRecusado; // index of the refused item; -1: the order itself
+    };
+    const Caso casos[] = {
+        { "order_refused", "pedido", -1 },
+        { "last_item_refused", "pedido_itens", 2 },
+    };
+    Sql(QStringLiteral("create exception e_teste_carimbo 'carimbo recusado'"));
+    struct Apaga {
+        ~Apaga()
+        {
+            try {
+                Sql(QStringLiteral("drop exception e_teste_carimbo"));
+            } catch (const std::exception&) {
+            }
+        }
+    } apaga;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const PedidoGravado pedido = GravaPedidoCompleto(3);
+        Sql(QStringLiteral("update pedido set idcliente = 9 where id = %1").arg(pedido.id));
+        Sql(QStringLiteral("update pedido_itens set valor = 0 where idpedido = %1").arg(pedido.id));
+        const int alvo = caso.itemRecusado < 0 ? pedido.id : pedido.itens.at(caso.itemRecusado);
+        Sql(QStringLiteral("create trigger t_teste_carimbo for %1 before update as begin "
+                           "if (new.id = %2) then exception e_teste_carimbo; end")
+                .arg(QLatin1String(caso.tabela))
+                .arg(alvo));
+        bool ajustou = true;
+        QStringList mensagens;
+        {
+            DialogosAceitos dialogos;
+            ajustou = DmTrevolo->AjustarMD5Pedido(pedido.id);
+            mensagens = dialogos.textos;
+        }
+        Sql(QStringLiteral("drop trigger t_teste_carimbo"));
+
+        EXPECT_FALSE(ajustou);
+        ASSERT_EQ(mensagens.size(), 1);
+        EXPECT_TRUE(mensagens[0].contains(QStringLiteral("carimbo recusado")))
+            << mensagens[0].toStdString();
+        EXPECT_FALSE(DmTrevolo->xAtMD5);
+        EXPECT_FALSE(DmTrevolo->VerificaMD5Registro(0, pedido.id, 0));
+        for (const int item : pedido.itens) {
+            SCOPED_TRACE(item);
+            EXPECT_FALSE(DmTrevolo->VerificaMD5Registro(1, pedido.id, item));
+        }
+        for (TClientDataSet* cds : { DmTrevolo->CdsPedidos.get(), DmTrevolo->CdsPedidoItens.get() })
+            EXPECT_TRUE(!cds->Active() || (cds->ChangeCount() == 0 && cds->State() == dsBrowse));
+
+        ScriptedDialogs nenhum;
+        EXPECT_TRUE(DmTrevolo->AjustarMD5Pedido(pedido.id));
+        nenhum.VerifyAndClear();
+        EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(0, pedido.id, 0));
+        for (const int item : pedido.itens) {
+            SCOPED_TRACE(item);
+            EXPECT_TRUE(DmTrevolo->VerificaMD5Registro(1, pedido.id, item));
+        }
+    }
 }
 
 // A save that throws out of the restamp (here the box reporting it) leaves the flag down.
