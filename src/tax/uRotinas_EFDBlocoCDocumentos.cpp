@@ -63,6 +63,54 @@ double Centavos(double valor)
     return std::round(valor * 100) / 100;
 }
 
+// The coupons of one printer's reductions. One query per reduction walks the COO index
+// once for every day of the year, so consecutive reductions whose COO ranges follow one
+// another are read together, up to kCOOsPorLeitura numbers at a time (the rows of one read
+// stay in memory while its reductions are written); each reduction then takes the rows of
+// its own range as the walk reaches them. A reduction whose range does not come after the
+// previous one (a counter that started again) opens a read of its own.
+struct TCuponsDaImpressora {
+    static constexpr qint64 kCOOsPorLeitura = 5000;
+
+    TSQLQuery& cupons;
+    QString serie;
+    std::vector<QPair<int, int>> faixas; // first and last COO of each reduction, in order
+    size_t lidaAte = 0; // the open read covers the reductions before this one
+    qint64 passou = 0; // the rows of the open read up to this COO were handed out
+
+    // Leaves `cupons` on the first row of reduction r's range; false when the range
+    // is empty.
+    bool Posiciona(size_t r)
+    {
+        const auto [inicio, fim] = faixas[r];
+        if (fim < inicio)
+            return false;
+        if (r >= lidaAte || inicio <= passou) {
+            qint64 ultimo = fim;
+            size_t ate = r + 1;
+            for (; ate < faixas.size(); ++ate) {
+                const auto [i, f] = faixas[ate];
+                if (f < i)
+                    continue; // nothing to read for it
+                if (i <= ultimo || qint64(f) - inicio + 1 > kCOOsPorLeitura)
+                    break;
+                ultimo = f;
+            }
+            cupons.Close();
+            cupons.ParamByName(QStringLiteral("pInicial"))->SetAsInteger(inicio);
+            cupons.ParamByName(QStringLiteral("pFinal"))->SetAsInteger(int(ultimo));
+            cupons.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+            cupons.Open();
+            lidaAte = ate;
+        }
+        // Coupons between the previous range and this one belong to no reduction.
+        while (!cupons.Eof() && Inteiro(&cupons, "coo") < inicio)
+            cupons.Next();
+        passou = fim;
+        return true;
+    }
+};
+
 } // namespace
 
 bool TSPED_EFD::PossuiItemTributado(int pPedido)
@@ -460,6 +508,7 @@ void TSPED_EFD::ImpressorasFiscais(
 
     for (impressoras.First(); !impressoras.Eof(); impressoras.Next()) {
         const QString serie = Texto(&impressoras, "seriaecf");
+        TCuponsDaImpressora cuponsDaImpressora { cupons, serie, {} };
         TRegistroC400* c400 = bloco->RegistroC400New();
         c400->COD_MOD = QStringLiteral("2D");
         c400->ECF_MOD = QStringLiteral("ECF");
@@ -472,11 +521,15 @@ void TSPED_EFD::ImpressorasFiscais(
         reducoes.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dataf);
         reducoes.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
         reducoes.Open();
+        for (reducoes.First(); !reducoes.Eof(); reducoes.Next())
+            cuponsDaImpressora.faixas.push_back(
+                { Inteiro(&reducoes, "coo_inicial"), Inteiro(&reducoes, "coo_final") });
         Mensagem(QStringLiteral("Registros do ECF"));
         if (sProgressBar1)
             sProgressBar1->SetMax(ContaRegistros(&reducoes));
         int lidas = 0;
-        for (reducoes.First(); !reducoes.Eof(); reducoes.Next()) {
+        size_t reducao = 0;
+        for (reducoes.First(); !reducoes.Eof(); reducoes.Next(), ++reducao) {
             Analitico->EmptyDataSet();
             const TDateTime dia = Data(&reducoes, "data_movimento");
             TRegistroC405* c405 = bloco->RegistroC405New();
@@ -558,9 +611,8 @@ void TSPED_EFD::ImpressorasFiscais(
             }
             totalizadores.Close();
 
-            if (pPerfil == 0)
-                Cupons(Analitico, cupons, serie, Inteiro(&reducoes, "coo_inicial"),
-                    Inteiro(&reducoes, "coo_final"));
+            if (pPerfil == 0 && cuponsDaImpressora.Posiciona(reducao))
+                Cupons(Analitico, cupons, cuponsDaImpressora.faixas[reducao].second);
 
             if (pPerfil == 0 || pPerfil == 1)
                 for (Analitico->First(); !Analitico->Eof(); Analitico->Next()) {
@@ -587,17 +639,9 @@ void TSPED_EFD::ImpressorasFiscais(
     impressoras.Close();
 }
 
-void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QString& pSerie,
-    int pCOOInicial, int pCOOFinal)
+void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFinal)
 {
-    if (pCOOFinal < pCOOInicial)
-        return;
     TBloco_C* bloco = Bloco();
-    cupons.Close();
-    cupons.ParamByName(QStringLiteral("pInicial"))->SetAsInteger(pCOOInicial);
-    cupons.ParamByName(QStringLiteral("pFinal"))->SetAsInteger(pCOOFinal);
-    cupons.ParamByName(QStringLiteral("pSerie"))->SetAsString(pSerie);
-    cupons.Open();
     struct Item {
         QString produto, unidade, cst, cfop;
         double quantidade, valor, aliquota, pis, cofins;
@@ -610,7 +654,7 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QStri
     };
     std::vector<Linha> linhas;
 
-    while (!cupons.Eof()) {
+    while (!cupons.Eof() && Inteiro(&cupons, "coo") <= pCOOFinal) {
         const int id = Inteiro(&cupons, "id");
         const bool tributado = !cupons.FieldByName(QStringLiteral("item"))->IsNull();
         TRegistroC460* c460 = nullptr;
@@ -676,7 +720,6 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QStri
             linha->icms += icms;
         }
     }
-    cupons.Close();
 
     for (const Linha& l : linhas) {
         if (Analitico->Locate(
