@@ -455,6 +455,8 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
                         p.CdsUFST, uf, entrada ? 0 : stEscrito, entrada ? stEscrito : 0);
                 }
             }
+            // The document is whole: to the file now.
+            bloco->GravaFeitos();
         }
         if (sProgressBar1)
             sProgressBar1->SetPosition(++lidos);

@@ -226,6 +226,7 @@ void TSPED_EFD::Modelo2PerfilB(TDateTime Datai, TDateTime Dataf)
             itens.Close();
         }
         linhas.Close();
+        bloco->GravaFeitos();
     }
     dias.Close();
 }
@@ -347,6 +348,7 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
             if (TributaICMS(c390->CST_ICMS))
                 sDebitos += ValorEscrito(c390->VL_ICMS).ToDouble();
         }
+        bloco->GravaFeitos();
     }
     notas.Close();
 
@@ -413,6 +415,7 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
             c390->VL_OPR = Moeda(Numero(&linhasNota, "total"));
         }
         linhasNota.Close();
+        bloco->GravaFeitos();
     }
     manuais.Close();
 }
@@ -629,6 +632,9 @@ void TSPED_EFD::ImpressorasFiscais(
                     if (TributaICMS(c490->CST_ICMS))
                         sDebitos += ValorEscrito(c490->VL_ICMS).ToDouble();
                 }
+            // The reduction is whole: its lines go to the file now rather than wait with
+            // the year's coupons for the end of the block.
+            bloco->GravaFeitos();
 
             if (sProgressBar1)
                 sProgressBar1->SetPosition(++lidas);
