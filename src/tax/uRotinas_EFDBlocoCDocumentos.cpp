@@ -67,15 +67,18 @@ double Centavos(double valor)
 // once for every day of the year, so consecutive reductions whose COO ranges follow one
 // another are read together, up to kCOOsPorLeitura numbers at a time (the rows of one read
 // stay in memory while its reductions are written); each reduction then takes the rows of
-// its own range as the walk reaches them. A reduction whose range does not come after the
-// previous one (a counter that started again) opens a read of its own.
+// its own range as the walk reaches them. A reduction whose range lies within the open
+// read takes its rows from there again (a counter that started over on the same numbers);
+// any other range opens a read of its own.
 struct TCuponsDaImpressora {
     static constexpr qint64 kCOOsPorLeitura = 5000;
 
     TSQLQuery& cupons;
     QString serie;
     std::vector<QPair<int, int>> faixas; // first and last COO of each reduction, in order
-    size_t lidaAte = 0; // the open read covers the reductions before this one
+    bool aberta = false;
+    int leituraInicio = 0; // the open read's range
+    int leituraFim = 0;
     qint64 passou = 0; // the rows of the open read up to this COO were handed out
 
     // Leaves `cupons` on the first row of reduction r's range; false when the range
@@ -85,11 +88,13 @@ struct TCuponsDaImpressora {
         const auto [inicio, fim] = faixas[r];
         if (fim < inicio)
             return false;
-        if (r >= lidaAte || inicio <= passou) {
+        if (aberta && inicio >= leituraInicio && fim <= leituraFim) {
+            if (inicio <= passou)
+                cupons.First();
+        } else {
             qint64 ultimo = fim;
-            size_t ate = r + 1;
-            for (; ate < faixas.size(); ++ate) {
-                const auto [i, f] = faixas[ate];
+            for (size_t seguinte = r + 1; seguinte < faixas.size(); ++seguinte) {
+                const auto [i, f] = faixas[seguinte];
                 if (f < i)
                     continue; // nothing to read for it
                 if (i <= ultimo || qint64(f) - inicio + 1 > kCOOsPorLeitura)
@@ -101,9 +106,12 @@ struct TCuponsDaImpressora {
             cupons.ParamByName(QStringLiteral("pFinal"))->SetAsInteger(int(ultimo));
             cupons.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
             cupons.Open();
-            lidaAte = ate;
+            aberta = true;
+            leituraInicio = inicio;
+            leituraFim = int(ultimo);
         }
-        // Coupons between the previous range and this one belong to no reduction.
+        // Coupons before this range (between the previous range and this one, or handed
+        // to an earlier reduction) are not its own.
         while (!cupons.Eof() && Inteiro(&cupons, "coo") < inicio)
             cupons.Next();
         passou = fim;

@@ -449,7 +449,8 @@ TEST_F(EFDBlocoC, ACouponsItemsShareItsDiscountAndAddUpToWhatWasCharged)
 TEST_F(EFDBlocoC, EachReductionListsTheCouponsOfItsOwnCOORange)
 {
     // One printer, its reductions in day order: a gap between the first two, a range far
-    // ahead, a counter that started over below it and a reduction that holds no number.
+    // ahead, a counter that started over below it, a reduction that holds no number and
+    // one on the same numbers as an earlier one.
     // However its coupons are read, each reduction lists its own range.
     const struct {
         int id, crz;
@@ -461,6 +462,7 @@ TEST_F(EFDBlocoC, EachReductionListsTheCouponsOfItsOwnCOORange)
         { 3, 3, "2024-03-12", 15000, 15000 },
         { 4, 4, "2024-03-13", 2, 2 },
         { 5, 5, "2024-03-14", 7, 6 },
+        { 6, 6, "2024-03-15", 2, 2 },
     };
     Connection()->ExecuteDirect(
         QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) "
@@ -516,16 +518,17 @@ TEST_F(EFDBlocoC, EachReductionListsTheCouponsOfItsOwnCOORange)
     const TRegistroC400* c = Impressora(Topo<TRegistroC400>(), "ECF-C");
     ASSERT_NE(c, nullptr);
     const auto c405 = Filhos<TRegistroC405>(c);
-    ASSERT_EQ(c405.size(), 5);
+    ASSERT_EQ(c405.size(), 6);
     const QStringList esperados[] = {
         { QStringLiteral("000001"), QStringLiteral("000002"), QStringLiteral("000003") },
         { QStringLiteral("004000") },
         { QStringLiteral("015000") },
         { QStringLiteral("000002") },
         {},
+        { QStringLiteral("000002") },
     };
-    const double operacoes[] = { 6, 4000, 15000, 2, 0 };
-    for (int r = 0; r < 5; ++r) {
+    const double operacoes[] = { 6, 4000, 15000, 2, 0, 2 };
+    for (int r = 0; r < 6; ++r) {
         SCOPED_TRACE(r + 1);
         EXPECT_EQ(c405[r]->CRZ, r + 1);
         QStringList numeros;
@@ -545,8 +548,8 @@ TEST_F(EFDBlocoC, EachReductionListsTheCouponsOfItsOwnCOORange)
             EXPECT_EQ(linhas[0]->VL_ICMS, M(operacoes[r] * 18 / 100));
         }
     }
-    // 1.08 + 720 + 2700 + 0.36
-    EXPECT_NEAR(m_efd.sDebitos, 3421.44, 1e-6);
+    // 1.08 + 720 + 2700 + 0.36 + 0.36
+    EXPECT_NEAR(m_efd.sDebitos, 3421.80, 1e-6);
 }
 
 TEST_F(EFDBlocoC, EachSalesNoteSummarisesItsOwnRows)
