@@ -455,45 +455,60 @@ void TSPED_EFD::ImpressorasFiscais(
     totalizadores.SQL() << QStringLiteral("select aliquota_trib, totalizador from registro60a")
                         << QStringLiteral(
                                "where id_reg60m = :pReducao and totalizador > 0 order by id");
-    // The day's coupon items per CST, rate and product, read once per day for every
-    // totalizer of the day rather than once per totalizer.
+    // The day's coupon items per CST, rate and product, for every totalizer of the day.
+    // They are read a month at a time, grouped by day too: one query per day paid its
+    // fixed cost on every day of the year, for each printer.
     TSQLQuery produtos;
     produtos.SetSQLConnection(gConexao);
-    produtos.SQL() << QStringLiteral("select i.cst, i.aliq_icms, i.idproduto, i.unidade,")
-                   << QStringLiteral("sum(i.quantidade) as quantidade,")
-                   << QStringLiteral(
-                          "sum(i.valor_total) as valor_total, sum(i.valor_pis) as valor_pis,")
-                   << QStringLiteral("sum(i.valor_cofins) as valor_cofins")
-                   // Led by the day's orders: the items joined to them, not read whole.
-                   << QStringLiteral("from pedido p left join pedido_itens i on i.idpedido = p.id")
-                   << QStringLiteral("where p.data_entrega = :pData and p.cancelado = 'N'")
-                   << QStringLiteral("and coalesce(p.coo, 0) > 0 and p.idempresa = :pEmpresa")
-                   << QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'")
-                   << QStringLiteral("and i.cst is not null and i.aliq_icms is not null")
-                   << QStringLiteral("group by i.cst, i.aliq_icms, i.idproduto, i.unidade")
-                   << QStringLiteral("order by i.cst, i.aliq_icms, i.idproduto, i.unidade");
+    produtos.SQL()
+        << QStringLiteral("select p.data_entrega, i.cst, i.aliq_icms, i.idproduto,")
+        << QStringLiteral("i.unidade, sum(i.quantidade) as quantidade,")
+        << QStringLiteral("sum(i.valor_total) as valor_total, sum(i.valor_pis) as valor_pis,")
+        << QStringLiteral("sum(i.valor_cofins) as valor_cofins")
+        // Led by the month's orders: the items joined to them, not read whole.
+        << QStringLiteral("from pedido p left join pedido_itens i on i.idpedido = p.id")
+        << QStringLiteral("where p.data_entrega between :pInicio and :pFim")
+        << QStringLiteral("and p.cancelado = 'N'")
+        << QStringLiteral("and coalesce(p.coo, 0) > 0 and p.idempresa = :pEmpresa")
+        << QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'")
+        << QStringLiteral("and i.cst is not null and i.aliq_icms is not null")
+        << QStringLiteral("group by p.data_entrega, i.cst, i.aliq_icms, i.idproduto, i.unidade")
+        << QStringLiteral("order by p.data_entrega, i.cst, i.aliq_icms, i.idproduto, i.unidade");
     struct ProdutoDia {
         int produto;
         QString unidade;
         double quantidade, valor, pis, cofins;
     };
-    QHash<QPair<QString, double>, std::vector<ProdutoDia>> produtosDoDia;
-    TDateTime diaLido(-1);
-    const auto leProdutosDoDia = [&](TDateTime dia) {
-        if (dia == diaLido)
-            return;
-        produtosDoDia.clear();
-        produtos.Close();
-        produtos.ParamByName(QStringLiteral("pData"))->SetAsDate(dia);
-        produtos.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
-        produtos.Open();
-        for (; !produtos.Eof(); produtos.Next())
-            produtosDoDia[{ Texto(&produtos, "cst"), Numero(&produtos, "aliq_icms") }].push_back(
-                { Inteiro(&produtos, "idproduto"), Texto(&produtos, "unidade"),
-                    Numero(&produtos, "quantidade"), Numero(&produtos, "valor_total"),
-                    Numero(&produtos, "valor_pis"), Numero(&produtos, "valor_cofins") });
-        produtos.Close();
-        diaLido = dia;
+    using TProdutosDoDia = QHash<QPair<QString, double>, std::vector<ProdutoDia>>;
+    // The month read, by the orders' delivery stamp: a day matches the stamp of its
+    // midnight, as "data_entrega = day" does.
+    QHash<double, TProdutosDoDia> produtosDoMes;
+    QDate mesLido;
+    const TProdutosDoDia nenhum;
+    const auto produtosDoDia = [&](TDateTime dia) -> const TProdutosDoDia& {
+        const QDate data = TDateTime(dia.DatePart()).ToQDate();
+        const QDate mes(data.year(), data.month(), 1);
+        if (mes != mesLido) {
+            produtosDoMes.clear();
+            produtos.Close();
+            produtos.ParamByName(QStringLiteral("pInicio"))->SetAsDate(TDateTime::FromDate(mes));
+            produtos.ParamByName(QStringLiteral("pFim"))
+                ->SetAsDate(TDateTime::FromDate(mes.addMonths(1).addDays(-1)));
+            produtos.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+            produtos.Open();
+            for (; !produtos.Eof(); produtos.Next())
+                produtosDoMes[Data(&produtos, "data_entrega").Value()]
+                             [{ Texto(&produtos, "cst"), Numero(&produtos, "aliq_icms") }]
+                                 .push_back({ Inteiro(&produtos, "idproduto"),
+                                     Texto(&produtos, "unidade"), Numero(&produtos, "quantidade"),
+                                     Numero(&produtos, "valor_total"),
+                                     Numero(&produtos, "valor_pis"),
+                                     Numero(&produtos, "valor_cofins") });
+            produtos.Close();
+            mesLido = mes;
+        }
+        const auto doDia = produtosDoMes.constFind(dia.DatePart());
+        return doDia == produtosDoMes.cend() ? nenhum : *doDia;
     };
     // The printer's coupons of the reduction; a COO only names a coupon together with
     // the printer that issued it.
@@ -606,9 +621,9 @@ void TSPED_EFD::ImpressorasFiscais(
                 c420->NR_TOT = nrTot;
 
                 if (pPerfil == 1 && !cstItem.isEmpty()) {
-                    leProdutosDoDia(dia);
-                    const auto linhas = produtosDoDia.constFind({ cstItem, aliquota });
-                    if (linhas != produtosDoDia.constEnd())
+                    const TProdutosDoDia& doDia = produtosDoDia(dia);
+                    const auto linhas = doDia.constFind({ cstItem, aliquota });
+                    if (linhas != doDia.constEnd())
                         for (const ProdutoDia& pd : *linhas) {
                             TRegistroC425* c425 = bloco->RegistroC425New();
                             c425->COD_ITEM = QString::number(pd.produto);

@@ -634,6 +634,81 @@ TEST_F(EFDBlocoC, ProfileBListsTheDaysAndTheProductsOfEachTotalizer)
     EXPECT_EQ(m_efd.sDebitos, 0);
 }
 
+TEST_F(EFDBlocoC, ProfileBGivesEachDayOnlyTheProductsSoldThatDay)
+{
+    // Reductions on the 5th and on the last day of March; coupon items of 18% on those
+    // days and on the 1st of April, which is outside the period.
+    Connection()->ExecuteDirect(
+        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                       "(9101, 'PRATO FEITO', 'UN', '21069090')"));
+    Connection()->ExecuteDirect(
+        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                       "(9102, 'REFRIGERANTE', 'LT', '22021000')"));
+    const struct {
+        int id;
+        const char* dia;
+    } reducoes[] = { { 1, "2024-03-05" }, { 2, "2024-03-31" } };
+    for (const auto& r : reducoes) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into registro60m (id, data_movimento, seriaecf, caixa, "
+                           "contador_reinicio, contador_reducao, coo_inicial, coo_final, "
+                           "venda_bruta, grande_total, idempresa) values (%1, '%2', 'ECF-C', "
+                           "'003', 1, %1, 1, 1, 0, 0, 1)")
+                .arg(r.id)
+                .arg(QLatin1String(r.dia)));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, "
+                           "totalizador) values (%1, %1, '1800', 1)")
+                .arg(r.id));
+    }
+    const struct {
+        int id;
+        const char* dia;
+        int produto;
+        int valor;
+    } itens[] = {
+        { 601, "2024-03-05", 9101, 10 },
+        { 602, "2024-03-31", 9102, 20 },
+        { 603, "2024-03-31", 9101, 5 },
+        { 604, "2024-04-01", 9101, 7 },
+    };
+    for (const auto& i : itens) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
+                           "idempresa, data_entrega, coo, ccf, numserieecf, cancelado, "
+                           "valor_total) values (%1, 1, 1, 1, 1, '%2', 1, 1, 'ECF-C', 'N', %3)")
+                .arg(i.id)
+                .arg(QLatin1String(i.dia))
+                .arg(i.valor));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, "
+                           "valor_total, cst, cfop, aliq_icms, cancelado, unidade) values (%1, "
+                           "%1, %2, 1, %3, '000', '5102', 18, 'N', 'UN')")
+                .arg(i.id)
+                .arg(i.produto)
+                .arg(i.valor));
+    }
+    Gera(false, false, 1);
+
+    const TRegistroC400* c = Impressora(Topo<TRegistroC400>(), "ECF-C");
+    ASSERT_NE(c, nullptr);
+    const auto c405 = Filhos<TRegistroC405>(c);
+    ASSERT_EQ(c405.size(), 2);
+    const QStringList esperados[] = {
+        { QStringLiteral("9101=10") },
+        { QStringLiteral("9101=5"), QStringLiteral("9102=20") },
+    };
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r + 1);
+        const auto totalizadores = Filhos<TRegistroC420>(c405[r]);
+        ASSERT_EQ(totalizadores.size(), 1);
+        QStringList produtos;
+        for (const TRegistroC425* p : Filhos<TRegistroC425>(totalizadores[0]))
+            produtos << p->COD_ITEM + QLatin1Char('=') + QString::number(p->VL_ITEM.ToDouble());
+        EXPECT_EQ(produtos, esperados[r]);
+    }
+}
+
 TEST_F(EFDBlocoC, AnotherProfileGetsOnlyReductionsAndTotalizers)
 {
     Carrega("documentos.sql");
