@@ -159,6 +159,9 @@ void TSPED_EFD::DadosBloco_C(TClientDataSet* CdsUFST, const QString& Notas, cons
     Q_UNUSED(Notas);
     Q_UNUSED(BufNotas);
     const int empresa = StrToInt(CodEmp.trimmed());
+    // The block runs the same few queries for every day, note and reduction of the
+    // period: each is prepared once for the whole block. Nothing here waits for anyone.
+    const TSQLConnection::TKeepPrepared preparados(gConexao);
 
     TClientDataSet analitico;
     analitico.AddField(QStringLiteral("CST"), ftString, 3);
