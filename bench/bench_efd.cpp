@@ -35,7 +35,12 @@ std::unique_ptr<TSQLConnection> ConectaAno()
     const QString copia = DatabaseFixture::TemplateCopy();
     auto conexao = DatabaseFixture::Connect(copia);
     GravaLojaMovimentada(conexao.get());
-    GeraAnoDeLoja(conexao.get());
+    // PELK_EFD_CUPONS: the year's coupons, a smaller store than the busy one (a tenth:
+    // 25000), whose fixed costs per reduction weigh more.
+    TAnoDeLoja loja;
+    if (const int cupons = qEnvironmentVariableIntValue("PELK_EFD_CUPONS"); cupons > 0)
+        loja.cupons = cupons;
+    GeraAnoDeLoja(conexao.get(), loja);
     GeraNotasDoAno(conexao.get());
     if (!ano.isEmpty()) {
         conexao.reset();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -38,11 +39,24 @@ QString Arquivo(QTemporaryDir& pasta, int megabytes)
     return nome;
 }
 
+// Minor page faults of the process so far: pages the kernel had to map (and zero) for it.
+// From 16 MB on, the C library hands the large buffers of a read (the file's bytes, the
+// copy of the long line) fresh pages on every read instead of the memory the previous read
+// freed: the floor and the reader alike take a fault for each 4 KB page, which is what
+// makes both of them jump between 12 and 16 MB. The counter shows it beside the time.
+long FaltasDePagina()
+{
+    rusage uso {};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_minflt;
+}
+
 // The floor: the file's bytes read once and split into lines.
 void BM_ReadAndSplit(benchmark::State& state)
 {
     QTemporaryDir pasta;
     const QString nome = Arquivo(pasta, int(state.range(0)));
+    const long faltas = FaltasDePagina();
     for (auto _ : state) {
         QFile arquivo(nome);
         if (!arquivo.open(QIODevice::ReadOnly)) {
@@ -52,6 +66,7 @@ void BM_ReadAndSplit(benchmark::State& state)
         const QByteArray bytes = arquivo.readAll();
         benchmark::DoNotOptimize(bytes.split('\n').size());
     }
+    state.counters["page_faults_per_read"] = double(FaltasDePagina() - faltas) / state.iterations();
     state.SetBytesProcessed(state.iterations() * QFile(nome).size());
 }
 
@@ -67,16 +82,31 @@ void BM_LeArquivoINI(benchmark::State& state)
         SetExeDir(QString());
         return;
     }
+    const long faltas = FaltasDePagina();
     for (auto _ : state)
         paf.LeArquivoINI();
+    state.counters["page_faults_per_read"] = double(FaltasDePagina() - faltas) / state.iterations();
     state.SetBytesProcessed(state.iterations() * QFile(nome).size());
     SetExeDir(QString());
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadAndSplit)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LeArquivoINI)->Arg(8)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 12 and 16 MB: either side of the jump.
+BENCHMARK(BM_ReadAndSplit)
+    ->Arg(8)
+    ->Arg(12)
+    ->Arg(16)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LeArquivoINI)
+    ->Arg(8)
+    ->Arg(12)
+    ->Arg(16)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

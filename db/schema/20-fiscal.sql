@@ -68,7 +68,9 @@ CREATE TABLE REGISTRO60A (
   CONSTRAINT PK_REGISTRO60A PRIMARY KEY (ID)
 );
 CREATE GENERATOR REGISTRO60A_ID;
-CREATE INDEX IX_REGISTRO60A_REG60M ON REGISTRO60A (ID_REG60M);
+/* A reduction's totalizers are read in ID order: with ID in the index the engine walks only
+   that reduction's entries, not the whole primary key. */
+CREATE INDEX IX_REGISTRO60A_REG60M_ID ON REGISTRO60A (ID_REG60M, ID);
 
 /* Reductions recorded by other programs of the suite may leave AUTOMATICA empty; they were
    not automatic. */

@@ -7,6 +7,7 @@
 #include "rtl/Currency.h"
 #include "rtl/SysUtils.h"
 
+#include <QHash>
 #include <QList>
 #include <algorithm>
 
@@ -48,6 +49,56 @@ void CriaChave(const TChave& chave, QStringList& relatorio)
         relatorio << QStringLiteral("Não foi possível criar a chave única %1 em %2: %3 "
                                     "Execute a atualização novamente.")
                          .arg(QLatin1String(chave.nome), QLatin1String(chave.tabela),
+                             erro.Message());
+    }
+}
+
+struct TIndice {
+    const char* tabela;
+    const char* nome;
+    QStringList colunas;
+};
+
+// A reduction's totalizers, read by reduction in ID order (EFD, Sintegra, PAF-ECF).
+const TIndice kIndice60A { "REGISTRO60A", "IX_REGISTRO60A_REG60M_ID",
+    { QStringLiteral("ID_REG60M"), QStringLiteral("ID") } };
+
+// Whether some index of the table has exactly these columns, whatever its name.
+bool TemIndice(const TIndice& indice)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL() << QStringLiteral("select trim(i.rdb$index_name), trim(s.rdb$field_name)")
+            << QStringLiteral("from rdb$indices i join rdb$index_segments s")
+            << QStringLiteral("on s.rdb$index_name = i.rdb$index_name")
+            << QStringLiteral("where i.rdb$relation_name = :pTabela and i.rdb$expression_source "
+                              "is null")
+            << QStringLiteral("order by i.rdb$index_name, s.rdb$field_position");
+    q.ParamByName(QStringLiteral("pTabela"))->SetAsString(QLatin1String(indice.tabela));
+    QHash<QString, QStringList> colunas;
+    for (q.Open(); !q.Eof(); q.Next())
+        colunas[q.Fields(0)->AsString()] << q.Fields(1)->AsString();
+    for (const QStringList& c : std::as_const(colunas))
+        if (c == indice.colunas)
+            return true;
+    return false;
+}
+
+// Like a key, an index that cannot be made now (the table in use) is reported for the
+// next run.
+void CriaIndice(const TIndice& indice, QStringList& relatorio)
+{
+    const QString colunas = indice.colunas.join(QStringLiteral(", "));
+    try {
+        gConexao->ExecuteDirect(
+            QStringLiteral("create index %1 on %2 (%3)")
+                .arg(QLatin1String(indice.nome), QLatin1String(indice.tabela), colunas));
+        relatorio << QStringLiteral("Índice %1 criado em %2 (%3).")
+                         .arg(QLatin1String(indice.nome), QLatin1String(indice.tabela), colunas);
+    } catch (const EDatabaseError& erro) {
+        relatorio << QStringLiteral("Não foi possível criar o índice %1 em %2: %3 "
+                                    "Execute a atualização novamente.")
+                         .arg(QLatin1String(indice.nome), QLatin1String(indice.tabela),
                              erro.Message());
     }
 }
@@ -234,5 +285,7 @@ QStringList AtualizaBanco(TDmTrevolo& dm)
         UnificaEstoque(relatorio);
         CriaChave(kChaveEstoque, relatorio);
     }
+    if (!TemIndice(kIndice60A))
+        CriaIndice(kIndice60A, relatorio);
     return relatorio;
 }

@@ -16,7 +16,9 @@ class TDmTrevolo;
 //   lists each one, for someone to check the count;
 // then the unique key is added. Each table's merge is committed whole before its key;
 // a key that cannot be added yet (another terminal made a new duplicate meanwhile) is
-// reported, and the next run merges again. Returns one Portuguese line per merged
-// group and per key added, nothing when the database was up to date. Database errors
-// reach the caller.
+// reported, and the next run merges again. Then the totalizers of a reduction
+// (REGISTRO60A) get their index by reduction and ID when no index of the table has those
+// columns; one that cannot be made yet is reported likewise. Returns one Portuguese line
+// per merged group and per key or index added, nothing when the database was up to date.
+// Database errors reach the caller.
 QStringList AtualizaBanco(TDmTrevolo& dm);

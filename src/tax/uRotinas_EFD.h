@@ -136,10 +136,10 @@ private:
     // coupons (profile A) and C490.
     void ImpressorasFiscais(
         TClientDataSet* Analitico, int pEmpresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
-    // C460 and C470 of the printer's coupons from pCOOInicial to pCOOFinal, summed into
-    // Analitico and sDebitos; `cupons` reads the coupons with their taxed items.
-    void Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QString& pSerie,
-        int pCOOInicial, int pCOOFinal);
+    // C460 and C470 of the printer's coupons from the current row of `cupons` (the
+    // coupons with their taxed items, in COO order) up to pCOOFinal, summed into Analitico
+    // and sDebitos.
+    void Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFinal);
 
     void Mensagem(const QString& texto);
 };

@@ -5,11 +5,14 @@
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Win1252.h"
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_EFD.h"
 
 #include <QSet>
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -133,70 +136,89 @@ bool Aceita(Fonte fonte, TSQLQuery& qry)
 
 // An item row. Written so that the item table's product index is not taken for it: that
 // index would be scanned whole again for every document of the period.
-const QString kComItem = QStringLiteral("and coalesce(i.idproduto, 0) > 0");
+const QString kComItem = QStringLiteral("coalesce(i.idproduto, 0) > 0");
 
-// The query of a source: units (only the unit columns and the row-test columns) or
-// items (the item columns too).
-QStringList Fonte_SQL(Fonte fonte, bool itens)
+// The query of a source, read once for its units and its items: the item columns, the
+// row-test columns and two flags, com_unidade (the row gives a unit) and com_item (the row
+// gives an item). Every condition of a row is a flag, so the query keeps the join order
+// and plan of each source, and each list comes in the order the source's rows come.
+QStringList Fonte_SQL(Fonte fonte)
 {
+    const auto flags = [](const QString& unidade, const QString& item) {
+        return QStringLiteral("iif(%1, 1, 0) as com_unidade, iif(%2, 1, 0) as com_item")
+            .arg(unidade, item);
+    };
+    const auto filtro = [](const QString& unidade, const QString& item) {
+        return QStringLiteral("and ((%1) or (%2))").arg(unidade, item);
+    };
+    const QString comUnidade = QStringLiteral("p.unidade <> ''");
     switch (fonte) {
     case fCompras:
-        return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, p.ean13, "
-                                        "i.aliq_icms, p.codigo_ncm, c.status_nfe")
-                       : QStringLiteral("select p.unidade, c.status_nfe"),
-            QStringLiteral("from compras c"),
+        return { QStringLiteral("select i.idproduto, p.unidade, i.descricao, p.ean13, "
+                                "i.aliq_icms, p.codigo_ncm, c.status_nfe,"),
+            flags(comUnidade, kComItem), QStringLiteral("from compras c"),
             QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
             QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
             QStringLiteral("where c.data_compra between :pDatai and :pDataf"),
             QStringLiteral("and c.cancelado = 'N' and c.nota is not null"),
-            QStringLiteral("and c.idempresa = :pEmpresa"),
-            itens ? kComItem : QStringLiteral("and p.unidade <> ''") };
+            QStringLiteral("and c.idempresa = :pEmpresa"), filtro(comUnidade, kComItem) };
     case fPedidosNFe:
-        return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.ean13, "
-                                        "i.aliq_icms, p.codigo_ncm, p2.status_nfe, p2.chave_nfe")
-                       : QStringLiteral("select p.unidade, p2.status_nfe, p2.chave_nfe"),
-            QStringLiteral("from pedido p2"),
+        return { QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.ean13, "
+                                "i.aliq_icms, p.codigo_ncm, p2.status_nfe, p2.chave_nfe,"),
+            flags(comUnidade, kComItem), QStringLiteral("from pedido p2"),
             QStringLiteral("left outer join pedido_itens i on i.idpedido = p2.id"),
             QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
             QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
             QStringLiteral("and p2.cancelado = 'N' and p2.numero_doc is not null"),
-            QStringLiteral("and p2.idempresa = :pEmpresa"),
-            itens ? kComItem : QStringLiteral("and p.unidade <> ''") };
-    case fRegistro61:
-        return { itens ? QStringLiteral("select r.idproduto, p.unidade, p.descricao, p.ean13, "
-                                        "r.aliq_icms, p.codigo_ncm")
-                       : QStringLiteral("select p.unidade"),
-            QStringLiteral("from registro61 r"),
+            QStringLiteral("and p2.idempresa = :pEmpresa"), filtro(comUnidade, kComItem) };
+    case fRegistro61: {
+        const QString comItem = QStringLiteral("r.id > 0");
+        return { QStringLiteral("select r.idproduto, p.unidade, p.descricao, p.ean13, "
+                                "r.aliq_icms, p.codigo_ncm,"),
+            flags(comUnidade, comItem), QStringLiteral("from registro61 r"),
             QStringLiteral("left outer join produtos p on p.id = r.idproduto"),
             QStringLiteral("where r.data_emissao between :pDatai and :pDataf"),
-            QStringLiteral("and r.idempresa = :pEmpresa"),
-            itens ? QStringLiteral("and r.id > 0") : QStringLiteral("and p.unidade <> ''") };
+            QStringLiteral("and r.idempresa = :pEmpresa"), filtro(comUnidade, comItem) };
+    }
     case fNotasManuais:
         // A missing number and an empty one are both no document.
-        return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.ean13, "
-                                        "i.aliq_icms, p.codigo_ncm")
-                       : QStringLiteral("select p.unidade"),
-            QStringLiteral("from pedido p2"),
+        return { QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.ean13, "
+                                "i.aliq_icms, p.codigo_ncm,"),
+            flags(comUnidade, kComItem), QStringLiteral("from pedido p2"),
             QStringLiteral("left outer join pedido_itens i on i.idpedido = p2.id"),
             QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
             QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
             QStringLiteral("and p2.idempresa = :pEmpresa"),
             QStringLiteral("and (p2.numero_doc is not null and p2.numero_doc <> '')"),
             QStringLiteral("and p2.modelo = '2D' and p2.notamanual = 'S' and p2.coo > 0"),
-            itens ? kComItem : QStringLiteral("and p.unidade <> ''") };
-    case fPedidosECF:
-        return { itens ? QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.aliq_icms, "
-                                        "p.codigo_ncm")
-                       : QStringLiteral("select distinct p.unidade"),
-            QStringLiteral("from pedido p2"),
+            filtro(comUnidade, kComItem) };
+    case fPedidosECF: {
+        const QString tributada = QStringLiteral("p.unidade is not null and i.aliq_icms > 0");
+        return { QStringLiteral("select i.idproduto, p.unidade, i.descricao, i.aliq_icms, "
+                                "p.codigo_ncm,"),
+            flags(tributada, kComItem), QStringLiteral("from pedido p2"),
             QStringLiteral("left outer join pedido_itens i on i.idpedido = p2.id"),
             QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
             QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
             QStringLiteral("and p2.cancelado = 'N' and p2.coo > 0"),
-            QStringLiteral("and p2.idempresa = :pEmpresa"),
-            itens ? kComItem : QStringLiteral("and p.unidade is not null and i.aliq_icms > 0") };
+            QStringLiteral("and p2.idempresa = :pEmpresa"), filtro(tributada, kComItem) };
+    }
     }
     return {};
+}
+
+// The units of the coupon items come as the database's DISTINCT gives them: one per
+// value, in the column's order (WIN1252 bytes, the shorter value padded with blanks).
+bool UnidadeAntes(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype n = std::max(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar x = i < a.size() ? uchar(a.at(i)) : uchar(' ');
+        const uchar y = i < b.size() ? uchar(b.at(i)) : uchar(' ');
+        if (x != y)
+            return x < y;
+    }
+    return false;
 }
 
 Item ItemDaFonte(Fonte fonte, TSQLQuery& qry)
@@ -335,22 +357,31 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
         }
     }
 
-    // 9 and 10. Units, then items, of the five sources in order.
+    // 9 and 10. Units and items of the five sources in order, each source read once. The
+    // file lists all units before the items, so each list only keeps its own order.
     const Fonte fontes[] = { fCompras, fPedidosNFe, fRegistro61, fNotasManuais, fPedidosECF };
-    for (const bool itens : { false, true }) {
-        for (const Fonte fonte : fontes) {
-            if (fonte == fCompras && !sNotasEntrada)
+    for (const Fonte fonte : fontes) {
+        if (fonte == fCompras && !sNotasEntrada)
+            continue;
+        Abre(qry, Fonte_SQL(fonte), Datai, Dataf, empresa);
+        TField* comUnidade = qry.FieldByName(QStringLiteral("com_unidade"));
+        TField* comItem = qry.FieldByName(QStringLiteral("com_item"));
+        std::map<QByteArray, QString, decltype(&UnidadeAntes)> distintas(&UnidadeAntes);
+        for (; !qry.Eof(); qry.Next()) {
+            if (!Aceita(fonte, qry))
                 continue;
-            Abre(qry, Fonte_SQL(fonte, itens), Datai, Dataf, empresa);
-            for (; !qry.Eof(); qry.Next()) {
-                if (!Aceita(fonte, qry))
-                    continue;
-                if (itens)
-                    Produto(bloco, ItemDaFonte(fonte, qry));
+            if (comUnidade->AsInteger() == 1) {
+                const QString unidade = Texto(&qry, "unidade");
+                if (fonte == fPedidosECF)
+                    distintas.emplace(ToWin1252(unidade), unidade);
                 else
-                    Unidade(bloco, Texto(&qry, "unidade"));
+                    Unidade(bloco, unidade);
             }
+            if (comItem->AsInteger() == 1)
+                Produto(bloco, ItemDaFonte(fonte, qry));
         }
+        for (const auto& [bytes, unidade] : distintas)
+            Unidade(bloco, unidade);
     }
 
     // 11. The inventory at pDataInventario.

@@ -159,6 +159,9 @@ void TSPED_EFD::DadosBloco_C(TClientDataSet* CdsUFST, const QString& Notas, cons
     Q_UNUSED(Notas);
     Q_UNUSED(BufNotas);
     const int empresa = StrToInt(CodEmp.trimmed());
+    // The block runs the same few queries for every day, note and reduction of the
+    // period: each is prepared once for the whole block. Nothing here waits for anyone.
+    const TSQLConnection::TKeepPrepared preparados(gConexao);
 
     TClientDataSet analitico;
     analitico.AddField(QStringLiteral("CST"), ftString, 3);
@@ -455,6 +458,8 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
                         p.CdsUFST, uf, entrada ? 0 : stEscrito, entrada ? stEscrito : 0);
                 }
             }
+            // The document is whole: to the file now.
+            bloco->GravaFeitos();
         }
         if (sProgressBar1)
             sProgressBar1->SetPosition(++lidos);

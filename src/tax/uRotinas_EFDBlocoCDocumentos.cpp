@@ -63,6 +63,62 @@ double Centavos(double valor)
     return std::round(valor * 100) / 100;
 }
 
+// The coupons of one printer's reductions. One query per reduction walks the COO index
+// once for every day of the year, so consecutive reductions whose COO ranges follow one
+// another are read together, up to kCOOsPorLeitura numbers at a time (the rows of one read
+// stay in memory while its reductions are written); each reduction then takes the rows of
+// its own range as the walk reaches them. A reduction whose range lies within the open
+// read takes its rows from there again (a counter that started over on the same numbers);
+// any other range opens a read of its own.
+struct TCuponsDaImpressora {
+    static constexpr qint64 kCOOsPorLeitura = 5000;
+
+    TSQLQuery& cupons;
+    QString serie;
+    std::vector<QPair<int, int>> faixas; // first and last COO of each reduction, in order
+    bool aberta = false;
+    int leituraInicio = 0; // the open read's range
+    int leituraFim = 0;
+    qint64 passou = 0; // the rows of the open read up to this COO were handed out
+
+    // Leaves `cupons` on the first row of reduction r's range; false when the range
+    // is empty.
+    bool Posiciona(size_t r)
+    {
+        const auto [inicio, fim] = faixas[r];
+        if (fim < inicio)
+            return false;
+        if (aberta && inicio >= leituraInicio && fim <= leituraFim) {
+            if (inicio <= passou)
+                cupons.First();
+        } else {
+            qint64 ultimo = fim;
+            for (size_t seguinte = r + 1; seguinte < faixas.size(); ++seguinte) {
+                const auto [i, f] = faixas[seguinte];
+                if (f < i)
+                    continue; // nothing to read for it
+                if (i <= ultimo || qint64(f) - inicio + 1 > kCOOsPorLeitura)
+                    break;
+                ultimo = f;
+            }
+            cupons.Close();
+            cupons.ParamByName(QStringLiteral("pInicial"))->SetAsInteger(inicio);
+            cupons.ParamByName(QStringLiteral("pFinal"))->SetAsInteger(int(ultimo));
+            cupons.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+            cupons.Open();
+            aberta = true;
+            leituraInicio = inicio;
+            leituraFim = int(ultimo);
+        }
+        // Coupons before this range (between the previous range and this one, or handed
+        // to an earlier reduction) are not its own.
+        while (!cupons.Eof() && Inteiro(&cupons, "coo") < inicio)
+            cupons.Next();
+        passou = fim;
+        return true;
+    }
+};
+
 } // namespace
 
 bool TSPED_EFD::PossuiItemTributado(int pPedido)
@@ -178,6 +234,7 @@ void TSPED_EFD::Modelo2PerfilB(TDateTime Datai, TDateTime Dataf)
             itens.Close();
         }
         linhas.Close();
+        bloco->GravaFeitos();
     }
     dias.Close();
 }
@@ -299,6 +356,7 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
             if (TributaICMS(c390->CST_ICMS))
                 sDebitos += ValorEscrito(c390->VL_ICMS).ToDouble();
         }
+        bloco->GravaFeitos();
     }
     notas.Close();
 
@@ -365,6 +423,7 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
             c390->VL_OPR = Moeda(Numero(&linhasNota, "total"));
         }
         linhasNota.Close();
+        bloco->GravaFeitos();
     }
     manuais.Close();
 }
@@ -396,45 +455,60 @@ void TSPED_EFD::ImpressorasFiscais(
     totalizadores.SQL() << QStringLiteral("select aliquota_trib, totalizador from registro60a")
                         << QStringLiteral(
                                "where id_reg60m = :pReducao and totalizador > 0 order by id");
-    // The day's coupon items per CST, rate and product, read once per day for every
-    // totalizer of the day rather than once per totalizer.
+    // The day's coupon items per CST, rate and product, for every totalizer of the day.
+    // They are read a month at a time, grouped by day too: one query per day paid its
+    // fixed cost on every day of the year, for each printer.
     TSQLQuery produtos;
     produtos.SetSQLConnection(gConexao);
-    produtos.SQL() << QStringLiteral("select i.cst, i.aliq_icms, i.idproduto, i.unidade,")
-                   << QStringLiteral("sum(i.quantidade) as quantidade,")
-                   << QStringLiteral(
-                          "sum(i.valor_total) as valor_total, sum(i.valor_pis) as valor_pis,")
-                   << QStringLiteral("sum(i.valor_cofins) as valor_cofins")
-                   // Led by the day's orders: the items joined to them, not read whole.
-                   << QStringLiteral("from pedido p left join pedido_itens i on i.idpedido = p.id")
-                   << QStringLiteral("where p.data_entrega = :pData and p.cancelado = 'N'")
-                   << QStringLiteral("and coalesce(p.coo, 0) > 0 and p.idempresa = :pEmpresa")
-                   << QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'")
-                   << QStringLiteral("and i.cst is not null and i.aliq_icms is not null")
-                   << QStringLiteral("group by i.cst, i.aliq_icms, i.idproduto, i.unidade")
-                   << QStringLiteral("order by i.cst, i.aliq_icms, i.idproduto, i.unidade");
+    produtos.SQL()
+        << QStringLiteral("select p.data_entrega, i.cst, i.aliq_icms, i.idproduto,")
+        << QStringLiteral("i.unidade, sum(i.quantidade) as quantidade,")
+        << QStringLiteral("sum(i.valor_total) as valor_total, sum(i.valor_pis) as valor_pis,")
+        << QStringLiteral("sum(i.valor_cofins) as valor_cofins")
+        // Led by the month's orders: the items joined to them, not read whole.
+        << QStringLiteral("from pedido p left join pedido_itens i on i.idpedido = p.id")
+        << QStringLiteral("where p.data_entrega between :pInicio and :pFim")
+        << QStringLiteral("and p.cancelado = 'N'")
+        << QStringLiteral("and coalesce(p.coo, 0) > 0 and p.idempresa = :pEmpresa")
+        << QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'")
+        << QStringLiteral("and i.cst is not null and i.aliq_icms is not null")
+        << QStringLiteral("group by p.data_entrega, i.cst, i.aliq_icms, i.idproduto, i.unidade")
+        << QStringLiteral("order by p.data_entrega, i.cst, i.aliq_icms, i.idproduto, i.unidade");
     struct ProdutoDia {
         int produto;
         QString unidade;
         double quantidade, valor, pis, cofins;
     };
-    QHash<QPair<QString, double>, std::vector<ProdutoDia>> produtosDoDia;
-    TDateTime diaLido(-1);
-    const auto leProdutosDoDia = [&](TDateTime dia) {
-        if (dia == diaLido)
-            return;
-        produtosDoDia.clear();
-        produtos.Close();
-        produtos.ParamByName(QStringLiteral("pData"))->SetAsDate(dia);
-        produtos.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
-        produtos.Open();
-        for (; !produtos.Eof(); produtos.Next())
-            produtosDoDia[{ Texto(&produtos, "cst"), Numero(&produtos, "aliq_icms") }].push_back(
-                { Inteiro(&produtos, "idproduto"), Texto(&produtos, "unidade"),
-                    Numero(&produtos, "quantidade"), Numero(&produtos, "valor_total"),
-                    Numero(&produtos, "valor_pis"), Numero(&produtos, "valor_cofins") });
-        produtos.Close();
-        diaLido = dia;
+    using TProdutosDoDia = QHash<QPair<QString, double>, std::vector<ProdutoDia>>;
+    // The month read, by the orders' delivery stamp: a day matches the stamp of its
+    // midnight, as "data_entrega = day" does.
+    QHash<double, TProdutosDoDia> produtosDoMes;
+    QDate mesLido;
+    const TProdutosDoDia nenhum;
+    const auto produtosDoDia = [&](TDateTime dia) -> const TProdutosDoDia& {
+        const QDate data = TDateTime(dia.DatePart()).ToQDate();
+        const QDate mes(data.year(), data.month(), 1);
+        if (mes != mesLido) {
+            produtosDoMes.clear();
+            produtos.Close();
+            produtos.ParamByName(QStringLiteral("pInicio"))->SetAsDate(TDateTime::FromDate(mes));
+            produtos.ParamByName(QStringLiteral("pFim"))
+                ->SetAsDate(TDateTime::FromDate(mes.addMonths(1).addDays(-1)));
+            produtos.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+            produtos.Open();
+            for (; !produtos.Eof(); produtos.Next())
+                produtosDoMes[Data(&produtos, "data_entrega").Value()]
+                             [{ Texto(&produtos, "cst"), Numero(&produtos, "aliq_icms") }]
+                                 .push_back({ Inteiro(&produtos, "idproduto"),
+                                     Texto(&produtos, "unidade"), Numero(&produtos, "quantidade"),
+                                     Numero(&produtos, "valor_total"),
+                                     Numero(&produtos, "valor_pis"),
+                                     Numero(&produtos, "valor_cofins") });
+            produtos.Close();
+            mesLido = mes;
+        }
+        const auto doDia = produtosDoMes.constFind(dia.DatePart());
+        return doDia == produtosDoMes.cend() ? nenhum : *doDia;
     };
     // The printer's coupons of the reduction; a COO only names a coupon together with
     // the printer that issued it.
@@ -460,6 +534,7 @@ void TSPED_EFD::ImpressorasFiscais(
 
     for (impressoras.First(); !impressoras.Eof(); impressoras.Next()) {
         const QString serie = Texto(&impressoras, "seriaecf");
+        TCuponsDaImpressora cuponsDaImpressora { cupons, serie, {} };
         TRegistroC400* c400 = bloco->RegistroC400New();
         c400->COD_MOD = QStringLiteral("2D");
         c400->ECF_MOD = QStringLiteral("ECF");
@@ -472,11 +547,15 @@ void TSPED_EFD::ImpressorasFiscais(
         reducoes.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dataf);
         reducoes.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
         reducoes.Open();
+        for (reducoes.First(); !reducoes.Eof(); reducoes.Next())
+            cuponsDaImpressora.faixas.push_back(
+                { Inteiro(&reducoes, "coo_inicial"), Inteiro(&reducoes, "coo_final") });
         Mensagem(QStringLiteral("Registros do ECF"));
         if (sProgressBar1)
             sProgressBar1->SetMax(ContaRegistros(&reducoes));
         int lidas = 0;
-        for (reducoes.First(); !reducoes.Eof(); reducoes.Next()) {
+        size_t reducao = 0;
+        for (reducoes.First(); !reducoes.Eof(); reducoes.Next(), ++reducao) {
             Analitico->EmptyDataSet();
             const TDateTime dia = Data(&reducoes, "data_movimento");
             TRegistroC405* c405 = bloco->RegistroC405New();
@@ -542,9 +621,9 @@ void TSPED_EFD::ImpressorasFiscais(
                 c420->NR_TOT = nrTot;
 
                 if (pPerfil == 1 && !cstItem.isEmpty()) {
-                    leProdutosDoDia(dia);
-                    const auto linhas = produtosDoDia.constFind({ cstItem, aliquota });
-                    if (linhas != produtosDoDia.constEnd())
+                    const TProdutosDoDia& doDia = produtosDoDia(dia);
+                    const auto linhas = doDia.constFind({ cstItem, aliquota });
+                    if (linhas != doDia.constEnd())
                         for (const ProdutoDia& pd : *linhas) {
                             TRegistroC425* c425 = bloco->RegistroC425New();
                             c425->COD_ITEM = QString::number(pd.produto);
@@ -558,9 +637,8 @@ void TSPED_EFD::ImpressorasFiscais(
             }
             totalizadores.Close();
 
-            if (pPerfil == 0)
-                Cupons(Analitico, cupons, serie, Inteiro(&reducoes, "coo_inicial"),
-                    Inteiro(&reducoes, "coo_final"));
+            if (pPerfil == 0 && cuponsDaImpressora.Posiciona(reducao))
+                Cupons(Analitico, cupons, cuponsDaImpressora.faixas[reducao].second);
 
             if (pPerfil == 0 || pPerfil == 1)
                 for (Analitico->First(); !Analitico->Eof(); Analitico->Next()) {
@@ -577,6 +655,9 @@ void TSPED_EFD::ImpressorasFiscais(
                     if (TributaICMS(c490->CST_ICMS))
                         sDebitos += ValorEscrito(c490->VL_ICMS).ToDouble();
                 }
+            // The reduction is whole: its lines go to the file now rather than wait with
+            // the year's coupons for the end of the block.
+            bloco->GravaFeitos();
 
             if (sProgressBar1)
                 sProgressBar1->SetPosition(++lidas);
@@ -587,17 +668,9 @@ void TSPED_EFD::ImpressorasFiscais(
     impressoras.Close();
 }
 
-void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QString& pSerie,
-    int pCOOInicial, int pCOOFinal)
+void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFinal)
 {
-    if (pCOOFinal < pCOOInicial)
-        return;
     TBloco_C* bloco = Bloco();
-    cupons.Close();
-    cupons.ParamByName(QStringLiteral("pInicial"))->SetAsInteger(pCOOInicial);
-    cupons.ParamByName(QStringLiteral("pFinal"))->SetAsInteger(pCOOFinal);
-    cupons.ParamByName(QStringLiteral("pSerie"))->SetAsString(pSerie);
-    cupons.Open();
     struct Item {
         QString produto, unidade, cst, cfop;
         double quantidade, valor, aliquota, pis, cofins;
@@ -610,7 +683,7 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QStri
     };
     std::vector<Linha> linhas;
 
-    while (!cupons.Eof()) {
+    while (!cupons.Eof() && Inteiro(&cupons, "coo") <= pCOOFinal) {
         const int id = Inteiro(&cupons, "id");
         const bool tributado = !cupons.FieldByName(QStringLiteral("item"))->IsNull();
         TRegistroC460* c460 = nullptr;
@@ -676,7 +749,6 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, const QStri
             linha->icms += icms;
         }
     }
-    cupons.Close();
 
     for (const Linha& l : linhas) {
         if (Analitico->Locate(

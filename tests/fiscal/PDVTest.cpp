@@ -4,6 +4,8 @@
 #include "FiscalFixture.h"
 #include "data/uAtualizaBanco.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 class PDVTest : public FiscalFixture {
@@ -290,6 +292,74 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMergesDuplicateRowsBeforeItsKeys)
                                     "values (19, 2, 1, 1)")),
         EDatabaseDuplicate);
     EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
+}
+
+TEST_F(PDVTest, UpdatingAnOldDatabaseIndexesTheTotalizersByReduction)
+{
+    // 250 reductions of 8 totalizers: with rows to weigh, the engine picks its plan as
+    // it does on a store's database. Gone at the end, whatever happens.
+    Sql(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 2000) do "
+                       "begin insert into registro60a (id, id_reg60m, aliquota_trib, "
+                       "totalizador) values (900000 + :i, 900000 + (:i - 1) / 8, '1800', 1); "
+                       "i = i + 1; end end"));
+    const auto apaga
+        = qScopeGuard([this] { Sql(QStringLiteral("delete from registro60a where id > 900000")); });
+    // A reduction's totalizers, read as the EFD file reads them.
+    const auto plano = [] {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << QStringLiteral("select aliquota_trib, totalizador from registro60a")
+                << QStringLiteral("where id_reg60m = :pReducao and totalizador > 0 order by id");
+        return q.Plan().toStdString();
+    };
+    const QString criado
+        = QStringLiteral("Índice IX_REGISTRO60A_REG60M_ID criado em REGISTRO60A (ID_REG60M, ID).");
+    const struct {
+        const char* name;
+        const char* indiceAntigo; // what the database had in place of the index
+        bool cria;
+        const char* ordemAntes; // the index the engine walked in ID order, or null
+        const char* ordemDepois;
+    } rows[] = {
+        // The earlier schema: the reduction alone, so the engine walked the whole primary
+        // key in ID order and looked each entry up in that index.
+        { "reduction_alone", "create index IX_REGISTRO60A_REG60M on registro60a (id_reg60m)", true,
+            "ORDER PK_REGISTRO60A INDEX", "ORDER IX_REGISTRO60A_REG60M_ID)" },
+        { "same_columns_other_name", "create index IX_TOTALIZADORES on registro60a (id_reg60m, id)",
+            false, "ORDER IX_TOTALIZADORES)", "ORDER IX_TOTALIZADORES)" },
+        { "columns_the_other_way", "create index IX_ID_REDUCAO on registro60a (id, id_reg60m)",
+            true, nullptr, "ORDER IX_REGISTRO60A_REG60M_ID)" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sql(QStringLiteral("drop index IX_REGISTRO60A_REG60M_ID"));
+        Sql(QLatin1String(row.indiceAntigo));
+        const QString nome = QString::fromLatin1(row.indiceAntigo).section(u' ', 2, 2);
+        if (row.ordemAntes) {
+            EXPECT_NE(plano().find(row.ordemAntes), std::string::npos) << plano();
+        }
+        EXPECT_EQ(AtualizaBanco(Dm()), row.cria ? QStringList { criado } : QStringList());
+        EXPECT_NE(plano().find(row.ordemDepois), std::string::npos) << plano();
+        EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
+        Sql(QStringLiteral("drop index ") + nome);
+        if (!row.cria)
+            Sql(QStringLiteral("create index IX_REGISTRO60A_REG60M_ID on registro60a (id_reg60m, "
+                               "id)"));
+    }
+
+    // The name taken by an index of another table: reported, and the next run makes it.
+    Sql(QStringLiteral("drop index IX_REGISTRO60A_REG60M_ID"));
+    Sql(QStringLiteral("create index IX_REGISTRO60A_REG60M_ID on registro60m (id)"));
+    const QStringList recusa = AtualizaBanco(Dm());
+    ASSERT_EQ(recusa.size(), 1);
+    EXPECT_TRUE(recusa[0].startsWith(QStringLiteral(
+        "Não foi possível criar o índice IX_REGISTRO60A_REG60M_ID em REGISTRO60A: ")))
+        << recusa[0].toStdString();
+    EXPECT_TRUE(recusa[0].endsWith(QStringLiteral("Execute a atualização novamente.")));
+    Sql(QStringLiteral("drop index IX_REGISTRO60A_REG60M_ID"));
+    EXPECT_EQ(AtualizaBanco(Dm()), QStringList { criado });
+    EXPECT_NE(plano().find("ORDER IX_REGISTRO60A_REG60M_ID)"), std::string::npos) << plano();
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
 }
 
 } // namespace

@@ -645,7 +645,7 @@ TEST(Schema, QueriedColumnsAreIndexed)
         { "COD_MUN_IBGE", { QStringLiteral("UF_SIGLA") } },
         { "COMPRAS_ITENS", { QStringLiteral("IDCOMPRA") } },
         { "OS_HORAS", { QStringLiteral("ID_OS") } },
-        { "REGISTRO60A", { QStringLiteral("ID_REG60M") } },
+        { "REGISTRO60A", { QStringLiteral("ID_REG60M"), QStringLiteral("ID") } },
         { "REGISTRO60M", { QStringLiteral("CONTADOR_REDUCAO") } },
         { "CONTROLEDOCECF", { QStringLiteral("DATA") } },
         { "PAF_REGISTRO_A2", { QStringLiteral("DATA_MOVIMENTO") } },

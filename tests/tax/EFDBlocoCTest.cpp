@@ -446,6 +446,112 @@ TEST_F(EFDBlocoC, ACouponsItemsShareItsDiscountAndAddUpToWhatWasCharged)
     EXPECT_NEAR(m_efd.sDebitos, 17.10 + 1.2 + 5.4, 1e-9);
 }
 
+TEST_F(EFDBlocoC, EachReductionListsTheCouponsOfItsOwnCOORange)
+{
+    // One printer, its reductions in day order: a gap between the first two, a range far
+    // ahead, a counter that started over below it, a reduction that holds no number and
+    // one on the same numbers as an earlier one.
+    // However its coupons are read, each reduction lists its own range.
+    const struct {
+        int id, crz;
+        const char* dia;
+        int inicial, final;
+    } reducoes[] = {
+        { 1, 1, "2024-03-10", 1, 3 },
+        { 2, 2, "2024-03-11", 4000, 4001 },
+        { 3, 3, "2024-03-12", 15000, 15000 },
+        { 4, 4, "2024-03-13", 2, 2 },
+        { 5, 5, "2024-03-14", 7, 6 },
+        { 6, 6, "2024-03-15", 2, 2 },
+    };
+    Connection()->ExecuteDirect(
+        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) "
+                       "values (9101, 'PRATO FEITO', 'UN', '21069090')"));
+    for (const auto& r : reducoes) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into registro60m (id, data_movimento, seriaecf, caixa, "
+                           "contador_reinicio, contador_reducao, coo_inicial, coo_final, "
+                           "venda_bruta, grande_total, idempresa) values (%1, '%2', 'ECF-C', "
+                           "'003', 1, %3, %4, %5, 0, 0, 1)")
+                .arg(r.id)
+                .arg(QLatin1String(r.dia))
+                .arg(r.crz)
+                .arg(r.inicial)
+                .arg(r.final));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, "
+                           "totalizador) values (%1, %1, '1800', 1)")
+                .arg(r.id));
+    }
+    // A coupon of COO n sells one item of n reais at 18%. COO 2000 falls between two
+    // reductions; COO 1 of printer ECF-D is not this printer's.
+    const struct {
+        int id, coo;
+        const char* serie;
+    } cupons[] = {
+        { 501, 1, "ECF-C" },
+        { 502, 2, "ECF-C" },
+        { 503, 3, "ECF-C" },
+        { 504, 2000, "ECF-C" },
+        { 505, 4000, "ECF-C" },
+        { 506, 15000, "ECF-C" },
+        { 507, 1, "ECF-D" },
+    };
+    for (const auto& c : cupons) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
+                           "idempresa, data_entrega, coo, ccf, numserieecf, cancelado, "
+                           "valor_total, desconto, acrescimo) values (%1, 1, 1, 1, 1, "
+                           "'2024-03-10', %2, 1, '%3', 'N', %2, 0, 0)")
+                .arg(c.id)
+                .arg(c.coo)
+                .arg(QLatin1String(c.serie)));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, "
+                           "valor_total, cst, cfop, aliq_icms, cancelado) values (%1, %1, "
+                           "9101, 1, %2, '000', '5102', 18, 'N')")
+                .arg(c.id)
+                .arg(c.coo));
+    }
+    Gera(false, false, 0);
+
+    const TRegistroC400* c = Impressora(Topo<TRegistroC400>(), "ECF-C");
+    ASSERT_NE(c, nullptr);
+    const auto c405 = Filhos<TRegistroC405>(c);
+    ASSERT_EQ(c405.size(), 6);
+    const QStringList esperados[] = {
+        { QStringLiteral("000001"), QStringLiteral("000002"), QStringLiteral("000003") },
+        { QStringLiteral("004000") },
+        { QStringLiteral("015000") },
+        { QStringLiteral("000002") },
+        {},
+        { QStringLiteral("000002") },
+    };
+    const double operacoes[] = { 6, 4000, 15000, 2, 0, 2 };
+    for (int r = 0; r < 6; ++r) {
+        SCOPED_TRACE(r + 1);
+        EXPECT_EQ(c405[r]->CRZ, r + 1);
+        QStringList numeros;
+        for (const TRegistroC460* c460 : Filhos<TRegistroC460>(c405[r])) {
+            numeros << c460->NUM_DOC;
+            const auto itens = Filhos<TRegistroC470>(c460);
+            ASSERT_EQ(itens.size(), 1);
+            EXPECT_EQ(itens[0]->VL_ITEM, M(c460->NUM_DOC.toInt()));
+        }
+        EXPECT_EQ(numeros, esperados[r]);
+        const auto linhas = Filhos<TRegistroC490>(c405[r]);
+        if (operacoes[r] == 0)
+            EXPECT_TRUE(linhas.isEmpty());
+        else {
+            ASSERT_EQ(linhas.size(), 1);
+            EXPECT_EQ(linhas[0]->VL_OPR, M(operacoes[r]));
+            EXPECT_EQ(linhas[0]->VL_ICMS, M(operacoes[r] * 18 / 100));
+        }
+    }
+    // 1.08 + 720 + 2700 + 0.36 + 0.36
+    EXPECT_NEAR(m_efd.sDebitos, 3421.80, 1e-6);
+}
+
 TEST_F(EFDBlocoC, EachSalesNoteSummarisesItsOwnRows)
 {
     Carrega("documentos.sql");
@@ -526,6 +632,81 @@ TEST_F(EFDBlocoC, ProfileBListsTheDaysAndTheProductsOfEachTotalizer)
     ASSERT_EQ(produtos.size(), 2);
     EXPECT_EQ(produtos[0]->VL_ITEM + produtos[1]->VL_ITEM, M(100));
     EXPECT_EQ(m_efd.sDebitos, 0);
+}
+
+TEST_F(EFDBlocoC, ProfileBGivesEachDayOnlyTheProductsSoldThatDay)
+{
+    // Reductions on the 5th and on the last day of March; coupon items of 18% on those
+    // days and on the 1st of April, which is outside the period.
+    Connection()->ExecuteDirect(
+        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                       "(9101, 'PRATO FEITO', 'UN', '21069090')"));
+    Connection()->ExecuteDirect(
+        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                       "(9102, 'REFRIGERANTE', 'LT', '22021000')"));
+    const struct {
+        int id;
+        const char* dia;
+    } reducoes[] = { { 1, "2024-03-05" }, { 2, "2024-03-31" } };
+    for (const auto& r : reducoes) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into registro60m (id, data_movimento, seriaecf, caixa, "
+                           "contador_reinicio, contador_reducao, coo_inicial, coo_final, "
+                           "venda_bruta, grande_total, idempresa) values (%1, '%2', 'ECF-C', "
+                           "'003', 1, %1, 1, 1, 0, 0, 1)")
+                .arg(r.id)
+                .arg(QLatin1String(r.dia)));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, "
+                           "totalizador) values (%1, %1, '1800', 1)")
+                .arg(r.id));
+    }
+    const struct {
+        int id;
+        const char* dia;
+        int produto;
+        int valor;
+    } itens[] = {
+        { 601, "2024-03-05", 9101, 10 },
+        { 602, "2024-03-31", 9102, 20 },
+        { 603, "2024-03-31", 9101, 5 },
+        { 604, "2024-04-01", 9101, 7 },
+    };
+    for (const auto& i : itens) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
+                           "idempresa, data_entrega, coo, ccf, numserieecf, cancelado, "
+                           "valor_total) values (%1, 1, 1, 1, 1, '%2', 1, 1, 'ECF-C', 'N', %3)")
+                .arg(i.id)
+                .arg(QLatin1String(i.dia))
+                .arg(i.valor));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, "
+                           "valor_total, cst, cfop, aliq_icms, cancelado, unidade) values (%1, "
+                           "%1, %2, 1, %3, '000', '5102', 18, 'N', 'UN')")
+                .arg(i.id)
+                .arg(i.produto)
+                .arg(i.valor));
+    }
+    Gera(false, false, 1);
+
+    const TRegistroC400* c = Impressora(Topo<TRegistroC400>(), "ECF-C");
+    ASSERT_NE(c, nullptr);
+    const auto c405 = Filhos<TRegistroC405>(c);
+    ASSERT_EQ(c405.size(), 2);
+    const QStringList esperados[] = {
+        { QStringLiteral("9101=10") },
+        { QStringLiteral("9101=5"), QStringLiteral("9102=20") },
+    };
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r + 1);
+        const auto totalizadores = Filhos<TRegistroC420>(c405[r]);
+        ASSERT_EQ(totalizadores.size(), 1);
+        QStringList produtos;
+        for (const TRegistroC425* p : Filhos<TRegistroC425>(totalizadores[0]))
+            produtos << p->COD_ITEM + QLatin1Char('=') + QString::number(p->VL_ITEM.ToDouble());
+        EXPECT_EQ(produtos, esperados[r]);
+    }
 }
 
 TEST_F(EFDBlocoC, AnotherProfileGetsOnlyReductionsAndTotalizers)

@@ -3,6 +3,7 @@
 // field, and the closing counts checked against a recount of the file read back.
 #include "LeiauteEFD.h"
 #include "rtl/Currency.h"
+#include "rtl/SysUtils.h"
 #include "sped/ACBrSPED.h"
 
 #include <QDate>
@@ -313,6 +314,162 @@ bool ArquivoInteiro(const QByteArray& arquivo)
     const QStringList ultima = Campos(linhas.last());
     return ultima.size() == 2 && ultima[0] == QLatin1String("9999")
         && ultima[1].toInt() == linhas.size();
+}
+
+// Block C of a purchase with one item and a printer with two reductions, the coupons'
+// values from their number; `grava` is called after each register is filled, with the
+// register's type.
+void PreencheBlocoC(TBloco_C* c, const std::function<void(const char*)>& grava)
+{
+    c->RegistroC001New()->IND_MOV = imComDados;
+    grava("C001");
+    TRegistroC100* nota = c->RegistroC100New();
+    nota->NUM_DOC = QStringLiteral("123");
+    nota->VL_DOC = Currency::FromDouble(50);
+    grava("C100");
+    c->RegistroC170New()->COD_ITEM = QStringLiteral("7");
+    grava("C170");
+    c->RegistroC190New()->CFOP = QStringLiteral("1102");
+    grava("C190");
+    c->RegistroC400New()->ECF_FAB = QStringLiteral("BE0001");
+    grava("C400");
+    for (int z = 1; z <= 2; ++z) {
+        TRegistroC405* reducao = c->RegistroC405New();
+        reducao->DT_DOC = Dia(2024, 3, z);
+        reducao->CRZ = z;
+        grava("C405");
+        c->RegistroC420New()->COD_TOT_PAR = QStringLiteral("01T1800");
+        grava("C420");
+        TRegistroC460* cupom = c->RegistroC460New();
+        cupom->NUM_DOC = QString::number(z * 10);
+        grava("C460");
+        for (int i = 1; i <= 3 - z; ++i) {
+            c->RegistroC470New()->COD_ITEM = QString::number(z * 10 + i);
+            grava("C470");
+        }
+        c->RegistroC490New()->VL_OPR = Currency::FromDouble(z * 10);
+        grava("C490");
+    }
+}
+
+// Block C written as it is made, at any moment the builder says what it made is
+// whole, is the block written at the end.
+TEST_F(SpedEscrita, BlockCWrittenAsItIsMadeIsTheSameFile)
+{
+    const QStringList esperados { QStringLiteral("C001"), QStringLiteral("C100"),
+        QStringLiteral("C170"), QStringLiteral("C190"), QStringLiteral("C400"),
+        QStringLiteral("C405"), QStringLiteral("C420"), QStringLiteral("C460"),
+        QStringLiteral("C470"), QStringLiteral("C470"), QStringLiteral("C490"),
+        QStringLiteral("C405"), QStringLiteral("C420"), QStringLiteral("C460"),
+        QStringLiteral("C470"), QStringLiteral("C490"), QStringLiteral("C990") };
+    const struct {
+        const char* name;
+        std::function<bool(const char*)> grava;
+    } casos[] = {
+        { "at_the_end", [](const char*) { return false; } },
+        { "after_each_document_and_reduction",
+            [](const char* reg) {
+                return QLatin1String(reg) == QLatin1String("C190")
+                    || QLatin1String(reg) == QLatin1String("C490");
+            } },
+        { "after_every_register", [](const char*) { return true; } },
+    };
+    QByteArray primeiro;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_sped.IniciaGeracao();
+        PreencheBloco0(vlVersao106);
+        TBloco_C* c = m_sped.Bloco_C();
+        PreencheBlocoC(c, [&](const char* reg) {
+            if (caso.grava(reg))
+                c->GravaFeitos();
+        });
+        if (QLatin1String(caso.name) != QLatin1String("at_the_end")) {
+            // What was written is freed: the printer keeps its last reduction only.
+            const TRegistroSPED* impressora = c->Ultimo(QStringLiteral("C400"));
+            ASSERT_NE(impressora, nullptr);
+            EXPECT_EQ(impressora->Filhos.size(), 1u);
+        }
+        m_sped.WriteBloco_9();
+        const QByteArray arquivo = Arquivo();
+        QStringList bloco;
+        for (const QByteArray& linha : Linhas(arquivo)) {
+            const QStringList campos = Campos(linha);
+            if (campos[0].startsWith(u'C'))
+                bloco << campos[0];
+            if (campos[0] == QLatin1String("C001")) {
+                EXPECT_EQ(campos[1], QStringLiteral("0"));
+            } else if (campos[0] == QLatin1String("C990")) {
+                EXPECT_EQ(campos[1], QStringLiteral("17"));
+            } else if (campos[0] == QLatin1String("C470")) {
+                EXPECT_TRUE(campos[1] == QLatin1String("11") || campos[1] == QLatin1String("12")
+                    || campos[1] == QLatin1String("21"));
+            }
+        }
+        EXPECT_EQ(bloco, esperados);
+        EXPECT_TRUE(ArquivoInteiro(arquivo));
+        if (primeiro.isEmpty())
+            primeiro = arquivo;
+        else
+            EXPECT_EQ(arquivo, primeiro);
+    }
+}
+
+// A register that would go before lines already written stops the file: no file of
+// that name, instead of one out of order.
+TEST_F(SpedEscrita, ARegisterMadeBeforeWrittenLinesStopsTheFile)
+{
+    const struct {
+        const char* name;
+        std::function<void(TBloco_C*)> depois; // made after the printer's first day
+    } casos[] = {
+        { "document_after_the_printer",
+            [](TBloco_C* c) { c->RegistroC100New()->NUM_DOC = QStringLiteral("9"); } },
+        { "item_of_a_written_coupon",
+            [](TBloco_C* c) {
+                c->RegistroC405New()->CRZ = 2;
+                c->RegistroC470New()->COD_ITEM = QStringLiteral("99");
+            } },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_sped.IniciaGeracao();
+        PreencheBloco0(vlVersao106);
+        TBloco_C* c = m_sped.Bloco_C();
+        c->RegistroC001New()->IND_MOV = imComDados;
+        c->RegistroC400New()->ECF_FAB = QStringLiteral("BE0001");
+        c->RegistroC405New()->CRZ = 1;
+        c->RegistroC460New()->NUM_DOC = QStringLiteral("10");
+        c->RegistroC470New()->COD_ITEM = QStringLiteral("11");
+        c->RegistroC490New()->VL_OPR = Currency::FromDouble(10);
+        c->GravaFeitos();
+        caso.depois(c);
+        EXPECT_THROW(m_sped.WriteBloco_9(), Exception);
+        EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("efd.txt"))));
+    }
+}
+
+// Before a generation starts, or while the block holds only its opening, nothing is
+// written and nothing is freed.
+TEST_F(SpedEscrita, WritingWhatIsMadeWaitsForAGenerationAndForData)
+{
+    TBloco_C* c = m_sped.Bloco_C();
+    c->RegistroC001New()->IND_MOV = imComDados;
+    c->RegistroC400New()->ECF_FAB = QStringLiteral("BE0001");
+    c->GravaFeitos();
+    EXPECT_EQ(c->Registros().size(), 2u);
+    EXPECT_FALSE(c->Registros()[1]->Gravado());
+
+    m_sped.IniciaGeracao();
+    PreencheBloco0(vlVersao106);
+    c->RegistroC001New()->IND_MOV = imSemDados;
+    c->GravaFeitos();
+    EXPECT_FALSE(c->Registros()[0]->Gravado());
+    m_sped.WriteBloco_9();
+    const QList<QByteArray> linhas = Linhas(Arquivo());
+    const qsizetype abertura = linhas.indexOf("|C001|1|\r");
+    ASSERT_GE(abertura, 0);
+    EXPECT_EQ(linhas[abertura + 1], QByteArray("|C990|2|\r"));
 }
 
 // A run killed at any moment leaves the previous file or the new one, whole, under the

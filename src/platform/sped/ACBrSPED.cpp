@@ -5,6 +5,7 @@
 #include "rtl/SysUtils.h"
 
 #include <QDir>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -166,7 +167,46 @@ void TBlocoSPED::Limpa()
 {
     m_ultimos.clear();
     m_registros.clear();
+    m_aberto = false;
+    m_linhas = 0;
 }
+
+void TBlocoSPED::GravaFeitos()
+{
+    m_dono->Grava(this, false);
+}
+
+namespace {
+
+// The first register of the file's order that is not written yet while a later one is:
+// it would go before lines already in the file. Null when the written ones come first.
+const TRegistroSPED* ForaDeOrdem(const TRegistroSPED& r, const TRegistroSPED*& novo)
+{
+    if (!r.Gravado()) {
+        if (!novo)
+            novo = &r;
+    } else if (novo)
+        return novo;
+    for (const auto& filho : r.Filhos)
+        if (const TRegistroSPED* fora = ForaDeOrdem(*filho, novo))
+            return fora;
+    return nullptr;
+}
+
+// Frees the written registers that no later one can hang from: true when `r` stays (it
+// is the last of its type, or above one).
+bool Mantem(TRegistroSPED& r, const QSet<const TRegistroSPED*>& ultimos)
+{
+    auto& filhos = r.Filhos;
+    std::vector<std::unique_ptr<TRegistroSPED>> ficam;
+    for (auto& filho : filhos)
+        if (Mantem(*filho, ultimos))
+            ficam.push_back(std::move(filho));
+    filhos = std::move(ficam);
+    return ultimos.contains(&r) || !filhos.empty();
+}
+
+} // namespace
 
 // --- the writer -------------------------------------------------------------------
 
@@ -238,28 +278,32 @@ void TACBrSPEDBase::GravaLinha(const QString& reg, const QStringList& campos)
 }
 
 void TACBrSPEDBase::GravaRegistro(
-    const TRegistroSPED& r, int& linhasBloco, const QString& dono, TSentidoCFOP sentido)
+    TRegistroSPED& r, int& linhasBloco, const QString& dono, TSentidoCFOP sentido)
 {
     const QString proprio = r.Identificacao();
     const QString quem = proprio.isEmpty() ? dono : proprio;
     if (r.Sentido() != TSentidoCFOP::scQualquer)
         sentido = r.Sentido();
-    TLinhaSPED linha;
-    linha.Aparar = m_trimString;
-    linha.Sentido = sentido;
-    linha.Versao = VersaoDoArquivo();
-    try {
-        r.Campos(linha);
-    } catch (const ECampoSPED& e) {
-        throw Exception(
-            QStringLiteral("Arquivo não gerado. Registro %1%2, campo %3 \"%4\": %5")
-                .arg(r.REG(), quem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(quem),
-                    e.Campo, e.Valor, e.Message()));
+    const int versao = VersaoDoArquivo();
+    if (!r.m_gravado) {
+        TLinhaSPED linha;
+        linha.Aparar = m_trimString;
+        linha.Sentido = sentido;
+        linha.Versao = versao;
+        try {
+            r.Campos(linha);
+        } catch (const ECampoSPED& e) {
+            throw Exception(
+                QStringLiteral("Arquivo não gerado. Registro %1%2, campo %3 \"%4\": %5")
+                    .arg(r.REG(), quem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(quem),
+                        e.Campo, e.Valor, e.Message()));
+        }
+        GravaLinha(r.REG(), linha.Campos);
+        ++linhasBloco;
+        r.m_gravado = true;
     }
-    GravaLinha(r.REG(), linha.Campos);
-    ++linhasBloco;
     for (const auto& filho : r.Filhos)
-        if (filho->ExisteNaVersao(linha.Versao))
+        if (filho->ExisteNaVersao(versao))
             GravaRegistro(*filho, linhasBloco, quem, sentido);
 }
 
@@ -270,26 +314,28 @@ void TACBrSPEDBase::Abandona()
     m_saida.reset();
 }
 
-void TACBrSPEDBase::Grava(TBlocoSPED* bloco)
+void TACBrSPEDBase::Grava(TBlocoSPED* bloco, bool fecha)
 {
     // A block that cannot be written whole leaves no file behind.
     try {
-        GravaBloco(bloco);
+        GravaBloco(bloco, fecha);
     } catch (...) {
         Abandona();
         throw;
     }
 }
 
-void TACBrSPEDBase::GravaBloco(TBlocoSPED* bloco)
+void TACBrSPEDBase::GravaBloco(TBlocoSPED* bloco, bool fecha)
 {
+    if (!fecha && (!m_saida || bloco->m_gravado))
+        return;
     const QString letra = bloco->m_letra;
     const QString abertura = letra + QStringLiteral("001");
-    int linhas = 0;
+    int& linhas = bloco->m_linhas;
 
     // Register types in the block's order; within a type, creation order. The
     // opening register (x001) comes after 0000 and before the data.
-    std::vector<const TRegistroSPED*> registros;
+    std::vector<TRegistroSPED*> registros;
     for (const auto& r : bloco->m_registros)
         if (r->ExisteNaVersao(VersaoDoArquivo()))
             registros.push_back(r.get());
@@ -298,27 +344,55 @@ void TACBrSPEDBase::GravaBloco(TBlocoSPED* bloco)
         [&ordem](auto* a, auto* b) { return ordem.indexOf(a->REG()) < ordem.indexOf(b->REG()); });
 
     bool temDados = false;
-    const TRegistroSPED* aberturaCriada = nullptr;
-    for (const TRegistroSPED* r : registros) {
+    TRegistroSPED* aberturaCriada = nullptr;
+    for (TRegistroSPED* r : registros) {
         if (r->REG() == abertura)
             aberturaCriada = r;
         else if (r->REG() != QLatin1String("0000"))
             temDados = true;
     }
+    if (!fecha) {
+        if (!temDados)
+            return; // the opening does not know yet what it says
+        AntesDe(bloco);
+    }
+    const TRegistroSPED* novo = nullptr;
+    for (const TRegistroSPED* r : registros)
+        if (r != aberturaCriada)
+            if (const TRegistroSPED* fora = ForaDeOrdem(*r, novo))
+                throw Exception(
+                    QStringLiteral("Registro %1 entraria antes de linhas já gravadas do bloco %2")
+                        .arg(fora->REG(), letra));
+
     // The indicator says what the block holds, whatever the builder set: a register
     // the file's version does not have leaves a block without data.
     auto gravaAbertura = [&]() {
         GravaLinha(abertura, { temDados ? QStringLiteral("0") : QStringLiteral("1") });
         ++linhas;
+        if (aberturaCriada)
+            aberturaCriada->m_gravado = true;
+        bloco->m_aberto = true;
     };
-    if (registros.empty() || registros.front()->REG() != QLatin1String("0000"))
+    if (!bloco->m_aberto
+        && (registros.empty() || registros.front()->REG() != QLatin1String("0000")))
         gravaAbertura();
-    for (const TRegistroSPED* r : registros) {
+    for (TRegistroSPED* r : registros) {
         if (r == aberturaCriada)
             continue;
         GravaRegistro(*r, linhas, QString(), TSentidoCFOP::scQualquer);
-        if (r->REG() == QLatin1String("0000"))
+        if (r->REG() == QLatin1String("0000") && !bloco->m_aberto)
             gravaAbertura();
+    }
+    if (!fecha) {
+        QSet<const TRegistroSPED*> ultimos;
+        for (const TRegistroSPED* r : std::as_const(bloco->m_ultimos))
+            ultimos.insert(r);
+        std::vector<std::unique_ptr<TRegistroSPED>> ficam;
+        for (auto& r : bloco->m_registros)
+            if (Mantem(*r, ultimos))
+                ficam.push_back(std::move(r));
+        bloco->m_registros = std::move(ficam);
+        return;
     }
     GravaLinha(letra + QStringLiteral("990"), { QString::number(linhas + 1) });
     bloco->m_gravado = true;

@@ -91,9 +91,13 @@ public:
     virtual bool ExisteNaVersao(int /*versao*/) const { return true; }
     // Registers of a lower level created under this one, in creation order.
     std::vector<std::unique_ptr<TRegistroSPED>> Filhos;
+    // Its line is in the file already (see TBlocoSPED::GravaFeitos).
+    bool Gravado() const { return m_gravado; }
 
 private:
+    friend class TACBrSPEDBase;
     QString m_reg;
+    bool m_gravado = false;
 };
 
 class TACBrSPEDBase;
@@ -112,6 +116,14 @@ public:
     const std::vector<std::unique_ptr<TRegistroSPED>>& Registros() const { return m_registros; }
     // The last register of that type made in this block, or null.
     TRegistroSPED* Ultimo(const QString& reg) const;
+    // Writes now, in the file's order, the registers made so far in this block, so that
+    // a long block does not wait in memory for the next one. The caller makes no more
+    // changes to them and gives them no more children: only the last register of each
+    // type (and the ones above it) stay, already written, as parents of the next ones.
+    // Does nothing before a generation starts or while the block holds no data. A
+    // register that would go before a line already written raises here or when the
+    // block is finished. Not for block 0, whose registers are found by their code.
+    void GravaFeitos();
 
 protected:
     // Adds a register at the top level (the blocks before it are written first).
@@ -153,6 +165,8 @@ private:
     std::vector<std::unique_ptr<TRegistroSPED>> m_registros;
     QHash<QString, TRegistroSPED*> m_ultimos;
     bool m_gravado = false;
+    bool m_aberto = false; // its opening line is written: GravaFeitos wrote a part of it
+    int m_linhas = 0; // its lines written so far
 };
 
 // The writer shared by both components. The file grows block by block: a block is
@@ -201,10 +215,13 @@ private:
     friend class TBlocoSPED;
     // The blocks before `bloco` are written now.
     void AntesDe(TBlocoSPED* bloco);
-    void Grava(TBlocoSPED* bloco);
-    void GravaBloco(TBlocoSPED* bloco);
+    // Writes the block's registers not yet written: all of them and its closing when
+    // `fecha`, else only when it holds data, keeping what the next registers need. A
+    // block that cannot be written whole leaves no file behind.
+    void Grava(TBlocoSPED* bloco, bool fecha = true);
+    void GravaBloco(TBlocoSPED* bloco, bool fecha);
     void GravaRegistro(
-        const TRegistroSPED& r, int& linhasBloco, const QString& dono, TSentidoCFOP sentido);
+        TRegistroSPED& r, int& linhasBloco, const QString& dono, TSentidoCFOP sentido);
     // Drops the file being written, after a failure.
     void Abandona();
     void GravaLinha(const QString& reg, const QStringList& campos);
