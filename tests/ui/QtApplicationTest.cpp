@@ -2,9 +2,15 @@
 #include "rtl/SysUtils.h"
 #include "support/Espera.h"
 #include "support/ScriptedDialogs.h"
+#include "ui/TQtApplication.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -136,5 +142,39 @@ TEST(QtApplication, ExceptionLeavingAHandlerIsShownAndTheLoopGoesOn)
         loop.exec();
         EXPECT_TRUE(nextHandlerRan);
         dialogs.VerifyAndClear();
+    }
+}
+
+// Qt's own texts on the program's windows are Portuguese, as the translations installed
+// with Qt give them: the text boxes' context menu and the standard buttons. The test's
+// application object is the program's, so it holds them already.
+TEST(QtApplication, QtOwnTextsArePortuguese)
+{
+    ASSERT_NE(qobject_cast<TQtApplication*>(QCoreApplication::instance()), nullptr);
+    QPlainTextEdit caixa;
+    caixa.setPlainText(QStringLiteral("mesa"));
+    const std::unique_ptr<QMenu> menu(caixa.createStandardContextMenu());
+    QStringList textos;
+    for (QAction* acao : menu->actions())
+        if (!acao->isSeparator())
+            textos << acao->text().section(u'\t', 0, 0);
+    EXPECT_EQ(textos.join(u'|'),
+        QStringLiteral("&Desfazer|&Refazer|Recor&tar|&Copiar|Co&lar|Excluir|Selecionar tudo"))
+        << textos.join(u'|').toStdString();
+
+    QDialogButtonBox botoes(
+        QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    const struct {
+        const char* name;
+        QDialogButtonBox::StandardButton botao;
+        const char* texto;
+    } casos[] = {
+        { "yes", QDialogButtonBox::Yes, "&Sim" },
+        { "no", QDialogButtonBox::No, "&Não" },
+        { "cancel", QDialogButtonBox::Cancel, "Cancelar" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        EXPECT_EQ(botoes.button(caso.botao)->text(), QString::fromUtf8(caso.texto));
     }
 }

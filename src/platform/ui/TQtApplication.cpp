@@ -6,6 +6,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QToolButton>
 #include <stdexcept>
@@ -63,6 +64,23 @@ private:
 };
 
 } // namespace
+
+TTraducoesQt::TTraducoesQt()
+{
+    // The base module holds the texts of widgets and dialogs: the other modules hold
+    // nothing the program shows.
+    auto tradutor = std::make_unique<QTranslator>();
+    if (tradutor->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(tradutor.get()))
+        m_tradutor = std::move(tradutor);
+}
+
+TTraducoesQt::~TTraducoesQt()
+{
+    if (m_tradutor)
+        QCoreApplication::removeTranslator(m_tradutor.get());
+}
 
 TQtApplication::TQtApplication(int& argc, char** argv)
     : QApplication(argc, argv)
