@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -176,5 +179,81 @@ TEST(QtApplication, QtOwnTextsArePortuguese)
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.name);
         EXPECT_EQ(botoes.button(caso.botao)->text(), QString::fromUtf8(caso.texto));
+    }
+}
+
+namespace {
+
+// A window with two text boxes, the second one focused, as a till's window stands
+// before it opens a modal one.
+class JanelaComFoco : public QDialog {
+public:
+    JanelaComFoco()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(primeira = new QLineEdit(this));
+        layout->addWidget(segunda = new QLineEdit(this));
+    }
+    QLineEdit* primeira;
+    QLineEdit* segunda;
+};
+
+// Runs `modal` modally; once it is on screen and active, closes it.
+void ExecutaEFecha(QDialog& modal)
+{
+    QTimer::singleShot(0, &modal, [&modal] {
+        EXPECT_TRUE(EsperaAte([&] { return QApplication::activeWindow() == &modal; }));
+        modal.accept();
+    });
+    modal.exec();
+}
+
+} // namespace
+
+// The offscreen platform has no window manager, like a bare X session: when a modal
+// window closes, the window that opened it gets the keyboard back, on the control that
+// had the focus.
+TEST(QtApplication, FocusGoesBackToTheOpenerWhenAModalWindowCloses)
+{
+    const struct {
+        const char* name;
+        bool dentroDeModal; // the opener is itself a modal window
+        bool semPai; // the modal window has no parent (a message box of the service)
+    } casos[] = {
+        { "window_opens_a_dialog", false, false },
+        { "window_opens_a_parentless_box", false, true },
+        { "modal_window_opens_a_dialog", true, false },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        JanelaComFoco dono;
+        bool verificado = false;
+        auto abreEVerifica = [&] {
+            ASSERT_TRUE(EsperaAte([&] { return QApplication::activeWindow() == &dono; }));
+            dono.segunda->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), dono.segunda);
+            QDialog modal(caso.semPai ? nullptr : &dono);
+            modal.setModal(true);
+            ExecutaEFecha(modal);
+            EXPECT_TRUE(EsperaAte([&] { return QApplication::activeWindow() == &dono; }))
+                << "active window: "
+                << (QApplication::activeWindow()
+                           ? QApplication::activeWindow()->metaObject()->className()
+                           : "none");
+            EXPECT_EQ(QApplication::focusWidget(), dono.segunda);
+            verificado = true;
+        };
+        if (caso.dentroDeModal) {
+            QTimer::singleShot(0, &dono, [&] {
+                abreEVerifica();
+                dono.accept();
+            });
+            dono.exec();
+        } else {
+            dono.show();
+            dono.activateWindow();
+            abreEVerifica();
+        }
+        EXPECT_TRUE(verificado);
     }
 }
