@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
+  # Qt's own texts (standard buttons, context menus) in Brazilian Portuguese
+  qt6-translations-l10n
   firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libcups2-dev cups cups-bsd libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

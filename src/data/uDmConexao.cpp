@@ -3,6 +3,7 @@
 #include "data/uDmConexao.h"
 
 #include "data/uLibrary.h"
+#include "db/ErroConexao.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
@@ -13,15 +14,19 @@ namespace {
 
 const QString kSecao = QStringLiteral("DADOS");
 
-QString MensagemDe(const std::exception& erro)
+// The engine's refusal to open the database comes in English: a Portuguese sentence
+// saying what happened goes first, the engine's own text after it.
+QString MensagemDe(const std::exception& erro, const QString& banco)
 {
+    if (const auto* e = dynamic_cast<const EDatabaseConnect*>(&erro))
+        return e->Explicacao(banco) + QStringLiteral("\n\n") + e->Message();
     if (const auto* e = dynamic_cast<const Exception*>(&erro))
         return e->Message();
     return QString::fromUtf8(erro.what());
 }
 
-void Conecta(TSQLConnection& conexao, const QString& banco, const QString& usuario,
-    const QString& senha)
+void Conecta(
+    TSQLConnection& conexao, const QString& banco, const QString& usuario, const QString& senha)
 {
     conexao.Close();
     conexao.SetParam(QStringLiteral("Database"), banco);
@@ -71,7 +76,8 @@ void TDmConexao::DataModuleCreate()
         gConexao = ConexaoDBX.get();
     } catch (const std::exception& erro) {
         ArqIni.reset();
-        MessageDlg(QStringLiteral("Erro: ") + MensagemDe(erro), TMsgDlgType::mtWarning, mbOK);
+        MessageDlg(
+            QStringLiteral("Erro: ") + MensagemDe(erro, sPath), TMsgDlgType::mtWarning, mbOK);
         // Without a database nothing else can run: the program stops here.
         Application->SetExitCode(1);
         Application->Terminate();
@@ -115,7 +121,7 @@ bool TDmConexao::ConectaBancoVORNIK()
     try {
         Conecta(*ConexaoVORNIK, sPathZ15, sUser, sPass);
     } catch (const std::exception& erro) {
-        ShowMessage(MensagemDe(erro));
+        ShowMessage(MensagemDe(erro, sPathZ15));
         return false;
     }
     return ConexaoVORNIK->Connected();

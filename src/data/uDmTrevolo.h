@@ -446,10 +446,13 @@ public:
         Gravado,
         MesaJaAberta, // another opening of the table is open (status 0)
         AberturaEncerrada, // the opening is no longer open (ended or closed elsewhere)
+        ItemAlterado, // the item was cancelled or moved (elsewhere) since it was shown
         Falhou, // shown to the user already
     };
     // What the windows say when an opening they show has left status 0 elsewhere.
     static const QString kMensagemMesaEncerrada;
+    // What the windows say when the item they show was cancelled or moved meanwhile.
+    static const QString kMensagemItemAlterado;
     // One product on a table. `idAbertura` 0 opens table `idMesa` (of mesas) with it:
     // refused with MesaJaAberta when the table has an open opening by then. Otherwise
     // it goes onto the open opening `idAbertura` (a row of CdsMesasAbertas): refused
@@ -464,10 +467,11 @@ public:
     // Moves the current item of CdsMesasItens from the current opening of
     // CdsMesasAbertas to the open opening `idAberturaDestino`; both openings' VALOR are
     // recomputed and the target keeps the earlier opening date of the two.
-    // AberturaEncerrada when either opening has left status 0.
+    // AberturaEncerrada when either opening has left status 0; ItemAlterado when the
+    // item, read under its lock, is no longer live on the current opening.
     TResultadoMesa TransfereItemMesa(int idAberturaDestino);
     // Cancels the current item of CdsMesasItens (CANCELADO "S") and recomputes the
-    // VALOR of the current opening of CdsMesasAbertas.
+    // VALOR of the current opening of CdsMesasAbertas. Refused as TransfereItemMesa.
     TResultadoMesa CancelaItemMesa();
     void CdsMesasNewRecord(TDataSet* DataSet);
     void CdsMesasAbertasNewRecord(TDataSet* DataSet);

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
@@ -125,9 +126,31 @@ void TFrmProdutos::setupUi()
         { "ID_COR", "ID_COR", 0, false },
         { "ID_TAMANHO", "ID_TAMANHO", 0, false },
     };
+    // The code and the price are what a waiter looks for: their columns take the
+    // widest value they hold (a 14-digit code, a price up to 99.999,99) and the bold
+    // title, whatever the screen's font; the unit and the stock take only what they
+    // need, so the price is still in view beside them.
+    const QFontMetrics texto(GridDados->font());
+    QFont negrito = GridDados->font();
+    negrito.setBold(true);
+    const QFontMetrics titulo(negrito);
+    const auto larguraPara = [&](const QString& maior, const QString& cabecalho) {
+        constexpr int kMargens = 16;
+        return qMax(texto.horizontalAdvance(maior), titulo.horizontalAdvance(cabecalho)) + kMargens;
+    };
     for (const auto& c : colunas) {
-        TColumn* coluna = GridDados->AddColumn(
-            QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);
+        const QString campo = QString::fromLatin1(c.campo);
+        const QString cabecalho = QString::fromUtf8(c.titulo);
+        int largura = c.largura;
+        if (campo == QStringLiteral("EAN13"))
+            largura = larguraPara(QStringLiteral("00000000000000"), cabecalho);
+        else if (campo == QStringLiteral("UNIDADE"))
+            largura = larguraPara(QStringLiteral("UNID"), cabecalho);
+        else if (campo == QStringLiteral("QUANTIDADE"))
+            largura = larguraPara(QStringLiteral("99.999,999"), cabecalho);
+        else if (campo == QStringLiteral("PRECO_VENDA"))
+            largura = larguraPara(QStringLiteral("99.999,99"), cabecalho);
+        TColumn* coluna = GridDados->AddColumn(campo, cabecalho, largura);
         coluna->SetTitleBold(true);
         coluna->SetTitleAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         coluna->SetVisible(c.visivel);
@@ -203,6 +226,10 @@ void TFrmProdutos::FormShow()
 {
     TFrmConsPadrao::FormShow();
     ActLocalizar->Execute();
+    // The first search lists everything; what the user types next is the next search,
+    // so the window opens on the search field (the search itself leaves the grid
+    // focused, for Enter to choose a row).
+    EdtLocalizar->setFocus();
 }
 
 void TFrmProdutos::FormKeyDown(int& key, Qt::KeyboardModifiers)

@@ -154,6 +154,11 @@ const QString TDmTrevolo::kMensagemMesaEncerrada
     = QStringLiteral("Esta mesa não está mais aberta: foi encerrada em outro terminal. "
                      "Nada foi gravado.");
 
+const QString TDmTrevolo::kMensagemItemAlterado
+    = QStringLiteral("Este item já foi cancelado ou transferido para outra mesa (em outro "
+                     "terminal) depois que a lista foi mostrada. Nada foi gravado: confira a "
+                     "lista de itens atualizada.");
+
 namespace {
 
 // While it lives, moving through the openings does not load each one's items.
@@ -188,6 +193,19 @@ int TravaAbertura(int idAbertura)
                       QStringLiteral("where a.id = :pID"), QStringLiteral("with lock") },
             idAbertura);
     return query->IsEmpty() ? -1 : query->Fields(0)->AsInteger();
+}
+
+// Whether the item, read and locked, is still live (not cancelled) on the opening the
+// user saw it on. Cancel and move both ask it inside their own transaction: a cancel
+// and a move of one item on two terminals take turns, and the second finds it changed.
+bool TravaItemVivo(int idItem, int idAbertura)
+{
+    const auto query
+        = TravaID({ QStringLiteral("select i.id_mesa, i.cancelado from mesas_itens i"),
+                      QStringLiteral("where i.id = :pID"), QStringLiteral("with lock") },
+            idItem);
+    return !query->IsEmpty() && query->Fields(0)->AsInteger() == idAbertura
+        && query->Fields(1)->AsString() == QStringLiteral("N");
 }
 
 } // namespace
@@ -374,6 +392,10 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::TransfereItemMesa(int idAberturaDestino)
             resultado = TResultadoMesa::AberturaEncerrada;
             return false;
         }
+        if (!TravaItemVivo(idItem, idOrigem)) {
+            resultado = TResultadoMesa::ItemAlterado;
+            return false;
+        }
         itens->Edit();
         itens->FieldByName(QStringLiteral("ID_MESA_ORIGEM"))->SetAsInteger(idOrigem);
         itens->FieldByName(QStringLiteral("NUMERO_MESA_ORIG"))->SetAsString(numeroOrigem);
@@ -431,6 +453,10 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::CancelaItemMesa()
         if (TravaAbertura(idAbertura) != 0 || !itens->Locate(QStringLiteral("ID"), idItem)
             || !abertas->Locate(QStringLiteral("ID"), idAbertura)) {
             resultado = TResultadoMesa::AberturaEncerrada;
+            return false;
+        }
+        if (!TravaItemVivo(idItem, idAbertura)) {
+            resultado = TResultadoMesa::ItemAlterado;
             return false;
         }
         itens->Edit();

@@ -50,6 +50,13 @@ TFrmAbreRegistra::TFrmAbreRegistra(TDmTrevolo* dm, QWidget* parent)
         if (foco == ComboMesa || foco == EdtProduto || foco == DbQuant)
             ComboMesaKeyPress(key);
     };
+    // Esc leaves the dialog as "Cancelar" does, from whichever control has the focus.
+    OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
+        if (key == Qt::Key_Escape && shift == Qt::NoModifier) {
+            key = 0;
+            FrameConfirmaCancela1BtnCancelarClick();
+        }
+    };
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(FrameConfirmaCancela1->BtnConfirmar, &QToolButton::clicked, this,
         [this] { FrameConfirmaCancela1BtnConfirmarClick(); });

@@ -18,6 +18,7 @@
 #include "ui/DBGrids.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -187,6 +188,24 @@ void TFrmMovMesas::setupUi()
         Mesas[n - 1] = botao;
     }
     esquerda->addWidget(GrpMesas);
+
+    PnSemBotao = new QWidget(this);
+    PnSemBotao->setObjectName(QStringLiteral("PnSemBotao"));
+    auto* semBotao = new QHBoxLayout(PnSemBotao);
+    semBotao->setContentsMargins(0, 0, 0, 0);
+    LblSemBotao = new QLabel(PnSemBotao);
+    LblSemBotao->setObjectName(QStringLiteral("LblSemBotao"));
+    LblSemBotao->setWordWrap(true);
+    LblSemBotao->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    ComboSemBotao = new QComboBox(PnSemBotao);
+    ComboSemBotao->setObjectName(QStringLiteral("ComboSemBotao"));
+    ComboSemBotao->setMinimumWidth(120);
+    connect(ComboSemBotao, &QComboBox::activated, this,
+        [this](int indice) { ComboSemBotaoActivated(indice); });
+    semBotao->addWidget(LblSemBotao, 1);
+    semBotao->addWidget(ComboSemBotao);
+    PnSemBotao->setVisible(false);
+    esquerda->addWidget(PnSemBotao);
 
     auto* botoes = new QGridLayout;
     const struct {
@@ -385,7 +404,42 @@ void TFrmMovMesas::AtualizaQuadroMesas()
         Mesas[b]->SetCaption(kFechada);
         Mesas[b]->SetTag(0);
     }
+    MostraMesasSemBotao();
     MostraSelecao();
+}
+
+void TFrmMovMesas::MostraMesasSemBotao()
+{
+    TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+    TSemItensNaRolagem semItens(abertas);
+    ComboSemBotao->clear();
+    if (abertas->Active() && abertas->RecordCount() > kBotoesMesa) {
+        // The buttons follow the order of opening; whatever comes after the last button
+        // is listed here, in the same order.
+        for (abertas->SetRecNo(kBotoesMesa + 1); !abertas->Eof(); abertas->Next())
+            ComboSemBotao->addItem(
+                Campo(abertas, "NUMERO_MESA")->AsString(), Campo(abertas, "ID")->AsInteger());
+    }
+    const int semBotao = ComboSemBotao->count();
+    if (semBotao == 0) {
+        PnSemBotao->setVisible(false);
+        return;
+    }
+    LblSemBotao->setText(semBotao == 1
+            ? QStringLiteral("Há 1 mesa aberta sem botão no quadro. Escolha-a pelo número:")
+            : QStringLiteral("Há %1 mesas abertas sem botão no quadro. Escolha-as pelo número:")
+                  .arg(semBotao));
+    // The list shows the chosen table when it is one of them.
+    ComboSemBotao->setCurrentIndex(qMax(0, ComboSemBotao->findData(sIDMesa)));
+    PnSemBotao->setVisible(true);
+}
+
+void TFrmMovMesas::ComboSemBotaoActivated(int indice)
+{
+    if (indice < 0)
+        return;
+    // Chosen as its button would choose it.
+    EscolheMesa(ComboSemBotao->itemText(indice), ComboSemBotao->itemData(indice).toInt());
 }
 
 void TFrmMovMesas::MostraSelecao()
@@ -438,7 +492,12 @@ void TFrmMovMesas::AtualizaTotaisMesas()
 void TFrmMovMesas::MesaClick(int n)
 {
     TButton* botao = Mesas[n - 1];
-    SelecionaMesa(botao->Caption(), botao->Tag());
+    EscolheMesa(botao->Caption(), botao->Tag());
+}
+
+void TFrmMovMesas::EscolheMesa(const QString& caption, int idAbertura)
+{
+    SelecionaMesa(caption, idAbertura);
     Memo1->clear();
     m_retratoConta.clear();
 }
@@ -597,6 +656,10 @@ void TFrmMovMesas::ComboMesasKeyPress(QChar& key)
             MessageDlg(QStringLiteral("A mesa selecionada não esta aberta ou esta cancelada!!!"),
                 TMsgDlgType::mtWarning, mbOK);
             break;
+        case TDmTrevolo::TResultadoMesa::ItemAlterado:
+            // The list is loaded again below, as the item stands now.
+            MessageDlg(TDmTrevolo::kMensagemItemAlterado, TMsgDlgType::mtWarning, mbOK);
+            break;
         default:
             break;
         }
@@ -618,10 +681,19 @@ void TFrmMovMesas::CancelarItemdaMesa1Click()
         return;
     if (!Confirma(QStringLiteral("Confirma o cancelamendo do item selecionado?")))
         return;
-    // The item and the opening's total are written as one unit of work.
-    if (m_dm->CancelaItemMesa() == TDmTrevolo::TResultadoMesa::AberturaEncerrada) {
+    // The item and the opening's total are written as one unit of work. A refusal
+    // reloads the board and the list, so they show what the database holds now.
+    switch (m_dm->CancelaItemMesa()) {
+    case TDmTrevolo::TResultadoMesa::AberturaEncerrada:
         MessageDlg(TDmTrevolo::kMensagemMesaEncerrada, TMsgDlgType::mtWarning, mbOK);
         AtualizaTotaisMesas();
+        break;
+    case TDmTrevolo::TResultadoMesa::ItemAlterado:
+        MessageDlg(TDmTrevolo::kMensagemItemAlterado, TMsgDlgType::mtWarning, mbOK);
+        AtualizaTotaisMesas();
+        break;
+    default:
+        break;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -43,6 +44,11 @@ public:
     // it shows (0 on "FECHADA").
     std::array<TButton*, kBotoesMesa> Mesas {};
     QGroupBox* GrpMesas;
+    // Shown only while more tables are open than there are buttons: says so, and lists
+    // the open tables left without a button by number, to be chosen there.
+    QWidget* PnSemBotao;
+    QLabel* LblSemBotao;
+    QComboBox* ComboSemBotao;
     QStatusBar* StatusBar1;
     // Panel 0: what is selected; panel 1: the selected opening's ID.
     std::array<QLabel*, 2> StatusPanels {};
@@ -111,11 +117,17 @@ protected:
 
 private:
     void setupUi();
+    // A table chosen by the user (its button, or the list of tables without one): the
+    // selection, and the bill composed for another table is dropped.
+    void EscolheMesa(const QString& caption, int idAbertura);
     // Chooses the opening `idAbertura` shown on a button captioned `caption`.
     void SelecionaMesa(const QString& caption, int idAbertura);
     // Caption colour (the platform's blue-green-red value) of buttons `primeiro` to 42.
     void PintaBotoesMesa(int cor, int primeiro);
     void AtualizaQuadroMesas();
+    // Fills PnSemBotao with the open tables after the 42nd (hidden when there are none).
+    void MostraMesasSemBotao();
+    void ComboSemBotaoActivated(int indice);
     // Puts the board on the chosen opening (sIDMesa) when it is still open, with its
     // items, the status bar and the bill's table number; otherwise drops the choice
     // and stands on the first open table.

@@ -7,10 +7,12 @@
 #include "rtl/Forms.h"
 #include "rtl/IniFiles.h"
 #include "support/DatabaseFixture.h"
+#include "support/Espera.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -76,8 +78,8 @@ TEST_F(ConexaoTest, MissingConfigIsWrittenWithTheDefaultsAndTheDatabaseOpened)
         TDmConexao dm;
         EXPECT_TRUE(dm.ConexaoDBX->Connected());
         EXPECT_EQ(gConexao, dm.ConexaoDBX.get());
-        EXPECT_EQ(dm.ConexaoDBX->Param(QStringLiteral("Database")),
-            QDir::toNativeSeparators(m_database));
+        EXPECT_EQ(
+            dm.ConexaoDBX->Param(QStringLiteral("Database")), QDir::toNativeSeparators(m_database));
         EXPECT_FALSE(dm.ConexaoVORNIK->Connected());
         EXPECT_FALSE(Application->Terminated());
     }
@@ -112,8 +114,7 @@ TEST_F(ConexaoTest, MissingConfigIsWrittenWithTheDefaultsAndTheDatabaseOpened)
 TEST_F(ConexaoTest, MissingKeyIsReadWithItsDefaultAndTheFileLeftAlone)
 {
     const QByteArray bytes = "[SPED]\r\nPERFIL=A\r\n\r\n[DADOS]\r\nPATH="
-        + QDir::toNativeSeparators(m_database).toUtf8()
-        + "\r\nSENHA=plumtrove\r\n; comment\r\n";
+        + QDir::toNativeSeparators(m_database).toUtf8() + "\r\nSENHA=plumtrove\r\n; comment\r\n";
     WriteBytes(m_config, bytes);
     ScriptedDialogs dialogs;
     TDmConexao dm;
@@ -131,7 +132,11 @@ TEST_F(ConexaoTest, UnopenableDatabaseShowsOneErrorAndEndsTheProgram)
     ASSERT_FALSE(error.isEmpty());
 
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage(QStringLiteral("Erro: ") + error, TMsgDlgType::mtWarning);
+    // What happened in Portuguese first, then the engine's own text.
+    dialogs.ExpectMessage(QStringLiteral("Erro: O arquivo do banco de dados \"") + missing
+            + QStringLiteral("\" não pôde ser aberto: verifique o caminho em config.ini.\n\n")
+            + error,
+        TMsgDlgType::mtWarning);
     TDmConexao dm;
     dialogs.VerifyAndClear();
     EXPECT_FALSE(dm.ConexaoDBX->Connected());
@@ -141,6 +146,53 @@ TEST_F(ConexaoTest, UnopenableDatabaseShowsOneErrorAndEndsTheProgram)
     EXPECT_FALSE(QFile::exists(missing));
 }
 
+// A second program on the same database file, both without a server: the engine of the
+// first holds the file, and the second is told so in Portuguese before the engine's
+// text, then ends.
+TEST_F(ConexaoTest, DatabaseFileOpenInAnotherProgramIsExplainedInPortuguese)
+{
+    TIniFile(m_config).WriteString(QStringLiteral("DADOS"), QStringLiteral("PATH"), m_database);
+    // The other program: isql-fb attached to the file, answering once it is.
+    QProcess outro;
+    outro.start(QStringLiteral("isql-fb"),
+        { QStringLiteral("-q"), QStringLiteral("-user"), DatabaseFixture::kUser,
+            QStringLiteral("-password"), DatabaseFixture::kPassword, m_database });
+    ASSERT_TRUE(outro.waitForStarted(kLimiteEsperaMs));
+    outro.write("select 'ANEXADO' from rdb$database;\n");
+    QByteArray saida;
+    while (!saida.contains("ANEXADO") && outro.state() == QProcess::Running) {
+        outro.waitForReadyRead(kLimiteEsperaMs);
+        saida += outro.readAll();
+    }
+    ASSERT_TRUE(saida.contains("ANEXADO")) << saida.constData();
+
+    // The engine's text names the file and the lock: only its start is ours to fix.
+    struct Gravador : ScriptedDialogs {
+        int Show(const TDialogRequest& pedido) override
+        {
+            textos << pedido.text;
+            return mrOk;
+        }
+        QStringList textos;
+    } dialogs;
+    TDmConexao dm;
+    ASSERT_EQ(dialogs.textos.size(), 1);
+    const QString mostrada = dialogs.textos.value(0);
+    outro.write("quit;\n");
+    outro.closeWriteChannel();
+    outro.waitForFinished(kLimiteEsperaMs);
+
+    const QString esperada = QStringLiteral("Erro: O banco de dados \"") + m_database
+        + QStringLiteral("\" já está aberto por outro programa neste computador. Um arquivo de "
+                         "banco sem servidor só pode ser usado por um programa de cada vez: "
+                         "para vários terminais, use um servidor Firebird.\n\n");
+    EXPECT_TRUE(mostrada.startsWith(esperada)) << mostrada.toStdString();
+    // The engine's text follows: its lock error on the file.
+    EXPECT_TRUE(mostrada.mid(esperada.size()).contains(m_database)) << mostrada.toStdString();
+    EXPECT_FALSE(dm.ConexaoDBX->Connected());
+    EXPECT_TRUE(Application->Terminated());
+}
+
 TEST_F(ConexaoTest, OlderDatabaseMissingLeavesTheMainConnectionOpen)
 {
     ScriptedDialogs dialogs;
@@ -148,7 +200,9 @@ TEST_F(ConexaoTest, OlderDatabaseMissingLeavesTheMainConnectionOpen)
     ASSERT_TRUE(dm.ConexaoDBX->Connected());
     const QString missing = ExePath(QStringLiteral("Dados\\BASE.GDB"));
     ASSERT_EQ(dm.sPathZ15, missing);
-    dialogs.ExpectMessage(OpenError(missing));
+    dialogs.ExpectMessage(QStringLiteral("O arquivo do banco de dados \"") + missing
+        + QStringLiteral("\" não pôde ser aberto: verifique o caminho em config.ini.\n\n")
+        + OpenError(missing));
     EXPECT_FALSE(dm.ConectaBancoVORNIK());
     dialogs.VerifyAndClear();
     EXPECT_FALSE(dm.ConexaoVORNIK->Connected());

@@ -80,13 +80,16 @@ protected:
         return copy;
     }
 
-    // The warning a database that cannot be opened gives.
+    // The warning a database file that is not there gives: what happened in Portuguese,
+    // then the engine's own text.
     static QString ConnectionError(const QString& database)
     {
         try {
             DatabaseFixture::Connect(database);
         } catch (const EDatabaseError& e) {
-            return QStringLiteral("Erro: ") + e.Message();
+            return QStringLiteral("Erro: O arquivo do banco de dados \"") + database
+                + QStringLiteral("\" não pôde ser aberto: verifique o caminho em config.ini.\n\n")
+                + e.Message();
         }
         return QString();
     }

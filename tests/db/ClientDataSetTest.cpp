@@ -109,7 +109,7 @@ TEST_F(MemoryDataSetTest, ARefusedPostKeepsTheRowBeingEdited)
         m_ds.Post();
         FAIL() << "posted without the required ID";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Field 'ID' must have a value"));
+        EXPECT_EQ(e.Message(), QStringLiteral("O campo 'ID' precisa ser preenchido."));
     }
     m_ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
     m_ds.Post();

@@ -231,7 +231,8 @@ TEST_F(ProviderTest, ARowChangedByAnotherUserIsReported)
         m_cds.ApplyUpdates(0);
         FAIL() << "applied to a vanished row";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Record not found or changed by another user"));
+        EXPECT_EQ(
+            e.Message(), QStringLiteral("Registro não encontrado ou alterado por outro usuário."));
     }
     EXPECT_EQ(m_cds.ChangeCount(), 1);
 }

@@ -8,11 +8,15 @@
 #include "registry/uFrmProdutos.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
+#include "support/Espera.h"
 #include "support/ScriptedDialogs.h"
+#include "ui/DBGrids.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -128,6 +132,59 @@ TEST_F(FrmProdutosTest, FirstShowListsActiveProductsWithStock)
     frm.sPermitirCombustivel = true;
     frm.ActLocalizar->Execute();
     EXPECT_TRUE(Descricoes().contains(QStringLiteral("GASOLINA COMUM")));
+}
+
+// The window opens ready for typing: letters typed at once go into the search field.
+TEST_F(FrmProdutosTest, OpensWithTheFocusInTheSearchField)
+{
+    TFrmProdutos& frm = Abre();
+    QApplication::setActiveWindow(&frm);
+    ASSERT_TRUE(EsperaAte([&] { return QApplication::activeWindow() == &frm; }));
+    QWidget* foco = QApplication::focusWidget();
+    ASSERT_EQ(foco, frm.EdtLocalizar);
+    QTest::keyClicks(foco, QStringLiteral("cafe"));
+    EXPECT_EQ(frm.EdtLocalizar->text(), QStringLiteral("CAFE"));
+}
+
+// The code and the price show whole, values and titles, in view in the window as it
+// opens: a 13-digit EAN and a price of five digits before the comma.
+TEST_F(FrmProdutosTest, CodeAndPriceColumnsShowTheirWholeText)
+{
+    Executa(QStringLiteral(
+        "update produtos set ean13 = '7891234567895', preco_venda = 12345.67 where id = 1"));
+    TFrmProdutos& frm = Abre();
+    // "CAFE TORRADO 500G" is the last of the three, by description.
+    const int linha = 2;
+    const struct {
+        const char* name;
+        const char* campo;
+        const char* titulo;
+        const char* valor;
+    } casos[] = {
+        { "ean", "EAN13", "EAN", "7891234567895" },
+        { "price", "PRECO_VENDA", "Preço Unit.", "12.345,67" },
+    };
+    TDBGrid* grade = frm.GridDados;
+    // The room a cell gives its text: the width less the item margins on both sides.
+    const int margens
+        = 2 * (grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1);
+    QFont negrito = grade->font();
+    negrito.setBold(true);
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        const QString campo = QString::fromLatin1(caso.campo);
+        ASSERT_EQ(grade->CellText(linha, campo), QString::fromLatin1(caso.valor));
+        const int largura = grade->columnWidth(frm.CdsConsulta->FieldByName(campo)->Index());
+        EXPECT_GE(largura,
+            QFontMetrics(grade->font()).horizontalAdvance(QString::fromLatin1(caso.valor))
+                + margens);
+        EXPECT_GE(largura,
+            QFontMetrics(negrito).horizontalAdvance(QString::fromUtf8(caso.titulo)) + margens);
+        // And the whole column is in view without scrolling.
+        const int coluna = frm.CdsConsulta->FieldByName(campo)->Index();
+        EXPECT_GE(grade->columnViewportPosition(coluna), 0);
+        EXPECT_LE(grade->columnViewportPosition(coluna) + largura, grade->viewport()->width());
+    }
 }
 
 TEST_F(FrmProdutosTest, DescriptionSearchIsUpperCase)

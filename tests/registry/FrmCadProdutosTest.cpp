@@ -196,7 +196,7 @@ TEST_F(FrmCadProdutosTest, RequiredFieldsKeepTheProductInEdit)
     TFrmCadProdutos& frm = Abre(0);
     Digita(frm.EdtNCM, QStringLiteral("09012100"));
     m_dialogs.ExpectMessage(
-        QStringLiteral("Field 'DESCRICAO' must have a value"), TMsgDlgType::mtError);
+        QStringLiteral("O campo 'DESCRICAO' precisa ser preenchido."), TMsgDlgType::mtError);
     frm.BtnConfirmar->setFocus();
     QTest::keyClick(frm.BtnConfirmar, Qt::Key_F4);
     m_dialogs.VerifyAndClear();

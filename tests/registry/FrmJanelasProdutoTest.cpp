@@ -348,6 +348,10 @@ TEST_P(ClonagemTest, CloneAsksColourAndSizeAndCopiesTheProduct)
     busca.show();
     QApplication::processEvents();
     ASSERT_FALSE(busca.BtnClonarProduto->isHidden());
+    // The user picks the row to clone in the list (the window opens on the search
+    // field, which searches again when left).
+    busca.GridDados->setFocus();
+    QApplication::processEvents();
     ASSERT_EQ(busca.CdsConsulta->RecordCount(), 1);
     if (caso.apagaAntes)
         Executa(QStringLiteral("delete from produtos where id = 7"));

@@ -191,6 +191,61 @@ TEST_F(DoisTerminaisTest, RefreshWhileLaunchingKeepsTheTotalsRight)
     EXPECT_EQ(Numero(QStringLiteral("select count(*) from mesas_itens where id_mesa = 1")), 51);
 }
 
+// One terminal cancels an item while the other moves the same item, both from the list
+// they were showing: one of them is saved whole, the other finds the item changed and
+// writes nothing. Never an item both moved and cancelled.
+TEST_F(DoisTerminaisTest, CancelAndMoveOfOneItemLetOnlyOneThrough)
+{
+    Abertura(1, 1, 0);
+    Abertura(2, 2, 5);
+    Item(1, 2, 5);
+    for (int tentativa = 1; tentativa <= 30; ++tentativa) {
+        SCOPED_TRACE(QStringLiteral("try %1").arg(tentativa).toStdString());
+        const int item = 100 + tentativa;
+        Item(item, 1, tentativa);
+        Sql(QStringLiteral("update mesas_abertas set valor = %1 where id = 1").arg(tentativa));
+        // Both lists show the item live on opening 1.
+        for (TerminalRemoto* t : { m_a.get(), m_b.get() }) {
+            QStringList vistas;
+            t->Envia(QStringLiteral("olha 1"));
+            t->Entrega();
+            ASSERT_EQ(t->Resultado(vistas), QStringLiteral("ok"));
+        }
+        // Which terminal cancels alternates, so neither is always first to the lock.
+        const bool aCancela = tentativa % 2 == 1;
+        const QString cancela = QStringLiteral("cancela %1").arg(item);
+        const QString transfere = QStringLiteral("transfere %1 2").arg(item);
+        QString a, b;
+        QStringList mensagens;
+        AoMesmoTempo(
+            aCancela ? cancela : transfere, aCancela ? transfere : cancela, a, b, mensagens);
+        EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
+        const QString resultadoCancela = aCancela ? a : b;
+        const QString resultadoTransfere = aCancela ? b : a;
+        QStringList resultados { a, b };
+        resultados.sort();
+        ASSERT_EQ(resultados.join(u',').toStdString(), "alterado,ok");
+        const int aberturaFinal = static_cast<int>(
+            Numero(QStringLiteral("select id_mesa from mesas_itens where id = %1").arg(item)));
+        const bool cancelado = Numero(QStringLiteral("select count(*) from mesas_itens where id "
+                                                     "= %1 and cancelado = 'S'")
+                                          .arg(item))
+            == 1;
+        if (resultadoCancela == QStringLiteral("ok")) {
+            EXPECT_EQ(resultadoTransfere, QStringLiteral("alterado"));
+            EXPECT_EQ(aberturaFinal, 1);
+            EXPECT_TRUE(cancelado);
+        } else {
+            EXPECT_EQ(resultadoTransfere, QStringLiteral("ok"));
+            EXPECT_EQ(aberturaFinal, 2);
+            EXPECT_FALSE(cancelado);
+        }
+        // Whichever won wrote both totals: opening 1 has nothing live left either way.
+        ASSERT_EQ(TotaisErrados(), 0);
+        EXPECT_DOUBLE_EQ(Numero(QStringLiteral("select valor from mesas_abertas where id = 1")), 0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -455,20 +455,28 @@ TEST_F(FrmAbreRegistraTest, VenderItemOnAnOpeningEndedElsewhereIsRefusedAndWrite
 
 TEST_F(FrmAbreRegistraTest, NoAndCancelCloseWithoutWriting)
 {
+    enum Saida { Nao, Cancelar, Esc };
     const struct {
         const char* name;
-        bool cancelar;
-    } rows[] = { { "answer_no", false }, { "cancel_button", true } };
+        Saida saida;
+    } rows[] = { { "answer_no", Nao }, { "cancel_button", Cancelar },
+        { "escape_key_in_the_quantity", Esc } };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TFrmAbreRegistra& frm = Abre();
         EscolheMesa(1);
         Pesquisa(kPrato);
         DigitaQuant(QStringLiteral("1"));
-        if (row.cancelar)
+        if (row.saida == Cancelar) {
             frm.FrameConfirmaCancela1->BtnCancelar->click();
-        else
+        } else if (row.saida == Esc) {
+            // Esc does what "Cancelar" does, from the control being typed in.
+            frm.DbQuant->setFocus();
+            ASSERT_TRUE(EsperaAte([&] { return QApplication::focusWidget() == frm.DbQuant; }));
+            QTest::keyClick(frm.DbQuant, Qt::Key_Escape);
+        } else {
             Confirma(mrNo);
+        }
         m_dialogs.VerifyAndClear();
         EXPECT_FALSE(frm.isVisible());
         EXPECT_EQ(frm.result(), QDialog::Rejected);

@@ -186,7 +186,7 @@ TEST_F(FrmCadMesasTest, NewTableStartsInItsNumberAndCannotBeSavedWithoutOne)
             Tecla(Qt::Key_Delete);
         Digita(frm.EdtDescricao, QStringLiteral("TERRACO"));
         m_dialogs.ExpectMessage(
-            QStringLiteral("Field 'NUMERO_MESA' must have a value"), TMsgDlgType::mtError);
+            QStringLiteral("O campo 'NUMERO_MESA' precisa ser preenchido."), TMsgDlgType::mtError);
         Tecla(Qt::Key_F4);
         m_dialogs.VerifyAndClear();
         EXPECT_EQ(m_dm->CdsMesas->State(), dsInsert);

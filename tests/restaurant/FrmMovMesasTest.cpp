@@ -557,6 +557,72 @@ TEST_F(TransferTest, CancelItemKeepsItRedAndRecomputesTheTotal)
     EXPECT_NE(frm.DBGrid2->CellStyle(1 - linha, coluna, 0).FontColor, QColor(Qt::red));
 }
 
+// The item was cancelled or moved on another terminal after this board listed it: the
+// cancel or the move here says so, writes nothing, and the list shows the item as the
+// database holds it now.
+TEST_F(TransferTest, ItemChangedElsewhereIsRefusedAndListedAgain)
+{
+    const struct {
+        const char* name;
+        const char* outroTerminal; // what the other terminal saved meanwhile
+        bool cancela; // here: cancel it; otherwise move it to table 2
+        int aberturaFinal; // where item 102 ends
+        const char* canceladoFinal;
+        bool listado; // item 102 still in the list of opening 11
+    } casos[] = {
+        { "cancel_after_cancelled_elsewhere",
+            "update mesas_itens set cancelado = 'S' where id = 102", true, 11, "S", true },
+        { "cancel_after_moved_elsewhere", "update mesas_itens set id_mesa = 14 where id = 102",
+            true, 14, "N", false },
+        { "move_after_cancelled_elsewhere", "update mesas_itens set cancelado = 'S' where id = 102",
+            false, 11, "S", true },
+        { "move_after_moved_elsewhere", "update mesas_itens set id_mesa = 14 where id = 102", false,
+            14, "N", false },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_frm.reset();
+        Dados();
+        TFrmMovMesas& frm = Abre();
+        Botao(frm, 11)->click();
+        ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 102));
+        ASSERT_EQ(m_dm->CdsMesasItens->FieldByName(QStringLiteral("CANCELADO"))->AsString(), u"N");
+        Sql(QString::fromLatin1(caso.outroTerminal));
+
+        if (caso.cancela) {
+            m_dialogs.ExpectQuestion(
+                QStringLiteral("Confirma o cancelamendo do item selecionado?"), mrYes);
+            m_dialogs.ExpectMessage(TDmTrevolo::kMensagemItemAlterado, TMsgDlgType::mtWarning);
+            frm.CancelarItemdaMesa1->trigger();
+        } else {
+            m_dialogs.ExpectQuestion(
+                QStringLiteral("Confirma a transferencia do item selecinado?"), mrYes);
+            m_dialogs.ExpectMessage(TDmTrevolo::kMensagemItemAlterado, TMsgDlgType::mtWarning);
+            Transfere(frm, 2);
+        }
+        m_dialogs.VerifyAndClear();
+
+        EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_itens where id = 102")),
+            caso.aberturaFinal);
+        EXPECT_EQ(Texto(QStringLiteral("select cancelado from mesas_itens where id = 102")),
+            QString::fromLatin1(caso.canceladoFinal));
+        EXPECT_EQ(Inteiro(QStringLiteral("select coalesce(id_mesa_origem, 0) from mesas_itens "
+                                         "where id = 102")),
+            0);
+        // Table 2 received nothing: its one item of 4.
+        EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 12")), 4);
+        // The list was loaded again: the board still stands on table 1.
+        EXPECT_EQ(frm.sIDMesa, 11);
+        TClientDataSet* itens = m_dm->CdsMesasItens.get();
+        const bool listado = itens->Locate(QStringLiteral("ID"), 102);
+        EXPECT_EQ(listado, caso.listado);
+        if (listado) {
+            EXPECT_EQ(itens->FieldByName(QStringLiteral("CANCELADO"))->AsString(),
+                QString::fromLatin1(caso.canceladoFinal));
+        }
+    }
+}
+
 // --- the item dialog -----------------------------------------------------------------------
 
 // Answers the item dialog the board opens as a user leaving it would: notes its sIDMesa
@@ -647,6 +713,121 @@ TEST_F(FrmMovMesasTest, SellItemOpensTheDialogOnTheSelectedTable)
     EXPECT_EQ(fecha.sIDMesa, 2); // the table's ID, not the opening's
     EXPECT_EQ(m_dm->CdsMesas->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
     EXPECT_EQ(frm->sIDMesa, 12);
+}
+
+// --- more open tables than buttons --------------------------------------------------------
+
+class SemBotaoTest : public FrmMovMesasTest {
+protected:
+    // `abertas` open tables numbered 101, 102 ... (openings 501 ..., one item of 5 each).
+    void Abertas(int abertas)
+    {
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        Sql(QStringLiteral("delete from mesas"));
+        for (int i = 1; i <= abertas; ++i) {
+            Mesa(i, QString::number(100 + i));
+            Abertura(500 + i, i, QString::number(100 + i), 0);
+            ItemDe(900 + i, 500 + i, 1, 1, 5, 5);
+        }
+    }
+
+    // The openings the board has no button for, in the order the database gives them.
+    QList<int> SemBotao(TFrmMovMesas& frm)
+    {
+        QSet<int> comBotao;
+        for (TButton* b : frm.Mesas)
+            comBotao << b->Tag();
+        QList<int> ids;
+        TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
+        for (abertas->First(); !abertas->Eof(); abertas->Next()) {
+            const int id = abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+            if (!comBotao.contains(id))
+                ids << id;
+        }
+        return ids;
+    }
+};
+
+TEST_F(SemBotaoTest, SaysHowManyOpenTablesHaveNoButtonAndListsThem)
+{
+    const struct {
+        const char* name;
+        int abertas;
+        const char* aviso; // nullptr: no notice
+    } casos[] = {
+        { "forty_two_fit", 42, nullptr },
+        { "one_left_over", 43, "Há 1 mesa aberta sem botão no quadro. Escolha-a pelo número:" },
+        { "two_left_over", 44, "Há 2 mesas abertas sem botão no quadro. Escolha-as pelo número:" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_frm.reset();
+        Abertas(caso.abertas);
+        TFrmMovMesas& frm = Abre();
+        const QList<int> semBotao = SemBotao(frm);
+        ASSERT_EQ(semBotao.size(), caso.abertas - 42);
+        EXPECT_EQ(frm.PnSemBotao->isVisible(), caso.aviso != nullptr);
+        if (!caso.aviso)
+            continue;
+        EXPECT_EQ(frm.LblSemBotao->text(), QString::fromUtf8(caso.aviso));
+        ASSERT_EQ(frm.ComboSemBotao->count(), semBotao.size());
+        for (int i = 0; i < semBotao.size(); ++i) {
+            // Opening 5nn is table 1nn.
+            EXPECT_EQ(frm.ComboSemBotao->itemText(i), QString::number(semBotao[i] - 400)) << i;
+            EXPECT_EQ(frm.ComboSemBotao->itemData(i).toInt(), semBotao[i]) << i;
+        }
+    }
+}
+
+// The table without a button, chosen in the list, is the table for the bill, for
+// selling and for moving its items, as a button would make it.
+TEST_F(SemBotaoTest, TableChosenInTheListIsSoldMovedAndBilled)
+{
+    Abertas(43);
+    TFrmMovMesas& frm = Abre();
+    const QList<int> semBotao = SemBotao(frm);
+    ASSERT_EQ(semBotao.size(), 1);
+    const int abertura = semBotao[0];
+    const QString numero = QString::number(abertura - 400);
+    ASSERT_EQ(frm.ComboSemBotao->count(), 1);
+    frm.ComboSemBotao->setCurrentIndex(0);
+    Q_EMIT frm.ComboSemBotao->activated(0);
+
+    EXPECT_EQ(frm.sIDMesa, abertura);
+    EXPECT_EQ(gNumeroMesaSelecionada, numero);
+    EXPECT_EQ(frm.StatusPanels[0]->text(), QStringLiteral("Selecionada a mesa número: ") + numero);
+    ASSERT_EQ(m_dm->CdsMesasItens->RecordCount(), 1);
+    EXPECT_EQ(m_dm->CdsMesasItens->FieldByName(QStringLiteral("ID"))->AsInteger(), abertura + 400);
+
+    // The bill is this table's.
+    frm.CheckBox3->setChecked(true);
+    frm.AdicionaTodos1->trigger();
+    EXPECT_TRUE(frm.TextoConta().startsWith(QStringLiteral(" MESA ") + numero + u':'))
+        << frm.TextoConta().toStdString();
+    EXPECT_TRUE(frm.TextoConta().endsWith(QStringLiteral("VALOR TOTAL DO PEDIDO  -> R$ 5,00")));
+
+    // Selling opens the item dialog on this table (of mesas: opening 5nn is table nn).
+    {
+        TFechaRegistro fecha;
+        frm.ActVendeItem->Execute();
+        EXPECT_EQ(fecha.vezes, 1);
+        EXPECT_EQ(fecha.sIDMesa, abertura - 500);
+    }
+    EXPECT_EQ(frm.sIDMesa, abertura);
+
+    // Its item moves to table 101 (opening 501).
+    m_dialogs.ExpectQuestion(QStringLiteral("Confirma a transferencia do item selecinado?"), mrYes);
+    Transfere(frm, 1);
+    m_dialogs.VerifyAndClear();
+    EXPECT_EQ(
+        Inteiro(
+            QStringLiteral("select id_mesa from mesas_itens where id = %1").arg(abertura + 400)),
+        501);
+    EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa_origem from mesas_itens where id = %1")
+                          .arg(abertura + 400)),
+        abertura);
+    EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 501")), 10);
 }
 
 // --- the chosen table after a repaint ----------------------------------------------------

@@ -5,11 +5,16 @@
 //   abre <table id> <product id> <price>        opens the table with one item
 //   vende <opening id> <product id> <price>     launches one item on the open opening
 //   atualiza                                    the board's "Atualiza Mesas" totals
+//   olha <opening id>                           the board stands on the opening, its
+//                                               items listed (as after a click)
+//   cancela <item id>                           cancels that item of the list shown
+//   transfere <item id> <target opening id>     moves that item of the list shown
 //   sai                                         ends
 //
 // It answers "pronto" once connected, then per command every box the code showed as
 // "M <text>" and last "R <result>": ok, aberta (the table was open by then), encerrada
-// (the opening had ended) or falhou.
+// (the opening had ended), alterado (the item was cancelled or moved since it was
+// listed), ausente (no such row in what is shown) or falhou.
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
@@ -49,6 +54,8 @@ QString Nome(TDmTrevolo::TResultadoMesa resultado)
         return QStringLiteral("aberta");
     case TDmTrevolo::TResultadoMesa::AberturaEncerrada:
         return QStringLiteral("encerrada");
+    case TDmTrevolo::TResultadoMesa::ItemAlterado:
+        return QStringLiteral("alterado");
     default:
         return QStringLiteral("falhou");
     }
@@ -106,6 +113,23 @@ int main(int argc, char** argv)
                 dm.Dados_Mesa();
                 Escreve(dm.AtualizaTotaisMesasAbertas() ? QStringLiteral("R ok")
                                                         : QStringLiteral("R falhou"));
+            } else if (comando == QStringLiteral("olha")) {
+                dm.Dados_MesasAbertas(TDateTime());
+                // Standing on the opening loads its items (its after-scroll handler).
+                const bool achou = dm.CdsMesasAbertas->Locate(QStringLiteral("ID"), inteiro(1));
+                if (achou)
+                    dm.Dados_MesasItens(inteiro(1));
+                Escreve(achou ? QStringLiteral("R ok") : QStringLiteral("R ausente"));
+            } else if (comando == QStringLiteral("cancela")) {
+                Escreve(QStringLiteral("R ")
+                    + (dm.CdsMesasItens->Locate(QStringLiteral("ID"), inteiro(1))
+                            ? Nome(dm.CancelaItemMesa())
+                            : QStringLiteral("ausente")));
+            } else if (comando == QStringLiteral("transfere")) {
+                Escreve(QStringLiteral("R ")
+                    + (dm.CdsMesasItens->Locate(QStringLiteral("ID"), inteiro(1))
+                            ? Nome(dm.TransfereItemMesa(inteiro(2)))
+                            : QStringLiteral("ausente")));
             } else {
                 Escreve(QStringLiteral("R desconhecido"));
             }

@@ -102,7 +102,7 @@ TEST_P(RecargaTest, RecordsTheApprovedRecharge)
     ScriptedDialogs dialogos;
     if (c.tipoDocumento < 0)
         dialogos.ExpectMessage(
-            QStringLiteral("Field '%1' must have a value")
+            QStringLiteral("O campo '%1' precisa ser preenchido.")
                 .arg(*c.nsu ? QStringLiteral("NOME_REDE") : QStringLiteral("NSU")));
     DmTrevolo->GravaDadosRecarga(QStringLiteral("11"), QStringLiteral("987654321"));
     dialogos.VerifyAndClear();

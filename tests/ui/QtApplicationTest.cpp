@@ -2,10 +2,19 @@
 #include "rtl/SysUtils.h"
 #include "support/Espera.h"
 #include "support/ScriptedDialogs.h"
+#include "ui/TQtApplication.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -136,5 +145,115 @@ TEST(QtApplication, ExceptionLeavingAHandlerIsShownAndTheLoopGoesOn)
         loop.exec();
         EXPECT_TRUE(nextHandlerRan);
         dialogs.VerifyAndClear();
+    }
+}
+
+// Qt's own texts on the program's windows are Portuguese, as the translations installed
+// with Qt give them: the text boxes' context menu and the standard buttons. The test's
+// application object is the program's, so it holds them already.
+TEST(QtApplication, QtOwnTextsArePortuguese)
+{
+    ASSERT_NE(qobject_cast<TQtApplication*>(QCoreApplication::instance()), nullptr);
+    QPlainTextEdit caixa;
+    caixa.setPlainText(QStringLiteral("mesa"));
+    const std::unique_ptr<QMenu> menu(caixa.createStandardContextMenu());
+    QStringList textos;
+    for (QAction* acao : menu->actions())
+        if (!acao->isSeparator())
+            textos << acao->text().section(u'\t', 0, 0);
+    EXPECT_EQ(textos.join(u'|'),
+        QStringLiteral("&Desfazer|&Refazer|Recor&tar|&Copiar|Co&lar|Excluir|Selecionar tudo"))
+        << textos.join(u'|').toStdString();
+
+    QDialogButtonBox botoes(
+        QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    const struct {
+        const char* name;
+        QDialogButtonBox::StandardButton botao;
+        const char* texto;
+    } casos[] = {
+        { "yes", QDialogButtonBox::Yes, "&Sim" },
+        { "no", QDialogButtonBox::No, "&Não" },
+        { "cancel", QDialogButtonBox::Cancel, "Cancelar" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        EXPECT_EQ(botoes.button(caso.botao)->text(), QString::fromUtf8(caso.texto));
+    }
+}
+
+namespace {
+
+// A window with two text boxes, the second one focused, as a till's window stands
+// before it opens a modal one.
+class JanelaComFoco : public QDialog {
+public:
+    JanelaComFoco()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(primeira = new QLineEdit(this));
+        layout->addWidget(segunda = new QLineEdit(this));
+    }
+    QLineEdit* primeira;
+    QLineEdit* segunda;
+};
+
+// Runs `modal` modally; once it is on screen and active, closes it.
+void ExecutaEFecha(QDialog& modal)
+{
+    QTimer::singleShot(0, &modal, [&modal] {
+        EXPECT_TRUE(EsperaAte([&] { return QApplication::activeWindow() == &modal; }));
+        modal.accept();
+    });
+    modal.exec();
+}
+
+} // namespace
+
+// The offscreen platform has no window manager, like a bare X session: when a modal
+// window closes, the window that opened it gets the keyboard back, on the control that
+// had the focus.
+TEST(QtApplication, FocusGoesBackToTheOpenerWhenAModalWindowCloses)
+{
+    const struct {
+        const char* name;
+        bool dentroDeModal; // the opener is itself a modal window
+        bool semPai; // the modal window has no parent (a message box of the service)
+    } casos[] = {
+        { "window_opens_a_dialog", false, false },
+        { "window_opens_a_parentless_box", false, true },
+        { "modal_window_opens_a_dialog", true, false },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        JanelaComFoco dono;
+        bool verificado = false;
+        auto abreEVerifica = [&] {
+            ASSERT_TRUE(EsperaAte([&] { return QApplication::activeWindow() == &dono; }));
+            dono.segunda->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), dono.segunda);
+            QDialog modal(caso.semPai ? nullptr : &dono);
+            modal.setModal(true);
+            ExecutaEFecha(modal);
+            EXPECT_TRUE(EsperaAte([&] { return QApplication::activeWindow() == &dono; }))
+                << "active window: "
+                << (QApplication::activeWindow()
+                           ? QApplication::activeWindow()->metaObject()->className()
+                           : "none");
+            EXPECT_EQ(QApplication::focusWidget(), dono.segunda);
+            verificado = true;
+        };
+        if (caso.dentroDeModal) {
+            QTimer::singleShot(0, &dono, [&] {
+                abreEVerifica();
+                dono.accept();
+            });
+            dono.exec();
+        } else {
+            dono.show();
+            dono.activateWindow();
+            abreEVerifica();
+        }
+        EXPECT_TRUE(verificado);
     }
 }

@@ -171,7 +171,7 @@ TFieldValue ConvertFieldValue(const TFieldValue& value, TFieldType from, TFieldT
         switch (target) {
         case Storage::Int:
             if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
-                throw EConvertError(QStringLiteral("Invalid integer value"));
+                throw EConvertError(QStringLiteral("Valor inteiro inválido."));
             return qint64(std::llround(v));
         case Storage::Float:
             return IsDateTimeType(to) ? StoredDateTime(v, to) : v;
@@ -1224,7 +1224,7 @@ void TDataSet::CheckRequiredFields()
         if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly()
             && std::holds_alternative<std::monostate>(m_editBuffer[f->Index()]))
             throw EDatabaseError(
-                QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+                QStringLiteral("O campo '%1' precisa ser preenchido.").arg(f->DisplayLabel()));
     }
 }
 

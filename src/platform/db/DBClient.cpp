@@ -422,6 +422,7 @@ void TClientDataSet::CheckUnique(int row, const std::vector<TFieldValue>& values
             same = same
                 && CompareFieldValues(m_rows[r].Values[f], values[f], Fields(f)->DataType()) == 0;
         if (same)
-            throw EDatabaseError(QStringLiteral("Key violation"));
+            throw EDatabaseError(
+                QStringLiteral("Violação de chave: já existe um registro com esta chave."));
     }
 }

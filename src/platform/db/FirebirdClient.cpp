@@ -2,6 +2,7 @@
 // owners, the engine's messages as exceptions, statements and the value coding.
 #include "db/FirebirdClient.h"
 
+#include "db/ErroConexao.h"
 #include "rtl/Win1252.h"
 
 #include <algorithm>
@@ -183,6 +184,39 @@ void Raise(const FbException& error)
 
 namespace {
 
+// Why an attachment was refused, from the engine's codes (the texts are English).
+EDatabaseConnect::TMotivo MotivoConexao(const IStatus* status)
+{
+    using TMotivo = EDatabaseConnect::TMotivo;
+    TMotivo motivo = TMotivo::Outro;
+    const intptr_t* p = const_cast<IStatus*>(status)->getErrors();
+    while (p && *p != isc_arg_end) {
+        const intptr_t type = *p++;
+        if (type == isc_arg_cstring) {
+            p += 2;
+            continue;
+        }
+        const intptr_t code = *p++;
+        if (type != isc_arg_gds)
+            continue;
+        switch (code) {
+        case isc_already_opened:
+            return TMotivo::EmUso;
+        case isc_io_open_err:
+            motivo = TMotivo::ArquivoInexistente;
+            break;
+        case isc_login:
+            return TMotivo::Login;
+        case isc_network_error:
+            motivo = TMotivo::Rede;
+            break;
+        default:
+            break;
+        }
+    }
+    return motivo;
+}
+
 IXpbBuilder* ConnectionDpb(Status& status, const QString& user, const QString& password)
 {
     IXpbBuilder* dpb
@@ -221,7 +255,9 @@ IAttachment* Attach(const QString& database, const QString& user, const QString&
         provider->release();
         return attachment;
     } catch (const FbException& e) {
-        Raise(e);
+        if (KindOf(e.getStatus()) != ErrorKind::Other)
+            Raise(e);
+        throw EDatabaseConnect(StatusText(e.getStatus()), MotivoConexao(e.getStatus()));
     }
 }
 

@@ -217,6 +217,7 @@ void TDataSetProvider::ApplyDelta(TDataSet* source, const TDeltaRecord& delta)
     Connection()->RunStatement([&](IAttachment*, ITransaction* transaction) {
         const qint64 affected = Connection()->Prepared(sql)->Execute(transaction, values, nullptr);
         if (delta.Status != usInserted && affected == 0)
-            throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
+            throw EDatabaseError(
+                QStringLiteral("Registro não encontrado ou alterado por outro usuário."));
     });
 }

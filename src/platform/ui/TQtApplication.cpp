@@ -5,7 +5,10 @@
 #include "rtl/Forms.h"
 
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <stdexcept>
@@ -62,12 +65,84 @@ private:
     }
 };
 
+// A modal window gives the keyboard back to the window that opened it when it closes.
+// A window manager does that; a bare X session (a till in kiosk mode) leaves the focus
+// on the root window instead, and every key typed next is lost. The opener is the
+// window that was active when the modal one appeared (or the one it belongs to); once
+// the modal one has gone and no window has taken the focus, the opener is activated
+// again, and its own focus widget (the control that had the focus) gets the keys.
+class TFocoDoDono : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto* janela = qobject_cast<QWidget*>(watched);
+        if (!janela || !janela->isWindow() || !janela->isModal())
+            return false;
+        if (event->type() == QEvent::Show) {
+            QWidget* dono = QApplication::activeWindow();
+            if ((!dono || dono == janela) && janela->parentWidget())
+                dono = janela->parentWidget()->window();
+            if (dono && dono != janela)
+                m_donos.insert(janela, dono);
+        } else {
+            const QPointer<QWidget> dono = m_donos.take(janela);
+            // After the modal window has gone from the screen: the hide is still on
+            // its way when this runs.
+            if (dono)
+                QMetaObject::invokeMethod(
+                    this, [dono] { Devolve(dono); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    static void Devolve(const QPointer<QWidget>& dono)
+    {
+        if (!dono || !dono->isVisible())
+            return;
+        // Another window took the focus meanwhile (the next modal one, the user): it
+        // keeps it.
+        QWidget* ativa = QApplication::activeWindow();
+        if (ativa && ativa != dono && ativa->isVisible())
+            return;
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && modal != dono->window() && !dono->isAncestorOf(modal))
+            return;
+        dono->activateWindow();
+    }
+
+    QHash<QWidget*, QPointer<QWidget>> m_donos;
+};
+
 } // namespace
+
+TTraducoesQt::TTraducoesQt()
+{
+    // The base module holds the texts of widgets and dialogs: the other modules hold
+    // nothing the program shows.
+    auto tradutor = std::make_unique<QTranslator>();
+    if (tradutor->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(tradutor.get()))
+        m_tradutor = std::move(tradutor);
+}
+
+TTraducoesQt::~TTraducoesQt()
+{
+    if (m_tradutor)
+        QCoreApplication::removeTranslator(m_tradutor.get());
+}
 
 TQtApplication::TQtApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     installEventFilter(new TTecladoDaPlataforma(this));
+    installEventFilter(new TFocoDoDono(this));
 }
 
 bool TQtApplication::notify(QObject* receiver, QEvent* event)
