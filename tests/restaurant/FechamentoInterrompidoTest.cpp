@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,10 @@ struct PontoMorte {
     QString comando;
     int vez;
     bool depois;
+    // The run that heals killed too, at the n-th call of this command; none when empty.
+    QString curaComando = QString();
+    int curaVez = 0;
+    bool curaDepois = false;
 };
 
 void PrintTo(const PontoMorte& ponto, std::ostream* os)
@@ -256,6 +261,42 @@ protected:
             (QStringList { QStringLiteral("1001|39,5"), QStringLiteral("1002|51") }));
     }
 
+    // Both tables sold, then the Z reduction killed at `ponto`: "morto" when it died there.
+    QString ReduzMorrendo(const PontoMorte& ponto)
+    {
+        {
+            auto caixa = Terminal();
+            if (!caixa)
+                return QStringLiteral("<did not start>");
+            const QString fechou = Comando(*caixa, QStringLiteral("fecha"));
+            if (fechou != QStringLiteral("ok"))
+                return fechou;
+        }
+        return MorreEm(ponto, QStringLiteral("reducao"));
+    }
+
+    // The next run stores the reduction the printer made, as its fiscal memory holds it,
+    // and tells nothing.
+    void CuraReducao()
+    {
+        auto caixa = Terminal();
+        ASSERT_TRUE(caixa);
+        EXPECT_EQ(Comando(*caixa, QStringLiteral("fecha")), QStringLiteral("ok"))
+            << m_mensagens.join(u'\n').toStdString();
+        EXPECT_EQ(m_mensagens, QStringList());
+        caixa.reset();
+
+        // Reduction 1: 39,50 + 51,00 sold, and the 2 x 5,00 registered before it was
+        // cancelled: 100,50 gross.
+        const std::vector<TECFVirtualReducaoZ> memoria = Impressora()->MemoriaFiscal();
+        ASSERT_EQ(memoria.size(), 1u);
+        EXPECT_EQ(memoria[0].VendaBruta, Currency::FromDouble(100.5));
+        EXPECT_EQ(Linhas(QStringLiteral(
+                      "select seriaecf, contador_reducao, venda_bruta from registro60m")),
+            QStringList { kSerie + QStringLiteral("|1|100,5") });
+        VerificaMesasFechadas();
+    }
+
     std::unique_ptr<QTemporaryDir> m_pasta;
     QString m_banco;
     std::unique_ptr<TSQLConnection> m_conexao;
@@ -273,7 +314,12 @@ class FechamentoInterrompido : public Interrompido,
 // coupon closed is written as the sale it was, one whose coupon did not is cancelled.
 TEST_P(FechamentoInterrompido, NextRunHealsWhatTheKilledOneLeft)
 {
-    ASSERT_EQ(MorreEm(GetParam()), QStringLiteral("morto"));
+    const PontoMorte& ponto = GetParam();
+    ASSERT_EQ(MorreEm(ponto), QStringLiteral("morto"));
+    if (!ponto.curaComando.isEmpty()) {
+        ASSERT_EQ(MorreEm({ ponto.nome, ponto.curaComando, ponto.curaVez, ponto.curaDepois }),
+            QStringLiteral("morto"));
+    }
     CuraEVerifica();
 }
 
@@ -288,7 +334,15 @@ INSTANTIATE_TEST_SUITE_P(Passos, FechamentoInterrompido,
         PontoMorte { "coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 1, true },
         PontoMorte { "second_coupon_opened", QStringLiteral("AbreCupom"), 2, true },
         PontoMorte {
-            "second_coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 2, true }),
+            "second_coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 2, true },
+        // The run that heals dies too: before and after it cancels the coupon left open,
+        // and after it wrote the closed coupon's sale, as it opens the next coupon.
+        PontoMorte { "healing_killed_cancelling_the_coupon_left_open", QStringLiteral("VendeItem"),
+            1, true, QStringLiteral("CancelaCupom"), 1, false },
+        PontoMorte { "healing_killed_once_the_coupon_left_open_was_cancelled",
+            QStringLiteral("VendeItem"), 1, true, QStringLiteral("CancelaCupom"), 1, true },
+        PontoMorte { "healing_killed_after_writing_the_closed_sale", QStringLiteral("FechaCupom"),
+            1, true, QStringLiteral("AbreCupom"), 1, false }),
     [](const ::testing::TestParamInfo<PontoMorte>& info) { return info.param.nome; });
 
 // The full harness (tests/restaurant/mata-todos.sh): the closing killed at every call
@@ -329,33 +383,42 @@ TEST_F(Interrompido, EveryPrinterStepOfTheClosing)
 // from the printer's own data.
 TEST_F(Interrompido, ReductionThePrinterMadeIsStoredByTheNextRun)
 {
-    {
-        auto caixa = Terminal();
-        ASSERT_TRUE(caixa);
-        ASSERT_EQ(Comando(*caixa, QStringLiteral("fecha")), QStringLiteral("ok"))
-            << m_mensagens.join(u'\n').toStdString();
-    }
-    ASSERT_EQ(
-        MorreEm({ "reduction", QStringLiteral("ReducaoZ"), 1, true }, QStringLiteral("reducao")),
+    ASSERT_EQ(ReduzMorrendo({ "reduction", QStringLiteral("ReducaoZ"), 1, true }),
         QStringLiteral("morto"));
     EXPECT_EQ(Linhas(QStringLiteral("select id from registro60m")), QStringList());
+    CuraReducao();
+}
 
-    auto caixa = Terminal();
-    ASSERT_TRUE(caixa);
-    EXPECT_EQ(Comando(*caixa, QStringLiteral("fecha")), QStringLiteral("ok"))
-        << m_mensagens.join(u'\n').toStdString();
-    EXPECT_EQ(m_mensagens, QStringList());
-    caixa.reset();
-
-    // The printer's fiscal memory holds reduction 1: 39,50 + 51,00 sold, and the
-    // cancelled 2 x 5,00 registered before it was cancelled, 100,50 gross.
-    const std::vector<TECFVirtualReducaoZ> memoria = Impressora()->MemoriaFiscal();
-    ASSERT_EQ(memoria.size(), 1u);
-    EXPECT_EQ(memoria[0].VendaBruta, Currency::FromDouble(100.5));
-    EXPECT_EQ(
-        Linhas(QStringLiteral("select seriaecf, contador_reducao, venda_bruta from registro60m")),
-        QStringList { kSerie + QStringLiteral("|1|100,5") });
-    VerificaMesasFechadas();
+// The full harness of the Z reduction: killed at every call of every printer command it
+// sends, then healed by the next run.
+TEST_F(Interrompido, EveryPrinterStepOfTheReduction)
+{
+    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
+        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the reduction at every printer step";
+    const char* comandos[] = { "DataMovimento", "Estado", "DataHora", "ReducaoZ",
+        "DadosUltimaReducaoZ", "LerTotaisAliquota", "LerTotaisComprovanteNaoFiscal",
+        "LerTotaisTotalizadoresNaoTributados", "GrandeTotal", "VendaBruta" };
+    int mortes = 0;
+    for (const char* comando : comandos) {
+        for (const bool depois : { false, true }) {
+            for (int vez = 1;; ++vez) {
+                const PontoMorte ponto { std::string(comando) + (depois ? " done " : " arriving ")
+                        + std::to_string(vez),
+                    QString::fromLatin1(comando), vez, depois };
+                SCOPED_TRACE(ponto.nome);
+                const QString resultado = ReduzMorrendo(ponto);
+                if (resultado != QStringLiteral("morto")) {
+                    EXPECT_EQ(resultado, QStringLiteral("ok"));
+                    Prepara();
+                    break;
+                }
+                ++mortes;
+                CuraReducao();
+                Prepara();
+            }
+        }
+    }
+    std::cout << mortes << " kills" << std::endl;
 }
 
 int main(int argc, char** argv)
