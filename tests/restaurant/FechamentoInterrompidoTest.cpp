@@ -276,8 +276,8 @@ protected:
     }
 
     // The next run stores the reduction the printer made, as its fiscal memory holds it,
-    // and tells nothing.
-    void CuraReducao()
+    // and tells nothing. `feita`: the printer made it before the process died.
+    void CuraReducao(bool feita)
     {
         auto caixa = Terminal();
         ASSERT_TRUE(caixa);
@@ -289,6 +289,12 @@ protected:
         // Reduction 1: 39,50 + 51,00 sold, and the 2 x 5,00 registered before it was
         // cancelled: 100,50 gross.
         const std::vector<TECFVirtualReducaoZ> memoria = Impressora()->MemoriaFiscal();
+        if (!feita) {
+            EXPECT_EQ(memoria.size(), 0u);
+            EXPECT_EQ(Linhas(QStringLiteral("select id from registro60m")), QStringList());
+            VerificaMesasFechadas();
+            return;
+        }
         ASSERT_EQ(memoria.size(), 1u);
         EXPECT_EQ(memoria[0].VendaBruta, Currency::FromDouble(100.5));
         EXPECT_EQ(Linhas(QStringLiteral(
@@ -386,7 +392,7 @@ TEST_F(Interrompido, ReductionThePrinterMadeIsStoredByTheNextRun)
     ASSERT_EQ(ReduzMorrendo({ "reduction", QStringLiteral("ReducaoZ"), 1, true }),
         QStringLiteral("morto"));
     EXPECT_EQ(Linhas(QStringLiteral("select id from registro60m")), QStringList());
-    CuraReducao();
+    CuraReducao(true);
 }
 
 // The full harness of the Z reduction: killed at every call of every printer command it
@@ -413,7 +419,8 @@ TEST_F(Interrompido, EveryPrinterStepOfTheReduction)
                     break;
                 }
                 ++mortes;
-                CuraReducao();
+                // Killed as the reduction command arrived, the printer never made it.
+                CuraReducao(ponto.comando != QStringLiteral("ReducaoZ") || ponto.depois);
                 Prepara();
             }
         }
