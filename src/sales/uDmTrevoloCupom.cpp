@@ -497,10 +497,10 @@ bool TDmTrevolo::RetomaVendaInterrompida(
             && Campo(pedidos, "CANCELADO")->AsString() != QLatin1String("S"))
             return true;
 
-        // The orders the dead run left, read whole first: concluding one reopens the
-        // order datasets.
+        // The orders the dead run left (none looked for without a filter), read whole
+        // first: concluding one reopens the order datasets.
         std::vector<std::pair<int, int>> pendentes;
-        {
+        if (!filtro.isEmpty()) {
             TSQLQuery q;
             q.SetSQLConnection(gConexao);
             q.SQL() << QStringLiteral("select p.id, coalesce(p.coo, 0) from pedido p")
