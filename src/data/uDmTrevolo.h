@@ -742,6 +742,16 @@ public:
     // coupon open (or just closed) is cancelled on the printer, the order is put back
     // by venda.Desfaz, the step's message is shown and false is returned.
     bool VendeCupomPedido(const TVendaCupom& venda);
+    // What a run of this register that died left between the fiscal printer and the
+    // database, healed before a flow sells again: a Z reduction the printer has and the
+    // database lacks is stored; a coupon open on the printer that no sale in progress
+    // here owns (the current order of CdsPedidos with its COO) is cancelled, saying so;
+    // each order neither confirmed nor cancelled that `filtro` (a condition on pedido p)
+    // selects, unstamped or stamped by this register's printer, is handed to `conclui`
+    // when its coupon is the printer's last document and stands (the run died before
+    // writing the sale; `conclui` writes it as the flow would have) and is cancelled
+    // otherwise. False, with the reason shown, when the printer or the database refused.
+    bool RetomaVendaInterrompida(const QString& filtro, const std::function<bool(int)>& conclui);
     // Appends the current product of DmProdutos->CdsProdutos (and the pending fueling
     // of gAbastecimento) as an item of the current order and saves it; a fueling's
     // status and the order's ABASTECIMENTO are saved in the same transaction. False,

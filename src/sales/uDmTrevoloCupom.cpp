@@ -362,8 +362,25 @@ bool TDmTrevolo::VendeCupomPedido(const TVendaCupom& venda)
     };
     // Every failed step ends here: the printer and the order are put back as they were
     // before the sale, and the user is told why.
+    // An open coupon is cancelled after its order was put back, a closed one before: a
+    // run that dies in between leaves an open coupon that no order owns, or an order
+    // whose coupon is no longer the printer's last document, and the next run
+    // (RetomaVendaInterrompida) tells either apart from a coupon that stands.
     const auto volta = [&](const QString& mensagem) {
         QString texto = mensagem;
+        const auto desfaz = [&] {
+            try {
+                rele();
+                if (venda.Desfaz)
+                    ExecutaUnidade(venda.Desfaz, rele);
+            } catch (const Exception& e) {
+                ShowMessage(e.Message());
+            } catch (const std::exception& e) {
+                ShowMessage(QString::fromUtf8(e.what()));
+            }
+        };
+        if (aberto)
+            desfaz();
         try {
             if (aberto || fechado) {
                 if (PAFECF->CancelaCupomECF())
@@ -373,15 +390,8 @@ bool TDmTrevolo::VendeCupomPedido(const TVendaCupom& venda)
             }
         } catch (const std::exception&) {
         }
-        try {
-            rele();
-            if (venda.Desfaz)
-                ExecutaUnidade(venda.Desfaz, rele);
-        } catch (const Exception& e) {
-            ShowMessage(e.Message());
-        } catch (const std::exception& e) {
-            ShowMessage(QString::fromUtf8(e.what()));
-        }
+        if (!aberto)
+            desfaz();
         if (!texto.isEmpty())
             ShowMessage(texto);
         return false;
@@ -451,6 +461,110 @@ bool TDmTrevolo::VendeCupomPedido(const TVendaCupom& venda)
         return volta(e.Message());
     } catch (const std::exception& e) {
         return volta(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A sale a run that died left half done
+// ---------------------------------------------------------------------------
+
+bool TDmTrevolo::RetomaVendaInterrompida(
+    const QString& filtro, const std::function<bool(int)>& conclui)
+{
+    // An NFC-e register has no printer to agree with.
+    if (gEmiteNFCe != 0)
+        return true;
+    TClientDataSet* pedidos = CdsPedidos.get();
+    try {
+        TACBrECF& ecf = *DmAcBr->ACBrECF1;
+        const QString serie = ecf.NumSerie();
+
+        // A reduction the printer made while the run that asked for it died: the legal
+        // files need it. Selling goes on even when it cannot be stored now; the next
+        // run tries again.
+        const int crz = ecf.NumCRZ().toInt();
+        if (crz > 0 && !VerificaReducaoZGravada(QString::number(crz), serie)
+            && !GravaDadosUltimaReducaoZ(false))
+            Avisa(QStringLiteral("A redução Z nº %1 do ECF não está gravada no sistema e não "
+                                 "pôde ser gravada agora. Verifique!")
+                      .arg(crz));
+
+        const TACBrECFEstado estado = ecf.Estado();
+        const int coo = ecf.NumCupom().toInt();
+        const bool aberto
+            = estado == TACBrECFEstado::estVenda || estado == TACBrECFEstado::estPagamento;
+        // A coupon of the sale this module is making stays: the flow that opened it goes
+        // on with it, and a new coupon is refused while it is open.
+        if (aberto && pedidos->Active() && !pedidos->IsEmpty()
+            && Campo(pedidos, "COO")->AsInteger() == coo
+            && Campo(pedidos, "NUMSERIEECF")->AsString() == serie
+            && Campo(pedidos, "CONFIRMADA")->AsString() != QLatin1String("S")
+            && Campo(pedidos, "CANCELADO")->AsString() != QLatin1String("S"))
+            return true;
+
+        // The orders the dead run left (none looked for without a filter), read whole
+        // first: concluding one reopens the order datasets.
+        std::vector<std::pair<int, int>> pendentes;
+        if (!filtro.isEmpty()) {
+            TSQLQuery q;
+            q.SetSQLConnection(gConexao);
+            q.SQL() << QStringLiteral("select p.id, coalesce(p.coo, 0) from pedido p")
+                    << QStringLiteral("where coalesce(p.confirmada, 'N') <> 'S'")
+                    << QStringLiteral("and coalesce(p.cancelado, 'N') <> 'S'")
+                    << QStringLiteral("and (coalesce(p.coo, 0) = 0 or (p.caixa = :pCaixa")
+                    << QStringLiteral("and p.numserieecf = :pSerie))")
+                    << QStringLiteral("and (") + filtro + QStringLiteral(")")
+                    << QStringLiteral("order by p.id");
+            q.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+            q.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+            q.Open();
+            for (; !q.Eof(); q.Next())
+                pendentes.emplace_back(q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger());
+            q.Close();
+        }
+        // A coupon is cancelled on the printer only after its order was put back (see
+        // VendeCupomPedido): the printer's last document, free and with the order's COO,
+        // is that order's coupon standing.
+        for (const auto& [id, cooPedido] : pendentes) {
+            if (!aberto && cooPedido > 0 && cooPedido == coo) {
+                if (!conclui(id)) {
+                    Avisa(QStringLiteral("A venda do cupom fiscal COO %1, interrompida, não "
+                                         "pôde ser gravada. Verifique!")
+                              .arg(CompletaZerosEsquerda(QString::number(coo), 6)));
+                    return false;
+                }
+                continue;
+            }
+            const bool cancelado = ExecutaUnidade(
+                [&] {
+                    if (!Dados_Pedido(id, 0) || pedidos->IsEmpty())
+                        return true;
+                    pedidos->Edit();
+                    Campo(pedidos, "CANCELADO")->SetAsString(QStringLiteral("S"));
+                    return GravaDados(pedidos);
+                },
+                [pedidos] { DescartaAlteracoes(pedidos); });
+            if (!cancelado)
+                return false;
+        }
+
+        if (aberto) {
+            if (!PAFECF->CancelaCupomECF())
+                return false;
+            PAFECF->AtualizaINI(false);
+            Avisa(QStringLiteral("O cupom fiscal COO %1 ficou aberto por uma venda interrompida "
+                                 "e foi cancelado.")
+                      .arg(CompletaZerosEsquerda(QString::number(coo), 6)));
+        }
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const Exception& e) {
+        ShowMessage(e.Message());
+        return false;
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+        return false;
     }
 }
 

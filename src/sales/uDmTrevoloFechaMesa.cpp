@@ -245,34 +245,13 @@ int TDmTrevolo::RegistraFechamentoMesa(int pIDMesa)
 
 bool TDmTrevolo::LocalizaEmiteMesaAberta(TDateTime pData)
 {
-    // The openings to close, read once: closing them changes the list.
-    QList<int> aberturas;
-    if (Dados_MesasAbertas(pData)) {
-        TClientDataSet* abertas = CdsMesasAbertas.get();
-        for (abertas->First(); !abertas->Eof(); abertas->Next())
-            aberturas << abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
-    }
     const auto pedido
         = [this](const char* nome) { return CdsPedidos->FieldByName(QLatin1String(nome)); };
 
-    for (const int abertura : aberturas) {
-        // An opening whose order could not be made stays open: it is listed in the
-        // report of the tables still open.
-        int idPedido = 0;
-        try {
-            idPedido = RegistraFechamentoMesa(abertura);
-        } catch (const EAbort&) {
-            // The new order's rules refused it and said why (no number given, a
-            // required field missing): the run stops, the openings left open.
-            return false;
-        }
-        if (idPedido <= 0 || !Dados_Pedido(idPedido, 0))
-            continue;
-        Dados_PedidoItens(idPedido);
-        Dados_PedidoFP(idPedido, false);
-
-        // An order of no value (every item cancelled) sells its items and cancels the
-        // coupon; the opening is then closed as cancelled.
+    // The sale of the current order of opening `abertura`. An order of no value (every
+    // item cancelled) sells its items and cancels the coupon; the opening is then closed
+    // as cancelled.
+    const auto vendaDaMesa = [this, &pedido](int abertura) {
         const bool semValor = pedido("VALOR_TOTAL")->AsFloat() == 0;
         TVendaCupom venda;
         venda.CancelaAposItens = semValor;
@@ -330,7 +309,54 @@ bool TDmTrevolo::LocalizaEmiteMesaAberta(TDateTime pData)
             pedido("CANCELADO")->SetAsString(QStringLiteral("S"));
             return GravaDados(CdsPedidos.get());
         };
-        if (!VendeCupomPedido(venda))
+        return venda;
+    };
+
+    // A run that died mid-table left its order: written now as the sale it became when
+    // its coupon stands, cancelled otherwise, so the opening gets one live order.
+    const auto conclui = [&](int idPedido) {
+        if (!Dados_Pedido(idPedido, 0) || CdsPedidos->IsEmpty())
+            return false;
+        Dados_PedidoItens(idPedido);
+        Dados_PedidoFP(idPedido, false);
+        const TVendaCupom venda = vendaDaMesa(pedido("ID_MESA")->AsInteger());
+        const double total = venda.CancelaAposItens ? 0 : RetornaTotalCupom(idPedido);
+        return ExecutaUnidade([&] { return venda.Confirma(total); },
+            [this] {
+                DescartaAlteracoes(CdsPedidos.get());
+                DescartaAlteracoes(CdsPedidoFP.get());
+            });
+    };
+    if (!RetomaVendaInterrompida(
+            QStringLiteral("p.id_mesa > 0 and exists(select a.id from mesas_abertas a "
+                           "where a.id = p.id_mesa and a.status = 0)"),
+            conclui))
+        return false;
+
+    // The openings to close, read once: closing them changes the list.
+    QList<int> aberturas;
+    if (Dados_MesasAbertas(pData)) {
+        TClientDataSet* abertas = CdsMesasAbertas.get();
+        for (abertas->First(); !abertas->Eof(); abertas->Next())
+            aberturas << abertas->FieldByName(QStringLiteral("ID"))->AsInteger();
+    }
+
+    for (const int abertura : aberturas) {
+        // An opening whose order could not be made stays open: it is listed in the
+        // report of the tables still open.
+        int idPedido = 0;
+        try {
+            idPedido = RegistraFechamentoMesa(abertura);
+        } catch (const EAbort&) {
+            // The new order's rules refused it and said why (no number given, a
+            // required field missing): the run stops, the openings left open.
+            return false;
+        }
+        if (idPedido <= 0 || !Dados_Pedido(idPedido, 0))
+            continue;
+        Dados_PedidoItens(idPedido);
+        Dados_PedidoFP(idPedido, false);
+        if (!VendeCupomPedido(vendaDaMesa(abertura)))
             return false;
     }
 

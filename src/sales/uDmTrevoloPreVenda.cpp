@@ -271,6 +271,9 @@ bool TDmTrevolo::LocalizaCancelaPrevendaPendente(TDateTime pData)
 {
     // The pre-sales are sold again only to be cancelled: their stock left long ago.
     const TLimpaAoSair pendentes(xSolucaoPendentes);
+    // A coupon a run that died left open would refuse every pre-sale's coupon.
+    if (!RetomaVendaInterrompida(QString(), {}))
+        return false;
     Dados_DavPrevendaAbertos(2);
     TClientDataSet* abertas = CdsDavPV.get();
     TClientDataSet* pedido = CdsPedidos.get();

@@ -9,22 +9,40 @@
 //                                               items listed (as after a click)
 //   cancela <item id>                           cancels that item of the list shown
 //   transfere <item id> <target opening id>     moves that item of the list shown
+//   instala <serial>                            a new virtual fiscal printer (two rates,
+//                                               18% and 7%) and the register's settings
+//   fecha                                       closes the open tables into coupons
+//   reducao                                     the Z reduction, stored in the database
+//   mata <command> <n> <antes|depois>           from now on, the process kills itself
+//                                               (SIGKILL) at the n-th call of the
+//                                               printer's command, as it arrives or once
+//                                               carried out, after answering "R morto"
 //   sai                                         ends
 //
-// It answers "pronto" once connected, then per command every box the code showed as
-// "M <text>" and last "R <result>": ok, aberta (the table was open by then), encerrada
-// (the opening had ended), alterado (the item was cancelled or moved since it was
-// listed), ausente (no such row in what is shown) or falhou.
+// A second argument names the executable's folder, where the virtual printer and the
+// register's settings live from one process to the next; without it the folder is a
+// new temporary one. It answers "pronto" once connected, then per command every box the
+// code showed as "M <text>" and last "R <result>": ok, aberta (the table was open by
+// then), encerrada (the opening had ended), alterado (the item was cancelled or moved
+// since it was listed), ausente (no such row in what is shown) or falhou.
+#include "data/uDMClientes.h"
+#include "data/uDmAuxiliar.h"
+#include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
+#include "ecf/ECFVirtual.h"
 #include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -61,6 +79,84 @@ QString Nome(TDmTrevolo::TResultadoMesa resultado)
     }
 }
 
+constexpr int kModeloVirtual = static_cast<int>(TACBrECFModelo::ecfECFVirtual);
+
+// The cash register of the table closing: the fiscal printer (virtual, its files in the
+// executable's folder), the register's settings and the modules a sale reads.
+class Caixa {
+public:
+    explicit Caixa(TDmTrevolo& dm)
+        : m_dm(dm)
+    {
+        gIDEmpresa = 1;
+        gNumPedSeq = QStringLiteral("S");
+        gEmiteNFCe = 0;
+        gEstoqueNegativo = QStringLiteral("S");
+        gPermitirValorNegativo = QStringLiteral("S");
+        gAtualizarPreco = QStringLiteral("N");
+        TACBrECF& ecf = *DmAcBr->ACBrECF1;
+        ecf.SetModelo(TACBrECFModelo::ecfECFVirtual);
+        ecf.Ativar();
+        DmAuxiliar = m_aux.get();
+        DmClientes = m_clientes.get();
+        DmProdutos = m_produtos.get();
+        TFuncoesPAF& paf = *dm.PAFECF;
+        paf.gCaixa = QStringLiteral("001");
+        paf.gSerial = ecf.ECFVirtual()->Dados().NumSerie;
+        paf.gDecimais = 2;
+        paf.gModeloECF = kModeloVirtual;
+        paf.gPosto = false;
+        paf.gDINHEIRO = QStringLiteral("01"); // the printer's cash form
+        dm.FechamentoMesa = false;
+        dm.Dados_Config(1);
+        dm.Dados_Empresa(1);
+    }
+    ~Caixa()
+    {
+        DmProdutos = nullptr;
+        DmClientes = nullptr;
+        DmAuxiliar = nullptr;
+    }
+
+    // A new printer with this serial and the settings file its set-up writes.
+    void Instala(const QString& serial)
+    {
+        TECFVirtual& ecf = *DmAcBr->ACBrECF1->ECFVirtual();
+        TECFVirtualDados dados = ecf.Dados();
+        dados.NumSerie = serial;
+        dados.Aliquotas = {
+            { QStringLiteral("01"), Currency::FromInt(18), QStringLiteral("T"), Currency() },
+            { QStringLiteral("02"), Currency::FromInt(7), QStringLiteral("T"), Currency() },
+        };
+        ecf.SetDados(dados);
+        QFile ini(ExePath(QStringLiteral("ArqVerifica.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nCER=0\r\n");
+        ini.close();
+        m_dm.PAFECF->gSerial = serial;
+        m_dm.PAFECF->GravaArqINI(serial, QStringLiteral("0,00"), QString(), kModeloVirtual);
+    }
+
+    // The process dies at the n-th call of `comando`, as it arrives or once carried out.
+    void Mata(const QString& comando, int vez, bool depois)
+    {
+        auto contadas = std::make_shared<int>(0);
+        DmAcBr->ACBrECF1->ECFVirtual()->Observador
+            = [comando, vez, depois, contadas](const QString& chamada, bool feito) {
+                  if (chamada != comando || feito != depois || ++*contadas < vez)
+                      return;
+                  Escreve(QStringLiteral("R morto"));
+                  std::raise(SIGKILL);
+              };
+    }
+
+private:
+    TDmTrevolo& m_dm;
+    std::unique_ptr<TDmAuxiliar> m_aux = std::make_unique<TDmAuxiliar>();
+    std::unique_ptr<TDmClientes> m_clientes = std::make_unique<TDmClientes>();
+    std::unique_ptr<TDmProdutos> m_produtos = std::make_unique<TDmProdutos>();
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,7 +171,7 @@ int main(int argc, char** argv)
     try {
         FormatSettings = TFormatSettings::PtBR();
         QTemporaryDir exe;
-        SetExeDir(exe.path());
+        SetExeDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : exe.path());
         TSQLConnection conexao;
         conexao.SetParam(QStringLiteral("Database"), QString::fromLocal8Bit(argv[1]));
         conexao.SetParam(QStringLiteral("User_Name"), DatabaseFixture::kUser);
@@ -86,6 +182,12 @@ int main(int argc, char** argv)
         DmAcBr = &acbr;
         TDmTrevolo dm;
         DmTrevolo = &dm;
+        std::unique_ptr<Caixa> caixa;
+        const auto registradora = [&]() -> Caixa& {
+            if (!caixa)
+                caixa = std::make_unique<Caixa>(dm);
+            return *caixa;
+        };
         Escreve(QStringLiteral("pronto"));
 
         std::string linha;
@@ -130,10 +232,27 @@ int main(int argc, char** argv)
                     + (dm.CdsMesasItens->Locate(QStringLiteral("ID"), inteiro(1))
                             ? Nome(dm.TransfereItemMesa(inteiro(2)))
                             : QStringLiteral("ausente")));
+            } else if (comando == QStringLiteral("instala")) {
+                registradora().Instala(partes.value(1));
+                Escreve(QStringLiteral("R ok"));
+            } else if (comando == QStringLiteral("mata")) {
+                registradora().Mata(
+                    partes.value(1), inteiro(2), partes.value(3) == QStringLiteral("depois"));
+                Escreve(QStringLiteral("R ok"));
+            } else if (comando == QStringLiteral("fecha")) {
+                registradora();
+                Escreve(dm.LocalizaEmiteMesaAberta(TDateTime()) ? QStringLiteral("R ok")
+                                                                : QStringLiteral("R falhou"));
+            } else if (comando == QStringLiteral("reducao")) {
+                registradora();
+                dm.PAFECF->FecharAbreJornadaFiscal(TDateTime());
+                Escreve(dm.GravaDadosUltimaReducaoZ(false) ? QStringLiteral("R ok")
+                                                           : QStringLiteral("R falhou"));
             } else {
                 Escreve(QStringLiteral("R desconhecido"));
             }
         }
+        caixa.reset();
         DmTrevolo = nullptr;
         DmAcBr = nullptr;
         gConexao = nullptr;

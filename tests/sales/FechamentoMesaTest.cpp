@@ -306,6 +306,62 @@ TEST_F(FechamentoMesa, CouponThatCannotOpenStopsAndCancelsItsOrder)
         (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
 }
 
+// A coupon open on the printer when the closing starts. Left by a run that died (no
+// order of a sale in progress here carries its COO) it is cancelled, the user is told,
+// and the table is closed on a coupon of its own; one that the current order of this
+// module carries is a sale in progress: it stays, and the closing is refused as before.
+TEST_F(FechamentoMesa, CouponLeftOpenIsCancelledUnlessASaleInProgressOwnsIt)
+{
+    const struct {
+        const char* nome;
+        bool vendaEmCurso; // the current order carries the open coupon's COO
+    } casos[] = { { "left_by_a_run_that_died", false }, { "of_a_sale_in_progress", true } };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Sql(QStringLiteral("delete from pedido"));
+        Sql(QStringLiteral("update mesas_abertas set status = 0"));
+        m_dialogos.textos.clear();
+        Ecf().AbreCupom();
+        const int coo = Virtual().Dados().Documento.COO;
+        if (caso.vendaEmCurso) {
+            Sql(QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
+                               "idempresa, coo, numserieecf, caixa, confirmada, cancelado) "
+                               "values (900, 1, 2, %1, 1, %2, '%3', '001', 'N', 'N')")
+                    .arg(kClassVenda)
+                    .arg(coo)
+                    .arg(kSerieECF));
+            ASSERT_TRUE(Dm().Dados_Pedido(900, 0));
+        }
+
+        const bool fechou = Dm().LocalizaEmiteMesaAberta(TDateTime());
+
+        if (caso.vendaEmCurso) {
+            EXPECT_FALSE(fechou);
+            EXPECT_TRUE(m_dialogos.textos.contains(
+                QStringLiteral("Impressora já esta em estado de venda. Verifique!")))
+                << m_dialogos.textos.join(u'\n').toStdString();
+            EXPECT_EQ(Virtual().Dados().Documento.Tipo, TECFVirtualTipoDocumento::Cupom);
+            EXPECT_EQ(Virtual().Dados().Documento.COO, coo);
+            EXPECT_EQ(Linhas(QStringLiteral("select id, confirmada, cancelado from pedido where "
+                                            "coo = %1")
+                                 .arg(coo)),
+                QStringList { QStringLiteral("900|N|N") });
+            EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas")),
+                QStringList { QStringLiteral("1001|0") });
+            Ecf().CancelaCupom();
+        } else {
+            EXPECT_TRUE(fechou);
+            EXPECT_EQ(m_dialogos.textos,
+                QStringList { QStringLiteral("O cupom fiscal COO %1 ficou aberto por uma venda "
+                                             "interrompida e foi cancelado.")
+                                  .arg(coo, 6, 10, QLatin1Char('0')) });
+            EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas")),
+                QStringList { QStringLiteral("1001|3") });
+            VerificaInvarianteCupons(Virtual());
+        }
+    }
+}
+
 // Openings left open at the end (dated after the day closed, or whose order could not
 // be made) are printed in the report of open tables; the others are closed.
 TEST_F(FechamentoMesa, OpeningsLeftOpenArePrintedAtTheEnd)

@@ -345,6 +345,32 @@ TEST_F(PendentesCupomTest, CouponThatDoesNotOpenStopsTheRun)
     EXPECT_EQ(Virtual().Dados().Estado, TACBrECFEstado::estLivre);
 }
 
+// A coupon that a run which died left open (no order here carries it) is cancelled
+// before the first pre-sale, and the user told so; the pre-sale is then sold and
+// cancelled on a coupon of its own.
+TEST_F(PendentesCupomTest, CouponLeftOpenByARunThatDiedIsCancelledFirst)
+{
+    const int prevenda = PreVenda(kDia, QStringLiteral("0000000001"), { { 1, false } });
+    Ecf().AbreCupom();
+    const int deixado = Virtual().Dados().Documento.COO;
+    Virtual().LimpaChamadas();
+    ScriptedDialogs dialogos;
+    dialogos.ExpectMessage(QStringLiteral("O cupom fiscal COO %1 ficou aberto por uma venda "
+                                          "interrompida e foi cancelado.")
+                               .arg(deixado, 6, 10, QLatin1Char('0')),
+        TMsgDlgType::mtWarning);
+
+    EXPECT_TRUE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia));
+    EXPECT_EQ(ComandosCupom(Virtual().Chamadas()),
+        (QStringList { QStringLiteral("CancelaCupom"), QStringLiteral("AbreCupom"),
+            QStringLiteral("VendeItem"), QStringLiteral("SubtotalizaCupom"),
+            QStringLiteral("EfetuaPagamento"), QStringLiteral("FechaCupom"),
+            QStringLiteral("CancelaCupom") }));
+    EXPECT_EQ(Virtual().Dados().Estado, TACBrECFEstado::estLivre);
+    EXPECT_EQ(Linhas(QStringLiteral("select cancelado from pedido where id = %1").arg(prevenda)),
+        QStringList { QStringLiteral("S") });
+}
+
 // ---------------------------------------------------------------------------
 // One confirmed order into its coupon
 // ---------------------------------------------------------------------------

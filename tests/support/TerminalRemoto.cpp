@@ -2,10 +2,11 @@
 // on the same database, taking one command line at a time and answering in lines.
 #include "support/TerminalRemoto.h"
 
-TerminalRemoto::TerminalRemoto(const QString& programa, const QString& banco)
+TerminalRemoto::TerminalRemoto(
+    const QString& programa, const QString& banco, const QStringList& outros)
 {
     m_processo.setProgram(programa);
-    m_processo.setArguments({ banco });
+    m_processo.setArguments(QStringList { banco } + outros);
     m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_processo.start();
 }
@@ -51,6 +52,13 @@ QString TerminalRemoto::Resultado(QStringList& mensagens)
         else if (linha.startsWith(QStringLiteral("R ")))
             return linha.mid(2);
     }
+}
+
+bool TerminalRemoto::Morto()
+{
+    if (m_processo.state() != QProcess::NotRunning && !m_processo.waitForFinished(kEspera))
+        return false;
+    return m_processo.exitStatus() == QProcess::CrashExit;
 }
 
 void AoMesmoTempo(TerminalRemoto& a, const QString& comandoA, TerminalRemoto& b,

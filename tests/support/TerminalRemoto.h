@@ -13,8 +13,9 @@ public:
     // How long one answer of the terminal may take (ms): an upper bound, not a pace.
     static constexpr int kEspera = kLimiteEsperaMs;
 
-    // Starts `programa` with the database's connection string as its argument.
-    TerminalRemoto(const QString& programa, const QString& banco);
+    // Starts `programa` with the database's connection string as its argument, then
+    // `outros`.
+    TerminalRemoto(const QString& programa, const QString& banco, const QStringList& outros = {});
     // Asks it to end ("sai"), and kills it when it does not.
     ~TerminalRemoto();
     TerminalRemoto(const TerminalRemoto&) = delete;
@@ -32,6 +33,8 @@ public:
     // The result ("R <result>") of the command sent; the boxes it showed ("M <text>")
     // go to `mensagens`. "<no answer>" when it stopped answering.
     QString Resultado(QStringList& mensagens);
+    // True once the process has ended, killed by a signal rather than exiting.
+    bool Morto();
 
 private:
     QProcess m_processo;

@@ -96,6 +96,8 @@ QString TECFVirtual::ArquivoEstadoPadrao()
 void TECFVirtual::Executa(const QString& comando)
 {
     m_chamadas.append(comando);
+    if (Observador)
+        Observador(comando, false);
     for (auto it = m_falhas.begin(); it != m_falhas.end(); ++it) {
         if ((!it->comando.isEmpty() && it->comando != comando)
             || it->tipo == TECFVirtualFalha::RespostaPerdida)
@@ -120,6 +122,8 @@ void TECFVirtual::Executa(const QString& comando)
 
 void TECFVirtual::Responde(const QString& comando)
 {
+    if (Observador)
+        Observador(comando, true);
     for (auto it = m_falhas.begin(); it != m_falhas.end(); ++it) {
         if ((!it->comando.isEmpty() && it->comando != comando)
             || it->tipo != TECFVirtualFalha::RespostaPerdida)

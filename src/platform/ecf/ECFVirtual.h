@@ -9,6 +9,7 @@ class TIniFile;
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // One tax rate programmed in the printer and what it took since the last reduction.
@@ -358,6 +359,10 @@ public:
     // Every command received, in order.
     const QStringList& Chamadas() const { return m_chamadas; }
     void LimpaChamadas() { m_chamadas.clear(); }
+    // Told of every command as it arrives (`feito` false) and once it was carried out
+    // (true), before the component sees the answer: a test stops its process at a
+    // chosen step with it, as a power cut would.
+    std::function<void(const QString& comando, bool feito)> Observador;
 
 private:
     void Carrega();

@@ -1,0 +1,436 @@
+// The table closing killed mid-way: a process of the project (mesas_terminal) closes the
+// open tables into coupons on the virtual fiscal printer and dies (SIGKILL) at a chosen
+// printer step; a new process then runs the closing again, and the printer and the
+// database must agree as if nothing had been interrupted. Likewise for the Z reduction.
+#include "db/SqlExpr.h"
+#include "ecf/ECFVirtual.h"
+#include "rtl/SysUtils.h"
+#include "sales/InvarianteCupom.h"
+#include "support/DatabaseFixture.h"
+#include "support/FirebirdServer.h"
+#include "support/TerminalRemoto.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kSerie = QStringLiteral("BE091010100011250178");
+const QString kAvisoCupomAberto
+    = QStringLiteral("O cupom fiscal COO %1 ficou aberto por uma venda interrompida e foi "
+                     "cancelado.");
+
+// The step the closing dies at: the n-th call of a printer command, as it arrives or
+// once the printer carried it out.
+struct PontoMorte {
+    std::string nome;
+    QString comando;
+    int vez;
+    bool depois;
+    // The run that heals killed too, at the n-th call of this command; none when empty.
+    QString curaComando = QString();
+    int curaVez = 0;
+    bool curaDepois = false;
+};
+
+void PrintTo(const PontoMorte& ponto, std::ostream* os)
+{
+    *os << ponto.nome;
+}
+
+class Interrompido : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString nome
+            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                  .replace(u'/', u'_')
+            + QStringLiteral(".GDB");
+        ASSERT_NO_THROW(m_banco = FirebirdServer::Instance().TemplateCopy(nome));
+        m_conexao = DatabaseFixture::Connect(m_banco);
+        m_formato = FormatSettings;
+        FormatSettings = TFormatSettings::PtBR();
+        gConexao = m_conexao.get();
+        Prepara();
+    }
+
+    // Both tables open, nothing sold, and a new printer in a new folder.
+    void Prepara()
+    {
+        m_pasta = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(m_pasta->isValid());
+        for (const char* tabela : { "pedido_itens", "pedido", "pedido_formapag",
+                 "pedido_composicao_item", "classificacao", "produtos", "produto_aliquota",
+                 "estoque", "ncm", "config", "empresa", "contato", "mesas", "mesas_abertas",
+                 "mesas_itens", "controledocecf", "registro60a", "registro60m", "caixa_mov" })
+            Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+        for (const char* gerador : { "MESAS_ABERTAS_ID", "MESAS_ITENS_ID", "PEDIDO_ID" })
+            Sql(QStringLiteral("set generator %1 to 1000").arg(QLatin1String(gerador)));
+        Sql(QStringLiteral(
+            "insert into empresa (id, razao_social, endereco, numero, bairro, cidade, uf, "
+            "cnpj_cpf, inscricao_rg) values (1, 'RESTAURANTE SABOR LTDA', 'RUA DAS FLORES', "
+            "'100', 'CENTRO', 'BELO HORIZONTE', 'MG', '12.345.678/0001-95', '0623079040081')"));
+        Sql(QStringLiteral("insert into config (id_empresa, tipodoc_padrao, cliente_padrao, "
+                           "vendedor_padrao, classifica_padrao, classifica_nfce, formapag_padrao) "
+                           "values (1, 4, 1, 2, 10, 10, 3)"));
+        Sql(QStringLiteral("insert into classificacao (id, descricao, tipo, tipo_movimento, "
+                           "modelo, devolucao, apropriar_icms_ap, natop, exibe_lista) values "
+                           "(10, 'VENDA CUPOM', 1, 1, '2D', '', 'N', 'VENDA', 'S')"));
+        Sql(QStringLiteral("insert into contato (id, nome) values (1, 'CONSUMIDOR')"));
+        Sql(QStringLiteral("insert into ncm (codigo, excecao, aliq_nacional, aliq_estadual, "
+                           "aliq_municipal) values ('21069090', 0, 13.45, 18, 2)"));
+        Produto(12, "REFRIGERANTE LATA", 5, "N");
+        Produto(34, "FILE A PARMEGIANA", 27, "N");
+        Produto(56, "SALADA POR QUILO", 40, "S");
+        // Table 7: a cancelled item, and 25,50 + 0,350 kg x 40,00 = 39,50 to pay.
+        // Table 8: 2 x 25,50 = 51,00.
+        AbreMesa(1001, 1, "7", 39.5);
+        ItemMesa(2001, 1001, 12, "REFRIGERANTE LATA", 2, 5, "S");
+        ItemMesa(2002, 1001, 34, "FILE A PARMEGIANA", 1, 25.5, "N");
+        ItemMesa(2003, 1001, 56, "SALADA POR QUILO", 0.35, 40, "N");
+        AbreMesa(1002, 2, "8", 51);
+        ItemMesa(2004, 1002, 34, "FILE A PARMEGIANA", 2, 25.5, "N");
+
+        auto caixa = Terminal();
+        ASSERT_TRUE(caixa);
+        ASSERT_EQ(Comando(*caixa, QStringLiteral("instala ") + kSerie), QStringLiteral("ok"));
+    }
+
+    void TearDown() override
+    {
+        gConexao = nullptr;
+        m_conexao.reset();
+        FormatSettings = m_formato;
+    }
+
+    static void Sql(const QString& comando)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << comando;
+        q.ExecSQL();
+    }
+
+    static QStringList Linhas(const QString& select)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << select;
+        q.Open();
+        QStringList linhas;
+        for (; !q.Eof(); q.Next()) {
+            QStringList campos;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                campos << q.Fields(i)->AsString();
+            linhas << campos.join(QLatin1Char('|'));
+        }
+        q.Close();
+        return linhas;
+    }
+
+    static void Produto(int id, const char* descricao, double preco, const char* granel)
+    {
+        Sql(QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm, "
+                           "excecao_ncm, ean13, estoque, preco_compra, preco_venda, tributacao, "
+                           "aliquota_icms, cst_interno, cfop_interno, a_granel, fracionado) "
+                           "values (%1, '%2', 'UN', '21069090', 0, '789%3', 1000, 1, %4, 2, 18, "
+                           "'000', '5102', '%5', '%5')")
+                .arg(id)
+                .arg(QLatin1String(descricao))
+                .arg(id, 10, 10, QLatin1Char('0'))
+                .arg(preco, 0, 'f', 2)
+                .arg(QLatin1String(granel)));
+    }
+
+    static void AbreMesa(int id, int mesa, const char* numero, double valor)
+    {
+        Sql(QStringLiteral("insert into mesas (id, numero_mesa, descricao) values (%1, '%2', "
+                           "'MESA %2')")
+                .arg(mesa)
+                .arg(QLatin1String(numero)));
+        Sql(QStringLiteral("insert into mesas_abertas (id, id_mesa, data, hora, valor, "
+                           "cer_conferencia, status, numero_mesa, coo) values (%1, %2, "
+                           "'2026-03-14', '1899-12-30 19:45:10', %3, 0, 0, '%4', 0)")
+                .arg(id)
+                .arg(mesa)
+                .arg(valor, 0, 'f', 2)
+                .arg(QLatin1String(numero)));
+    }
+
+    static void ItemMesa(int id, int abertura, int produto, const char* descricao, double quant,
+        double preco, const char* cancelado)
+    {
+        Sql(QStringLiteral("insert into mesas_itens (id, id_mesa, id_produto, quant, preco_unit, "
+                           "preco_total, cancelado, id_mesa_origem, descricao) values (%1, %2, "
+                           "%3, %4, %5, %6, '%7', 0, '%8')")
+                .arg(id)
+                .arg(abertura)
+                .arg(produto)
+                .arg(quant, 0, 'f', 3)
+                .arg(preco, 0, 'f', 2)
+                .arg(quant * preco, 0, 'f', 2)
+                .arg(QLatin1String(cancelado))
+                .arg(QLatin1String(descricao)));
+    }
+
+    // A new process of the cash register, connected; null when it did not start.
+    std::unique_ptr<TerminalRemoto> Terminal()
+    {
+        auto t = std::make_unique<TerminalRemoto>(
+            QStringLiteral(PELK_MESAS_TERMINAL), m_banco, QStringList { m_pasta->path() });
+        if (!t->Pronto())
+            return nullptr;
+        return t;
+    }
+
+    QString Comando(TerminalRemoto& caixa, const QString& comando)
+    {
+        m_mensagens.clear();
+        caixa.Envia(comando);
+        caixa.Entrega();
+        return caixa.Resultado(m_mensagens);
+    }
+
+    // The printer as the last process left it, read from its files.
+    std::unique_ptr<TECFVirtual> Impressora()
+    {
+        return std::make_unique<TECFVirtual>(m_pasta->path() + QStringLiteral("/ECFVirtual.ini"));
+    }
+
+    // The closing (or `comando`) set to die at `ponto`: "morto" when the process died
+    // there, else what it answered.
+    QString MorreEm(const PontoMorte& ponto, const QString& comando = QStringLiteral("fecha"))
+    {
+        auto caixa = Terminal();
+        if (!caixa)
+            return QStringLiteral("<did not start>");
+        const QString mata = Comando(*caixa,
+            QStringLiteral("mata %1 %2 %3")
+                .arg(ponto.comando)
+                .arg(ponto.vez)
+                .arg(ponto.depois ? QStringLiteral("depois") : QStringLiteral("antes")));
+        if (mata != QStringLiteral("ok"))
+            return mata;
+        const QString resultado = Comando(*caixa, comando);
+        if (resultado == QStringLiteral("morto") && !caixa->Morto())
+            return QStringLiteral("<alive after dying>");
+        return resultado;
+    }
+
+    // After a closing killed at some step: the next run closes both tables, telling of
+    // the coupon the dead run left open, if any, and of nothing else.
+    void CuraEVerifica()
+    {
+        const std::unique_ptr<TECFVirtual> antes = Impressora();
+        const bool aberto = antes->Dados().Documento.Tipo == TECFVirtualTipoDocumento::Cupom;
+        const int coo = antes->Dados().Documento.COO;
+
+        auto caixa = Terminal();
+        ASSERT_TRUE(caixa);
+        EXPECT_EQ(Comando(*caixa, QStringLiteral("fecha")), QStringLiteral("ok"))
+            << m_mensagens.join(u'\n').toStdString();
+        EXPECT_EQ(m_mensagens,
+            aberto ? QStringList { kAvisoCupomAberto.arg(coo, 6, 10, QLatin1Char('0')) }
+                   : QStringList());
+        caixa.reset();
+        VerificaMesasFechadas();
+    }
+
+    // What a closing run to its end must leave, whatever was interrupted before it: the
+    // printer and the orders agree, every order is confirmed or cancelled, and each
+    // table is closed with one live order, paid, of the amount its coupon totalled.
+    void VerificaMesasFechadas()
+    {
+        VerificaInvarianteCupons(*Impressora());
+        EXPECT_EQ(Linhas(QStringLiteral("select id from pedido where confirmada <> 'S' and "
+                                        "cancelado <> 'S'")),
+            QStringList());
+        EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+            (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
+        EXPECT_EQ(Linhas(QStringLiteral("select id_mesa, valor_total from pedido where "
+                                        "confirmada = 'S' and cancelado = 'N' order by id_mesa")),
+            (QStringList { QStringLiteral("1001|39,5"), QStringLiteral("1002|51") }));
+        EXPECT_EQ(Linhas(QStringLiteral("select p.id_mesa, f.valor from pedido_formapag f join "
+                                        "pedido p on p.id = f.idpedido where p.confirmada = 'S' "
+                                        "and p.cancelado = 'N' order by p.id_mesa")),
+            (QStringList { QStringLiteral("1001|39,5"), QStringLiteral("1002|51") }));
+    }
+
+    // Both tables sold, then the Z reduction killed at `ponto`: "morto" when it died there.
+    QString ReduzMorrendo(const PontoMorte& ponto)
+    {
+        {
+            auto caixa = Terminal();
+            if (!caixa)
+                return QStringLiteral("<did not start>");
+            const QString fechou = Comando(*caixa, QStringLiteral("fecha"));
+            if (fechou != QStringLiteral("ok"))
+                return fechou;
+        }
+        return MorreEm(ponto, QStringLiteral("reducao"));
+    }
+
+    // The next run stores the reduction the printer made, as its fiscal memory holds it,
+    // and tells nothing. `feita`: the printer made it before the process died.
+    void CuraReducao(bool feita)
+    {
+        auto caixa = Terminal();
+        ASSERT_TRUE(caixa);
+        EXPECT_EQ(Comando(*caixa, QStringLiteral("fecha")), QStringLiteral("ok"))
+            << m_mensagens.join(u'\n').toStdString();
+        EXPECT_EQ(m_mensagens, QStringList());
+        caixa.reset();
+
+        // Reduction 1: 39,50 + 51,00 sold, and the 2 x 5,00 registered before it was
+        // cancelled: 100,50 gross.
+        const std::vector<TECFVirtualReducaoZ> memoria = Impressora()->MemoriaFiscal();
+        if (!feita) {
+            EXPECT_EQ(memoria.size(), 0u);
+            EXPECT_EQ(Linhas(QStringLiteral("select id from registro60m")), QStringList());
+            VerificaMesasFechadas();
+            return;
+        }
+        ASSERT_EQ(memoria.size(), 1u);
+        EXPECT_EQ(memoria[0].VendaBruta, Currency::FromDouble(100.5));
+        EXPECT_EQ(Linhas(QStringLiteral(
+                      "select seriaecf, contador_reducao, venda_bruta from registro60m")),
+            QStringList { kSerie + QStringLiteral("|1|100,5") });
+        VerificaMesasFechadas();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_pasta;
+    QString m_banco;
+    std::unique_ptr<TSQLConnection> m_conexao;
+    TFormatSettings m_formato;
+    QStringList m_mensagens;
+};
+
+class FechamentoInterrompido : public Interrompido,
+                               public ::testing::WithParamInterface<PontoMorte> { };
+
+} // namespace
+
+// The closing dies at the step; the next run heals what it left and closes both tables.
+// A coupon the dead run left open is cancelled, and the user told so; an order whose
+// coupon closed is written as the sale it was, one whose coupon did not is cancelled.
+TEST_P(FechamentoInterrompido, NextRunHealsWhatTheKilledOneLeft)
+{
+    const PontoMorte& ponto = GetParam();
+    ASSERT_EQ(MorreEm(ponto), QStringLiteral("morto"));
+    if (!ponto.curaComando.isEmpty()) {
+        ASSERT_EQ(MorreEm({ ponto.nome, ponto.curaComando, ponto.curaVez, ponto.curaDepois }),
+            QStringLiteral("morto"));
+    }
+    CuraEVerifica();
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, FechamentoInterrompido,
+    ::testing::Values(
+        PontoMorte { "order_made_coupon_not_opened", QStringLiteral("AbreCupom"), 1, false },
+        PontoMorte { "coupon_opened_order_not_stamped", QStringLiteral("AbreCupom"), 1, true },
+        PontoMorte { "first_item_sold", QStringLiteral("VendeItem"), 1, true },
+        PontoMorte {
+            "item_cancelled_on_the_coupon", QStringLiteral("CancelaItemVendido"), 1, true },
+        PontoMorte { "coupon_in_payment", QStringLiteral("EfetuaPagamento"), 1, true },
+        PontoMorte { "coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 1, true },
+        PontoMorte { "second_coupon_opened", QStringLiteral("AbreCupom"), 2, true },
+        PontoMorte {
+            "second_coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 2, true },
+        // The run that heals dies too: before and after it cancels the coupon left open,
+        // and after it wrote the closed coupon's sale, as it opens the next coupon.
+        PontoMorte { "healing_killed_cancelling_the_coupon_left_open", QStringLiteral("VendeItem"),
+            1, true, QStringLiteral("CancelaCupom"), 1, false },
+        PontoMorte { "healing_killed_once_the_coupon_left_open_was_cancelled",
+            QStringLiteral("VendeItem"), 1, true, QStringLiteral("CancelaCupom"), 1, true },
+        PontoMorte { "healing_killed_after_writing_the_closed_sale", QStringLiteral("FechaCupom"),
+            1, true, QStringLiteral("AbreCupom"), 1, false }),
+    [](const ::testing::TestParamInfo<PontoMorte>& info) { return info.param.nome; });
+
+// The full harness (tests/restaurant/mata-todos.sh): the closing killed at every call
+// of every printer command it sends, on arrival and once carried out, each time on
+// both tables open and a new printer, then healed by the next run.
+TEST_F(Interrompido, EveryPrinterStepOfTheClosing)
+{
+    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
+        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the closing at every printer step";
+    const char* comandos[] = { "Estado", "DataHora", "GrandeTotal", "DadosUltimaReducaoZ",
+        "AbreCupom", "VendeItem", "CancelaItemVendido", "SubtotalizaCupom", "Subtotal",
+        "EfetuaPagamento", "FechaCupom", "CancelaCupom", "AbreRelatorioGerencial" };
+    int mortes = 0;
+    for (const char* comando : comandos) {
+        for (const bool depois : { false, true }) {
+            for (int vez = 1;; ++vez) {
+                const PontoMorte ponto { std::string(comando) + (depois ? " done " : " arriving ")
+                        + std::to_string(vez),
+                    QString::fromLatin1(comando), vez, depois };
+                SCOPED_TRACE(ponto.nome);
+                const QString resultado = MorreEm(ponto);
+                if (resultado != QStringLiteral("morto")) {
+                    // The closing ran to its end before that call: no more of them.
+                    EXPECT_EQ(resultado, QStringLiteral("ok"));
+                    Prepara();
+                    break;
+                }
+                ++mortes;
+                CuraEVerifica();
+                Prepara();
+            }
+        }
+    }
+    std::cout << mortes << " kills" << std::endl;
+}
+
+// A Z reduction whose process died once the printer made it is stored by the next run,
+// from the printer's own data.
+TEST_F(Interrompido, ReductionThePrinterMadeIsStoredByTheNextRun)
+{
+    ASSERT_EQ(ReduzMorrendo({ "reduction", QStringLiteral("ReducaoZ"), 1, true }),
+        QStringLiteral("morto"));
+    EXPECT_EQ(Linhas(QStringLiteral("select id from registro60m")), QStringList());
+    CuraReducao(true);
+}
+
+// The full harness of the Z reduction: killed at every call of every printer command it
+// sends, then healed by the next run.
+TEST_F(Interrompido, EveryPrinterStepOfTheReduction)
+{
+    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
+        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the reduction at every printer step";
+    const char* comandos[] = { "DataMovimento", "Estado", "DataHora", "ReducaoZ",
+        "DadosUltimaReducaoZ", "LerTotaisAliquota", "LerTotaisComprovanteNaoFiscal",
+        "LerTotaisTotalizadoresNaoTributados", "GrandeTotal", "VendaBruta" };
+    int mortes = 0;
+    for (const char* comando : comandos) {
+        for (const bool depois : { false, true }) {
+            for (int vez = 1;; ++vez) {
+                const PontoMorte ponto { std::string(comando) + (depois ? " done " : " arriving ")
+                        + std::to_string(vez),
+                    QString::fromLatin1(comando), vez, depois };
+                SCOPED_TRACE(ponto.nome);
+                const QString resultado = ReduzMorrendo(ponto);
+                if (resultado != QStringLiteral("morto")) {
+                    EXPECT_EQ(resultado, QStringLiteral("ok"));
+                    Prepara();
+                    break;
+                }
+                ++mortes;
+                // Killed as the reduction command arrived, the printer never made it.
+                CuraReducao(ponto.comando != QStringLiteral("ReducaoZ") || ponto.depois);
+                Prepara();
+            }
+        }
+    }
+    std::cout << mortes << " kills" << std::endl;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
