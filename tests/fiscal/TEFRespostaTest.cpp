@@ -3,6 +3,9 @@
 // the exchange files.
 #include "TEFFixture.h"
 #include "print/SpoolerCapture.h"
+#include "support/Dano.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -276,6 +279,73 @@ TEST_F(TEFRespostaDanificadaTest, DamagedAnswers)
         EXPECT_DOUBLE_EQ(r.segundos, 4.0);
         EXPECT_TRUE(m_dialogos.Pedidos.empty());
     }
+}
+
+// Damaged copies of an approved answer: an approval comes only from a whole answer to
+// this request whose status lines all say 0, and carries the NSU its line gives;
+// anything else approves nothing and leaves nothing behind. PELK_FUZZ_ITERATIONS asks
+// for longer runs.
+TEST_F(TEFRespostaDanificadaTest, DamagedCopiesApproveOnlyWhatTheirStatusSays)
+{
+    const QByteArray inteira = Le(Dados(QStringLiteral("dial_aprovado.001")));
+    static const QRegularExpression kFimDeLinha(QStringLiteral("\r\n|\r|\n"));
+    // A field line as the manager writes it: "NNN-NNN = value".
+    static const QRegularExpression kCampo(QStringLiteral("^([0-9]{3})-[0-9]{3} = (.*)$"));
+    const int voltas = VoltasDeDano(150);
+    QRandomGenerator sorte(20261213);
+    const TDano tipos { QByteArray("-=\r\n 0129\"\xff\x00\x81", 14), '=', ":-" };
+    for (int volta = 0; volta < voltas; ++volta) {
+        const QByteArray dano = Danifica(inteira, sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
+        const Resultado r = Analisa(dano);
+        // At most: every check of the wait, the pause after an answer read, the one after
+        // the answer of another request, the cleaning's.
+        EXPECT_LE(r.segundos, TFuncoesPAF::kEsperaRespostaTEF + 5.0);
+        if (!r.aprovado) {
+            NadaAprovado(r);
+            continue;
+        }
+        // What the answer says, line by line, as the manager writes it.
+        bool inteira = false;
+        int status = 0; // lines
+        int aprovacoes = 0; // status lines that say 0
+        bool estaRequisicao = false;
+        QString nsu;
+        for (const QString& linha : QString::fromLatin1(dano).split(kFimDeLinha)) {
+            inteira = inteira || linha.startsWith(QLatin1String("999-999"));
+            const QRegularExpressionMatch campo = kCampo.match(linha);
+            if (!campo.hasMatch())
+                continue;
+            const QString valor = campo.captured(2);
+            if (campo.captured(1) == QLatin1String("009")) {
+                ++status;
+                aprovacoes += valor == QLatin1String("0");
+            }
+            if (campo.captured(1) == QLatin1String("001"))
+                estaRequisicao = valor == QLatin1String("123456");
+            if (campo.captured(1) == QLatin1String("012"))
+                nsu = valor;
+        }
+        EXPECT_TRUE(inteira && status > 0 && aprovacoes == status && estaRequisicao);
+        EXPECT_EQ(Paf().gNSU, nsu);
+        EXPECT_TRUE(Arquivos("Resp").isEmpty());
+        if (FileExists(Guardada(1))) {
+            EXPECT_EQ(Le(Guardada(1)), dano);
+        }
+        DeleteFile(Guardada(1));
+    }
+}
+
+// A line damaged out of the "NNN-NNN = value" form is no field: its first digits do not
+// take its shifted value.
+TEST_F(TEFRespostaDanificadaTest, ALineOutOfItsFormIsNoField)
+{
+    const Resultado r = Analisa("000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n"
+                                "010-000 = REDESIM\r\n012T-000 = 100007\r\n0109000 = OUTRA\r\n"
+                                "999-999 = 0\r\n");
+    EXPECT_TRUE(r.aprovado);
+    EXPECT_EQ(Paf().gNSU, QString());
+    EXPECT_EQ(Paf().gNomeRede, QStringLiteral("REDESIM"));
 }
 
 // The manager finishes an answer while the program waits for it.
