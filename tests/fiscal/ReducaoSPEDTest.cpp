@@ -121,7 +121,7 @@ TEST_F(FiscalFixture, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
     static const QRegularExpression kLinha(QStringLiteral("^linha ([0-9]+): "));
     const int voltas = VoltasDeDano(150);
     QRandomGenerator sorte(20261213);
-    const TDano tipos { QByteArray("|\r\n,.;0-9C4\xff\x00\x81 ", 15) };
+    const TDano tipos { BytesDe("|\r\n,.;0-9C4\xff\x00\x81 ") };
     for (int volta = 0; volta < voltas; ++volta) {
         const QByteArray dano = Danifica(inteiro, sorte, tipos);
         SCOPED_TRACE(DescreveDano(volta, dano));

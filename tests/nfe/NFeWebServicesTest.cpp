@@ -389,7 +389,7 @@ TEST_F(WebServicesTest, DamagedConsultationAnswersAreRefusedOrReadWhole)
                        "[0-9]+: .|Resposta do web service sem o grupo [A-Za-z]+$|Resposta do web "
                        "service com cStat inválido no grupo [A-Za-z]+: |Resposta da SEFAZ de "
                        "outro documento: |Resposta incompleta da SEFAZ: |[0-9]{3} - )"));
-    const TDano tipos { QByteArray("<>/\"=0159 \xc3\xa7\xff\x00", 14), '"', "'>",
+    const TDano tipos { BytesDe("<>/\"=0159 \xc3\xa7\xff\x00"), '"', "'>",
         [](const QByteArray& utf8) { return QString::fromUtf8(utf8).toLatin1(); } };
     const int voltas = VoltasDeDano(150);
     QRandomGenerator sorte(20261213);
@@ -502,7 +502,7 @@ TEST(RespostasDoLote, DamagedBatchAnswersAreReadOrRefused)
         "^Resposta do web service (não é um XML válido: linha [0-9]+, coluna "
         "[0-9]+: .|sem o grupo [A-Za-z]+$|com cStat inválido no grupo [A-Za-z]+: )"));
     const auto status = [](int cStat) { return cStat >= 100 && cStat <= 999; };
-    const TDano tipos { QByteArray("<>/\"=0159 \xc3\xa7\xff\x00", 14), '"', "'>",
+    const TDano tipos { BytesDe("<>/\"=0159 \xc3\xa7\xff\x00"), '"', "'>",
         [](const QByteArray& utf8) { return QString::fromUtf8(utf8).toLatin1(); } };
     const int voltas = VoltasDeDano(300);
     QRandomGenerator sorte(20261213);

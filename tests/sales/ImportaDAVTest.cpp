@@ -282,7 +282,7 @@ TEST_F(ImportaDAVTest, DamagedCopiesAreImportedWholeOrRefusedByLine)
     const QByteArray inteiro = amostra.readAll();
     const int voltas = VoltasDeDano(150);
     QRandomGenerator sorte(20261213);
-    const TDano tipos { QByteArray("|\r\n.,;0-9Nn\xff\x00 IP", 19) };
+    const TDano tipos { BytesDe("|\r\n.,;0-9Nn\xff\x00 IP") };
     for (int volta = 0; volta < voltas; ++volta) {
         const QByteArray dano = Danifica(inteiro, sorte, tipos);
         SCOPED_TRACE(DescreveDano(volta, dano));

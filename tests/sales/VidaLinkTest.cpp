@@ -460,7 +460,7 @@ TEST_F(VidaLinkTest, DamagedConsultationAnswersLoadWholeOrNothing)
     GerenteNaPausa gerente(Pasta("envio"), Pasta("resposta"));
     static const QRegularExpression kFimDeLinha(QStringLiteral("\r\n|\r|\n"));
     static const QRegularExpression kEan(QStringLiteral("^[0-9]{13}$"));
-    const TDano tipos { QByteArray("0123456789 OKS\r\n\xff\x00\x81", 20), ' ', "0A",
+    const TDano tipos { BytesDe("0123456789 OKS\r\n\xff\x00\x81"), ' ', "0A",
         [](const QByteArray& cp1252) { return FromWin1252(cp1252).toUtf8(); } };
     const int voltas = VoltasDeDano(150);
     QRandomGenerator sorte(20261213);

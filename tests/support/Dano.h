@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QRandomGenerator>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -27,6 +28,13 @@ struct TDano {
     // The whole text in another code page; no such damage when empty.
     std::function<QByteArray(const QByteArray&)> outraCodificacao;
 };
+
+// Every byte of a literal, the NULs inside it counted and the closing one left out:
+// a count written by hand is easily one too many.
+template <std::size_t N> QByteArray BytesDe(const char (&literal)[N])
+{
+    return QByteArray(literal, qsizetype(N - 1));
+}
 
 // One to three damages of `inteiro`, drawn from `sorte`: the same seed gives the same
 // copies, so a failure is met again by running the loop again.
