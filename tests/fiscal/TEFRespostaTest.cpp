@@ -259,6 +259,12 @@ TEST_F(TEFRespostaDanificadaTest, DamagedAnswers)
                 + "\r\n010-000 = REDESIM\r\n012-000 = 100007\r\n028-000 = 2\r\n"
                   "029-001 = \"L1\"\r\n029-002 = \"L2\"\r\n999-999 = 0\r\n",
             true, {} },
+        // A second status line refuses what the lines before it took as approved.
+        { "refused_further_down",
+            "000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n012-000 = 100007\r\n"
+            "028-000 = 2\r\n029-001 = \"L1\"\r\n029-002 = \"L2\"\r\n009-000 = 200\r\n"
+            "030-000 = TRANSACAO NEGADA\r\n999-999 = 0\r\n",
+            true, QStringLiteral("TRANSACAO NEGADA") },
         { "complete_without_009",
             "000-000 = CRT\r\n001-000 = 123456\r\n010-000 = REDESIM\r\n011-000 = 00\r\n"
             "012-000 = 100007\r\n028-000 = 2\r\n029-001 = \"L1\"\r\n029-002 = \"L2\"\r\n"
@@ -293,7 +299,7 @@ TEST_F(TEFRespostaDanificadaTest, DamagedCopiesApproveOnlyWhatTheirStatusSays)
     static const QRegularExpression kCampo(QStringLiteral("^([0-9]{3})-[0-9]{3} = (.*)$"));
     const int voltas = VoltasDeDano(150);
     QRandomGenerator sorte(20261213);
-    const TDano tipos { QByteArray("-=\r\n 0129\"\xff\x00\x81", 14), '=', ":-" };
+    const TDano tipos { BytesDe("-=\r\n 0129\"\xff\x00\x81"), '=', ":-" };
     for (int volta = 0; volta < voltas; ++volta) {
         const QByteArray dano = Danifica(inteira, sorte, tipos);
         SCOPED_TRACE(DescreveDano(volta, dano));
@@ -302,7 +308,11 @@ TEST_F(TEFRespostaDanificadaTest, DamagedCopiesApproveOnlyWhatTheirStatusSays)
         // the answer of another request, the cleaning's.
         EXPECT_LE(r.segundos, TFuncoesPAF::kEsperaRespostaTEF + 5.0);
         if (!r.aprovado) {
-            NadaAprovado(r);
+            // The network read before a refusing status line stays (file order).
+            EXPECT_EQ(Paf().gNSU, QString());
+            EXPECT_FALSE(Paf().gPossuiCampo29);
+            EXPECT_FALSE(FileExists(Guardada(1)));
+            EXPECT_TRUE(Arquivos("Resp").isEmpty());
             continue;
         }
         // What the answer says, line by line, as the manager writes it.
@@ -346,6 +356,20 @@ TEST_F(TEFRespostaDanificadaTest, ALineOutOfItsFormIsNoField)
     EXPECT_TRUE(r.aprovado);
     EXPECT_EQ(Paf().gNSU, QString());
     EXPECT_EQ(Paf().gNomeRede, QStringLiteral("REDESIM"));
+}
+
+// An approved answer whose identification line was lost cannot be told from another
+// request's: it is thrown away, nothing of it read, and the wait ends without an answer.
+TEST_F(TEFRespostaDanificadaTest, AnAnswerWithoutItsIdentificationApprovesNothing)
+{
+    const Resultado r = Analisa("000-000 = CRT\r\n009-000 = 0\r\n010-000 = REDESIM\r\n"
+                                "012-000 = 100007\r\n028-000 = 2\r\n029-001 = \"L1\"\r\n"
+                                "029-002 = \"L2\"\r\n999-999 = 0\r\n");
+    NadaAprovado(r);
+    // The answer's pause, the one after it is thrown away, the whole wait, the cleaning's.
+    EXPECT_DOUBLE_EQ(r.segundos, 2.0 + 1.0 + TFuncoesPAF::kEsperaRespostaTEF + 2.0);
+    EXPECT_EQ(m_dialogos.Textos(),
+        QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
 }
 
 // The manager finishes an answer while the program waits for it.
