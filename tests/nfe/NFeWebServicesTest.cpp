@@ -446,6 +446,16 @@ TEST_F(WebServicesTest, DamagedConsultationAnswersSayWhatIsWrong)
             QStringLiteral(
                 "Resposta do web service com cStat inválido no grupo retConsSitNFe: \"1O0\""),
             false },
+        { "key_with_text_inside",
+            ret
+                + "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo><protNFe "
+                  "versao=\"3.10\"><infProt><chNFe>3526121234567800019555001000tivo&gt;"
+                  "Autorizado0001231000045630</chNFe><nProt>135260000012345</nProt><cStat>100"
+                  "</cStat></infProt></protNFe></retConsSitNFe>",
+            QStringLiteral("Resposta da SEFAZ de outro documento: a consulta da chave "
+                           "35261212345678000195550010000001231000045630 trouxe o protocolo da "
+                           "chave 3526121234567800019555001000tivo>Autorizado0001231000045630."),
+            false },
         { "authorised_without_protocol",
             ret + "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></retConsSitNFe>",
             QStringLiteral("Resposta incompleta da SEFAZ: a consulta da chave "

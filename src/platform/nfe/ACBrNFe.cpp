@@ -209,10 +209,11 @@ bool TACBrNFe::Consultar()
                                     .arg(chave, Falha(consulta.cStat, consulta.xMotivo)));
     if (consulta.protNFe.chNFe.isEmpty())
         throw EACBrNFeException(Falha(consulta.cStat, consulta.xMotivo));
-    // The answer must be about the key asked for, and an authorisation must carry its
-    // number: anything else would be stored on the wrong order or as half a protocol.
+    // The answer must be about the key asked for, as its 44 digits and nothing else, and
+    // an authorisation must carry its number: anything else would be stored on the wrong
+    // order or as half a protocol.
     QString erro;
-    if (SoDigitos(consulta.protNFe.chNFe) != chave)
+    if (consulta.protNFe.chNFe != chave)
         erro = QStringLiteral("Resposta da SEFAZ de outro documento: a consulta da chave %1 "
                               "trouxe o protocolo da chave %2.")
                    .arg(chave, consulta.protNFe.chNFe);
