@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 #include <memory>
@@ -509,10 +510,29 @@ public:
     using Exception::Exception;
 };
 
+// A register line begins with "|", the register (a block's letter or digit and three
+// digits) and "|". Anything else is a line damaged or not of the file.
+bool LinhaDeRegistro(const QByteArray& bytes)
+{
+    static const QByteArray blocos("0BCDEGHK19");
+    if (bytes.size() < 6 || bytes.at(0) != '|' || bytes.at(5) != '|'
+        || !blocos.contains(bytes.at(1)))
+        return false;
+    for (int i = 2; i < 5; ++i)
+        if (bytes.at(i) < '0' || bytes.at(i) > '9')
+            return false;
+    return true;
+}
+
+EArquivoEFD NaoERegistro(int numero)
+{
+    return EArquivoEFD(QStringLiteral("linha %1: não é uma linha de registro do EFD.").arg(numero));
+}
+
 // The fields of a register line, split on "|": [0] is the empty text before the first
 // bar, [1] the register, [2] its first field. A line is whole when it ends with the
-// bar that closes its last field and carries at least the layout's `campos` fields
-// (the register counted); a line cut anywhere else would be read with a shorter value.
+// bar that closes its last field and carries exactly the layout's `campos` fields (the
+// register counted): a line cut, or a bar inserted or lost, would shift every value.
 QStringList CamposEFD(const QString& linha, int numero, const char* registro, int campos)
 {
     const QStringList partes = linha.split(QLatin1Char('|'));
@@ -520,13 +540,23 @@ QStringList CamposEFD(const QString& linha, int numero, const char* registro, in
         throw EArquivoEFD(QStringLiteral("linha %1: o registro %2 está incompleto.")
                               .arg(numero)
                               .arg(QLatin1String(registro)));
+    if (partes.size() > campos + 2)
+        throw EArquivoEFD(
+            QStringLiteral("linha %1: o registro %2 tem %3 campos, e o leiaute tem %4.")
+                .arg(numero)
+                .arg(QLatin1String(registro))
+                .arg(partes.size() - 2)
+                .arg(campos));
     return partes;
 }
 
-int InteiroEFD(const QString& texto, int numero, const char* registro, const char* campo)
+// A counter of at most `digitos` digits, as the layout sizes it: no sign, no blanks.
+int InteiroEFD(
+    const QString& texto, int numero, const char* registro, const char* campo, int digitos)
 {
+    static const QRegularExpression kDigitos(QStringLiteral("^[0-9]+$"));
     int valor = 0;
-    if (!TryStrToInt(texto, valor) || valor < 0)
+    if (texto.size() > digitos || !kDigitos.match(texto).hasMatch() || !TryStrToInt(texto, valor))
         throw EArquivoEFD(
             QStringLiteral("linha %1: o campo %2 do registro %3 não é um número inteiro válido: "
                            "\"%4\".")
@@ -535,10 +565,13 @@ int InteiroEFD(const QString& texto, int numero, const char* registro, const cha
     return valor;
 }
 
+// A value as the layout writes it: digits, and a decimal comma with at most two
+// decimals; no sign, no thousands separator, no exponent.
 double ValorEFD(const QString& texto, int numero, const char* registro, const char* campo)
 {
+    static const QRegularExpression kValor(QStringLiteral("^[0-9]{1,15}(,[0-9]{1,2})?$"));
     double valor = 0;
-    if (texto.isEmpty() || !TryStrToFloat(texto, valor) || !std::isfinite(valor) || valor < 0)
+    if (!kValor.match(texto).hasMatch() || !TryStrToFloat(texto, valor) || !std::isfinite(valor))
         throw EArquivoEFD(
             QStringLiteral("linha %1: o campo %2 do registro %3 não é um valor válido: \"%4\".")
                 .arg(numero)
@@ -560,9 +593,12 @@ void ConfereTotalizadores(const TReducaoEFD* reducao)
 
 // Reads the reductions of the printer `serialECF` from an EFD ICMS/IPI file, every line
 // of them checked before anything is stored. Lines of other registers, and the
-// reductions of other printers, are passed by unread. Raises EArquivoEFD for a file in
-// which no line is an EFD register or for a line of the printer's reductions that
-// cannot be read whole; EInOutError when the file cannot be opened.
+// reductions of other printers, are passed by unread, but every line must be a register
+// line and the printers' groups in their order: a line damaged into something else
+// would otherwise hand its values, or the next lines, to the wrong reduction. What
+// follows the closing 9999 line (the signature) is not read. Raises EArquivoEFD for a
+// file in which no line is an EFD register or for a line that cannot be read whole,
+// naming the first such line; EInOutError when the file cannot be opened.
 QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialECF)
 {
     QFile arquivo(pArquivo);
@@ -574,17 +610,36 @@ QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialE
     QString serialAtual; // of the current C400
     bool nossa = false; // the current C400 is the connected printer's
     bool registros = false; // any line of the file is an EFD register
+    int linhaRuim = 0; // the first line, before any register line, that is none
+    QByteArray anterior; // the register of the line before
     int numero = 0;
     while (!arquivo.atEnd()) {
         QByteArray bytes = arquivo.readLine();
         ++numero;
         while (bytes.endsWith('\n') || bytes.endsWith('\r'))
             bytes.chop(1);
-        // A register line: "|" + the register's four characters + "|".
-        if (bytes.size() < 6 || bytes.at(0) != '|' || bytes.at(5) != '|')
+        if (bytes.trimmed().isEmpty())
             continue;
+        if (!LinhaDeRegistro(bytes)) {
+            // A file with no register line at all is not an EFD file, which says more
+            // than the number of its first line.
+            if (registros)
+                throw NaoERegistro(numero);
+            if (!linhaRuim)
+                linhaRuim = numero;
+            continue;
+        }
+        if (linhaRuim)
+            throw NaoERegistro(linhaRuim);
         registros = true;
         const QByteArray registro = bytes.mid(1, 4);
+        const QByteArray antes = anterior;
+        anterior = registro;
+        if (registro == "9999")
+            break;
+        // A group of a printer: C400, then its reductions (C405 and the lines under it,
+        // all of block C's 4xx registers up to C490).
+        const bool noGrupo = antes.startsWith("C4") && antes != "C495";
         if (registro == "C400") {
             ConfereTotalizadores(atual(corrente));
             corrente = -1;
@@ -597,6 +652,16 @@ QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialE
             nossa = Trim(serialAtual) == serialECF;
             continue;
         }
+        if (registro == "C405" && !noGrupo)
+            throw EArquivoEFD(
+                QStringLiteral("linha %1: o registro C405 não segue o registro C400 do seu ECF.")
+                    .arg(numero));
+        if (registro == "C420" && !noGrupo)
+            throw EArquivoEFD(QStringLiteral("linha %1: o registro C420 não segue o registro "
+                                             "C405 da sua redução Z.")
+                                  .arg(numero));
+        if (!noGrupo)
+            nossa = false; // the printer's group ended
         if (!nossa || (registro != "C405" && registro != "C420"))
             continue;
         if (registro == "C405") {
@@ -606,30 +671,38 @@ QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialE
             r.linha = numero;
             r.serial = serialAtual;
             r.dia = QDate::fromString(campos.at(2), QStringLiteral("ddMMyyyy"));
-            if (!r.dia.isValid())
+            if (campos.at(2).size() != 8 || !r.dia.isValid())
                 throw EArquivoEFD(
                     QStringLiteral("linha %1: a data \"%2\" do registro C405 não é válida.")
                         .arg(numero)
                         .arg(campos.at(2)));
-            r.cro = InteiroEFD(campos.at(3), numero, "C405", "CRO");
-            r.crz = InteiroEFD(campos.at(4), numero, "C405", "CRZ");
-            r.cooFinal = InteiroEFD(campos.at(5), numero, "C405", "NUM_COO_FIN");
+            r.cro = InteiroEFD(campos.at(3), numero, "C405", "CRO", 3);
+            r.crz = InteiroEFD(campos.at(4), numero, "C405", "CRZ", 6);
+            r.cooFinal = InteiroEFD(campos.at(5), numero, "C405", "NUM_COO_FIN", 9);
             r.grandeTotal = ValorEFD(campos.at(6), numero, "C405", "GT_FIN");
             r.vendaBruta = ValorEFD(campos.at(7), numero, "C405", "VL_BRT");
             reducoes.append(r);
             corrente = int(reducoes.size()) - 1;
             continue;
         }
-        // C420
-        if (corrente < 0)
+        // C420: under its C405, after the C410 or another totalizer and its C425 lines.
+        if (corrente < 0
+            || (antes != "C405" && antes != "C410" && antes != "C420" && antes != "C425"))
             throw EArquivoEFD(QStringLiteral("linha %1: o registro C420 não segue o registro "
                                              "C405 da sua redução Z.")
                                   .arg(numero));
         const QStringList campos = CamposEFD(FromWin1252(bytes), numero, "C420", 5);
-        if (Trim(campos.at(2)).isEmpty())
+        const QString codigo = Trim(campos.at(2));
+        if (codigo.isEmpty())
             throw EArquivoEFD(
                 QStringLiteral("linha %1: o registro C420 não traz o código do totalizador.")
                     .arg(numero));
+        if (codigo.size() > 7)
+            throw EArquivoEFD(
+                QStringLiteral("linha %1: o código do totalizador \"%2\" do registro C420 tem "
+                               "mais de 7 caracteres.")
+                    .arg(numero)
+                    .arg(codigo));
         reducoes[corrente].totalizadores.append(
             { campos.at(2), ValorEFD(campos.at(3), numero, "C420", "VLR_ACUM_TOT") });
     }

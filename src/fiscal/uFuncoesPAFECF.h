@@ -557,8 +557,8 @@ private:
     static void ApagaArquivoTEF(const QString& pasta, const QString& nome);
     // The lines of an exchange file (Windows-1252). Read errors raise.
     static QStringList LeArquivoTEF(const QString& arquivo);
-    // The field number of an exchange line (its first three characters); false when
-    // they are not a number.
+    // The field number of an exchange line (its first three characters); false for a
+    // line not of the form "NNN-NNN = value".
     static bool CampoTEF(const QString& linha, int& campo);
     // pArquivo, or the kept answer of payment pControle beside ArqTemp.
     QString ArquivoRespostaGuardada(int pControle, const QString& pArquivo) const;

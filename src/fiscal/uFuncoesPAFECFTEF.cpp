@@ -9,6 +9,7 @@
 #include "rtl/SysUtils.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
@@ -103,9 +104,13 @@ QStringList TFuncoesPAF::LeArquivoTEF(const QString& arquivo)
 
 bool TFuncoesPAF::CampoTEF(const QString& linha, int& campo)
 {
-    bool ok = false;
-    campo = linha.left(3).toInt(&ok);
-    return ok && linha.size() >= 3 && linha.at(0).isDigit();
+    // "NNN-NNN = value": a line damaged out of that form would hand its neighbour's or
+    // a shifted value to the field its first digits name.
+    static const QRegularExpression kCampo(QStringLiteral("^[0-9]{3}-[0-9]{3} = "));
+    if (!kCampo.match(linha).hasMatch())
+        return false;
+    campo = linha.left(3).toInt();
+    return true;
 }
 
 QString TFuncoesPAF::ArquivoRespostaGuardada(int pControle, const QString& pArquivo) const

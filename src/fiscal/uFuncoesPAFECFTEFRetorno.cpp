@@ -120,12 +120,31 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool&
         // Only a status line approves: an answer without one approves nothing of
         // what it holds.
         Aprovado = false;
+        int identificacoes = 0; // lines of this request's identification
+        bool outraRequisicao = false; // an identification line of another
         for (const QString& linha : linhas) {
             int campo = 0;
-            if (CampoTEF(linha, campo) && campo == 9)
+            if (!CampoTEF(linha, campo))
+                continue;
+            if (campo == 9)
                 Aprovado = true;
+            if (campo == 1 && linha.mid(10) == gIdentifica)
+                ++identificacoes;
+            else if (campo == 1)
+                outraRequisicao = true;
         }
-        bool outraRequisicao = false;
+        // The answer of another request, or one that does not carry this request's
+        // identification (its line lost or damaged) and cannot be told from another's:
+        // none of it is read, not even the lines before the identification; it is thrown
+        // away, and the wait goes on.
+        if (outraRequisicao || identificacoes == 0) {
+            Aprovado = false;
+            Sleep(1000);
+            DeleteFile(resposta);
+            continue;
+        }
+        bool guarda = false; // the answer is kept for its receipt
+        bool apagaOriginal = false; // a cancellation's original answer goes
         for (const QString& linha : linhas) {
             int campo = 0;
             if (!CampoTEF(linha, campo))
@@ -140,10 +159,6 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool&
                     EhCheque = true;
                 if (valor == QStringLiteral("CNC"))
                     cancelamento = true;
-                break;
-            case 1:
-                if (valor != gIdentifica)
-                    outraRequisicao = true;
                 break;
             case 3:
                 if (sTipoTef == 1 && indice000)
@@ -187,12 +202,11 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool&
                 break;
             case 28:
                 if (Inteiro(valor) >= 1 && Aprovado) {
-                    if (cancelamento && !ArqOrigCancelamento.isEmpty())
-                        DeleteFile(ArqOrigCancelamento);
+                    apagaOriginal = apagaOriginal || cancelamento;
                     if (indice000) {
                         gQuantLinhas = Inteiro(valor);
                         gPossuiCampo29 = true;
-                        CopyFile(resposta, guardada, false);
+                        guarda = true;
                     } else if (indice == QStringLiteral("001")) {
                         gLinhaCorte = Inteiro(valor);
                     }
@@ -236,15 +250,26 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool&
             default:
                 break;
             }
-            if (outraRequisicao)
-                break;
         }
-        if (!outraRequisicao)
+        // A status line further down refuses what the lines before it took as approved:
+        // a refused answer keeps nothing of an approval, and its files stay as they were.
+        if (!Aprovado) {
+            gCodTrans.clear();
+            gNSU.clear();
+            gParcelas = 1;
+            gQuantLinhas = 0;
+            gLinhaCorte = 0;
+            gPossuiCampo29 = false;
+            gPossuiCampo711 = false;
+            gPossuiCampo713 = false;
+            gPossuiCampo715 = false;
             break;
-        // The answer of another request: thrown away, and the wait goes on.
-        Aprovado = false;
-        Sleep(1000);
-        DeleteFile(resposta);
+        }
+        if (apagaOriginal && !ArqOrigCancelamento.isEmpty())
+            DeleteFile(ArqOrigCancelamento);
+        if (guarda)
+            CopyFile(resposta, guardada, false);
+        break;
     }
     ApagaArquivosTEF(-1);
     return false;

@@ -295,6 +295,16 @@ bool TPBMVidaLink::CarregaRetornoConsulta()
         ShowMessage(primeira.mid(8, 40));
         return false;
     }
+    // The answer is about the authorisation asked for: a number damaged on the way, or
+    // another authorisation's answer, would be stored on the sale and its medicines sold
+    // under it.
+    if (primeira.mid(48, 12) != sAutorizacao) {
+        ShowMessage(QStringLiteral("Resposta da consulta VIDALINK inválida: a linha 1 traz a "
+                                   "autorização \"%1\", e a consultada é %2.")
+                        .arg(primeira.mid(48, 12), sAutorizacao));
+        m_solicitacao->Clear();
+        return false;
+    }
 
     // Every medicine line is read whole or the answer is refused: a price cut short or
     // carrying letters would otherwise become a price of zero on the sale.

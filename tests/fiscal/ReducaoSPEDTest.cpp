@@ -4,9 +4,11 @@
 // file is refused (the text after "O arquivo ... não pode ser importado: ") and the rows
 // expected afterwards (esperado.txt, UTF-8), compared field by field.
 #include "FiscalFixture.h"
+#include "support/Dano.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -98,8 +100,64 @@ TEST_P(ReducaoSPEDTest, ImportsTheConnectedPrintersReductions)
 INSTANTIATE_TEST_SUITE_P(Casos, ReducaoSPEDTest,
     ::testing::Values("arquivo_ausente", "outra_impressora", "c420_antes_c405", "data_invalida",
         "valor_invalido", "ja_gravada", "separador_errado", "sem_c420", "linha_truncada",
-        "arquivo_vazio"),
+        "arquivo_vazio", "registro_danificado", "reducao_sob_outro_registro", "c405_sem_c400",
+        "campo_a_mais", "valor_com_expoente", "valor_negativo", "contador_fora_da_faixa",
+        "codigo_longo", "linha_estranha", "assinatura_depois_do_fim"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Damaged copies of a valid file (bytes changed, dropped, doubled, cut, other
+// separators): each one is imported whole or refused naming the line at fault, and a
+// refused file stores nothing. PELK_FUZZ_ITERATIONS asks for longer runs.
+TEST_F(FiscalFixture, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
+{
+    QFile amostra(PastaCasos() + QStringLiteral("outra_impressora/efd.txt"));
+    ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
+    const QByteArray inteiro = amostra.readAll();
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("efd.txt"));
+    const QString prefixo = QStringLiteral("O arquivo %1 não pode ser importado: ").arg(arquivo);
+    const QString sufixo = QStringLiteral(" Nenhuma redução Z foi gravada.");
+    static const QRegularExpression kLinha(QStringLiteral("^linha ([0-9]+): "));
+    const int voltas = VoltasDeDano(150);
+    QRandomGenerator sorte(20261213);
+    const TDano tipos { BytesDe("|\r\n,.;0-9C4\xff\x00\x81 ") };
+    for (int volta = 0; volta < voltas; ++volta) {
+        const QByteArray dano = Danifica(inteiro, sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
+        {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(dano);
+        }
+        m_dialogos.Pedidos.clear();
+        if (Dm().GravaDadosReducaoArqSPED(arquivo)) {
+            EXPECT_TRUE(m_dialogos.Pedidos.empty());
+            // Whole: the connected printer's reductions only, each with its totalizers.
+            EXPECT_EQ(Linhas(QStringLiteral(
+                          "select count(*) from registro60m m where m.seriaecf <> 'BE0101' "
+                          "or not exists (select 1 from registro60a a where a.id_reg60m = m.id)")),
+                QStringList { QStringLiteral("0") });
+            Sql(QStringLiteral("delete from registro60a"));
+            Sql(QStringLiteral("delete from registro60m"));
+            continue;
+        }
+        EXPECT_EQ(Conta(QStringLiteral("registro60m")), 0);
+        EXPECT_EQ(Conta(QStringLiteral("registro60a")), 0);
+        ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
+        const QString texto = m_dialogos.Pedidos.front().text;
+        ASSERT_TRUE(texto.startsWith(prefixo) && texto.endsWith(sufixo)) << texto.toStdString();
+        const QString motivo
+            = texto.mid(prefixo.size(), texto.size() - prefixo.size() - sufixo.size());
+        const QRegularExpressionMatch linha = kLinha.match(motivo);
+        if (!linha.hasMatch()) {
+            EXPECT_EQ(motivo, QStringLiteral("nenhuma linha é um registro do EFD."));
+            continue;
+        }
+        EXPECT_GE(linha.captured(1).toInt(), 1);
+        EXPECT_LE(linha.captured(1).toInt(), dano.count('\n') + 1);
+    }
+}
 
 TEST_F(FiscalFixture, ImportedLinesCarryTheirHeaderAndAreStamped)
 {

@@ -3,6 +3,9 @@
 // the exchange files.
 #include "TEFFixture.h"
 #include "print/SpoolerCapture.h"
+#include "support/Dano.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -256,6 +259,12 @@ TEST_F(TEFRespostaDanificadaTest, DamagedAnswers)
                 + "\r\n010-000 = REDESIM\r\n012-000 = 100007\r\n028-000 = 2\r\n"
                   "029-001 = \"L1\"\r\n029-002 = \"L2\"\r\n999-999 = 0\r\n",
             true, {} },
+        // A second status line refuses what the lines before it took as approved.
+        { "refused_further_down",
+            "000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n012-000 = 100007\r\n"
+            "028-000 = 2\r\n029-001 = \"L1\"\r\n029-002 = \"L2\"\r\n009-000 = 200\r\n"
+            "030-000 = TRANSACAO NEGADA\r\n999-999 = 0\r\n",
+            true, QStringLiteral("TRANSACAO NEGADA") },
         { "complete_without_009",
             "000-000 = CRT\r\n001-000 = 123456\r\n010-000 = REDESIM\r\n011-000 = 00\r\n"
             "012-000 = 100007\r\n028-000 = 2\r\n029-001 = \"L1\"\r\n029-002 = \"L2\"\r\n"
@@ -276,6 +285,91 @@ TEST_F(TEFRespostaDanificadaTest, DamagedAnswers)
         EXPECT_DOUBLE_EQ(r.segundos, 4.0);
         EXPECT_TRUE(m_dialogos.Pedidos.empty());
     }
+}
+
+// Damaged copies of an approved answer: an approval comes only from a whole answer to
+// this request whose status lines all say 0, and carries the NSU its line gives;
+// anything else approves nothing and leaves nothing behind. PELK_FUZZ_ITERATIONS asks
+// for longer runs.
+TEST_F(TEFRespostaDanificadaTest, DamagedCopiesApproveOnlyWhatTheirStatusSays)
+{
+    const QByteArray inteira = Le(Dados(QStringLiteral("dial_aprovado.001")));
+    static const QRegularExpression kFimDeLinha(QStringLiteral("\r\n|\r|\n"));
+    // A field line as the manager writes it: "NNN-NNN = value".
+    static const QRegularExpression kCampo(QStringLiteral("^([0-9]{3})-[0-9]{3} = (.*)$"));
+    const int voltas = VoltasDeDano(150);
+    QRandomGenerator sorte(20261213);
+    const TDano tipos { BytesDe("-=\r\n 0129\"\xff\x00\x81"), '=', ":-" };
+    for (int volta = 0; volta < voltas; ++volta) {
+        const QByteArray dano = Danifica(inteira, sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
+        const Resultado r = Analisa(dano);
+        // At most: every check of the wait, the pause after an answer read, the one after
+        // the answer of another request, the cleaning's.
+        EXPECT_LE(r.segundos, TFuncoesPAF::kEsperaRespostaTEF + 5.0);
+        if (!r.aprovado) {
+            // The network read before a refusing status line stays (file order).
+            EXPECT_EQ(Paf().gNSU, QString());
+            EXPECT_FALSE(Paf().gPossuiCampo29);
+            EXPECT_FALSE(FileExists(Guardada(1)));
+            EXPECT_TRUE(Arquivos("Resp").isEmpty());
+            continue;
+        }
+        // What the answer says, line by line, as the manager writes it.
+        bool inteira = false;
+        int status = 0; // lines
+        int aprovacoes = 0; // status lines that say 0
+        bool estaRequisicao = false;
+        QString nsu;
+        for (const QString& linha : QString::fromLatin1(dano).split(kFimDeLinha)) {
+            inteira = inteira || linha.startsWith(QLatin1String("999-999"));
+            const QRegularExpressionMatch campo = kCampo.match(linha);
+            if (!campo.hasMatch())
+                continue;
+            const QString valor = campo.captured(2);
+            if (campo.captured(1) == QLatin1String("009")) {
+                ++status;
+                aprovacoes += valor == QLatin1String("0");
+            }
+            if (campo.captured(1) == QLatin1String("001"))
+                estaRequisicao = valor == QLatin1String("123456");
+            if (campo.captured(1) == QLatin1String("012"))
+                nsu = valor;
+        }
+        EXPECT_TRUE(inteira && status > 0 && aprovacoes == status && estaRequisicao);
+        EXPECT_EQ(Paf().gNSU, nsu);
+        EXPECT_TRUE(Arquivos("Resp").isEmpty());
+        if (FileExists(Guardada(1))) {
+            EXPECT_EQ(Le(Guardada(1)), dano);
+        }
+        DeleteFile(Guardada(1));
+    }
+}
+
+// A line damaged out of the "NNN-NNN = value" form is no field: its first digits do not
+// take its shifted value.
+TEST_F(TEFRespostaDanificadaTest, ALineOutOfItsFormIsNoField)
+{
+    const Resultado r = Analisa("000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n"
+                                "010-000 = REDESIM\r\n012T-000 = 100007\r\n0109000 = OUTRA\r\n"
+                                "999-999 = 0\r\n");
+    EXPECT_TRUE(r.aprovado);
+    EXPECT_EQ(Paf().gNSU, QString());
+    EXPECT_EQ(Paf().gNomeRede, QStringLiteral("REDESIM"));
+}
+
+// An approved answer whose identification line was lost cannot be told from another
+// request's: it is thrown away, nothing of it read, and the wait ends without an answer.
+TEST_F(TEFRespostaDanificadaTest, AnAnswerWithoutItsIdentificationApprovesNothing)
+{
+    const Resultado r = Analisa("000-000 = CRT\r\n009-000 = 0\r\n010-000 = REDESIM\r\n"
+                                "012-000 = 100007\r\n028-000 = 2\r\n029-001 = \"L1\"\r\n"
+                                "029-002 = \"L2\"\r\n999-999 = 0\r\n");
+    NadaAprovado(r);
+    // The answer's pause, the one after it is thrown away, the whole wait, the cleaning's.
+    EXPECT_DOUBLE_EQ(r.segundos, 2.0 + 1.0 + TFuncoesPAF::kEsperaRespostaTEF + 2.0);
+    EXPECT_EQ(m_dialogos.Textos(),
+        QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
 }
 
 // The manager finishes an answer while the program waits for it.

@@ -5,11 +5,13 @@
 #include "nfe/ACBrNFe.h"
 #include "nfe/ACBrNFeDANFCeFortes.h"
 #include "print/SpoolerCapture.h"
+#include "support/Dano.h"
 #include "support/Espera.h"
 #include "support/FakeClock.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -360,6 +362,176 @@ TEST_F(WebServicesTest, ConsultationAnswersOfAnotherKeyOrWithoutNumberAreRefused
         }
         EXPECT_TRUE(m_nfe.WebServices().Consulta.protNFe.chNFe.isEmpty());
         EXPECT_TRUE(m_nfe.WebServices().Consulta.protNFe.nProt.isEmpty());
+    }
+}
+
+// Damaged copies of the authority's answers to a consultation (cut, bytes changed,
+// dropped or doubled, the text in another code page): each one is refused with a message
+// that says where, or read whole as the answer about the key asked for; nothing of a
+// refused answer is kept. PELK_FUZZ_ITERATIONS asks for longer runs.
+TEST_F(WebServicesTest, DamagedConsultationAnswersAreRefusedOrReadWhole)
+{
+    const QString guardada = QStringLiteral("35261212345678000195550010000001231000045630");
+    const QString arquivo = m_saida.filePath(QStringLiteral("resposta.xml"));
+    Iniciar(QStringLiteral("arquivo:") + arquivo);
+    QByteArray amostras[2];
+    const char* nomes[2] = { "consulta_autorizada.xml", "consulta_nao_consta.xml" };
+    for (int i = 0; i < 2; ++i) {
+        QFile f(qEnvironmentVariable("PELK_SOURCE_DIR") + QStringLiteral("/tests/nfe/data/")
+            + QLatin1String(nomes[i]));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nomes[i];
+        amostras[i] = f.readAll();
+    }
+    // What a refusal may say: where the XML broke, the group or status at fault, or the
+    // authority's own refusal.
+    static const QRegularExpression kRecusa(
+        QStringLiteral("^(Resposta do web service não é um XML válido: linha [0-9]+, coluna "
+                       "[0-9]+: .|Resposta do web service sem o grupo [A-Za-z]+$|Resposta do web "
+                       "service com cStat inválido no grupo [A-Za-z]+: |Resposta da SEFAZ de "
+                       "outro documento: |Resposta incompleta da SEFAZ: |[0-9]{3} - )"));
+    const TDano tipos { BytesDe("<>/\"=0159 \xc3\xa7\xff\x00"), '"', "'>",
+        [](const QByteArray& utf8) { return QString::fromUtf8(utf8).toLatin1(); } };
+    const int voltas = VoltasDeDano(150);
+    QRandomGenerator sorte(20261213);
+    for (int volta = 0; volta < voltas; ++volta) {
+        const QByteArray dano = Danifica(amostras[volta % 2], sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
+        Escrever(arquivo, dano);
+        TNFeConsulta& consulta = m_nfe.WebServices().Consulta;
+        consulta = TNFeConsulta();
+        consulta.NFeChave = guardada;
+        try {
+            if (m_nfe.Consultar()) {
+                EXPECT_EQ(consulta.protNFe.chNFe, guardada);
+                if (consulta.protNFe.cStat == 100) {
+                    EXPECT_FALSE(consulta.protNFe.nProt.trimmed().isEmpty());
+                }
+            } else {
+                EXPECT_EQ(consulta.cStat, 217);
+                EXPECT_TRUE(consulta.protNFe.chNFe.isEmpty());
+            }
+        } catch (const EACBrNFeException& e) {
+            EXPECT_TRUE(kRecusa.match(e.Message()).hasMatch()) << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().startsWith(QStringLiteral("100 - ")));
+            EXPECT_TRUE(consulta.protNFe.chNFe.isEmpty());
+            EXPECT_TRUE(consulta.protNFe.nProt.isEmpty());
+        }
+    }
+}
+
+// The shortest answers that show each refusal: the code page, a cut, a status that is
+// no number, an authorisation that lost its protocol.
+TEST_F(WebServicesTest, DamagedConsultationAnswersSayWhatIsWrong)
+{
+    const QString guardada = QStringLiteral("35261212345678000195550010000001231000045630");
+    const QString arquivo = m_saida.filePath(QStringLiteral("resposta.xml"));
+    Iniciar(QStringLiteral("arquivo:") + arquivo);
+    const QByteArray ret = "<retConsSitNFe versao=\"3.10\" "
+                           "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>";
+    // Where the parser stops inside the line is its own affair: the line is checked.
+    const QString xmlInvalido
+        = QStringLiteral("Resposta do web service não é um XML válido: linha 1, coluna ");
+    const struct {
+        const char* nome;
+        QByteArray resposta;
+        QString mensagem;
+        bool inicio; // the message starts with `mensagem`
+    } casos[] = {
+        { "latin1_declared_utf8",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + ret
+                + "<cStat>217</cStat><xMotivo>Rejei\xe7\xe3o</xMotivo></retConsSitNFe>",
+            xmlInvalido, true },
+        { "cut", ret + "<cStat>100</cS", xmlInvalido, true },
+        { "status_not_a_number", ret + "<cStat>1O0</cStat></retConsSitNFe>",
+            QStringLiteral(
+                "Resposta do web service com cStat inválido no grupo retConsSitNFe: \"1O0\""),
+            false },
+        { "key_with_text_inside",
+            ret
+                + "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo><protNFe "
+                  "versao=\"3.10\"><infProt><chNFe>3526121234567800019555001000tivo&gt;"
+                  "Autorizado0001231000045630</chNFe><nProt>135260000012345</nProt><cStat>100"
+                  "</cStat></infProt></protNFe></retConsSitNFe>",
+            QStringLiteral("Resposta da SEFAZ de outro documento: a consulta da chave "
+                           "35261212345678000195550010000001231000045630 trouxe o protocolo da "
+                           "chave 3526121234567800019555001000tivo>Autorizado0001231000045630."),
+            false },
+        { "authorised_without_protocol",
+            ret + "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></retConsSitNFe>",
+            QStringLiteral("Resposta incompleta da SEFAZ: a consulta da chave "
+                           "35261212345678000195550010000001231000045630 deu \"100 - Autorizado "
+                           "o uso da NF-e\" sem o protocolo."),
+            false },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Escrever(arquivo, c.resposta);
+        m_nfe.WebServices().Consulta = TNFeConsulta();
+        m_nfe.WebServices().Consulta.NFeChave = guardada;
+        try {
+            m_nfe.Consultar();
+            ADD_FAILURE() << "the answer was taken";
+        } catch (const EACBrNFeException& e) {
+            if (c.inicio)
+                EXPECT_TRUE(e.Message().startsWith(c.mensagem)) << e.Message().toStdString();
+            else
+                EXPECT_EQ(e.Message(), c.mensagem);
+        }
+        EXPECT_TRUE(m_nfe.WebServices().Consulta.protNFe.chNFe.isEmpty());
+    }
+}
+
+// Damaged copies of the answers to a batch (its receipt, its result with a protocol):
+// each one is refused by the reader with what is wrong, or read with every status a
+// number of three digits. PELK_FUZZ_ITERATIONS asks for longer runs.
+TEST(RespostasDoLote, DamagedBatchAnswersAreReadOrRefused)
+{
+    const QByteArray envelope
+        = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+          "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg "
+          "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl\">";
+    const QByteArray fim = "</nfeResultMsg></soap:Body></soap:Envelope>";
+    const QByteArray recibo = envelope
+        + "<retEnviNFe versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2"
+          "</tpAmb><verAplic>SP_NFE_PL_008i2</verAplic><cStat>103</cStat><xMotivo>Lote "
+          "recebido com sucesso</xMotivo><cUF>35</cUF><dhRecbto>2026-12-13T10:15:00-03:00"
+          "</dhRecbto><infRec><nRec>351000012345678</nRec><tMed>1</tMed></infRec></retEnviNFe>"
+        + fim;
+    const QByteArray resultado = envelope
+        + "<retConsReciNFe versao=\"3.10\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2"
+          "</tpAmb><verAplic>SP_NFE_PL_008i2</verAplic><nRec>351000012345678</nRec><cStat>104"
+          "</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF><dhRecbto>"
+          "2026-12-13T10:15:02-03:00</dhRecbto><protNFe versao=\"3.10\"><infProt><tpAmb>2"
+          "</tpAmb><verAplic>SP_NFE_PL_008i2</verAplic><chNFe>"
+          "35261212345678000195550010000001231000045630</chNFe><dhRecbto>"
+          "2026-12-13T10:15:02-03:00</dhRecbto><nProt>135260000012345</nProt><digVal>"
+          "q1Xo8FjK2m0y9tT6Ub4Qe3wZr5E=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da "
+          "NF-e</xMotivo></infProt></protNFe></retConsReciNFe>"
+        + fim;
+    static const QRegularExpression kRecusa(QStringLiteral(
+        "^Resposta do web service (não é um XML válido: linha [0-9]+, coluna "
+        "[0-9]+: .|sem o grupo [A-Za-z]+$|com cStat inválido no grupo [A-Za-z]+: )"));
+    const auto status = [](int cStat) { return cStat >= 100 && cStat <= 999; };
+    const TDano tipos { BytesDe("<>/\"=0159 \xc3\xa7\xff\x00"), '"', "'>",
+        [](const QByteArray& utf8) { return QString::fromUtf8(utf8).toLatin1(); } };
+    const int voltas = VoltasDeDano(300);
+    QRandomGenerator sorte(20261213);
+    for (int volta = 0; volta < voltas; ++volta) {
+        const bool doRecibo = volta % 2 == 0;
+        const QByteArray dano = Danifica(doRecibo ? recibo : resultado, sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
+        try {
+            TNFeRetornoLote retorno;
+            if (doRecibo)
+                retorno = LerRetEnviNFe(dano);
+            else
+                LerRetConsReciNFe(dano, retorno);
+            EXPECT_TRUE(status(retorno.cStat)) << retorno.cStat;
+            for (const TNFeProtocolo& p : std::as_const(retorno.protNFe))
+                EXPECT_TRUE(status(p.cStat)) << p.cStat;
+        } catch (const EACBrNFeException& e) {
+            EXPECT_TRUE(kRecusa.match(e.Message()).hasMatch()) << e.Message().toStdString();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // regional settings, the DAV look-up and the return file.
 #include "SalesFixture.h"
 #include "rtl/Win1252.h"
+#include "support/Dano.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -279,37 +280,12 @@ TEST_F(ImportaDAVTest, DamagedCopiesAreImportedWholeOrRefusedByLine)
     QFile amostra(PastaCasos() + QStringLiteral("/caixa_000/pedidos.txt"));
     ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
     const QByteArray inteiro = amostra.readAll();
-    const int voltas = qEnvironmentVariableIsSet("PELK_FUZZ_ITERATIONS")
-        ? qEnvironmentVariableIntValue("PELK_FUZZ_ITERATIONS")
-        : 150;
+    const int voltas = VoltasDeDano(150);
     QRandomGenerator sorte(20261213);
-    const QByteArray especiais("|\r\n.,;0-9Nn\xff\x00 IP", 19);
+    const TDano tipos { BytesDe("|\r\n.,;0-9Nn\xff\x00 IP") };
     for (int volta = 0; volta < voltas; ++volta) {
-        QByteArray dano = inteiro;
-        for (int n = 1 + int(sorte.bounded(3)); n > 0 && !dano.isEmpty(); --n) {
-            const qsizetype p = sorte.bounded(dano.size());
-            switch (sorte.bounded(5)) {
-            case 0:
-                dano[p] = especiais[sorte.bounded(especiais.size())];
-                break;
-            case 1:
-                dano.remove(p, 1 + sorte.bounded(8));
-                break;
-            case 2:
-                dano.insert(p, dano.mid(sorte.bounded(dano.size()), 1 + sorte.bounded(20)));
-                break;
-            case 3:
-                dano.truncate(p);
-                break;
-            default:
-                dano.replace('|', sorte.bounded(2) ? ";" : ",");
-                break;
-            }
-        }
-        SCOPED_TRACE(QStringLiteral("round %1: %2")
-                         .arg(volta)
-                         .arg(QString::fromLatin1(dano.toPercentEncoding(" |/:.,-")))
-                         .toStdString());
+        const QByteArray dano = Danifica(inteiro, sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
         const QList<int> antes = Pedidos();
         const QString arquivo = ExePath(QStringLiteral("pedidos.txt"));
         QFile f(arquivo);

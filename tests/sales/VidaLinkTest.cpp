@@ -2,7 +2,9 @@
 // authorisation check and the sale confirmation against the simulated benefit manager,
 // in temporary folders, with a fake clock whose pauses the simulator goes through.
 #include "rtl/SysUtils.h"
+#include "rtl/Win1252.h"
 #include "sales/unitVidaLink.h"
+#include "support/Dano.h"
 #include "support/Espera.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -339,6 +342,10 @@ INSTANTIATE_TEST_SUITE_P(Casos, ConsultaRecusadaTest,
         CasoConsulta { "wrong_sequence", "000000123456=sequencia\n",
             { kSequencia,
                 QStringLiteral("Erro no retorno da consulta: ") + kCR + kCR + kSequencia } },
+        // Its authorisation and medicines missing: nothing of it is taken.
+        CasoConsulta { "header_cut_short", "000000123456=curto\n",
+            { QStringLiteral("Resposta da consulta VIDALINK inválida: a linha 1 traz a "
+                             "autorização \"\", e a consultada é 000000123456.") } },
         CasoConsulta { "service_inactive", "ATIVIDADE=sem_resposta\n",
             { QStringLiteral("Servidor VIDALINK INATIVO !") } },
         CasoConsulta { "consultation_unanswered", "000000123456=sem_resposta\n",
@@ -390,6 +397,96 @@ TEST_F(VidaLinkTest, MalformedMedicineLines)
         EXPECT_FALSE(m_vl.VerificaAutorizacao(QLatin1String(c.autorizacao)));
         dialogos.VerifyAndClear();
         EXPECT_EQ(m_vl.Solicitacao()->Count(), 0);
+    }
+}
+
+// Plays the benefit manager in the program's own pauses, with no process: a request
+// found in the request folder is taken and answered at once, the activity test as
+// accepted and a consultation with `consulta`, its "SSSS" replaced by the request's
+// sequence number.
+class GerenteNaPausa : public FakeClock {
+public:
+    GerenteNaPausa(const QString& envio, const QString& resposta)
+        : FakeClock(QDate(2026, 3, 14), QTime(10, 0, 0))
+        , m_envio(envio)
+        , m_resposta(resposta)
+    {
+    }
+    void Sleep(unsigned long milliseconds) override
+    {
+        FakeClock::Sleep(milliseconds);
+        Atende(QStringLiteral("TesteDeAtividade.txt"), "SSSS11OK\r\n");
+        Atende(QStringLiteral("Consulta.txt"), consulta);
+    }
+    QByteArray consulta;
+
+private:
+    void Atende(const QString& nome, QByteArray resposta)
+    {
+        QFile pedido(m_envio + u'/' + nome);
+        if (!pedido.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray sequencia = pedido.readAll().left(4);
+        pedido.close();
+        ASSERT_TRUE(pedido.remove());
+        QFile f(m_resposta + u'/' + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(resposta.replace("SSSS", sequencia));
+    }
+    QString m_envio;
+    QString m_resposta;
+};
+
+// Damaged copies of an authorised consultation's answer (bytes changed, dropped, doubled,
+// cut, blanks replaced, the text in UTF-8): each one loads the authorisation asked for
+// with every medicine line it holds, or nothing at all, with a message.
+// PELK_FUZZ_ITERATIONS asks for longer runs.
+TEST_F(VidaLinkTest, DamagedConsultationAnswersLoadWholeOrNothing)
+{
+    const QString cabecalho = QStringLiteral("SSSS12OK")
+        + QStringLiteral("AUTORIZACAO CONFIRMADA").leftJustified(40)
+        + QStringLiteral("000000123456") + QStringLiteral("12345678000195")
+        + QStringLiteral("PLANO001") + QStringLiteral("CONV-000123").leftJustified(30)
+        + QStringLiteral("MARIA DA CONCEIÇÃO").leftJustified(40) + QStringLiteral("1");
+    ASSERT_EQ(cabecalho.size(), 153);
+    const QByteArray inteira = ToWin1252(cabecalho
+        + QStringLiteral("\r\n"
+                         "7891000000011"
+                         "02"
+                         "0001250000110000010000000800000045000003000150000250\r\n"
+                         "7891000000028"
+                         "01"
+                         "0002000000210000019000001500000060000004000200000300\r\n"));
+    GerenteNaPausa gerente(Pasta("envio"), Pasta("resposta"));
+    static const QRegularExpression kFimDeLinha(QStringLiteral("\r\n|\r|\n"));
+    static const QRegularExpression kEan(QStringLiteral("^[0-9]{13}$"));
+    const TDano tipos { BytesDe("0123456789 OKS\r\n\xff\x00\x81"), ' ', "0A",
+        [](const QByteArray& cp1252) { return FromWin1252(cp1252).toUtf8(); } };
+    const int voltas = VoltasDeDano(150);
+    QRandomGenerator sorte(20261213);
+    for (int volta = 0; volta < voltas; ++volta) {
+        const QByteArray dano = Danifica(inteira, sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
+        gerente.consulta = dano;
+        m_vl.Solicitacao()->Clear();
+        Mensagens mensagens;
+        const TSolicitacao* s = m_vl.Solicitacao();
+        if (!m_vl.VerificaAutorizacao(QStringLiteral("123456"))) {
+            EXPECT_EQ(s->Count(), 0);
+            EXPECT_FALSE(mensagens.textos.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join(u'|').toStdString();
+        EXPECT_EQ(s->Autorizacao(), QStringLiteral("000000123456"));
+        EXPECT_EQ(s->Cod_Rdsposta(), QStringLiteral("OK"));
+        QStringList medicamentos = FromWin1252(dano).split(kFimDeLinha);
+        medicamentos.removeFirst();
+        medicamentos.removeIf([](const QString& l) { return Trim(l).isEmpty(); });
+        ASSERT_EQ(s->Count(), medicamentos.size());
+        for (int i = 0; i < s->Count(); ++i) {
+            EXPECT_EQ(s->Items(i)->Ean(), Trim(medicamentos.at(i)).left(13));
+            EXPECT_TRUE(kEan.match(s->Items(i)->Ean()).hasMatch());
+        }
     }
 }
 

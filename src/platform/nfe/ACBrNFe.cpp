@@ -201,12 +201,19 @@ bool TACBrNFe::Consultar()
         consulta);
     if (consulta.cStat == 217)
         return false;
+    // An authorisation comes with its protocol: one without it (cut or damaged on the way)
+    // is no answer to store, and its own text would read as a success.
+    if (consulta.protNFe.chNFe.isEmpty() && (consulta.cStat == 100 || consulta.cStat == 150))
+        throw EACBrNFeException(QStringLiteral("Resposta incompleta da SEFAZ: a consulta da "
+                                               "chave %1 deu \"%2\" sem o protocolo.")
+                                    .arg(chave, Falha(consulta.cStat, consulta.xMotivo)));
     if (consulta.protNFe.chNFe.isEmpty())
         throw EACBrNFeException(Falha(consulta.cStat, consulta.xMotivo));
-    // The answer must be about the key asked for, and an authorisation must carry its
-    // number: anything else would be stored on the wrong order or as half a protocol.
+    // The answer must be about the key asked for, as its 44 digits and nothing else, and
+    // an authorisation must carry its number: anything else would be stored on the wrong
+    // order or as half a protocol.
     QString erro;
-    if (SoDigitos(consulta.protNFe.chNFe) != chave)
+    if (consulta.protNFe.chNFe != chave)
         erro = QStringLiteral("Resposta da SEFAZ de outro documento: a consulta da chave %1 "
                               "trouxe o protocolo da chave %2.")
                    .arg(chave, consulta.protNFe.chNFe);

@@ -2,6 +2,7 @@
 // for its result) and consulting a key, with what each answer brought.
 #include "nfe/NFeServicos.h"
 
+#include <QRegularExpression>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <memory>
@@ -13,13 +14,26 @@ struct LiberaDoc {
 };
 using Doc = std::unique_ptr<xmlDoc, LiberaDoc>;
 
+// The answer as a document; one that is not well-formed XML in its declared encoding
+// (cut, damaged, or in another code page) is refused naming where the parser stopped.
 Doc Ler(const QByteArray& xml)
 {
-    Doc doc(xmlReadMemory(xml.constData(), static_cast<int>(xml.size()), "resposta.xml", nullptr,
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc)
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> contexto(
+        xmlNewParserCtxt(), &xmlFreeParserCtxt);
+    if (!contexto)
         throw EACBrNFeException(QStringLiteral("Resposta do web service não é um XML válido"));
-    return doc;
+    Doc doc(xmlCtxtReadMemory(contexto.get(), xml.constData(), static_cast<int>(xml.size()),
+        "resposta.xml", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (doc && contexto->wellFormed)
+        return doc;
+    const xmlError* erro = xmlCtxtGetLastError(contexto.get());
+    if (!erro || !erro->message)
+        throw EACBrNFeException(QStringLiteral("Resposta do web service não é um XML válido"));
+    throw EACBrNFeException(QStringLiteral("Resposta do web service não é um XML válido: linha "
+                                           "%1, coluna %2: %3")
+                                .arg(erro->line)
+                                .arg(erro->int2)
+                                .arg(QString::fromUtf8(erro->message).trimmed()));
 }
 
 bool Nome(xmlNodePtr n, const char* nome)
@@ -58,6 +72,19 @@ QString Texto(xmlNodePtr pai, const char* nome)
     return texto;
 }
 
+// A status code: three digits from 100, as every answer's layout has it. A damaged code
+// read as 0 would be taken as an answer of no status.
+int Status(xmlNodePtr pai, const char* grupo)
+{
+    static const QRegularExpression kStatus(QStringLiteral("^[1-9][0-9]{2}$"));
+    const QString texto = Texto(pai, "cStat");
+    if (!kStatus.match(texto).hasMatch())
+        throw EACBrNFeException(
+            QStringLiteral("Resposta do web service com cStat inválido no grupo %1: \"%2\"")
+                .arg(QLatin1String(grupo), texto));
+    return texto.toInt();
+}
+
 xmlNodePtr Retorno(const Doc& doc, const char* nome)
 {
     xmlNodePtr n = Achar(xmlDocGetRootElement(doc.get()), nome);
@@ -81,7 +108,7 @@ TNFeProtocolo Protocolo(xmlDocPtr doc, xmlNodePtr protNFe)
     xmlNodePtr inf = Filho(protNFe, "infProt");
     p.chNFe = Texto(inf, "chNFe");
     p.nProt = Texto(inf, "nProt");
-    p.cStat = Texto(inf, "cStat").toInt();
+    p.cStat = Status(inf, "infProt");
     p.xMotivo = Texto(inf, "xMotivo");
     p.dhRecbto = QDateTime::fromString(Texto(inf, "dhRecbto"), Qt::ISODate);
     p.digVal = Texto(inf, "digVal");
@@ -96,7 +123,7 @@ TNFeRetornoLote LerRetEnviNFe(const QByteArray& soap)
     const Doc doc = Ler(soap);
     xmlNodePtr ret = Retorno(doc, "retEnviNFe");
     TNFeRetornoLote r;
-    r.cStat = Texto(ret, "cStat").toInt();
+    r.cStat = Status(ret, "retEnviNFe");
     r.xMotivo = Texto(ret, "xMotivo");
     xmlNodePtr infRec = Filho(ret, "infRec");
     r.nRec = Texto(infRec, "nRec");
@@ -111,7 +138,7 @@ void LerRetConsReciNFe(const QByteArray& soap, TNFeRetornoLote& retorno)
 {
     const Doc doc = Ler(soap);
     xmlNodePtr ret = Retorno(doc, "retConsReciNFe");
-    retorno.cStat = Texto(ret, "cStat").toInt();
+    retorno.cStat = Status(ret, "retConsReciNFe");
     retorno.xMotivo = Texto(ret, "xMotivo");
     retorno.protNFe.clear();
     for (xmlNodePtr n = ret->children; n; n = n->next)
@@ -123,7 +150,7 @@ void LerRetConsSitNFe(const QByteArray& soap, TNFeConsulta& consulta)
 {
     const Doc doc = Ler(soap);
     xmlNodePtr ret = Retorno(doc, "retConsSitNFe");
-    consulta.cStat = Texto(ret, "cStat").toInt();
+    consulta.cStat = Status(ret, "retConsSitNFe");
     consulta.xMotivo = Texto(ret, "xMotivo");
     consulta.protNFe = TNFeProtocolo();
     if (xmlNodePtr prot = Filho(ret, "protNFe"))

@@ -8,7 +8,8 @@
 // scenarios: autorizado (default), rejeita:<cStat> (225 for the batch, any other
 // for each document), processando:<n> (n answers 105 before 104), http500, mudo,
 // sem_nprot (authorisations without their protocol number), outra_chave (a consultation
-// answered with the protocol of another key).
+// answered with the protocol of another key), arquivo:<FILE> (every request answered
+// with the bytes FILE holds when it comes, as they are: damaged answers).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -188,6 +189,10 @@ private:
                        "</soap:Code><soap:Reason><soap:Text xml:lang=\"pt\">Erro interno"
                        "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
             Diario("http 500");
+        } else if (m_config.cenario.startsWith(QLatin1String("arquivo:"))) {
+            QFile arquivo(m_config.cenario.mid(8));
+            if (arquivo.open(QIODevice::ReadOnly))
+                resposta = arquivo.readAll();
         } else {
             resposta = Envelope(Atender(corpo));
         }
