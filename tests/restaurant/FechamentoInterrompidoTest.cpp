@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -351,16 +352,13 @@ INSTANTIATE_TEST_SUITE_P(Passos, FechamentoInterrompido,
             1, true, QStringLiteral("AbreCupom"), 1, false }),
     [](const ::testing::TestParamInfo<PontoMorte>& info) { return info.param.nome; });
 
-// The full harness (tests/restaurant/mata-todos.sh): the closing killed at every call
-// of every printer command it sends, on arrival and once carried out, each time on
-// both tables open and a new printer, then healed by the next run.
-TEST_F(Interrompido, EveryPrinterStepOfTheClosing)
+// Kills a flow at every call of every command of `comandos`, on arrival and once
+// carried out, with `mata`, and heals each death with `cura`; a call the flow never
+// reaches ends the command's round, the flow having run to its end ("ok").
+template <typename Mata, typename Cura, typename Prepara>
+void MataEmCadaPasso(
+    std::initializer_list<const char*> comandos, Mata mata, Cura cura, Prepara prepara)
 {
-    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
-        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the closing at every printer step";
-    const char* comandos[] = { "Estado", "DataHora", "GrandeTotal", "DadosUltimaReducaoZ",
-        "AbreCupom", "VendeItem", "CancelaItemVendido", "SubtotalizaCupom", "Subtotal",
-        "EfetuaPagamento", "FechaCupom", "CancelaCupom", "AbreRelatorioGerencial" };
     int mortes = 0;
     for (const char* comando : comandos) {
         for (const bool depois : { false, true }) {
@@ -369,20 +367,34 @@ TEST_F(Interrompido, EveryPrinterStepOfTheClosing)
                         + std::to_string(vez),
                     QString::fromLatin1(comando), vez, depois };
                 SCOPED_TRACE(ponto.nome);
-                const QString resultado = MorreEm(ponto);
+                const QString resultado = mata(ponto);
                 if (resultado != QStringLiteral("morto")) {
-                    // The closing ran to its end before that call: no more of them.
                     EXPECT_EQ(resultado, QStringLiteral("ok"));
-                    Prepara();
+                    prepara();
                     break;
                 }
                 ++mortes;
-                CuraEVerifica();
-                Prepara();
+                cura(ponto);
+                prepara();
             }
         }
     }
     std::cout << mortes << " kills" << std::endl;
+}
+
+// The full harness (tests/restaurant/mata-todos.sh): the closing killed at every call
+// of every printer command it sends, on arrival and once carried out, each time on
+// both tables open and a new printer, then healed by the next run.
+TEST_F(Interrompido, EveryPrinterStepOfTheClosing)
+{
+    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
+        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the closing at every printer step";
+    MataEmCadaPasso(
+        { "Estado", "DataHora", "GrandeTotal", "DadosUltimaReducaoZ", "AbreCupom", "VendeItem",
+            "CancelaItemVendido", "SubtotalizaCupom", "Subtotal", "EfetuaPagamento", "FechaCupom",
+            "CancelaCupom", "AbreRelatorioGerencial" },
+        [this](const PontoMorte& ponto) { return MorreEm(ponto); },
+        [this](const PontoMorte&) { CuraEVerifica(); }, [this] { Prepara(); });
 }
 
 // A Z reduction whose process died once the printer made it is stored by the next run,
@@ -401,31 +413,16 @@ TEST_F(Interrompido, EveryPrinterStepOfTheReduction)
 {
     if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
         GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the reduction at every printer step";
-    const char* comandos[] = { "DataMovimento", "Estado", "DataHora", "ReducaoZ",
-        "DadosUltimaReducaoZ", "LerTotaisAliquota", "LerTotaisComprovanteNaoFiscal",
-        "LerTotaisTotalizadoresNaoTributados", "GrandeTotal", "VendaBruta" };
-    int mortes = 0;
-    for (const char* comando : comandos) {
-        for (const bool depois : { false, true }) {
-            for (int vez = 1;; ++vez) {
-                const PontoMorte ponto { std::string(comando) + (depois ? " done " : " arriving ")
-                        + std::to_string(vez),
-                    QString::fromLatin1(comando), vez, depois };
-                SCOPED_TRACE(ponto.nome);
-                const QString resultado = ReduzMorrendo(ponto);
-                if (resultado != QStringLiteral("morto")) {
-                    EXPECT_EQ(resultado, QStringLiteral("ok"));
-                    Prepara();
-                    break;
-                }
-                ++mortes;
-                // Killed as the reduction command arrived, the printer never made it.
-                CuraReducao(ponto.comando != QStringLiteral("ReducaoZ") || ponto.depois);
-                Prepara();
-            }
-        }
-    }
-    std::cout << mortes << " kills" << std::endl;
+    MataEmCadaPasso(
+        { "DataMovimento", "Estado", "DataHora", "ReducaoZ", "DadosUltimaReducaoZ",
+            "LerTotaisAliquota", "LerTotaisComprovanteNaoFiscal",
+            "LerTotaisTotalizadoresNaoTributados", "GrandeTotal", "VendaBruta" },
+        [this](const PontoMorte& ponto) { return ReduzMorrendo(ponto); },
+        // Killed as the reduction command arrived, the printer never made it.
+        [this](const PontoMorte& ponto) {
+            CuraReducao(ponto.comando != QStringLiteral("ReducaoZ") || ponto.depois);
+        },
+        [this] { Prepara(); });
 }
 
 int main(int argc, char** argv)
