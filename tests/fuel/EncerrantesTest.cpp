@@ -1,8 +1,11 @@
 // Nozzle totalizers: the concentrator link through the simulator library loaded by
 // name, the replies it gives, and the readers of the recorded fuelings.
 #include "PostoFixture.h"
+#include "support/Dano.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdlib>
@@ -237,6 +240,51 @@ TEST_F(EncerrantesTest, RespostasDoConcentrador)
         EXPECT_DOUBLE_EQ(DmPosto->RetornaEncBicoConcentrador(QStringLiteral("07")), c.valor);
         ASSERT_EQ(dialogos.textos.size(), c.recusada ? 1 : 0);
         if (c.recusada) {
+            EXPECT_TRUE(dialogos.textos[0].startsWith(QStringLiteral(
+                "O concentrador não devolveu uma leitura válida do encerrante do bico 07: ")))
+                << dialogos.textos[0].toStdString();
+        }
+    }
+}
+
+// Damaged copies of the concentrator's readings (digits, separators and blanks changed,
+// dropped, doubled or cut, signs, exponents and bytes of no code page put in): each one is
+// read as the number it spells, when it is a reading, or refused with the reader's
+// message and no value. PELK_FUZZ_ITERATIONS asks for longer runs.
+TEST_F(EncerrantesTest, DamagedRepliesAreReadOrRefused)
+{
+    Config(1, 1, QString());
+    const QByteArray amostras[] = { "001234,567", "  98765.4321 ", "1,123456789" };
+    // A reading as the concentrator writes it, worked out apart from the reader.
+    static const QRegularExpression kLeitura(QStringLiteral("^([0-9]+)(?:[.,]([0-9]{1,9}))?$"));
+    const TDano tipos { BytesDe("0123456789,. -+eE\t\xff\x00\x81"), ',', ".;" };
+    const int voltas = VoltasDeDano(300);
+    QRandomGenerator sorte(20261213);
+    for (int volta = 0; volta < voltas; ++volta) {
+        const QByteArray dano = Danifica(amostras[volta % 3], sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
+        DialogosGravados dialogos;
+        Cenario("07=" + dano + "\n");
+        const double valor = DmPosto->RetornaEncBicoConcentrador(QStringLiteral("07"));
+        // The simulator hands over at most 255 bytes of the line, as the device does.
+        const QString resposta = QString::fromLatin1(dano.left(255)).trimmed();
+        const QRegularExpressionMatch leitura = kLeitura.match(resposta);
+        bool cabe = false;
+        const qulonglong inteiro = leitura.hasMatch()
+            ? (leitura.captured(1) + leitura.captured(2)).toULongLong(&cabe)
+            : 0;
+        if (resposta == QLatin1String("FALHA")) {
+            EXPECT_EQ(valor, 0.0);
+            EXPECT_TRUE(dialogos.textos.isEmpty());
+        } else if (cabe) {
+            double divisor = 1;
+            for (qsizetype i = 0; i < leitura.captured(2).size(); ++i)
+                divisor *= 10;
+            EXPECT_DOUBLE_EQ(valor, double(inteiro) / divisor);
+            EXPECT_TRUE(dialogos.textos.isEmpty()) << dialogos.textos.join(u'|').toStdString();
+        } else {
+            EXPECT_EQ(valor, 0.0);
+            ASSERT_EQ(dialogos.textos.size(), 1);
             EXPECT_TRUE(dialogos.textos[0].startsWith(QStringLiteral(
                 "O concentrador não devolveu uma leitura válida do encerrante do bico 07: ")))
                 << dialogos.textos[0].toStdString();
