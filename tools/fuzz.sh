@@ -1,30 +1,53 @@
 #!/usr/bin/env bash
-# Runs the readers of outside input (order files, concentrator replies, TEF, benefit and
-# authority answers, the EFD import) over many damaged copies of their samples, under
-# AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its own (build-asan/).
-# The test suite runs the same loops briefly; this is the long run.
-# usage: fuzz.sh [ITERATIONS]   (default 5000 damaged copies per reader)
+# Runs the readers of outside input (order files, the EFD import of reductions, TEF and
+# benefit answers, the authority's answers, the pump concentrator) over damaged copies of
+# their samples, under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its
+# own (build-fuzz/) that compiles only the libraries and one driver per reader.
+# tools/test.sh runs it briefly after the ordinary tests; by hand it is the long run.
+# usage: fuzz.sh [ITERATIONS]   (default 5000 damaged copies per loop)
 #        PELK_FUZZ_JOBS=N limits the build's parallel jobs (default: every core).
+# Fails on a failed case and on any sanitizer report, the simulators' included.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${PELK_ASAN_BUILD_DIR:-$here/build-asan}
+build=${PELK_FUZZ_BUILD_DIR:-$here/build-fuzz}
 iteracoes=${1:-5000}
+inicio=$(date +%s)
 bash "$here/tools/install-deps.sh"
+# -O1 keeps the loops fast and the compile cheap; -g1 keeps the lines of a report; the
+# Debug configuration keeps Qt's own checks (an index out of a list aborts).
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELK_BUILD_BENCH=OFF \
+  -DPELK_FUZZ_DRIVERS=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 PELK_BUILD_DIR="$build" bash "$here/tools/fetch-nfe-schemas.sh"
-binarios=(sales_tests vidalink_tests fuel_encerrantes_tests nfe_ws_tests docecf_tests tef_tests)
-targets=()
-for b in "${binarios[@]}"; do targets+=(--target "$b"); done
-cmake --build "$build" -j "${PELK_FUZZ_JOBS:-$(nproc)}" "${targets[@]}"
+cmake --build "$build" -j "${PELK_FUZZ_JOBS:-$(nproc)}" --target pelk_fuzz
+compilado=$(date +%s)
 export QT_QPA_PLATFORM=offscreen PELK_SOURCE_DIR="$here" PELK_TEMPLATE_DB="$build/template/TEMPLATE.GDB"
 export PELK_FUZZ_ITERATIONS=$iteracoes
+# Every report goes to a file of its own, whichever process made it (a simulator's
+# included), so none is lost in output a test did not show.
+relatorios=$(mktemp -d)
+trap 'rm -rf "$relatorios"' EXIT
 # The database engine is not instrumented and keeps caches until the process ends.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:log_path=$relatorios/asan
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$relatorios/ubsan
 status=0
-for b in "${binarios[@]}"; do
-  echo "fuzz: $b"
-  "$build/tests/$b" --gtest_filter='*Damaged*:*Cut*:*Respostas*:*Malformed*:*AnotherKey*:*WithoutItsNumber*' || status=1
+for driver in "$build"/fuzz/fuzz_*; do
+  nome=$(basename "$driver")
+  antes=$(date +%s)
+  if ! "$driver" --gtest_brief=1 \
+    --gtest_filter='*Damaged*:*Cut*:*Respostas*:*Malformed*:*AnotherKey*:*WithoutItsNumber*'; then
+    echo "fuzz: $nome failed"
+    status=1
+  fi
+  echo "fuzz: $nome took $(($(date +%s) - antes)) s"
 done
+for r in "$relatorios"/*; do
+  [ -e "$r" ] || continue
+  echo "fuzz: sanitizer report $(basename "$r"):"
+  cat "$r"
+  status=1
+done
+echo "fuzz: $iteracoes copies per loop; build $((compilado - inicio)) s, loops $(($(date +%s) - compilado)) s"
 exit $status

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs the whole test suite.
+# Installs what is needed, builds everything and runs the whole test suite, then the
+# readers of outside input under the sanitizers (tools/fuzz.sh, briefly).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELK_BUILD_DIR:-$here/build}
@@ -17,4 +18,7 @@ ctest --output-on-failure -j "$(nproc)" "$@"
 # With a filter given, only the tests asked for run.
 if [ $# -eq 0 ]; then
   bash "$here/tools/run-whole.sh"
+  # The readers of outside input over damaged copies of their samples, under the
+  # sanitizers, for about a minute; tools/fuzz.sh alone is the long run.
+  bash "$here/tools/fuzz.sh" "${PELK_FUZZ_ITERATIONS:-200}"
 fi
