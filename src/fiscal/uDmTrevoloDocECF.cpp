@@ -591,14 +591,129 @@ void ConfereTotalizadores(const TReducaoEFD* reducao)
                 .arg(reducao->dia.toString(QStringLiteral("dd/MM/yyyy"))));
 }
 
+// The counts an EFD file carries of itself, gathered line by line up to the closing
+// 9999 line and checked against the lines read.
+class TContagemEFD {
+public:
+    void Conta(const QByteArray& registro, const QByteArray& bytes, int numero)
+    {
+        TLinhas& r = m_registros[registro];
+        if (!r.linhas++)
+            r.primeira = numero;
+        TLinhas& b = m_blocos[registro.left(1)];
+        if (!b.linhas++)
+            b.primeira = numero;
+        const bool total = registro == "9999";
+        const bool contador = registro == "9900";
+        if (!total && !contador && !registro.endsWith("990"))
+            return;
+        const int campos = contador ? 3 : 2;
+        const QStringList c = CamposEFD(FromWin1252(bytes), numero, registro.constData(), campos);
+        const QByteArray campo = contador ? QByteArray("QTD_REG_BLC")
+            : total                       ? QByteArray("QTD_LIN")
+                                          : "QTD_LIN_" + registro.left(1);
+        const int qtd
+            = InteiroEFD(c.at(campos), numero, registro.constData(), campo.constData(), 9);
+        if (registro == "9900") {
+            const QByteArray contado = ToWin1252(c.at(2));
+            if (m_contados.contains(contado))
+                throw EArquivoEFD(QStringLiteral("linha %1: o registro %2 já foi contado por outro "
+                                                 "registro 9900.")
+                                      .arg(numero)
+                                      .arg(c.at(2)));
+            m_contados.insert(contado, { qtd, numero });
+        } else if (registro == "9999") {
+            m_total = { qtd, numero };
+        } else {
+            m_fechamentos.insert(registro.left(1), { qtd, numero });
+        }
+    }
+
+    // Raises EArquivoEFD for the first count that disagrees with the lines read.
+    void Confere() const
+    {
+        if (m_total.linha == 0)
+            throw EArquivoEFD(
+                QStringLiteral("o arquivo termina sem o registro 9999: está incompleto."));
+        for (auto b = m_blocos.cbegin(); b != m_blocos.cend(); ++b) {
+            const QString bloco = QString::fromLatin1(b.key());
+            const QString fecho
+                = bloco == u'9' ? QStringLiteral("9990") : bloco + QStringLiteral("990");
+            const auto f = m_fechamentos.constFind(b.key());
+            if (f == m_fechamentos.cend())
+                throw EArquivoEFD(
+                    QStringLiteral("linha %1: o bloco %2 não se fecha com o registro %3.")
+                        .arg(b->primeira)
+                        .arg(bloco, fecho));
+            if (f->quantidade != b->linhas)
+                throw EArquivoEFD(QStringLiteral("linha %1: o registro %2 conta %3 linhas do bloco "
+                                                 "%4, e o bloco tem %5.")
+                                      .arg(f->linha)
+                                      .arg(fecho)
+                                      .arg(f->quantidade)
+                                      .arg(bloco)
+                                      .arg(b->linhas));
+        }
+        for (auto c = m_contados.cbegin(); c != m_contados.cend(); ++c) {
+            const int linhas = m_registros.value(c.key()).linhas;
+            if (c->quantidade != linhas)
+                throw EArquivoEFD(QStringLiteral("linha %1: o registro 9900 conta %2 linhas do "
+                                                 "registro %3, e o arquivo tem %4.")
+                                      .arg(c->linha)
+                                      .arg(c->quantidade)
+                                      .arg(FromWin1252(c.key()))
+                                      .arg(linhas));
+        }
+        for (auto r = m_registros.cbegin(); r != m_registros.cend(); ++r) {
+            const auto c = m_contados.constFind(r.key());
+            if (c == m_contados.cend())
+                throw EArquivoEFD(QStringLiteral("linha %1: o registro %2 não é contado por nenhum "
+                                                 "registro 9900.")
+                                      .arg(r->primeira)
+                                      .arg(QString::fromLatin1(r.key())));
+        }
+        int total = 0;
+        for (const TLinhas& b : m_blocos)
+            total += b.linhas;
+        if (m_total.quantidade != total)
+            throw EArquivoEFD(
+                QStringLiteral("linha %1: o registro 9999 conta %2 linhas, e o arquivo tem %3.")
+                    .arg(m_total.linha)
+                    .arg(m_total.quantidade)
+                    .arg(total));
+    }
+
+private:
+    struct TLinhas {
+        int linhas = 0;
+        int primeira = 0; // the line it first appears on
+    };
+    struct TQuantidade {
+        int quantidade = 0;
+        int linha = 0; // of the line that gives it
+    };
+    // Sorted: the disagreement reported first is the same on every run.
+    QMap<QByteArray, TLinhas> m_registros;
+    QMap<QByteArray, TLinhas> m_blocos;
+    QMap<QByteArray, TQuantidade> m_fechamentos; // by block: X990, 9990
+    QMap<QByteArray, TQuantidade> m_contados; // by register: 9900
+    TQuantidade m_total; // 9999
+};
+
 // Reads the reductions of the printer `serialECF` from an EFD ICMS/IPI file, every line
 // of them checked before anything is stored. Lines of other registers, and the
 // reductions of other printers, are passed by unread, but every line must be a register
 // line and the printers' groups in their order: a line damaged into something else
 // would otherwise hand its values, or the next lines, to the wrong reduction. What
-// follows the closing 9999 line (the signature) is not read. Raises EArquivoEFD for a
-// file in which no line is an EFD register or for a line that cannot be read whole,
-// naming the first such line; EInOutError when the file cannot be opened.
+// follows the closing 9999 line (the signature) is not read. The file is whole only with
+// its counts agreeing, as the layout requires: each block's closing line (C990 ...), one
+// 9900 line per register present, 9990 and the closing 9999 line; a file cut short, a
+// line lost or doubled, or a register code damaged into another would otherwise lose
+// a reduction or a total and still be taken. It must also hold the connected printer's
+// group: a damaged serial would make the printer's group look like another's. Raises
+// EArquivoEFD for a file in which no line is an EFD register, for a line that cannot be
+// read whole, naming the first such line, or for counts that disagree, naming the
+// register; EInOutError when the file cannot be opened.
 QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialECF)
 {
     QFile arquivo(pArquivo);
@@ -612,6 +727,8 @@ QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialE
     bool registros = false; // any line of the file is an EFD register
     int linhaRuim = 0; // the first line, before any register line, that is none
     QByteArray anterior; // the register of the line before
+    bool nossaVista = false; // a C400 of the connected printer was read
+    TContagemEFD contagem;
     int numero = 0;
     while (!arquivo.atEnd()) {
         QByteArray bytes = arquivo.readLine();
@@ -635,6 +752,7 @@ QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialE
         const QByteArray registro = bytes.mid(1, 4);
         const QByteArray antes = anterior;
         anterior = registro;
+        contagem.Conta(registro, bytes, numero);
         if (registro == "9999")
             break;
         // A group of a printer: C400, then its reductions (C405 and the lines under it,
@@ -650,6 +768,7 @@ QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialE
                     QStringLiteral("linha %1: o registro C400 não traz o número de série do ECF.")
                         .arg(numero));
             nossa = Trim(serialAtual) == serialECF;
+            nossaVista = nossaVista || nossa;
             continue;
         }
         if (registro == "C405" && !noGrupo)
@@ -678,6 +797,15 @@ QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialE
                         .arg(campos.at(2)));
             r.cro = InteiroEFD(campos.at(3), numero, "C405", "CRO", 3);
             r.crz = InteiroEFD(campos.at(4), numero, "C405", "CRZ", 6);
+            // One reduction per CRZ: a counter damaged into another's would have the
+            // second taken for stored and its totals lost.
+            for (const TReducaoEFD& outra : std::as_const(reducoes))
+                if (outra.crz == r.crz)
+                    throw EArquivoEFD(
+                        QStringLiteral("linha %1: o CRZ %2 do registro C405 repete o da linha %3.")
+                            .arg(numero)
+                            .arg(r.crz)
+                            .arg(outra.linha));
             r.cooFinal = InteiroEFD(campos.at(5), numero, "C405", "NUM_COO_FIN", 9);
             r.grandeTotal = ValorEFD(campos.at(6), numero, "C405", "GT_FIN");
             r.vendaBruta = ValorEFD(campos.at(7), numero, "C405", "VL_BRT");
@@ -709,6 +837,10 @@ QList<TReducaoEFD> LeReducoesEFD(const QString& pArquivo, const QString& serialE
     ConfereTotalizadores(atual(corrente));
     if (!registros)
         throw EArquivoEFD(QStringLiteral("nenhuma linha é um registro do EFD."));
+    contagem.Confere();
+    if (!nossaVista)
+        throw EArquivoEFD(
+            QStringLiteral("nenhum registro C400 é do ECF conectado (%1).").arg(serialECF));
     return reducoes;
 }
 

@@ -779,9 +779,11 @@ void TDmTrevolo::GerarNFeContingencia()
             } catch (const EACBrNFeImpressaoException& e) {
                 falhaImpressao = e.Message();
             }
+            // The document's own protocol, which the component matched by its key: the
+            // answer may carry others before it.
             const TNFeRetornoLote& retorno = nfe.WebServices().Retorno;
-            if (!retorno.protNFe.isEmpty() && !retorno.protNFe.first().chNFe.isEmpty()) {
-                const TNFeProtocolo& protocolo = retorno.protNFe.first();
+            const TNFeProtocolo& protocolo = notas.Items(0).protNFe;
+            if (!protocolo.chNFe.isEmpty()) {
                 const TDateTime recebido = TDateTime::FromDateTime(protocolo.dhRecbto);
                 GravaChaveNFEPedido(protocolo.chNFe, protocolo.nProt, retorno.nRec,
                     FormatDateTime(QStringLiteral("nnss"), Now()), notas.Items(0).NomeArq,

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,6 +31,14 @@ QString sAutorizacao;
 QString sMensagem;
 bool sAguardando = false;
 QStringList sLista;
+// The authorisation a sale confirmation carries, which its answer must repeat.
+QString sAutorizacaoVenda;
+// An answer was found still being written during the current wait.
+bool sIncompleta = false;
+
+// The width of an answer's first line: sequence, function, code, message, authorisation,
+// CNPJ, plan, member code, member name and kind of authorisation.
+constexpr int kTamanhoCabecalho = 153;
 
 // The lines of a text, broken at CR LF, CR or LF; a final break ends the last line.
 QStringList Linhas(const QString& texto)
@@ -41,6 +50,33 @@ QStringList Linhas(const QString& texto)
     if (!linhas.isEmpty() && linhas.constLast().isEmpty())
         linhas.removeLast();
     return linhas;
+}
+
+// What makes an answer no text of the code page the service writes in, or empty: a
+// control character or a byte Windows-1252 leaves undefined (neither is printed on a
+// receipt), or a text written in UTF-8.
+QString DefeitoDeTexto(const QByteArray& bytes, const QStringList& linhas)
+{
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QString& linha = linhas.at(i);
+        for (int p = 0; p < linha.size(); ++p) {
+            const char16_t c = linha.at(p).unicode();
+            if (c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90
+                || c == 0x9D)
+                return QStringLiteral("a linha %1 traz o byte %2 na posição %3, que não é texto "
+                                      "em Windows-1252.")
+                    .arg(i + 1)
+                    .arg(QStringLiteral("0x%1").arg(
+                        int(Win1252Byte(c)) & 0xFF, 2, 16, QLatin1Char('0')))
+                    .arg(p + 1);
+        }
+    }
+    // Accented letters of Windows-1252 practically never form UTF-8 sequences.
+    const bool alto = std::any_of(
+        bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    if (alto && QByteArrayView(bytes).isValidUtf8())
+        return QStringLiteral("o arquivo está gravado em UTF-8, e não em Windows-1252.");
+    return QString();
 }
 
 QByteArray Bytes(const QStringList& linhas)
@@ -188,7 +224,7 @@ bool TPBMVidaLink::EnviaConsulta()
     return false;
 }
 
-bool TPBMVidaLink::AbreArquivoRetorno(const QString& nome, QStringList& linhas)
+bool TPBMVidaLink::AbreArquivoRetorno(const QString& nome, QByteArray& bytes)
 {
     if (!FileExists(nome))
         return false;
@@ -198,7 +234,7 @@ bool TPBMVidaLink::AbreArquivoRetorno(const QString& nome, QStringList& linhas)
             + arquivo.errorString().toUpper());
         return false;
     }
-    linhas = Linhas(FromWin1252(arquivo.readAll()));
+    bytes = arquivo.readAll();
     return true;
 }
 
@@ -213,19 +249,71 @@ QString TPBMVidaLink::LeLinhaRetorno(const QStringList& linhas, int indice) cons
     return indice < linhas.size() ? linhas.at(indice) : QString();
 }
 
+QString TPBMVidaLink::DefeitoDaVenda(const QStringList& linhas) const
+{
+    const QString primeira = LeLinhaRetorno(linhas, 0);
+    if (primeira.size() != kTamanhoCabecalho)
+        return QStringLiteral("a linha 1 tem %1 caracteres, e o leiaute pede %2.")
+            .arg(primeira.size())
+            .arg(kTamanhoCabecalho);
+    if (primeira.mid(4, 2) != QStringLiteral("13"))
+        return QStringLiteral("a linha 1 traz a função \"%1\", e a da venda é 13.")
+            .arg(primeira.mid(4, 2));
+    const QString cnpj = primeira.mid(60, 14);
+    if (ExtraiDigitos(cnpj) != cnpj)
+        return QStringLiteral("a linha 1 traz o CNPJ \"%1\", que não é um número.").arg(cnpj);
+    if (primeira.mid(6, 2) != QStringLiteral("OK"))
+        return QString(); // the service's refusal, read as such
+    // The confirmation is of the sale sent: another authorisation's, or one whose number
+    // was lost on the way, confirms nothing of it.
+    const QString autorizacao = Trim(primeira.mid(48, 12));
+    if (autorizacao.isEmpty() || autorizacao != sAutorizacaoVenda)
+        return QStringLiteral("a linha 1 traz a autorização \"%1\", e a vendida é %2.")
+            .arg(autorizacao, sAutorizacaoVenda);
+    // The receipt is printed with the coupon: each of its lines ends in "@", so one cut
+    // short or written with another separator is not taken for a whole receipt.
+    const QString comprovante = LeLinhaRetorno(linhas, 1);
+    if (Trim(comprovante).isEmpty())
+        return QStringLiteral("a linha 2 (o comprovante) está vazia.");
+    if (!comprovante.endsWith(u'@'))
+        return QStringLiteral("a linha 2 (o comprovante) não termina em @: está cortada ou usa "
+                              "outro separador.");
+    for (int i = 2; i < linhas.size(); ++i)
+        if (!Trim(linhas.at(i)).isEmpty())
+            return QStringLiteral("a linha %1 não pertence à resposta da venda.").arg(i + 1);
+    return QString();
+}
+
 bool TPBMVidaLink::LeRetorno(TRetorno tipo)
 {
     Sleep(1000);
-    QStringList linhas;
-    if (!AbreArquivoRetorno(ArquivoRetorno(tipo), linhas))
+    QByteArray bytes;
+    if (!AbreArquivoRetorno(ArquivoRetorno(tipo), bytes))
         return false; // not there yet: the caller goes on waiting
+    // The service may still be writing it: an answer is read once its last line is ended.
+    if (!bytes.endsWith('\n') && !bytes.endsWith('\r')) {
+        sIncompleta = true;
+        return false;
+    }
+    const QStringList linhas = Linhas(FromWin1252(bytes));
     const QString primeira = LeLinhaRetorno(linhas, 0);
     const bool venda = tipo == TRetorno::Venda;
     if (!venda)
         FechaArquivoRetorno();
 
+    // A damaged answer is refused whole, naming what is wrong; nothing of it is kept.
+    const bool sequencia = primeira.left(4) == sSequencia;
+    QString defeito = DefeitoDeTexto(bytes, linhas);
+    if (defeito.isEmpty() && sequencia && venda)
+        defeito = DefeitoDaVenda(linhas);
+    if (!defeito.isEmpty()) {
+        sMensagem = RespostaInvalida(tipo) + defeito;
+        sAguardando = false;
+        return false;
+    }
+
     bool aceito = false;
-    if (primeira.left(4) != sSequencia) {
+    if (!sequencia) {
         sMensagem = QStringLiteral("Numero de seqüência da consulta inválida !");
         ShowMessage(sMensagem);
     } else if (primeira.mid(6, 2) != QStringLiteral("OK")) {
@@ -254,8 +342,8 @@ bool TPBMVidaLink::LeRetorno(TRetorno tipo)
             comprovante = arquivo.open(QIODevice::ReadOnly) ? Linhas(FromWin1252(arquivo.readAll()))
                                                             : sLista;
             arquivo.close();
-        } else {
-            comprovante = sLista;
+        } else if (sequencia) {
+            comprovante = sLista; // the service's refusal, kept whole
         }
         DeleteFile(copia);
         DeleteFile(copia2);
@@ -266,14 +354,30 @@ bool TPBMVidaLink::LeRetorno(TRetorno tipo)
     return aceito;
 }
 
+QString TPBMVidaLink::RespostaInvalida(TRetorno tipo)
+{
+    switch (tipo) {
+    case TRetorno::Atividade:
+        return QStringLiteral("Resposta do teste de atividade VIDALINK inválida: ");
+    case TRetorno::Consulta:
+        return QStringLiteral("Resposta da consulta VIDALINK inválida: ");
+    case TRetorno::Venda:
+        break;
+    }
+    return QStringLiteral("Resposta da venda VIDALINK inválida: ");
+}
+
 bool TPBMVidaLink::AguardaRetorno(TRetorno tipo)
 {
     sAguardando = true;
+    sIncompleta = false;
     bool aceito = false;
     for (int voltas = 0; sAguardando; ++voltas) {
         if (voltas >= m_tempoEspera) {
             sAguardando = false;
-            sMensagem = kSemResposta;
+            sMensagem = sIncompleta ? RespostaInvalida(tipo)
+                    + QStringLiteral("o arquivo termina no meio de uma linha (incompleto).")
+                                    : kSemResposta;
             return false;
         }
         aceito = LeRetorno(tipo);
@@ -283,9 +387,10 @@ bool TPBMVidaLink::AguardaRetorno(TRetorno tipo)
 
 bool TPBMVidaLink::CarregaRetornoConsulta()
 {
-    QStringList linhas;
-    if (!AbreArquivoRetorno(Arquivo(m_pastaResposta, kConsulta), linhas))
+    QByteArray bytes;
+    if (!AbreArquivoRetorno(Arquivo(m_pastaResposta, kConsulta), bytes))
         return false;
+    const QStringList linhas = Linhas(FromWin1252(bytes));
     const QString primeira = LeLinhaRetorno(linhas, 0);
     if (primeira.left(4) != sSequencia) {
         ShowMessage(QStringLiteral("Numero de seqüência da consulta inválida !"));
@@ -403,6 +508,7 @@ bool TPBMVidaLink::ConfirmaVenda(
     const QString& nECF, const QString& nCupom, const QString& nAutorizacao)
 {
     sSequencia = QStringLiteral("0001");
+    sAutorizacaoVenda = Trim(nAutorizacao);
     const TSolicitacao* s = m_solicitacao.get();
     if (s->Count() == 0) {
         ShowMessage(QStringLiteral("Nenhum produto vendido !"));
@@ -424,6 +530,9 @@ bool TPBMVidaLink::ConfirmaVenda(
                 + QStringLiteral("%1").arg(static_cast<int>(quantidade), 2, 10, QLatin1Char('0'));
     }
 
+    // The receipt of an earlier sale is never taken for this one's: it is loaded again
+    // only from this sale's answer.
+    m_solicitacao->ComprovanteVinculado().clear();
     if (!ApagaArquivosRetorno()) {
         ShowMessage(QStringLiteral("Não é possível continuar !"));
         return false;

@@ -71,7 +71,11 @@ private:
     // it was read and accepted.
     bool AguardaRetorno(TRetorno tipo);
     bool LeRetorno(TRetorno tipo);
-    bool AbreArquivoRetorno(const QString& nome, QStringList& linhas);
+    bool AbreArquivoRetorno(const QString& nome, QByteArray& bytes);
+    // What makes a sale answer's lines no whole answer to the sale sent, or empty.
+    QString DefeitoDaVenda(const QStringList& linhas) const;
+    // The start of the message refusing a damaged answer of this kind.
+    static QString RespostaInvalida(TRetorno tipo);
     void FechaArquivoRetorno();
     QString LeLinhaRetorno(const QStringList& linhas, int indice) const;
     bool ApagaArquivosRetorno();

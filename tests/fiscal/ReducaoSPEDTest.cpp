@@ -102,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, ReducaoSPEDTest,
         "valor_invalido", "ja_gravada", "separador_errado", "sem_c420", "linha_truncada",
         "arquivo_vazio", "registro_danificado", "reducao_sob_outro_registro", "c405_sem_c400",
         "campo_a_mais", "valor_com_expoente", "valor_negativo", "contador_fora_da_faixa",
-        "codigo_longo", "linha_estranha", "assinatura_depois_do_fim"),
+        "codigo_longo", "linha_estranha", "assinatura_depois_do_fim", "contagem_c990_errada",
+        "c420_trocado_por_c425", "serie_danificada", "sem_9999", "total_9999_errado",
+        "bloco_sem_fechamento", "crz_repetido"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Damaged copies of a valid file (bytes changed, dropped, doubled, cut, other
@@ -133,7 +135,10 @@ TEST_F(FiscalFixture, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
         m_dialogos.Pedidos.clear();
         if (Dm().GravaDadosReducaoArqSPED(arquivo)) {
             EXPECT_TRUE(m_dialogos.Pedidos.empty());
-            // Whole: the connected printer's reductions only, each with its totalizers.
+            // Whole: the connected printer's two reductions and their three totalizers.
+            EXPECT_EQ(Conta(QStringLiteral("registro60m")), 2);
+            EXPECT_EQ(Conta(QStringLiteral("registro60a")), 3);
+            // The connected printer's reductions only, each with its totalizers.
             EXPECT_EQ(Linhas(QStringLiteral(
                           "select count(*) from registro60m m where m.seriaecf <> 'BE0101' "
                           "or not exists (select 1 from registro60a a where a.id_reg60m = m.id)")),
@@ -151,7 +156,13 @@ TEST_F(FiscalFixture, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
             = texto.mid(prefixo.size(), texto.size() - prefixo.size() - sufixo.size());
         const QRegularExpressionMatch linha = kLinha.match(motivo);
         if (!linha.hasMatch()) {
-            EXPECT_EQ(motivo, QStringLiteral("nenhuma linha é um registro do EFD."));
+            EXPECT_TRUE(QStringList({ QStringLiteral("nenhuma linha é um registro do EFD."),
+                                        QStringLiteral("o arquivo termina sem o registro 9999: "
+                                                       "está incompleto."),
+                                        QStringLiteral("nenhum registro C400 é do ECF conectado "
+                                                       "(BE0101).") })
+                            .contains(motivo))
+                << motivo.toStdString();
             continue;
         }
         EXPECT_GE(linha.captured(1).toInt(), 1);
@@ -187,11 +198,25 @@ TEST_F(FiscalFixture, RefusedFileLeavesNothingForTheCorrectedOne)
     {
         QFile f(corrigido);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("|C400|2D|ECF-IF|BE0101|001|\r\n"
+        f.write("|C001|0|\r\n"
+                "|C400|2D|ECF-IF|BE0101|001|\r\n"
                 "|C405|01032024|2|45|1234|99999,99|1500,50|\r\n"
                 "|C420|F1|10,10|||\r\n"
                 "|C420|I1|10,00|||\r\n"
-                "|C420|N1|5,00|||\r\n");
+                "|C420|N1|5,00|||\r\n"
+                "|C990|7|\r\n"
+                "|9001|0|\r\n"
+                "|9900|C001|1|\r\n"
+                "|9900|C400|1|\r\n"
+                "|9900|C405|1|\r\n"
+                "|9900|C420|3|\r\n"
+                "|9900|C990|1|\r\n"
+                "|9900|9001|1|\r\n"
+                "|9900|9900|9|\r\n"
+                "|9900|9990|1|\r\n"
+                "|9900|9999|1|\r\n"
+                "|9990|12|\r\n"
+                "|9999|19|\r\n");
     }
     EXPECT_TRUE(Dm().GravaDadosReducaoArqSPED(corrigido));
     EXPECT_EQ(Linhas(QStringLiteral(

@@ -389,6 +389,7 @@ TEST_F(WebServicesTest, DamagedConsultationAnswersAreRefusedOrReadWhole)
                        "[0-9]+: .|Resposta do web service sem o grupo [A-Za-z]+$|Resposta do web "
                        "service com cStat inválido no grupo [A-Za-z]+: |Resposta da SEFAZ de "
                        "outro documento: |Resposta incompleta da SEFAZ: |[0-9]{3} - )"));
+    static const QRegularExpression kNumeroProtocolo(QStringLiteral("^[0-9]{15}$"));
     const TDano tipos { BytesDe("<>/\"=0159 \xc3\xa7\xff\x00"), '"', "'>",
         [](const QByteArray& utf8) { return QString::fromUtf8(utf8).toLatin1(); } };
     const int voltas = VoltasDeDano(150);
@@ -404,7 +405,9 @@ TEST_F(WebServicesTest, DamagedConsultationAnswersAreRefusedOrReadWhole)
             if (m_nfe.Consultar()) {
                 EXPECT_EQ(consulta.protNFe.chNFe, guardada);
                 if (consulta.protNFe.cStat == 100) {
-                    EXPECT_FALSE(consulta.protNFe.nProt.trimmed().isEmpty());
+                    EXPECT_TRUE(kNumeroProtocolo.match(consulta.protNFe.nProt).hasMatch())
+                        << consulta.protNFe.nProt.toStdString();
+                    EXPECT_TRUE(consulta.protNFe.dhRecbto.isValid());
                 }
             } else {
                 EXPECT_EQ(consulta.cStat, 217);
@@ -455,6 +458,26 @@ TEST_F(WebServicesTest, DamagedConsultationAnswersSayWhatIsWrong)
             QStringLiteral("Resposta da SEFAZ de outro documento: a consulta da chave "
                            "35261212345678000195550010000001231000045630 trouxe o protocolo da "
                            "chave 3526121234567800019555001000tivo>Autorizado0001231000045630."),
+            false },
+        { "authorised_with_a_broken_date",
+            ret
+                + "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo><protNFe "
+                  "versao=\"3.10\"><infProt><chNFe>35261212345678000195550010000001231000045630"
+                  "</chNFe><dhRecbto>2026-12-12T16:40:O5-03:00</dhRecbto><nProt>135260000012345"
+                  "</nProt><cStat>100</cStat></infProt></protNFe></retConsSitNFe>",
+            QStringLiteral("Resposta incompleta da SEFAZ: a autorização da chave "
+                           "35261212345678000195550010000001231000045630 veio sem uma data e hora "
+                           "de recebimento válida."),
+            false },
+        { "protocol_number_cut",
+            ret
+                + "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo><protNFe "
+                  "versao=\"3.10\"><infProt><chNFe>35261212345678000195550010000001231000045630"
+                  "</chNFe><dhRecbto>2026-12-12T16:40:05-03:00</dhRecbto><nProt>13526000001234"
+                  "</nProt><cStat>100</cStat></infProt></protNFe></retConsSitNFe>",
+            QStringLiteral("Resposta incompleta da SEFAZ: a autorização da chave "
+                           "35261212345678000195550010000001231000045630 veio com o número do "
+                           "protocolo \"13526000001234\", que não tem 15 dígitos."),
             false },
         { "authorised_without_protocol",
             ret + "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></retConsSitNFe>",
@@ -532,6 +555,136 @@ TEST(RespostasDoLote, DamagedBatchAnswersAreReadOrRefused)
         } catch (const EACBrNFeException& e) {
             EXPECT_TRUE(kRecusa.match(e.Message()).hasMatch()) << e.Message().toStdString();
         }
+    }
+}
+
+// The authority's synchronous answer to a batch of one document, authorised: its result
+// and the document's protocol, for the key given.
+QByteArray LoteAutorizado(const QString& chave,
+    const QByteArray& dhRecbto = "2026-12-13T10:15:02-03:00",
+    const QByteArray& nProt = "135260000012345")
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg "
+           "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl\"><retEnviNFe versao=\"3.10\" "
+           "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_008i2"
+           "</verAplic><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
+           "<dhRecbto>2026-12-13T10:15:02-03:00</dhRecbto><protNFe versao=\"3.10\"><infProt>"
+           "<tpAmb>2</tpAmb><verAplic>SP_NFE_PL_008i2</verAplic><chNFe>"
+        + chave.toLatin1() + "</chNFe><dhRecbto>" + dhRecbto + "</dhRecbto><nProt>" + nProt
+        + "</nProt><digVal>q1Xo8FjK2m0y9tT6Ub4Qe3wZr5E=</digVal><cStat>100</cStat><xMotivo>"
+          "Autorizado o uso da NF-e</xMotivo></infProt></protNFe></retEnviNFe></nfeResultMsg>"
+          "</soap:Body></soap:Envelope>";
+}
+
+class LoteDanificadoTest : public WebServicesTest {
+protected:
+    void SetUp() override
+    {
+        WebServicesTest::SetUp();
+        m_arquivo = m_saida.filePath(QStringLiteral("resposta.xml"));
+        Iniciar(QStringLiteral("arquivo:") + m_arquivo);
+        // Signed once: each round sends the same document.
+        m_nfe.NotasFiscais().Clear();
+        m_nfe.NotasFiscais().Add() = NFeFixture();
+        m_nfe.NotasFiscais().Assinar();
+        m_assinada = m_nfe.NotasFiscais().Items(0);
+    }
+    // Sends the signed document, the authority answering with `resposta`: the exception's
+    // text, or empty when none.
+    QString EnviarCom(const QByteArray& resposta)
+    {
+        Escrever(m_arquivo, resposta);
+        m_nfe.NotasFiscais().Clear();
+        m_nfe.NotasFiscais().Add() = m_assinada;
+        try {
+            EXPECT_TRUE(m_nfe.Enviar(QStringLiteral("11234"), false, true));
+        } catch (const EACBrNFeException& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+    const TNFe& Nota() { return m_nfe.NotasFiscais().Items(0); }
+    QString Processada() const
+    {
+        return m_saida.filePath(m_assinada.chave + QStringLiteral("-procNFe.xml"));
+    }
+    // The document keeps no authorisation it did not get, and none is filed.
+    void NenhumaAutorizacao()
+    {
+        EXPECT_TRUE(Nota().protNFe.cStat != 100 || Nota().protNFe.chNFe.isEmpty());
+        EXPECT_FALSE(QFile::exists(Processada()));
+    }
+    QString m_arquivo;
+    TNFe m_assinada;
+};
+
+// The shortest authorisations the batch cannot take: the document keeps no protocol.
+TEST_F(LoteDanificadoTest, AnIncompleteAuthorisationIsNotTaken)
+{
+    const QString chave = m_assinada.chave;
+    ASSERT_EQ(EnviarCom(LoteAutorizado(chave)), QString());
+    EXPECT_EQ(Nota().protNFe.nProt, QStringLiteral("135260000012345"));
+    ASSERT_TRUE(QFile::remove(Processada()));
+    const struct {
+        const char* nome;
+        QByteArray resposta;
+        QString mensagem;
+    } casos[] = {
+        { "broken_date", LoteAutorizado(chave, "2026-12-13T1O:15:02-03:00"),
+            QStringLiteral("veio sem uma data e hora de recebimento válida.") },
+        { "no_date", LoteAutorizado(chave, ""),
+            QStringLiteral("veio sem uma data e hora de recebimento válida.") },
+        { "number_with_a_letter",
+            LoteAutorizado(chave, "2026-12-13T10:15:02-03:00", "13526000001234S"),
+            QStringLiteral("veio com o número do protocolo \"13526000001234S\", que não tem 15 "
+                           "dígitos.") },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(EnviarCom(c.resposta),
+            QStringLiteral("Resposta incompleta da SEFAZ: a autorização da NF-e %1 ").arg(chave)
+                + c.mensagem);
+        NenhumaAutorizacao();
+    }
+}
+
+// Damaged copies of the authority's answer to a batch, through the HTTPS exchange (cut,
+// bytes changed, dropped or doubled, the text in another code page): each one authorises
+// the document whole, with its key, a protocol number of 15 digits and the moment it was
+// taken, or is refused with a message that says what is wrong, the document keeping no
+// number or protocol it did not get. PELK_FUZZ_ITERATIONS asks for longer runs.
+TEST_F(LoteDanificadoTest, DamagedBatchAnswersOverTheExchangeKeepNoProtocolNotGot)
+{
+    const QByteArray amostra = LoteAutorizado(m_assinada.chave);
+    static const QRegularExpression kNumeroProtocolo(QStringLiteral("^[0-9]{15}$"));
+    static const QRegularExpression kRecusa(
+        QStringLiteral("^(Resposta do web service não é um XML válido: linha [0-9]+, coluna "
+                       "[0-9]+: .|Resposta do web service sem o grupo [A-Za-z]+$|Resposta do web "
+                       "service com cStat inválido no grupo [A-Za-z]+: |Resposta incompleta da "
+                       "SEFAZ: a autorização da NF-e [0-9]{44} veio |Lote processado sem o "
+                       "protocolo da NF-e [0-9]{44}$|[0-9]{3} - )"));
+    const TDano tipos { BytesDe("<>/\"=0159 \xc3\xa7\xff\x00"), '"', "'>",
+        [](const QByteArray& utf8) { return QString::fromUtf8(utf8).toLatin1(); } };
+    const int voltas = VoltasDeDano(150);
+    QRandomGenerator sorte(20261214);
+    for (int volta = 0; volta < voltas; ++volta) {
+        const QByteArray dano = Danifica(amostra, sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
+        const QString mensagem = EnviarCom(dano);
+        if (!mensagem.isEmpty()) {
+            EXPECT_TRUE(kRecusa.match(mensagem).hasMatch()) << mensagem.toStdString();
+            // A refusal of the authority's own is a status and its reason, never 100.
+            EXPECT_FALSE(mensagem.startsWith(QStringLiteral("100 - ")));
+            NenhumaAutorizacao();
+            continue;
+        }
+        const TNFeProtocolo& p = Nota().protNFe;
+        EXPECT_EQ(p.chNFe, m_assinada.chave);
+        EXPECT_EQ(p.cStat, 100);
+        EXPECT_TRUE(kNumeroProtocolo.match(p.nProt).hasMatch()) << p.nProt.toStdString();
+        EXPECT_TRUE(p.dhRecbto.isValid());
+        EXPECT_TRUE(QFile::remove(Processada()));
     }
 }
 

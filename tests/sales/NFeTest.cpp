@@ -1090,6 +1090,48 @@ TEST_F(NFeTest, OfflineDocumentsAreSentOneOrderAtATime)
         << textos.join(QLatin1Char('\n')).toStdString();
 }
 
+// An answer to the batch that carries another document's authorisation before this one's:
+// the order stores the protocol of its own key, never the first one the answer holds.
+TEST_F(NFeTest, AnOrderStoresItsOwnDocumentsProtocolNotAnothers)
+{
+    PedidoNFe offline;
+    offline.pagamentos = { PagamentoNFe {} };
+    offline.tipoEmiss = 1;
+    const int id = Venda(offline, 0);
+    Configura(1);
+    Enderecos("https://127.0.0.1:1/ws");
+    ASSERT_TRUE(DmTrevolo->GerarNFe(id, false, true, false));
+    Componente().NotasFiscais().GerarNFe();
+    const QString chave = Nota().chave;
+    ASSERT_EQ(chave.size(), 44);
+    const QString outra = chave.left(43) + (chave.endsWith(u'0') ? u'1' : u'0');
+    const auto protocolo = [](const QString& deChave, const char* nProt) {
+        return "<protNFe versao=\"3.10\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_008i2"
+               "</verAplic><chNFe>"
+            + deChave.toLatin1() + "</chNFe><dhRecbto>2026-12-13T10:15:02-03:00</dhRecbto><nProt>"
+            + nProt
+            + "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+              "</infProt></protNFe>";
+    };
+    const QString arquivo = m_saida.filePath(QStringLiteral("resposta.xml"));
+    Escrever(arquivo,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+        "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl\"><retEnviNFe versao=\"3.10\" "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_008i2"
+        "</verAplic><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF><dhRecbto>"
+        "2026-12-13T10:15:02-03:00</dhRecbto>"
+            + protocolo(outra, "135260000099999") + protocolo(chave, "135260000012345")
+            + "</retEnviNFe></nfeResultMsg></soap:Body></soap:Envelope>");
+    Iniciar({ QStringLiteral("--cenario"), QStringLiteral("arquivo:") + arquivo });
+
+    DmTrevolo->GerarNFeContingencia();
+
+    EXPECT_EQ(Campo(id, "chave_nfe"), chave);
+    EXPECT_EQ(Campo(id, "protocolo_nfe"), QStringLiteral("135260000012345"));
+    EXPECT_EQ(Campo(id, "status_nfe"), QStringLiteral("100"));
+}
+
 TEST_F(NFeTest, ConsultationStoresWhatTheAuthorityHolds)
 {
     const QString guardada = QStringLiteral("35261214200166000166650010000000011000000015");

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -402,8 +403,8 @@ TEST_F(VidaLinkTest, MalformedMedicineLines)
 
 // Plays the benefit manager in the program's own pauses, with no process: a request
 // found in the request folder is taken and answered at once, the activity test as
-// accepted and a consultation with `consulta`, its "SSSS" replaced by the request's
-// sequence number.
+// accepted, a consultation with `consulta` and a sale with `venda`, their "SSSS" replaced
+// by the request's sequence number.
 class GerenteNaPausa : public FakeClock {
 public:
     GerenteNaPausa(const QString& envio, const QString& resposta)
@@ -417,8 +418,10 @@ public:
         FakeClock::Sleep(milliseconds);
         Atende(QStringLiteral("TesteDeAtividade.txt"), "SSSS11OK\r\n");
         Atende(QStringLiteral("Consulta.txt"), consulta);
+        Atende(QStringLiteral("Venda.txt"), venda);
     }
     QByteArray consulta;
+    QByteArray venda;
 
 private:
     void Atende(const QString& nome, QByteArray resposta)
@@ -487,6 +490,206 @@ TEST_F(VidaLinkTest, DamagedConsultationAnswersLoadWholeOrNothing)
             EXPECT_EQ(s->Items(i)->Ean(), Trim(medicamentos.at(i)).left(13));
             EXPECT_TRUE(kEan.match(s->Items(i)->Ean()).hasMatch());
         }
+    }
+}
+
+// The lines of a text as the component breaks them: CR LF, CR or LF; a final break ends
+// the last line.
+QStringList LinhasDe(const QString& texto)
+{
+    static const QRegularExpression kFimDeLinha(QStringLiteral("\r\n|\r|\n"));
+    QStringList linhas = texto.split(kFimDeLinha);
+    if (!linhas.isEmpty() && linhas.constLast().isEmpty())
+        linhas.removeLast();
+    return linhas;
+}
+
+// A sale confirmed for the authorisation 000000123456, as the layout puts it: the first
+// line of 153 positions, then the receipt, each of its lines ended by "@".
+const QString kCabecalhoVenda = QStringLiteral("000113OK")
+    + QStringLiteral("VENDA CONFIRMADA").leftJustified(40) + QStringLiteral("000000123456")
+    + QStringLiteral("12345678000195") + QStringLiteral("PLANO001")
+    + QStringLiteral("CONV-000123").leftJustified(30)
+    + QStringLiteral("MARIA DA CONCEIÇÃO").leftJustified(40) + QStringLiteral("1");
+const QString kComprovanteVenda = QStringLiteral("COMPROVANTE VIDALINK@AUTORIZAÇÃO 000000123456@");
+const QString kFalhaVenda = QStringLiteral("Problemas no retorno da venda !\r\r");
+const QString kVendaInvalida
+    = kFalhaVenda + QStringLiteral("Resposta da venda VIDALINK inválida: ");
+
+class VendaDanificadaTest : public VidaLinkTest {
+protected:
+    // Confirms the sale of two medicines, the manager answering with `resposta`; the
+    // receipt of an earlier sale is still in the request.
+    bool Confirma(const QByteArray& resposta)
+    {
+        m_gerente.venda = resposta;
+        DoisMedicamentos(1, 2);
+        m_vl.Solicitacao()->ComprovanteVinculado() = QStringList { QStringLiteral("ANTIGO") };
+        return m_vl.ConfirmaVenda(
+            QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("000000123456"));
+    }
+    // Nothing of a refused answer stays: no receipt, no copy beside the program, and the
+    // medicines of the request as they were.
+    void NadaFicou()
+    {
+        EXPECT_EQ(m_vl.Solicitacao()->ComprovanteVinculado(), QStringList());
+        EXPECT_EQ(m_vl.Solicitacao()->Count(), 2);
+        EXPECT_FALSE(QFile::exists(ExePath(QStringLiteral("VDLinkCupom.txt"))));
+        EXPECT_FALSE(QFile::exists(ExePath(QStringLiteral("VDLinkCupom2.txt"))));
+    }
+    GerenteNaPausa m_gerente { Pasta("envio"), Pasta("resposta") };
+};
+
+TEST_F(VendaDanificadaTest, TheWholeAnswerLoadsTheReceipt)
+{
+    ScriptedDialogs dialogos;
+    ASSERT_TRUE(Confirma(ToWin1252(kCabecalhoVenda + "\r\n" + kComprovanteVenda + "\r\n")));
+    EXPECT_EQ(m_vl.Solicitacao()->ComprovanteVinculado(),
+        (QStringList {
+            QStringLiteral("COMPROVANTE VIDALINK"), QStringLiteral("AUTORIZAÇÃO 000000123456") }));
+}
+
+// The shortest damaged sale answers: each is refused with one message naming what is
+// wrong, and nothing of it is kept.
+TEST_F(VendaDanificadaTest, ShortestDamagedAnswersAreRefusedByName)
+{
+    ASSERT_EQ(kCabecalhoVenda.size(), 153);
+    const QString crlf = QStringLiteral("\r\n");
+    const QString inteira = kCabecalhoVenda + crlf + kComprovanteVenda + crlf;
+    const auto trocado = [&](int inicio, const QString& por) {
+        return QString(kCabecalhoVenda).replace(inicio, por.size(), por) + crlf + kComprovanteVenda
+            + crlf;
+    };
+    struct Caso {
+        std::string nome;
+        QByteArray resposta;
+        QStringList mensagens;
+    };
+    std::vector<Caso> casos;
+    const QString incompleta
+        = kVendaInvalida + QStringLiteral("o arquivo termina no meio de uma linha (incompleto).");
+    // Every field boundary of the first line: the file ending there is still being
+    // written; the line ending there lacks the fields after it.
+    for (const int corte : { 0, 4, 6, 8, 48, 60, 74, 82, 112, 152, 153 })
+        casos.push_back({ "file_cut_at_" + std::to_string(corte),
+            ToWin1252(kCabecalhoVenda.left(corte)), { incompleta } });
+    for (const int corte : { 4, 6, 8, 48, 60, 74, 82, 112, 152 })
+        casos.push_back({ "line_cut_at_" + std::to_string(corte),
+            ToWin1252(kCabecalhoVenda.left(corte) + crlf + kComprovanteVenda + crlf),
+            { kVendaInvalida
+                + QStringLiteral("a linha 1 tem %1 caracteres, e o leiaute pede 153.")
+                      .arg(corte) } });
+    casos.push_back(
+        { "file_cut_in_the_receipt", ToWin1252(inteira.left(153 + 2 + 25)), { incompleta } });
+    casos.push_back({ "no_receipt", ToWin1252(kCabecalhoVenda + crlf),
+        { kVendaInvalida + QStringLiteral("a linha 2 (o comprovante) está vazia.") } });
+    const QString semArroba = kVendaInvalida
+        + QStringLiteral("a linha 2 (o comprovante) não termina em @: está cortada ou usa outro "
+                         "separador.");
+    casos.push_back({ "receipt_line_cut",
+        ToWin1252(kCabecalhoVenda + crlf + kComprovanteVenda.left(25) + crlf), { semArroba } });
+    casos.push_back({ "receipt_separated_by_semicolons",
+        ToWin1252(QString(inteira).replace(u'@', u';')), { semArroba } });
+    casos.push_back({ "lines_joined_by_a_semicolon",
+        ToWin1252(kCabecalhoVenda + u';' + kComprovanteVenda + crlf),
+        { kVendaInvalida
+            + QStringLiteral("a linha 1 tem 200 caracteres, e o leiaute pede 153.") } });
+    casos.push_back({ "authorisation_missing", ToWin1252(trocado(48, QString(12, u' '))),
+        { kVendaInvalida
+            + QStringLiteral("a linha 1 traz a autorização \"\", e a vendida é 000000123456.") } });
+    casos.push_back(
+        { "authorisation_of_another_sale", ToWin1252(trocado(48, QStringLiteral("000000654321"))),
+            { kVendaInvalida
+                + QStringLiteral("a linha 1 traz a autorização \"000000654321\", e a vendida é "
+                                 "000000123456.") } });
+    casos.push_back({ "function_of_the_consultation", ToWin1252(trocado(4, QStringLiteral("12"))),
+        { kVendaInvalida
+            + QStringLiteral("a linha 1 traz a função \"12\", e a da venda é 13.") } });
+    casos.push_back({ "function_out_of_range", ToWin1252(trocado(4, QStringLiteral("99"))),
+        { kVendaInvalida
+            + QStringLiteral("a linha 1 traz a função \"99\", e a da venda é 13.") } });
+    casos.push_back({ "cnpj_with_letters", ToWin1252(trocado(68, QStringLiteral("OO"))),
+        { kVendaInvalida
+            + QStringLiteral("a linha 1 traz o CNPJ \"12345678OO0195\", que não é um número.") } });
+    const QString sequencia = QStringLiteral("Numero de seqüência da consulta inválida !");
+    casos.push_back({ "another_sequence", ToWin1252(trocado(0, QStringLiteral("0002"))),
+        { sequencia, kFalhaVenda + sequencia } });
+    QByteArray indefinido = ToWin1252(inteira);
+    indefinido[153 + 2 + 4] = '\x81';
+    casos.push_back({ "byte_undefined_in_the_code_page", indefinido,
+        { kVendaInvalida
+            + QStringLiteral(
+                "a linha 2 traz o byte 0x81 na posição 5, que não é texto em Windows-1252.") } });
+    QByteArray nulo = ToWin1252(inteira);
+    nulo[119] = '\0';
+    casos.push_back({ "nul_in_the_member_name", nulo,
+        { kVendaInvalida
+            + QStringLiteral(
+                "a linha 1 traz o byte 0x00 na posição 120, que não é texto em Windows-1252.") } });
+    casos.push_back({ "written_in_utf8", inteira.toUtf8(),
+        { kVendaInvalida
+            + QStringLiteral("o arquivo está gravado em UTF-8, e não em Windows-1252.") } });
+    casos.push_back({ "a_third_line", ToWin1252(inteira + QStringLiteral("SOBRA") + crlf),
+        { kVendaInvalida + QStringLiteral("a linha 3 não pertence à resposta da venda.") } });
+
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ScriptedDialogs dialogos;
+        for (const QString& m : c.mensagens)
+            dialogos.ExpectMessage(m);
+        EXPECT_FALSE(Confirma(c.resposta));
+        dialogos.VerifyAndClear();
+        NadaFicou();
+    }
+}
+
+// Damaged copies of a confirmed sale's answer (bytes changed, dropped, doubled, cut, the
+// receipt's separator replaced, the text in UTF-8): each one loads exactly the receipt it
+// holds for the sale sent, or is refused with a message and leaves nothing.
+// PELK_FUZZ_ITERATIONS asks for longer runs.
+TEST_F(VendaDanificadaTest, DamagedSaleAnswersAreRefusedOrReadWhole)
+{
+    const QByteArray inteira = ToWin1252(
+        kCabecalhoVenda + QStringLiteral("\r\n") + kComprovanteVenda + QStringLiteral("\r\n"));
+    static const QRegularExpression kDigitos(QStringLiteral("^[0-9]{14}$"));
+    const TDano tipos { BytesDe("0123456789 @OKN\r\n\xff\x00\x81"), '@', ";|",
+        [](const QByteArray& cp1252) { return FromWin1252(cp1252).toUtf8(); } };
+    const int voltas = VoltasDeDano(150);
+    QRandomGenerator sorte(20261214);
+    for (int volta = 0; volta < voltas; ++volta) {
+        const QByteArray dano = Danifica(inteira, sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
+        Mensagens mensagens;
+        const bool aceita = Confirma(dano);
+        EXPECT_FALSE(QFile::exists(ExePath(QStringLiteral("VDLinkCupom.txt"))));
+        EXPECT_FALSE(QFile::exists(ExePath(QStringLiteral("VDLinkCupom2.txt"))));
+        EXPECT_EQ(m_vl.Solicitacao()->Count(), 2);
+        const QStringList linhas = LinhasDe(FromWin1252(dano));
+        const QStringList& comprovante = m_vl.Solicitacao()->ComprovanteVinculado();
+        if (!aceita) {
+            ASSERT_FALSE(mensagens.textos.isEmpty());
+            EXPECT_TRUE(mensagens.textos.constLast().startsWith(kFalhaVenda));
+            EXPECT_GT(mensagens.textos.constLast().size(), kFalhaVenda.size());
+            // Only the service's own refusal is kept, whole, as the service sent it.
+            EXPECT_TRUE(comprovante.isEmpty() || comprovante == linhas)
+                << comprovante.join(u'|').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(mensagens.textos.isEmpty()) << mensagens.textos.join(u'|').toStdString();
+        ASSERT_GE(linhas.size(), 2);
+        const QString primeira = linhas.at(0);
+        EXPECT_EQ(primeira.size(), 153);
+        EXPECT_EQ(primeira.left(8), QStringLiteral("000113OK"));
+        EXPECT_EQ(primeira.mid(48, 12), QStringLiteral("000000123456"));
+        EXPECT_TRUE(kDigitos.match(primeira.mid(60, 14)).hasMatch());
+        ASSERT_TRUE(linhas.at(1).endsWith(u'@'));
+        QStringList recibo = linhas.at(1).split(u'@');
+        recibo.removeLast();
+        EXPECT_EQ(comprovante, recibo);
+        for (const QString& l : comprovante)
+            EXPECT_TRUE(std::none_of(l.begin(), l.end(), [](QChar c) {
+                return c.unicode() < 0x20;
+            })) << l.toStdString();
     }
 }
 

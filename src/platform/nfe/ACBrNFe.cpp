@@ -7,7 +7,31 @@
 #include "nfe/NFeXml.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSaveFile>
+
+namespace {
+
+// What makes an authorisation no answer to store and print, or empty: its number missing
+// or not the layout's 15 digits, or the moment the authority took the document missing
+// or broken. The document then stays as not answered until a later consultation finds it.
+QString AutorizacaoIncompleta(const TNFeProtocolo& protocolo)
+{
+    if (protocolo.cStat != 100 && protocolo.cStat != 150)
+        return QString();
+    static const QRegularExpression kNumero(QStringLiteral("^[0-9]{15}$"));
+    const QString numero = protocolo.nProt.trimmed();
+    if (numero.isEmpty())
+        return QStringLiteral("sem o número do protocolo");
+    if (!kNumero.match(numero).hasMatch())
+        return QStringLiteral("com o número do protocolo \"%1\", que não tem 15 dígitos")
+            .arg(numero);
+    if (!protocolo.dhRecbto.isValid())
+        return QStringLiteral("sem uma data e hora de recebimento válida");
+    return QString();
+}
+
+} // namespace
 
 TACBrNFe::TACBrNFe()
     : m_notasFiscais(*this)
@@ -141,13 +165,12 @@ bool TACBrNFe::Enviar(const QString& lote, bool imprimir, bool sincrono)
             TNFe& nota = notas.Items(i);
             if (nota.chave != protocolo.chNFe)
                 continue;
-            // An authorisation without its number cannot be stored or printed: the
-            // document stays as not answered, and a later consultation finds it.
-            if (protocolo.cStat == 100 && protocolo.nProt.trimmed().isEmpty())
-                throw EACBrNFeException(QStringLiteral("Resposta incompleta da SEFAZ: a "
-                                                       "autorização da NF-e %1 veio sem o número "
-                                                       "do protocolo.")
-                                            .arg(nota.chave));
+            const QString falta = AutorizacaoIncompleta(protocolo);
+            if (!falta.isEmpty())
+                throw EACBrNFeException(
+                    QStringLiteral("Resposta incompleta da SEFAZ: a autorização da NF-e %1 veio "
+                                   "%2.")
+                        .arg(nota.chave, falta));
             nota.protNFe = protocolo;
             if (protocolo.cStat == 100 && SalvarArquivos())
                 GravarArquivo(nota.chave + QStringLiteral("-procNFe.xml"),
@@ -217,10 +240,9 @@ bool TACBrNFe::Consultar()
         erro = QStringLiteral("Resposta da SEFAZ de outro documento: a consulta da chave %1 "
                               "trouxe o protocolo da chave %2.")
                    .arg(chave, consulta.protNFe.chNFe);
-    else if (consulta.protNFe.cStat == 100 && consulta.protNFe.nProt.trimmed().isEmpty())
-        erro = QStringLiteral("Resposta incompleta da SEFAZ: a autorização da chave %1 veio sem "
-                              "o número do protocolo.")
-                   .arg(chave);
+    else if (const QString falta = AutorizacaoIncompleta(consulta.protNFe); !falta.isEmpty())
+        erro = QStringLiteral("Resposta incompleta da SEFAZ: a autorização da chave %1 veio %2.")
+                   .arg(chave, falta);
     if (!erro.isEmpty()) {
         consulta.protNFe = TNFeProtocolo();
         throw EACBrNFeException(erro);
