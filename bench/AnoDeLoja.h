@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QtGlobal>
 
 struct TAnoDeLoja {
     int caixas = 2;
@@ -18,6 +19,17 @@ struct TAnoDeLoja {
     int notasModelo2 = 20000; // registro61 rows, of register 001
     QDate inicio = QDate(2023, 1, 1);
 };
+
+// The busy store's year, or a smaller store's when PELK_ANO_CUPONS gives the year's
+// coupons (a tenth: 25000): the year files whose memory does not grow with the documents
+// reach the same peak for both.
+inline TAnoDeLoja AnoDoAmbiente()
+{
+    TAnoDeLoja a;
+    if (const int cupons = qEnvironmentVariableIntValue("PELK_ANO_CUPONS"); cupons > 0)
+        a.cupons = cupons;
+    return a;
+}
 
 // Statements of an execute block that append to `doc` (8 digits and a branch, or 9
 // digits) the two check digits of a CNPJ or a CPF, and the variables they need.

@@ -1,8 +1,11 @@
 // The PAF-ECF report file of a year of a busy store (bench/AnoDeLoja.h, completed here
 // with its DAVs, coupon payments and fiscal documents), against the floor of the same
 // run: a plain SELECT of the same rows. Also the products and DAV records alone, and the
-// identified-sales file of the busiest month against its grouped query. Counter: the
-// file's lines; the ratio of the times is read off.
+// identified-sales file of the busiest month against its grouped query. Counters: the
+// file's lines and, for the whole file, the process's peak resident size while it is
+// written (bench/support/AmbienteBench.h); the ratio of the times is read off.
+// PELK_ANO_CUPONS makes the year smaller (AnoDeLoja.h), PELK_BENCH_ARQUIVOS keeps the
+// whole file.
 #include "AnoDeLoja.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
@@ -93,7 +96,7 @@ public:
     {
         gIDEmpresa = 1;
         GravaLojaMovimentada(Conexao());
-        GeraAnoDeLoja(Conexao());
+        GeraAnoDeLoja(Conexao(), AnoDoAmbiente());
         CompletaAno(Conexao());
         m_modulos.emplace();
         Dm().PAFECF->gCaixa = QStringLiteral("001");
@@ -233,9 +236,16 @@ void BM_RegistrosECF(benchmark::State& state)
 {
     TAmbiente& amb = Ambiente();
     DmAuxiliar->CdsListaEstoque->EmptyDataSet();
-    for (auto _ : state)
+    double pico = -1;
+    for (auto _ : state) {
+        const TPicoDeMemoria memoria;
         amb.Dm().RegistrosECF(amb.Arquivo(), kInicio, kFim, false);
+        if (pico < 0)
+            pico = memoria.PicoMB();
+    }
     state.counters["lines"] = double(amb.Linhas());
+    state.counters["peak_MB"] = pico;
+    GuardaArquivo(amb.Arquivo(), QStringLiteral("paf.txt"));
 }
 
 // The busiest month: the coupons are spread evenly, so any full month will do.

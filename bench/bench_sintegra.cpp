@@ -1,7 +1,10 @@
 // The Sintegra file of a year of a busy store (bench/AnoDeLoja.h): records 10, 11, 60 with
 // 60A/60D/60I/60R, 61, 61R, 70, 75 and 90, against the floor of the same run: a plain
 // SELECT of the same coupon items joined to their orders and products, plus the
-// registro61 rows. Counter: the file's lines; the ratio of the two times is read off.
+// registro61 rows. Counters: the file's lines and the process's peak resident size during
+// the first generation (bench/support/AmbienteBench.h); the ratio of the two times is read
+// off. PELK_ANO_CUPONS makes the year smaller (AnoDeLoja.h), PELK_BENCH_ARQUIVOS keeps the
+// file.
 #include "AnoDeLoja.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
@@ -23,7 +26,7 @@ public:
     {
         gIDEmpresa = 1;
         GravaLojaMovimentada(Conexao());
-        GeraAnoDeLoja(Conexao());
+        GeraAnoDeLoja(Conexao(), AnoDoAmbiente());
         m_modulos.emplace();
         Dm().PAFECF->gCaixa = QStringLiteral("001");
         Dm().Dados_Empresa(1);
@@ -52,7 +55,9 @@ void BM_ArquivoSintegra(benchmark::State& state)
     TAmbiente& amb = Ambiente();
     TDmTrevolo& dm = amb.Dm();
     qint64 linhas = 0;
+    double pico = -1;
     for (auto _ : state) {
+        const TPicoDeMemoria memoria;
         AssignFile(dm.sArquivo, amb.Arquivo());
         Rewrite(dm.sArquivo);
         DmAuxiliar->CdsRegAuxVP->EmptyDataSet();
@@ -68,8 +73,12 @@ void BM_ArquivoSintegra(benchmark::State& state)
         dm.ProcessaRegistro90();
         CloseFile(dm.sArquivo);
         linhas = dm.sTotalReg + 2;
+        if (pico < 0)
+            pico = memoria.PicoMB();
     }
     state.counters["lines"] = double(linhas);
+    state.counters["peak_MB"] = pico;
+    GuardaArquivo(amb.Arquivo(), QStringLiteral("sintegra.txt"));
 }
 
 // The floor: the same rows read once, every column touched.

@@ -6,12 +6,13 @@
 // same base rows (the coupon and NF-e sale items with their orders and products, the
 // purchase items with theirs, the registro61 rows).
 //
-// Memory: the peak resident size of the process (VmHWM of /proc/self/status), reset
-// through /proc/self/clear_refs before the measured work and read after it, less the
-// resident size before it (the heap trimmed first). BM_Lista60I lists 1,000,000 60I
-// records alone in a component; BM_ArquivoComponente reports the same figure for its
-// first generation. BM_ArquivoDoComponente times the component's writer alone, over a
-// year of records listed in memory.
+// Memory (TPicoDeMemoria, bench/support/AmbienteBench.h): BM_Lista60I lists 1,000,000
+// 60I records alone in a component and reports the peak above the resident size it
+// started from; BM_ArquivoComponente reports the process's peak during its first
+// generation (peak_MB) and the part of it above the start (peak_growth_MB).
+// BM_ArquivoDoComponente times the component's writer alone, over a year of records
+// listed in memory. PELK_ANO_CUPONS makes the year smaller (AnoDeLoja.h),
+// PELK_BENCH_ARQUIVOS keeps the file.
 #include "AnoDeLojaDocumentos.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
@@ -24,7 +25,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <iterator>
-#include <malloc.h>
 #include <optional>
 
 namespace {
@@ -40,38 +40,6 @@ TDocumentosDoAno Documentos()
     return d;
 }
 
-// A figure of /proc/self/status in kB ("VmHWM", "VmRSS").
-qint64 StatusKB(const char* campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray chave = QByteArray(campo) + ':';
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(chave))
-            return linha.mid(chave.size()).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-// The peak resident size from here on, above the resident size of now.
-class TPicoDeMemoria {
-public:
-    TPicoDeMemoria()
-    {
-        // What an earlier benchmark freed goes back to the system first: left in the
-        // heap, it would be reused unseen and the figure would read near zero.
-        malloc_trim(0);
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("5");
-        m_base = StatusKB("VmRSS");
-    }
-    double MB() const { return double(StatusKB("VmHWM") - m_base) / 1024.0; }
-
-private:
-    qint64 m_base = 0;
-};
-
 // The program's pieces around the shared data module, on a copy of the template database
 // holding the generated year.
 class TAmbiente {
@@ -81,7 +49,7 @@ public:
     {
         gIDEmpresa = 1;
         GravaLojaMovimentada(Conexao());
-        const TAnoDeLoja ano;
+        const TAnoDeLoja ano = AnoDoAmbiente();
         GeraAnoDeLoja(Conexao(), ano);
         GeraDocumentosDoAno(Conexao(), Documentos(), ano);
         // Each coupon carries the serial number of its register's printer, as the
@@ -119,6 +87,7 @@ void BM_ArquivoComponente(benchmark::State& state)
     TACBrSintegra* s = DmAcBr->ACBrSintegra1.get();
     qint64 registros60I = 0;
     double pico = -1;
+    double acima = 0;
     for (auto _ : state) {
         const TPicoDeMemoria memoria;
         s->LimparRegistros();
@@ -139,13 +108,17 @@ void BM_ArquivoComponente(benchmark::State& state)
         s->GerarArquivo();
         registros60I = s->Registros60I()->Count();
         // The first generation only: the heap a later one reuses is already resident.
-        if (pico < 0)
-            pico = memoria.MB();
+        if (pico < 0) {
+            pico = memoria.PicoMB();
+            acima = memoria.AcimaMB();
+        }
     }
     s->LimparRegistros();
     state.counters["records_60I"] = double(registros60I);
     state.counters["file_bytes"] = double(QFile(amb.Arquivo()).size());
     state.counters["peak_MB"] = pico;
+    state.counters["peak_growth_MB"] = acima;
+    GuardaArquivo(amb.Arquivo(), QStringLiteral("sintegra_componente.txt"));
 }
 
 // The floor: the same base rows read once, every column touched.
@@ -214,7 +187,7 @@ void BM_Lista60I(benchmark::State& state)
                 r->SetValorIcms((2.5 + n % 40) * 0.18);
                 s.Registros60I()->Add(r);
             }
-            pico = memoria.MB();
+            pico = memoria.AcimaMB();
         }
     }
     state.counters["peak_MB"] = pico;

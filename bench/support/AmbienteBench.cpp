@@ -6,7 +6,55 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+namespace {
+
+// A figure of /proc/self/status in kB ("VmHWM", "VmRSS").
+qint64 StatusKB(const char* campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray chave = QByteArray(campo) + ':';
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith(chave))
+            return linha.mid(chave.size()).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+} // namespace
+
+TPicoDeMemoria::TPicoDeMemoria()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    m_baseKB = StatusKB("VmRSS");
+}
+
+double TPicoDeMemoria::PicoMB() const
+{
+    return double(StatusKB("VmHWM")) / 1024.0;
+}
+
+double TPicoDeMemoria::AcimaMB() const
+{
+    return double(StatusKB("VmHWM") - m_baseKB) / 1024.0;
+}
+
+void GuardaArquivo(const QString& arquivo, const QString& nome)
+{
+    const QString pasta = qEnvironmentVariable("PELK_BENCH_ARQUIVOS");
+    if (pasta.isEmpty())
+        return;
+    const QString destino = QDir(pasta).filePath(nome);
+    QFile::remove(destino);
+    QFile::copy(arquivo, destino);
+}
 
 void ModeloPadrao()
 {

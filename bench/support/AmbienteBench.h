@@ -96,6 +96,26 @@ private:
     std::unique_ptr<TDmPosto> m_posto;
 };
 
+// The peak resident size of the process from its making on: what an earlier benchmark
+// freed goes back to the system first (left in the heap, it would be reused unseen), then
+// the kernel's high-water mark is reset (/proc/self/clear_refs) to the resident size of
+// now. PicoMB is the whole process's peak since then, AcimaMB the part above the resident
+// size it started from.
+class TPicoDeMemoria {
+public:
+    TPicoDeMemoria();
+    double PicoMB() const;
+    double AcimaMB() const;
+
+private:
+    qint64 m_baseKB = 0;
+};
+
+// Where a benchmark's file is kept for a byte-for-byte comparison of two builds:
+// PELK_BENCH_ARQUIVOS names a folder, and the file is copied there under `nome`
+// (replacing an earlier copy). Without it nothing is kept.
+void GuardaArquivo(const QString& arquivo, const QString& nome);
+
 // The main() of a benchmark program: the Qt application its pieces need, then the
 // benchmarks the command line picks. An argument it does not know stops it, so a
 // mistyped filter never runs the whole program.

@@ -385,15 +385,21 @@ std::vector<TProduto60D> Produtos60D(const std::vector<TItem60I>& itens)
 }
 
 // The rows of a period query ordered by order date and cash register, handed out one
-// day at a time: only the current day's rows are kept, per register. Days must be asked
-// in ascending order; rows of days nobody asks for are passed over.
+// day at a time and read one month at a time: only the month of the day asked for is in
+// memory, so a year costs no more than its busiest month. Days must be asked in ascending
+// order; rows of days nobody asks for are passed over. `abre` opens the query for the
+// days from one midnight to another (both included); `leitor` binds a query's fields and
+// gives what reads its current row.
 template <class TLinha> class TItensDoDia {
 public:
-    TItensDoDia(TSQLQuery* q, std::function<TLinha()> le)
-        : m_q(q)
-        , m_data(Campo(q, "DATA_PEDIDO"))
-        , m_caixa(Campo(q, "CAIXA"))
-        , m_le(std::move(le))
+    using TAbre = std::function<std::unique_ptr<TSQLQuery>(TDateTime, TDateTime)>;
+    using TLeitor = std::function<std::function<TLinha()>(TSQLQuery*)>;
+
+    TItensDoDia(TDateTime inicio, TDateTime fim, TAbre abre, TLeitor leitor)
+        : m_inicio(inicio.Value())
+        , m_fim(fim.Value())
+        , m_abre(std::move(abre))
+        , m_leitor(std::move(leitor))
     {
     }
 
@@ -405,7 +411,9 @@ public:
             m_porCaixa.clear();
             m_dia = dia.Value();
             m_temDia = true;
-            for (; !m_q->Eof(); m_q->Next()) {
+            if (!m_q || m_dia > m_fimBloco)
+                AbreMes();
+            for (; m_q && !m_q->Eof(); m_q->Next()) {
                 const double d = m_data->AsDateTime().Value();
                 if (d < m_dia)
                     continue;
@@ -418,7 +426,30 @@ public:
         return i == m_porCaixa.cend() ? m_vazio : *i;
     }
 
+    void Fecha()
+    {
+        if (m_q)
+            m_q->Close();
+        m_q.reset();
+    }
+
 private:
+    // The rows from the day asked for to the end of its month (or of the period); none
+    // for a day outside the period.
+    void AbreMes()
+    {
+        Fecha();
+        if (m_dia < m_inicio || m_dia > m_fim)
+            return;
+        const QDate dia = TDateTime(m_dia).ToQDate();
+        const QDate fimDoMes(dia.year(), dia.month(), dia.daysInMonth());
+        m_fimBloco = std::min(TDateTime::FromDate(fimDoMes).Value(), m_fim);
+        m_q = m_abre(TDateTime(m_dia), TDateTime(m_fimBloco));
+        m_data = Campo(m_q.get(), "DATA_PEDIDO");
+        m_caixa = Campo(m_q.get(), "CAIXA");
+        m_le = m_leitor(m_q.get());
+    }
+
     static QString SemBrancosFinais(QString texto)
     {
         while (texto.endsWith(u' '))
@@ -426,9 +457,14 @@ private:
         return texto;
     }
 
-    TSQLQuery* m_q;
-    TField* m_data;
-    TField* m_caixa;
+    double m_inicio;
+    double m_fim;
+    TAbre m_abre;
+    TLeitor m_leitor;
+    std::unique_ptr<TSQLQuery> m_q;
+    double m_fimBloco = 0;
+    TField* m_data = nullptr;
+    TField* m_caixa = nullptr;
     std::function<TLinha()> m_le;
     bool m_temDia = false;
     double m_dia = 0;
@@ -617,10 +653,11 @@ void TDmTrevolo::ProcessaRegistro60m(
     std::map<std::tuple<QString, double, int>, TSoma60R> resumo;
     QSet<std::pair<qint64, QString>> diasResumidos;
 
-    // The period's totalizers and coupon items are read once each, the items ordered by
-    // day and register and handed to the reductions as the walk reaches their day (60D
-    // sums them per product as the database would): a query per reduction costs more
-    // than the rows it brings.
+    // The period's totalizers are read once, and its coupon items once, a month at a
+    // time, ordered by day and register and handed to the reductions as the walk reaches
+    // their day (60D sums them per product as the database would): a query per reduction
+    // costs more than the rows it brings, and a year's items at once would not fit a
+    // busy store's till.
     const TDateTime inicio = Dia(pDatai);
     const TDateTime fim = Dia(pDataf);
     QHash<int, std::vector<TTotalizador60A>> totalizadores;
@@ -644,37 +681,42 @@ void TDmTrevolo::ProcessaRegistro60m(
         q->Close();
     }
 
-    std::unique_ptr<TSQLQuery> qry60i;
     std::optional<TItensDoDia<TItem60I>> itensDoDia;
     if (p60d || p60i || p60r) {
-        qry60i = Consulta(
-            QStringList { QStringLiteral("select pedido.data_pedido,pedido.caixa,pedido.coo,"
-                                         "pedido_itens.num_item,produtos.ean13,"),
-                QStringLiteral(
-                    "pedido_itens.quantidade,pedido_itens.valor,produtos.aliquota_icms,"),
-                QStringLiteral("pedido_itens.desconto,produtos.tributacao") }
-            + FiltroItensPeriodo()
-            + QStringList { QStringLiteral(
-                "order by pedido.data_pedido,pedido.caixa,pedido.coo,pedido_itens.num_item") });
-        qry60i->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(inicio);
-        qry60i->ParamByName(QStringLiteral("pDataf"))->SetAsDateTime(fim);
-        qry60i->Open();
-        TField* data = Campo(qry60i.get(), "DATA_PEDIDO");
-        TField* coo = Campo(qry60i.get(), "COO");
-        TField* item = Campo(qry60i.get(), "NUM_ITEM");
-        TField* ean = Campo(qry60i.get(), "EAN13");
-        TField* quantidade = Campo(qry60i.get(), "QUANTIDADE");
-        TField* valor = Campo(qry60i.get(), "VALOR");
-        TField* aliquota = Campo(qry60i.get(), "ALIQUOTA_ICMS");
-        TField* desconto = Campo(qry60i.get(), "DESCONTO");
-        TField* tributacao = Campo(qry60i.get(), "TRIBUTACAO");
-        itensDoDia.emplace(qry60i.get(), [=] {
-            return TItem60I { data->AsDateTime(), coo->AsInteger(), item->AsInteger(),
-                ean->AsString(), ean->IsNull(), quantidade->AsFloat(), quantidade->IsNull(),
-                valor->AsFloat(), valor->IsNull(), aliquota->AsFloat(), aliquota->IsNull(),
-                desconto->AsFloat(), desconto->IsNull(), tributacao->AsInteger(),
-                tributacao->IsNull() };
-        });
+        const auto abre = [](TDateTime de, TDateTime ate) {
+            auto q = Consulta(
+                QStringList { QStringLiteral("select pedido.data_pedido,pedido.caixa,pedido.coo,"
+                                             "pedido_itens.num_item,produtos.ean13,"),
+                    QStringLiteral("pedido_itens.quantidade,pedido_itens.valor,"
+                                   "produtos.aliquota_icms,"),
+                    QStringLiteral("pedido_itens.desconto,produtos.tributacao") }
+                + FiltroItensPeriodo()
+                + QStringList { QStringLiteral("order by pedido.data_pedido,pedido.caixa,"
+                                               "pedido.coo,pedido_itens.num_item") });
+            q->ParamByName(QStringLiteral("pDatai"))->SetAsDateTime(de);
+            q->ParamByName(QStringLiteral("pDataf"))->SetAsDateTime(ate);
+            q->Open();
+            return q;
+        };
+        const auto leitor = [](TSQLQuery* q) -> std::function<TItem60I()> {
+            TField* data = Campo(q, "DATA_PEDIDO");
+            TField* coo = Campo(q, "COO");
+            TField* item = Campo(q, "NUM_ITEM");
+            TField* ean = Campo(q, "EAN13");
+            TField* quantidade = Campo(q, "QUANTIDADE");
+            TField* valor = Campo(q, "VALOR");
+            TField* aliquota = Campo(q, "ALIQUOTA_ICMS");
+            TField* desconto = Campo(q, "DESCONTO");
+            TField* tributacao = Campo(q, "TRIBUTACAO");
+            return [=] {
+                return TItem60I { data->AsDateTime(), coo->AsInteger(), item->AsInteger(),
+                    ean->AsString(), ean->IsNull(), quantidade->AsFloat(), quantidade->IsNull(),
+                    valor->AsFloat(), valor->IsNull(), aliquota->AsFloat(), aliquota->IsNull(),
+                    desconto->AsFloat(), desconto->IsNull(), tributacao->AsInteger(),
+                    tributacao->IsNull() };
+            };
+        };
+        itensDoDia.emplace(inicio, fim, abre, leitor);
     }
 
     Dados_60M(pDatai, pDataf, QString(), 0);
@@ -784,8 +826,8 @@ void TDmTrevolo::ProcessaRegistro60m(
             }
         }
     }
-    if (qry60i)
-        qry60i->Close();
+    if (itensDoDia)
+        itensDoDia->Fecha();
 
     for (const auto& [chave, soma] : resumo) {
         const auto& [ean, aliq, tributacao] = chave;

@@ -315,6 +315,74 @@ TEST_F(SintegraFixture, Record60WritesOnlyTheAskedSubRecords)
     }
 }
 
+// --- record 60 over several months --------------------------------------------------------
+
+// A period across months: each reduction still gets the items of its own day, the last
+// day of a month and the first of the next alike, and a day of a month with no reduction
+// is passed over. The lines are those of the 5 March reduction of the "reducoes" case
+// (one item of product 7890000000011, 1 x 10.00 at 18%), on other days and counters.
+TEST_F(SintegraFixture, Record60TakesEachDaysItemsAcrossMonths)
+{
+    struct Dia60 {
+        const char* data;
+        int id;
+        int coo;
+    };
+    // 15 January has a coupon and no reduction; 29 February is a leap day.
+    const Dia60 dias[] = { { "2024-01-31", 1, 11 }, { "2024-02-01", 2, 12 },
+        { "2024-02-29", 3, 13 }, { "2024-03-01", 4, 14 } };
+    Sql(QStringLiteral(
+        "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+        "data_pedido, caixa, coo, confirmada, cancelado) values (100, 1, 1, 1, 1, '2024-01-15', "
+        "'001', 10, 'S', 'N')"));
+    Sql(QStringLiteral(
+        "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, "
+        "desconto, cancelado, num_item) values (1000, 100, 9001, 1, 10, 0, 'N', 1)"));
+    for (const Dia60& d : dias) {
+        Sql(QStringLiteral(
+            "insert into registro60m (id, data_emissao, hora_emissao, data_movimento, seriaecf, "
+            "caixa, coo_inicial, coo_final, contador_reducao, contador_reinicio, venda_bruta, "
+            "grande_total, idempresa) values (%1, '%2 22:00', '%2 22:00', '%2', 'BE0101', '001', "
+            "%3, %3, %1, 1, 10, 100, 1)")
+                .arg(d.id)
+                .arg(QLatin1String(d.data))
+                .arg(d.coo));
+        Sql(QStringLiteral(
+            "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+            "data_pedido, caixa, coo, confirmada, cancelado) values (%1, 1, 1, 1, 1, '%2', "
+            "'001', %3, 'S', 'N')")
+                .arg(100 + d.id)
+                .arg(QLatin1String(d.data))
+                .arg(d.coo));
+        Sql(QStringLiteral(
+            "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, desconto, "
+            "cancelado, num_item) values (%1, %2, 9001, 1, 10, 0, 'N', 1)")
+                .arg(1000 + d.id)
+                .arg(100 + d.id));
+    }
+    Escreve([&](TDmTrevolo& dm) {
+        dm.ProcessaRegistro60m(Dia(2024, 1, 20), Dia(2024, 3, 1), true, true, false);
+    });
+    QStringList esperado;
+    for (const Dia60& d : dias) {
+        const QString data = QString::fromLatin1(d.data).remove(u'-');
+        const QString coo = QStringLiteral("%1").arg(d.coo, 6, 10, QLatin1Char('0'));
+        const QString crz = QStringLiteral("%1").arg(d.id, 6, 10, QLatin1Char('0'));
+        esperado << QStringLiteral("60M") + data + QStringLiteral("BE0101              0012D") + coo
+                + coo + crz + QStringLiteral("001") + QStringLiteral("0000000000001000")
+                + QStringLiteral("0000000000010000") + QString(37, u' ');
+        esperado << QStringLiteral("60D") + data
+                + QStringLiteral("BE0101              7890000000011 ")
+                + QStringLiteral("0000000001000") + QStringLiteral("0000000000001000")
+                + QStringLiteral("0000000000001000") + QStringLiteral("1800")
+                + QStringLiteral("0000000000180") + QString(19, u' ');
+        esperado << QStringLiteral("60I") + data + QStringLiteral("BE0101              2D") + coo
+                + QStringLiteral("0017890000000011 000000000100000000000010000000000010001800"
+                                 "000000000180                ");
+    }
+    ComparaArquivo(Arquivo(), esperado);
+}
+
 // --- record 90 -------------------------------------------------------------------------------
 
 TEST_F(SintegraFixture, Record90ClosesTheFileWithTheGrandTotal)
