@@ -468,8 +468,8 @@ bool TDmTrevolo::VendeCupomPedido(const TVendaCupom& venda)
 // A sale a run that died left half done
 // ---------------------------------------------------------------------------
 
-bool TDmTrevolo::RetomaVendaInterrompida(
-    const QString& filtro, const std::function<bool(int)>& conclui)
+bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
+    const std::function<bool(int)>& conclui, const std::function<bool(int)>& descarta)
 {
     // An NFC-e register has no printer to agree with.
     if (gEmiteNFCe != 0)
@@ -533,6 +533,11 @@ bool TDmTrevolo::RetomaVendaInterrompida(
                               .arg(CompletaZerosEsquerda(QString::number(coo), 6)));
                     return false;
                 }
+                continue;
+            }
+            if (descarta) {
+                if (!descarta(id))
+                    return false;
                 continue;
             }
             const bool cancelado = ExecutaUnidade(
