@@ -11,6 +11,8 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kClienteNaoIdentificado = QStringLiteral("11111111111");
@@ -524,9 +526,17 @@ bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
         }
         // A coupon is cancelled on the printer only after its order was put back (see
         // VendeCupomPedido): the printer's last document, free and with the order's COO,
-        // is that order's coupon standing.
+        // is that order's coupon standing, unless the printer cancelled it (the order
+        // could not be put back, and the coupon was cancelled all the same).
+        bool ultimoDePe = false;
+        if (!aberto && coo > 0
+            && std::any_of(pendentes.cbegin(), pendentes.cend(),
+                [coo](const auto& p) { return p.second == coo; })) {
+            const TACBrECFUltimoCupom ultimo = ecf.UltimoCupom();
+            ultimoDePe = ultimo.COO == coo && !ultimo.Cancelado;
+        }
         for (const auto& [id, cooPedido] : pendentes) {
-            if (!aberto && cooPedido > 0 && cooPedido == coo) {
+            if (ultimoDePe && cooPedido == coo) {
                 if (!conclui(id)) {
                     Avisa(QStringLiteral("A venda do cupom fiscal COO %1, interrompida, não "
                                          "pôde ser gravada. Verifique!")
