@@ -750,8 +750,12 @@ public:
     // selects, unstamped or stamped by this register's printer, is handed to `conclui`
     // when its coupon is the printer's last document and stands (the run died before
     // writing the sale; `conclui` writes it as the flow would have) and is cancelled
-    // otherwise. False, with the reason shown, when the printer or the database refused.
-    bool RetomaVendaInterrompida(const QString& filtro, const std::function<bool(int)>& conclui);
+    // otherwise, by `descarta` when given (a flow whose order holds more than itself, as
+    // a fueling, puts that back too), else by marking it cancelled. A coupon the printer
+    // cancelled does not stand, though the order still carries its COO. False, with the
+    // reason shown, when the printer or the database refused.
+    bool RetomaVendaInterrompida(const QString& filtro, const std::function<bool(int)>& conclui,
+        const std::function<bool(int)>& descarta = {});
     // Appends the current product of DmProdutos->CdsProdutos (and the pending fueling
     // of gAbastecimento) as an item of the current order and saves it; a fueling's
     // status and the order's ABASTECIMENTO are saved in the same transaction. False,

@@ -192,7 +192,51 @@ bool TDmTrevolo::LocalizaEmiteAbastecPendente(int pNumBomba)
 {
     Q_UNUSED(pNumBomba); // every pump's pending fuelings are documented
     const TSolucaoPendentes solucao(xSolucaoPendentes);
+    // The order's stamps renewed once its sale is written; a coupon that went out with
+    // its order's stamps left stale is told, and the run stops there.
+    const auto restampa = [this](int id) {
+        if (AjustarMD5Pedido(id))
+            return true;
+        MessageDlg(QStringLiteral("O cupom do pedido %1 foi emitido, mas os registros "
+                                  "do pedido não puderam ser atualizados. Verifique!")
+                       .arg(id),
+            TMsgDlgType::mtWarning, mbOK);
+        return false;
+    };
+    const auto abrePedido = [this](int id) {
+        if (!Dados_Pedido(id, 0) || CdsPedidos->IsEmpty())
+            return false;
+        Dados_PedidoItens(id);
+        Dados_PedidoFP(id, false);
+        return true;
+    };
+    const auto descartaPedido = [this] {
+        DescartaAlteracoes(CdsPedidos.get());
+        DescartaAlteracoes(CdsPedidoFP.get());
+        DescartaAlteracoes(CdsCaixaMov.get());
+        DescartaAlteracoes(DmPosto->CdsAbastecimentos.get());
+    };
+    // A run that died left its order: written now as the sale it became when its
+    // coupon stands (with what the printer billed), cancelled otherwise with its
+    // fuelings pending again, so each fueling is sold once and none is lost.
+    const auto conclui = [&](int id) {
+        if (!abrePedido(id))
+            return false;
+        const double total = DmAcBr->ACBrECF1->UltimoCupom().Total;
+        return ExecutaUnidade([&] { return ConfirmaCupomAbastecimento(id, total); }, descartaPedido)
+            && restampa(id);
+    };
+    const auto descarta = [&](int id) {
+        return ExecutaUnidade(
+            [&] { return !abrePedido(id) || CancelaPedidoAbastecimento(); }, descartaPedido);
+    };
     try {
+        if (!RetomaVendaInterrompida(
+                QStringLiteral("p.abastecimento = 'S' and coalesce(p.id_mesa, 0) <= 0 and "
+                               "exists(select i.id from pedido_itens i where i.idpedido = p.id "
+                               "and i.id_abastecimento > 0)"),
+                conclui, descarta))
+            return false;
         DmPosto->Dados_Abastecimentos1(0, 0);
         TClientDataSet* abast = DmPosto->CdsAbastecimentos1.get();
         for (abast->First(); !abast->Eof(); abast->Next()) {
@@ -237,13 +281,8 @@ bool TDmTrevolo::LocalizaEmiteAbastecPendente(int pNumBomba)
             // The coupon is closed and the order confirmed; an order whose stamps could
             // not be renewed would read as changed behind the system in the fiscal
             // files. The run stops there, and the user learns the coupon did go out.
-            if (!AjustarMD5Pedido(id)) {
-                MessageDlg(QStringLiteral("O cupom do pedido %1 foi emitido, mas os registros "
-                                          "do pedido não puderam ser atualizados. Verifique!")
-                               .arg(id),
-                    TMsgDlgType::mtWarning, mbOK);
+            if (!restampa(id))
                 return false;
-            }
         }
         return true;
     } catch (...) {

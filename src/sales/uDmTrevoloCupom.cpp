@@ -11,6 +11,8 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kClienteNaoIdentificado = QStringLiteral("11111111111");
@@ -468,8 +470,8 @@ bool TDmTrevolo::VendeCupomPedido(const TVendaCupom& venda)
 // A sale a run that died left half done
 // ---------------------------------------------------------------------------
 
-bool TDmTrevolo::RetomaVendaInterrompida(
-    const QString& filtro, const std::function<bool(int)>& conclui)
+bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
+    const std::function<bool(int)>& conclui, const std::function<bool(int)>& descarta)
 {
     // An NFC-e register has no printer to agree with.
     if (gEmiteNFCe != 0)
@@ -524,15 +526,28 @@ bool TDmTrevolo::RetomaVendaInterrompida(
         }
         // A coupon is cancelled on the printer only after its order was put back (see
         // VendeCupomPedido): the printer's last document, free and with the order's COO,
-        // is that order's coupon standing.
+        // is that order's coupon standing, unless the printer cancelled it (the order
+        // could not be put back, and the coupon was cancelled all the same).
+        bool ultimoDePe = false;
+        if (!aberto && coo > 0
+            && std::any_of(pendentes.cbegin(), pendentes.cend(),
+                [coo](const auto& p) { return p.second == coo; })) {
+            const TACBrECFUltimoCupom ultimo = ecf.UltimoCupom();
+            ultimoDePe = ultimo.COO == coo && !ultimo.Cancelado;
+        }
         for (const auto& [id, cooPedido] : pendentes) {
-            if (!aberto && cooPedido > 0 && cooPedido == coo) {
+            if (ultimoDePe && cooPedido == coo) {
                 if (!conclui(id)) {
                     Avisa(QStringLiteral("A venda do cupom fiscal COO %1, interrompida, não "
                                          "pôde ser gravada. Verifique!")
                               .arg(CompletaZerosEsquerda(QString::number(coo), 6)));
                     return false;
                 }
+                continue;
+            }
+            if (descarta) {
+                if (!descarta(id))
+                    return false;
                 continue;
             }
             const bool cancelado = ExecutaUnidade(

@@ -326,6 +326,51 @@ TEST_F(PendentesTest, RefusedRestampStopsTheRunAndSaysSo)
     VerificaInvarianteCupons(Virtual());
 }
 
+// The coupon's closing fails and the order cannot be put back (the database refuses to
+// cancel it): the coupon is cancelled on the printer all the same, and the order still
+// carries its COO, unconfirmed. The next run must not take that cancelled coupon, the
+// printer's last document, as a sale that stands: it cancels the order, puts the
+// fueling back and sells it on a new coupon.
+TEST_F(PendentesTest, CouponCancelledWithItsOrderNotPutBackIsNotTakenAsSold)
+{
+    DialogosAceitos dialogos;
+    Pendente(1, "01", 1244.567, 10);
+    CaixaDeHoje();
+    Sql(QStringLiteral("create exception e_teste_cancela 'pedido travado'"));
+    Sql(QStringLiteral("create trigger t_teste_cancela for pedido before update as begin if "
+                       "(new.cancelado = 'S' and old.cancelado = 'N') then exception "
+                       "e_teste_cancela; end"));
+    Virtual().InjetaFalha(QStringLiteral("FechaCupom"), TECFVirtualFalha::SemResposta);
+    const bool emitiu = DmTrevolo->LocalizaEmiteAbastecPendente(0);
+    Sql(QStringLiteral("drop trigger t_teste_cancela"));
+    Sql(QStringLiteral("drop exception e_teste_cancela"));
+    EXPECT_FALSE(emitiu);
+    // The coupon was cancelled in progress: the printer's last document, the printer free.
+    const int coo = Virtual().Dados().COO;
+    EXPECT_EQ(Virtual().Dados().Estado, TACBrECFEstado::estLivre);
+    EXPECT_EQ(Virtual().Dados().UltimoCupom.COO, coo);
+    EXPECT_TRUE(Virtual().Dados().UltimoCupom.Cancelado);
+    EXPECT_EQ(Tabela(QStringLiteral("select coo, confirmada, cancelado from pedido")),
+        QStringList { QStringLiteral("%1|N|N").arg(coo) });
+
+    Virtual().LimpaFalhas();
+    dialogos.textos.clear();
+    DmTrevolo->xSolucaoPendentes = false;
+    EXPECT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0))
+        << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+    // The fueling went on the next coupon, billed 10 x 5,89.
+    EXPECT_EQ(Tabela(QStringLiteral("select coo, confirmada, cancelado, valor_total from pedido "
+                                    "where cancelado = 'N' or coo = %1 order by coo")
+                         .arg(coo)),
+        (QStringList {
+            QStringLiteral("%1|N|S|58,99").arg(coo), QStringLiteral("%1|S|N|58,9").arg(coo + 1) }));
+    EXPECT_EQ(Tabela(QStringLiteral("select status_abastec, coo_cupom from abastecimentos")),
+        QStringList { QStringLiteral("4|%1").arg(coo + 1) });
+    EXPECT_EQ(Tabela(QStringLiteral("select valor from caixa_mov")),
+        QStringList { QStringLiteral("58,9") });
+    VerificaInvarianteCupons(Virtual());
+}
+
 class PendentesFalha : public PendentesTest, public ::testing::WithParamInterface<TFalhaCupom> { };
 
 // Two pending fuelings put on coupons while one printer step fails: the run stops with

@@ -8,6 +8,7 @@
 #include "sales/InvarianteCupom.h"
 #include "support/DatabaseFixture.h"
 #include "support/FirebirdServer.h"
+#include "support/PontoMorte.h"
 #include "support/TerminalRemoto.h"
 
 #include <QCoreApplication>
@@ -25,24 +26,6 @@ const QString kSerie = QStringLiteral("BE091010100011250178");
 const QString kAvisoCupomAberto
     = QStringLiteral("O cupom fiscal COO %1 ficou aberto por uma venda interrompida e foi "
                      "cancelado.");
-
-// The step the closing dies at: the n-th call of a printer command, as it arrives or
-// once the printer carried it out.
-struct PontoMorte {
-    std::string nome;
-    QString comando;
-    int vez;
-    bool depois;
-    // The run that heals killed too, at the n-th call of this command; none when empty.
-    QString curaComando = QString();
-    int curaVez = 0;
-    bool curaDepois = false;
-};
-
-void PrintTo(const PontoMorte& ponto, std::ostream* os)
-{
-    *os << ponto.nome;
-}
 
 class Interrompido : public ::testing::Test {
 protected:
@@ -351,36 +334,6 @@ INSTANTIATE_TEST_SUITE_P(Passos, FechamentoInterrompido,
         PontoMorte { "healing_killed_after_writing_the_closed_sale", QStringLiteral("FechaCupom"),
             1, true, QStringLiteral("AbreCupom"), 1, false }),
     [](const ::testing::TestParamInfo<PontoMorte>& info) { return info.param.nome; });
-
-// Kills a flow at every call of every command of `comandos`, on arrival and once
-// carried out, with `mata`, and heals each death with `cura`; a call the flow never
-// reaches ends the command's round, the flow having run to its end ("ok").
-template <typename Mata, typename Cura, typename Prepara>
-void MataEmCadaPasso(
-    std::initializer_list<const char*> comandos, Mata mata, Cura cura, Prepara prepara)
-{
-    int mortes = 0;
-    for (const char* comando : comandos) {
-        for (const bool depois : { false, true }) {
-            for (int vez = 1;; ++vez) {
-                const PontoMorte ponto { std::string(comando) + (depois ? " done " : " arriving ")
-                        + std::to_string(vez),
-                    QString::fromLatin1(comando), vez, depois };
-                SCOPED_TRACE(ponto.nome);
-                const QString resultado = mata(ponto);
-                if (resultado != QStringLiteral("morto")) {
-                    EXPECT_EQ(resultado, QStringLiteral("ok"));
-                    prepara();
-                    break;
-                }
-                ++mortes;
-                cura(ponto);
-                prepara();
-            }
-        }
-    }
-    std::cout << mortes << " kills" << std::endl;
-}
 
 // The full harness (tests/restaurant/mata-todos.sh): the closing killed at every call
 // of every printer command it sends, on arrival and once carried out, each time on

@@ -36,32 +36,16 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
+#include "support/TerminalFilho.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
 
 namespace {
-
-void Escreve(const QString& linha)
-{
-    std::cout << linha.toUtf8().constData() << std::endl;
-}
-
-// Every box is written out and acknowledged; nothing asks this terminal a question.
-class DialogosEscritos : public IDialogService {
-public:
-    int Show(const TDialogRequest& request) override
-    {
-        Escreve(QStringLiteral("M ") + QString(request.text).replace(u'\n', u' '));
-        return mrOk;
-    }
-    bool Input(const QString&, const QString&, QString&) override { return false; }
-};
 
 QString Nome(TDmTrevolo::TResultadoMesa resultado)
 {
@@ -140,14 +124,7 @@ public:
     // The process dies at the n-th call of `comando`, as it arrives or once carried out.
     void Mata(const QString& comando, int vez, bool depois)
     {
-        auto contadas = std::make_shared<int>(0);
-        DmAcBr->ACBrECF1->ECFVirtual()->Observador
-            = [comando, vez, depois, contadas](const QString& chamada, bool feito) {
-                  if (chamada != comando || feito != depois || ++*contadas < vez)
-                      return;
-                  Escreve(QStringLiteral("R morto"));
-                  std::raise(SIGKILL);
-              };
+        MorreNoComando(*DmAcBr->ACBrECF1->ECFVirtual(), comando, vez, depois);
     }
 
 private:

@@ -52,6 +52,15 @@ enum class TACBrECFEstado : int {
     estNaoFiscal = 9,
 };
 
+// The last fiscal coupon as the printer's memory tells it: its COO (0 when the printer
+// never made one), whether it was cancelled (in progress, or after it closed) and the
+// total it billed.
+struct TACBrECFUltimoCupom {
+    int COO = 0;
+    bool Cancelado = false;
+    double Total = 0;
+};
+
 // Any error of the printer or of the component; the printer operations catch this.
 class EACBrECFErro : public Exception {
 public:
@@ -254,6 +263,9 @@ public:
     double TotalPago();
     // What the customer owes on the coupon in progress, as the printer totalled it.
     double Subtotal();
+    // The last fiscal coupon the printer closed or cancelled: a run that died tells by it
+    // whether the coupon it left stands, and what it billed.
+    TACBrECFUltimoCupom UltimoCupom();
     // The coupon in progress, or the last one while it is the last document.
     void CancelaCupom();
     // A linked receipt of coupon `COO` for `Valor` paid by the form `CodFormaPagto`.

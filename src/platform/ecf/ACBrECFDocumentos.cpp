@@ -147,6 +147,14 @@ double TACBrECF::Subtotal()
         [](TECFVirtual& ecf) { return ecf.Dados().Documento.Total().ToDouble(); });
 }
 
+TACBrECFUltimoCupom TACBrECF::UltimoCupom()
+{
+    return Comando(QStringLiteral("UltimoCupom"), [](TECFVirtual& ecf) {
+        const TECFVirtualUltimoCupom& ultimo = ecf.Dados().UltimoCupom;
+        return TACBrECFUltimoCupom { ultimo.COO, ultimo.Cancelado, ultimo.Total.ToDouble() };
+    });
+}
+
 void TACBrECF::CancelaCupom()
 {
     Comando(QStringLiteral("CancelaCupom"), [](TECFVirtual& ecf) {

@@ -1,0 +1,358 @@
+// The pending-fueling coupons killed mid-way: a process of the project (posto_terminal)
+// documents two pending fuelings on coupons of the virtual fiscal printer and dies
+// (SIGKILL) at a chosen printer step; what it left must sell no fueling twice, and a new
+// process then runs again and leaves the printer and the database agreeing: each fueling
+// on one standing coupon, with one confirmed order of the coupon's total and one cash
+// movement.
+#include "../sales/InvarianteCupom.h"
+#include "rtl/SysUtils.h"
+#include "support/DatabaseFixture.h"
+#include "support/FirebirdServer.h"
+#include "support/PontoMorte.h"
+#include "support/TerminalRemoto.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kSerie = QStringLiteral("BE091010100011250178");
+const QString kAvisoCupomAberto
+    = QStringLiteral("O cupom fiscal COO %1 ficou aberto por uma venda interrompida e foi "
+                     "cancelado.");
+
+class PendentesInterrompidos : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString nome
+            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                  .replace(u'/', u'_')
+            + QStringLiteral(".GDB");
+        ASSERT_NO_THROW(m_banco = FirebirdServer::Instance().TemplateCopy(nome));
+        m_conexao = DatabaseFixture::Connect(m_banco);
+        m_formato = FormatSettings;
+        FormatSettings = TFormatSettings::PtBR();
+        gConexao = m_conexao.get();
+        Prepara();
+    }
+
+    void TearDown() override
+    {
+        gConexao = nullptr;
+        m_conexao.reset();
+        FormatSettings = m_formato;
+    }
+
+    // Two fuelings pending, nothing sold, the register open on the terminal's day and a
+    // new printer in a new folder. Gasoline at 5,899 a litre: the printer bills the price
+    // cut to 5,89, so 10 litres are 58,90 and 20 litres 117,80.
+    void Prepara()
+    {
+        m_pasta = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(m_pasta->isValid());
+        for (const char* tabela :
+            { "pedido_itens", "pedido", "pedido_formapag", "pedido_composicao_item",
+                "classificacao", "produtos", "produto_aliquota", "estoque", "movimento_est", "ncm",
+                "config", "empresa", "contato", "forma_pagto", "controledocecf", "registro60a",
+                "registro60m", "caixa", "caixa_mov", "contas", "abastecimentos", "abast_pendente",
+                "bicos_abastec", "bombas_abastec", "tanques_abastec" })
+            Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+        for (const char* gerador : { "PEDIDO_ID", "ABASTECIMENTOS_ID" })
+            Sql(QStringLiteral("set generator %1 to 1000").arg(QLatin1String(gerador)));
+        Sql(QStringLiteral(
+            "insert into empresa (id, razao_social, endereco, numero, bairro, cidade, uf, "
+            "cnpj_cpf, inscricao_rg) values (1, 'AUTO POSTO ESTRADA LTDA', 'RODOVIA BR 040', "
+            "'1500', 'CENTRO', 'BELO HORIZONTE', 'MG', '12.345.678/0001-95', '0623079040081')"));
+        Sql(QStringLiteral("insert into config (id_empresa, tipodoc_padrao, cliente_padrao, "
+                           "vendedor_padrao, classifica_padrao, classifica_nfce, formapag_padrao) "
+                           "values (1, 4, 1, 2, 10, 10, 3)"));
+        Sql(QStringLiteral("insert into classificacao (id, descricao, tipo, tipo_movimento, "
+                           "modelo, devolucao, apropriar_icms_ap, natop, exibe_lista) values "
+                           "(10, 'VENDA CUPOM', 1, 1, '2D', '', 'N', 'VENDA', 'S')"));
+        Sql(QStringLiteral("insert into contato (id, nome) values (1, 'CONSUMIDOR')"));
+        Sql(QStringLiteral("insert into forma_pagto (id, descricao, tipo_pagto, tipo_documento, "
+                           "gerar_conta, movimeno_caixa, forma_pagto, quant_pagtos) values (3, "
+                           "'DINHEIRO', 0, 0, 'N', 'S', '0', 1)"));
+        Sql(QStringLiteral("insert into ncm (codigo, excecao, aliq_nacional, aliq_estadual, "
+                           "aliq_municipal) values ('27101259', 0, 10, 20, 0)"));
+        Sql(QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm, "
+                           "excecao_ncm, ean13, estoque, preco_compra, preco_venda, tributacao, "
+                           "aliquota_icms, cst_interno, cfop_interno, a_granel, fracionado, "
+                           "combustivel) values (503, 'GASOLINA COMUM', 'LT', '27101259', 0, "
+                           "'7890000000503', 5000, 1, 5.899, 1, 0, '060', '5656', 'N', 'S', "
+                           "'S')"));
+        Sql(QStringLiteral("insert into tanques_abastec (id, tanque_numero, id_produto) values "
+                           "(1, 1, 503)"));
+        Sql(QStringLiteral("insert into bombas_abastec (id, bomba_numero) values (1, 1)"));
+        for (const char* bico : { "01", "02" })
+            Sql(QStringLiteral("insert into bicos_abastec (id, id_tanque, id_bomba, "
+                               "bico_concentrador, preco, encerrante, ativo) values (%1, 1, 1, "
+                               "'%2', 5.899, 0, 'S')")
+                    .arg(QString::fromLatin1(bico).toInt())
+                    .arg(QLatin1String(bico)));
+        Pendente(1, "01", 1244.567, 10);
+        Pendente(2, "02", 500, 20);
+        Sql(QStringLiteral("insert into caixa (id, data_abertura, hora_abertura, idfunc, "
+                           "idempresa, caixa, idoperador, fechado) values (1, '2026-03-14', "
+                           "'1899-12-30 07:00:00', 2, 1, '001', 2, 'N')"));
+
+        auto caixa = Terminal();
+        ASSERT_TRUE(caixa);
+        ASSERT_EQ(Comando(*caixa, QStringLiteral("instala ") + kSerie), QStringLiteral("ok"));
+    }
+
+    static void Pendente(int id, const char* bico, double encerrante, double litros)
+    {
+        Sql(QStringLiteral("insert into abastecimentos (id, num_bico, data, hora, encerrante, "
+                           "litros, preco_unit, valor_total, status_abastec, idproduto, "
+                           "data_abast, hora_abastec, remanecente, automatico) values (%1, "
+                           "'%2', '2026-03-14', '1899-12-30 08:00:00', %3, %4, 5.899, %5, 1, "
+                           "503, '2026-03-14', '1899-12-30 08:00:00', 'N', 'N')")
+                .arg(id)
+                .arg(QLatin1String(bico))
+                .arg(encerrante, 0, 'f', 3)
+                .arg(litros, 0, 'f', 3)
+                .arg(litros * 5.899, 0, 'f', 2));
+    }
+
+    static void Sql(const QString& comando)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << comando;
+        q.ExecSQL();
+    }
+
+    static QStringList Linhas(const QString& select)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << select;
+        q.Open();
+        QStringList linhas;
+        for (; !q.Eof(); q.Next()) {
+            QStringList campos;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                campos << q.Fields(i)->AsString();
+            linhas << campos.join(QLatin1Char('|'));
+        }
+        q.Close();
+        return linhas;
+    }
+
+    // A new process of the cash register, connected; null when it did not start.
+    std::unique_ptr<TerminalRemoto> Terminal()
+    {
+        auto t = std::make_unique<TerminalRemoto>(
+            QStringLiteral(PELK_POSTO_TERMINAL), m_banco, QStringList { m_pasta->path() });
+        if (!t->Pronto())
+            return nullptr;
+        return t;
+    }
+
+    QString Comando(TerminalRemoto& caixa, const QString& comando)
+    {
+        m_mensagens.clear();
+        caixa.Envia(comando);
+        caixa.Entrega();
+        return caixa.Resultado(m_mensagens);
+    }
+
+    // The printer as the last process left it, read from its files.
+    std::unique_ptr<TECFVirtual> Impressora()
+    {
+        return std::make_unique<TECFVirtual>(m_pasta->path() + QStringLiteral("/ECFVirtual.ini"));
+    }
+
+    // The pending run set to die at `ponto`: "morto" when the process died there, else
+    // what it answered.
+    QString MorreEm(const PontoMorte& ponto)
+    {
+        auto caixa = Terminal();
+        if (!caixa)
+            return QStringLiteral("<did not start>");
+        const QString mata = Comando(*caixa,
+            QStringLiteral("mata %1 %2 %3")
+                .arg(ponto.comando)
+                .arg(ponto.vez)
+                .arg(ponto.depois ? QStringLiteral("depois") : QStringLiteral("antes")));
+        if (mata != QStringLiteral("ok"))
+            return mata;
+        const QString resultado = Comando(*caixa, QStringLiteral("pendentes"));
+        if (resultado == QStringLiteral("morto") && !caixa->Morto())
+            return QStringLiteral("<alive after dying>");
+        return resultado;
+    }
+
+    // What a dead run may leave, checked against the printer's journal: a sale half
+    // done, never one written twice or written without its coupon. Every confirmed
+    // order names a coupon that stands, of its total, and no other order; a fueling is
+    // held by one live order at most and documented only by a standing coupon of the
+    // confirmed order that holds it; a cash movement belongs to a confirmed order, one
+    // per order.
+    void VerificaNadaEmDobro()
+    {
+        const QMap<int, TCupomJornal> cupons = CuponsDoJornal(*Impressora());
+        QMap<int, int> donos;
+        for (const QString& linha : Linhas(QStringLiteral(
+                 "select id, coo, cast(valor_total * 100 as integer) from pedido where "
+                 "confirmada = 'S' and cancelado = 'N'"))) {
+            const QStringList c = linha.split(u'|');
+            const int coo = c[1].toInt();
+            const auto cupom = cupons.constFind(coo);
+            EXPECT_TRUE(cupom != cupons.cend() && cupom->Fechado && !cupom->Cancelado)
+                << "confirmed order " << c[0].toStdString() << " names coupon " << coo
+                << " that does not stand";
+            if (cupom != cupons.cend()) {
+                EXPECT_EQ(cupom->Total, c[2].toLongLong()) << "order " << c[0].toStdString();
+            }
+            EXPECT_EQ(++donos[coo], 1) << "coupon " << coo << " confirmed twice";
+        }
+        EXPECT_EQ(Linhas(QStringLiteral(
+                      "select i.id_abastecimento from pedido_itens i join pedido p on p.id = "
+                      "i.idpedido where p.cancelado = 'N' and i.id_abastecimento > 0 group by "
+                      "i.id_abastecimento having count(*) > 1")),
+            QStringList())
+            << "fuelings held by two live orders";
+        EXPECT_EQ(Linhas(QStringLiteral(
+                      "select a.id from abastecimentos a where a.coo_cupom > 0 and not exists("
+                      "select p.id from pedido p join pedido_itens i on i.idpedido = p.id where "
+                      "i.id_abastecimento = a.id and p.coo = a.coo_cupom and p.confirmada = 'S' "
+                      "and p.cancelado = 'N')")),
+            QStringList())
+            << "fuelings documented by a coupon no confirmed order holds";
+        EXPECT_EQ(Linhas(QStringLiteral(
+                      "select m.idpedido from caixa_mov m where not exists(select p.id from "
+                      "pedido p where p.id = m.idpedido and p.confirmada = 'S' and p.cancelado "
+                      "= 'N') union all select m.idpedido from caixa_mov m group by m.idpedido "
+                      "having count(*) > 1")),
+            QStringList())
+            << "cash movements of no sale, or twice of one";
+    }
+
+    // After a run killed at some step: the next run documents both fuelings, telling of
+    // the coupon the dead run left open, if any, and of nothing else.
+    void CuraEVerifica()
+    {
+        VerificaNadaEmDobro();
+        const std::unique_ptr<TECFVirtual> antes = Impressora();
+        const bool aberto = antes->Dados().Documento.Tipo == TECFVirtualTipoDocumento::Cupom;
+        const int coo = antes->Dados().Documento.COO;
+
+        auto caixa = Terminal();
+        ASSERT_TRUE(caixa);
+        EXPECT_EQ(Comando(*caixa, QStringLiteral("pendentes")), QStringLiteral("ok"))
+            << m_mensagens.join(u'\n').toStdString();
+        EXPECT_EQ(m_mensagens,
+            aberto ? QStringList { kAvisoCupomAberto.arg(coo, 6, 10, QLatin1Char('0')) }
+                   : QStringList());
+        caixa.reset();
+        VerificaTudoVendido();
+    }
+
+    // What a run to its end must leave, whatever was interrupted before it: the printer
+    // and the orders agree, every order is confirmed or cancelled, and each fueling is
+    // documented by the coupon of its one confirmed order, paid and moved to the
+    // register once, at the amount the printer billed.
+    void VerificaTudoVendido()
+    {
+        VerificaNadaEmDobro();
+        VerificaInvarianteCupons(*Impressora());
+        EXPECT_EQ(Linhas(QStringLiteral("select id from pedido where confirmada <> 'S' and "
+                                        "cancelado <> 'S'")),
+            QStringList());
+        EXPECT_EQ(Linhas(QStringLiteral(
+                      "select a.id, a.status_abastec, a.coo_cupom - p.coo, p.valor_total, "
+                      "f.valor, m.valor from abastecimentos a join pedido_itens i on "
+                      "i.id_abastecimento = a.id join pedido p on p.id = i.idpedido and "
+                      "p.confirmada = 'S' and p.cancelado = 'N' join pedido_formapag f on "
+                      "f.idpedido = p.id join caixa_mov m on m.idpedido = p.id order by a.id")),
+            (QStringList { QStringLiteral("1|4|0|58,9|58,9|58,9"),
+                QStringLiteral("2|4|0|117,8|117,8|117,8") }));
+        EXPECT_EQ(Linhas(QStringLiteral("select count(*) from caixa_mov")),
+            QStringList { QStringLiteral("2") });
+    }
+
+    std::unique_ptr<QTemporaryDir> m_pasta;
+    QString m_banco;
+    std::unique_ptr<TSQLConnection> m_conexao;
+    TFormatSettings m_formato;
+    QStringList m_mensagens;
+};
+
+class PendenteInterrompido : public PendentesInterrompidos,
+                             public ::testing::WithParamInterface<PontoMorte> { };
+
+} // namespace
+
+// Nothing killed: both fuelings documented, as the checks after a heal expect.
+TEST_F(PendentesInterrompidos, UninterruptedRunSellsBothFuelings)
+{
+    auto caixa = Terminal();
+    ASSERT_TRUE(caixa);
+    EXPECT_EQ(Comando(*caixa, QStringLiteral("pendentes")), QStringLiteral("ok"))
+        << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_mensagens, QStringList());
+    caixa.reset();
+    VerificaTudoVendido();
+}
+
+// The run dies at the step; the next run heals what it left and documents both
+// fuelings. A coupon the dead run left open is cancelled, and the user told so; an
+// order whose coupon closed is written as the sale it was, one whose coupon did not is
+// cancelled and its fueling sold on a new coupon.
+TEST_P(PendenteInterrompido, NextRunHealsWhatTheKilledOneLeft)
+{
+    const PontoMorte& ponto = GetParam();
+    ASSERT_EQ(MorreEm(ponto), QStringLiteral("morto"));
+    if (!ponto.curaComando.isEmpty()) {
+        VerificaNadaEmDobro();
+        ASSERT_EQ(MorreEm({ ponto.nome, ponto.curaComando, ponto.curaVez, ponto.curaDepois }),
+            QStringLiteral("morto"));
+    }
+    CuraEVerifica();
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, PendenteInterrompido,
+    ::testing::Values(
+        PontoMorte { "order_made_coupon_not_opened", QStringLiteral("AbreCupom"), 1, false },
+        PontoMorte { "coupon_opened_order_not_stamped", QStringLiteral("AbreCupom"), 1, true },
+        PontoMorte { "item_sold", QStringLiteral("VendeItem"), 1, true },
+        PontoMorte { "coupon_in_payment", QStringLiteral("EfetuaPagamento"), 1, true },
+        PontoMorte { "coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 1, true },
+        PontoMorte {
+            "second_coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 2, true },
+        // The run that heals dies too: as it cancels the coupon left open, and after it
+        // wrote the closed coupon's sale, as it opens the next coupon.
+        PontoMorte { "healing_killed_cancelling_the_coupon_left_open", QStringLiteral("VendeItem"),
+            1, true, QStringLiteral("CancelaCupom"), 1, false },
+        PontoMorte { "healing_killed_after_writing_the_closed_sale", QStringLiteral("FechaCupom"),
+            1, true, QStringLiteral("AbreCupom"), 1, false }),
+    [](const ::testing::TestParamInfo<PontoMorte>& info) { return info.param.nome; });
+
+// The full harness (tests/fuel/mata-todos.sh): the pending run killed at every call of
+// every printer command it sends, on arrival and once carried out, each time on both
+// fuelings pending and a new printer, then healed by the next run.
+TEST_F(PendentesInterrompidos, EveryPrinterStepOfThePendingRun)
+{
+    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
+        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the pending run at every printer step";
+    MataEmCadaPasso(
+        { "Estado", "NumSerie", "NumCRZ", "NumCupom", "UltimoCupom", "DataHora", "GrandeTotal",
+            "DadosUltimaReducaoZ", "AbreCupom", "VendeItem", "SubtotalizaCupom", "Subtotal",
+            "EfetuaPagamento", "FechaCupom", "CancelaCupom" },
+        [this](const PontoMorte& ponto) { return MorreEm(ponto); },
+        [this](const PontoMorte&) { CuraEVerifica(); }, [this] { Prepara(); });
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

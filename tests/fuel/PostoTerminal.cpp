@@ -1,0 +1,150 @@
+// The cash register of a fuel station as a process of its own, for the tests that kill it:
+// it runs the pending-fueling coupons of the shared data module on the virtual fiscal
+// printer kept in the executable's folder, one command line at a time.
+//
+//   instala <serial>                     a new virtual fiscal printer (rates 18% and 7%)
+//                                        and the register's settings file
+//   pendentes                            documents the pending fuelings on coupons
+//   mata <command> <n> <antes|depois>    from now on, the process kills itself (SIGKILL)
+//                                        at the n-th call of the printer's command, as it
+//                                        arrives or once carried out, after "R morto"
+//   sai                                  ends
+//
+// Its arguments are the database (a server's "host/port:path") and the executable's
+// folder. It answers "pronto" once connected, then per command every box the code showed
+// as "M <text>" and last "R <result>": ok, falhou or desconhecido. Its clock stands at
+// 14/03/2026 10:30, the day the register of the test is open.
+#include "data/uDMClientes.h"
+#include "data/uDmAuxiliar.h"
+#include "data/uDmProdutos.h"
+#include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
+#include "ecf/ECFVirtual.h"
+#include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
+#include "fuel/uDmPosto.h"
+#include "rtl/SysUtils.h"
+#include "support/DatabaseFixture.h"
+#include "support/FakeClock.h"
+#include "support/TerminalFilho.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kModeloVirtual = static_cast<int>(TACBrECFModelo::ecfECFVirtual);
+
+// A new printer with this serial and the settings file its set-up writes.
+void Instala(TDmTrevolo& dm, const QString& serial)
+{
+    TECFVirtual& ecf = *DmAcBr->ACBrECF1->ECFVirtual();
+    TECFVirtualDados dados = ecf.Dados();
+    dados.NumSerie = serial;
+    dados.Aliquotas = {
+        { QStringLiteral("01"), Currency::FromInt(18), QStringLiteral("T"), Currency() },
+        { QStringLiteral("02"), Currency::FromInt(7), QStringLiteral("T"), Currency() },
+    };
+    ecf.SetDados(dados);
+    dm.PAFECF->gSerial = serial;
+    dm.PAFECF->GravaArqINI(serial, QStringLiteral("0,00"), QString(), kModeloVirtual);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::cerr << "usage: posto_terminal <database> <folder>" << std::endl;
+        return 2;
+    }
+    DialogosEscritos dialogos;
+    TDialogServiceGuard guarda(&dialogos);
+    const FakeClock relogio(QDate(2026, 3, 14), QTime(10, 30, 0));
+    try {
+        FormatSettings = TFormatSettings::PtBR();
+        SetExeDir(QString::fromLocal8Bit(argv[2]));
+        {
+            QFile ini(ExePath(QStringLiteral("ArqVerifica.ini")));
+            if (!ini.exists() && ini.open(QIODevice::WriteOnly))
+                ini.write("[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nCER=0\r\n");
+        }
+        TSQLConnection conexao;
+        conexao.SetParam(QStringLiteral("Database"), QString::fromLocal8Bit(argv[1]));
+        conexao.SetParam(QStringLiteral("User_Name"), DatabaseFixture::kUser);
+        conexao.SetParam(QStringLiteral("Password"), DatabaseFixture::kPassword);
+        conexao.Open();
+        gConexao = &conexao;
+        gIDEmpresa = 1;
+        gNumPedSeq = QStringLiteral("S");
+        gEmiteNFCe = 0;
+        gEstoqueNegativo = QStringLiteral("S");
+        gPermitirValorNegativo = QStringLiteral("S");
+        gAtualizarPreco = QStringLiteral("N");
+        TDmAcBr acbr;
+        DmAcBr = &acbr;
+        TACBrECF& ecf = *acbr.ACBrECF1;
+        ecf.SetModelo(TACBrECFModelo::ecfECFVirtual);
+        ecf.Ativar();
+        TDmTrevolo dm;
+        DmTrevolo = &dm;
+        TDmAuxiliar auxiliar;
+        DmAuxiliar = &auxiliar;
+        TDmClientes clientes;
+        DmClientes = &clientes;
+        TDmProdutos produtos;
+        DmProdutos = &produtos;
+        TDmPosto posto;
+        DmPosto = &posto;
+        TFuncoesPAF& paf = *dm.PAFECF;
+        paf.gCaixa = QStringLiteral("001");
+        paf.gSerial = ecf.ECFVirtual()->Dados().NumSerie;
+        paf.gDecimais = 2;
+        paf.gModeloECF = kModeloVirtual;
+        paf.gPosto = false;
+        paf.gDINHEIRO = QStringLiteral("01"); // the printer's cash form
+        dm.FechamentoMesa = false;
+        dm.Dados_Config(1);
+        dm.Dados_Empresa(1);
+        Escreve(QStringLiteral("pronto"));
+
+        std::string linha;
+        while (std::getline(std::cin, linha)) {
+            const QStringList partes
+                = QString::fromStdString(linha).split(u' ', Qt::SkipEmptyParts);
+            if (partes.isEmpty())
+                continue;
+            const QString comando = partes[0];
+            if (comando == QStringLiteral("sai"))
+                break;
+            if (comando == QStringLiteral("instala")) {
+                Instala(dm, partes.value(1));
+                Escreve(QStringLiteral("R ok"));
+            } else if (comando == QStringLiteral("mata")) {
+                MorreNoComando(*ecf.ECFVirtual(), partes.value(1), partes.value(2).toInt(),
+                    partes.value(3) == QStringLiteral("depois"));
+                Escreve(QStringLiteral("R ok"));
+            } else if (comando == QStringLiteral("pendentes")) {
+                Escreve(dm.LocalizaEmiteAbastecPendente(0) ? QStringLiteral("R ok")
+                                                           : QStringLiteral("R falhou"));
+            } else {
+                Escreve(QStringLiteral("R desconhecido"));
+            }
+        }
+        DmPosto = nullptr;
+        DmProdutos = nullptr;
+        DmClientes = nullptr;
+        DmAuxiliar = nullptr;
+        DmTrevolo = nullptr;
+        DmAcBr = nullptr;
+        gConexao = nullptr;
+    } catch (const std::exception& erro) {
+        std::cerr << "posto_terminal: " << erro.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

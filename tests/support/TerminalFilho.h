@@ -1,0 +1,25 @@
+// The side of a test's child terminal (a process of the project that a test drives one
+// command line at a time): its answers, its message boxes, and its death on cue.
+#pragma once
+
+#include "rtl/Dialogs.h"
+
+#include <QString>
+
+class TECFVirtual;
+
+// One line of answer to the test, flushed at once.
+void Escreve(const QString& linha);
+
+// Every box is written out as "M <text>" and acknowledged; nothing asks a child terminal
+// a question.
+class DialogosEscritos : public IDialogService {
+public:
+    int Show(const TDialogRequest& request) override;
+    bool Input(const QString&, const QString&, QString&) override { return false; }
+};
+
+// From now on the process kills itself (SIGKILL) at the `vez`-th call of the printer's
+// `comando`, as it arrives or once carried out (`depois`), after answering "R morto":
+// a power cut at that step.
+void MorreNoComando(TECFVirtual& ecf, const QString& comando, int vez, bool depois);
