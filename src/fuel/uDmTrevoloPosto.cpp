@@ -223,8 +223,13 @@ bool TDmTrevolo::LocalizaEmiteAbastecPendente(int pNumBomba)
         if (!abrePedido(id))
             return false;
         const double total = DmAcBr->ACBrECF1->UltimoCupom().Total;
-        return ExecutaUnidade([&] { return ConfirmaCupomAbastecimento(id, total); }, descartaPedido)
-            && restampa(id);
+        if (!ExecutaUnidade([&] { return ConfirmaCupomAbastecimento(id, total); }, descartaPedido))
+            return false;
+        // The sale is written: stale stamps were told, and the run stops there silently
+        // rather than report the sale as not written.
+        if (!restampa(id))
+            Abort();
+        return true;
     };
     const auto descarta = [&](int id) {
         return ExecutaUnidade(

@@ -371,6 +371,48 @@ TEST_F(PendentesTest, CouponCancelledWithItsOrderNotPutBackIsNotTakenAsSold)
     VerificaInvarianteCupons(Virtual());
 }
 
+// A run died once its coupon closed: the order unconfirmed, no cash movement, the
+// fueling marked sold with no COO. The next run writes that sale, but the order's
+// stamps cannot be renewed (the database refuses touching its items): it says so once,
+// with the engine's reason, and stops; the sale stays written, not reported as lost.
+TEST_F(PendentesTest, DeadRunsSaleWrittenWithStaleStampsIsToldOnce)
+{
+    DialogosAceitos dialogos;
+    Pendente(1, "01", 1244.567, 10);
+    CaixaDeHoje();
+    ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    const int pedido = Inteiro(QStringLiteral("select id from pedido"));
+    // What the dead run left, as the kill harness meets it after the coupon closed.
+    Sql(QStringLiteral("update pedido set confirmada = 'N', status_abastec = 0, valor = 58.99, "
+                       "valor_total = 58.99"));
+    Sql(QStringLiteral("update pedido_formapag set valor = 58.99"));
+    Sql(QStringLiteral("update abastecimentos set coo_cupom = 0"));
+    Sql(QStringLiteral("delete from caixa_mov"));
+    Sql(QStringLiteral("update pedido_itens set md5registro = 'ALTERADO'"));
+    Sql(QStringLiteral("create exception e_teste_carimbo 'pedido travado'"));
+    Sql(QStringLiteral("create trigger t_teste_carimbo for pedido_itens before update as begin "
+                       "if (old.md5registro = 'ALTERADO') then exception e_teste_carimbo; end"));
+    dialogos.textos.clear();
+    DmTrevolo->xSolucaoPendentes = false;
+    const bool emitiu = DmTrevolo->LocalizaEmiteAbastecPendente(0);
+    Sql(QStringLiteral("drop trigger t_teste_carimbo"));
+    Sql(QStringLiteral("drop exception e_teste_carimbo"));
+    EXPECT_FALSE(emitiu);
+    ASSERT_EQ(dialogos.textos.size(), 2) << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogos.textos[0].contains(QStringLiteral("pedido travado")))
+        << dialogos.textos[0].toStdString();
+    EXPECT_EQ(dialogos.textos[1],
+        QStringLiteral("O cupom do pedido %1 foi emitido, mas os registros do pedido não puderam "
+                       "ser atualizados. Verifique!")
+            .arg(pedido));
+    // Written at what the printer billed: 10 x 5,89.
+    EXPECT_EQ(Tabela(QStringLiteral("select confirmada, valor_total from pedido")),
+        QStringList { QStringLiteral("S|58,9") });
+    EXPECT_EQ(Tabela(QStringLiteral("select valor from caixa_mov")),
+        QStringList { QStringLiteral("58,9") });
+    VerificaInvarianteCupons(Virtual());
+}
+
 class PendentesFalha : public PendentesTest, public ::testing::WithParamInterface<TFalhaCupom> { };
 
 // Two pending fuelings put on coupons while one printer step fails: the run stops with
