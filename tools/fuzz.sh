@@ -25,10 +25,13 @@ cmake --build "$build" -j "${PELK_FUZZ_JOBS:-$(nproc)}" --target pelk_fuzz
 compilado=$(date +%s)
 export QT_QPA_PLATFORM=offscreen PELK_SOURCE_DIR="$here" PELK_TEMPLATE_DB="$build/template/TEMPLATE.GDB"
 export PELK_FUZZ_ITERATIONS=$iteracoes
-# Every report goes to a file of its own, whichever process made it (a simulator's
-# included), so none is lost in output a test did not show.
+# Every AddressSanitizer report goes to a file of its own, whichever process made it (a
+# simulator's included), so none is lost in output a test did not show. The
+# UndefinedBehaviorSanitizer of a build with both writes to the standard error whatever
+# its log_path says: the drivers' output is searched for its reports.
 relatorios=$(mktemp -d)
-trap 'rm -rf "$relatorios"' EXIT
+saidas=$(mktemp -d)
+trap 'rm -rf "$relatorios" "$saidas"' EXIT
 # The database engine is not instrumented and keeps caches until the process ends.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:log_path=$relatorios/asan
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$relatorios/ubsan
@@ -37,8 +40,13 @@ for driver in "$build"/fuzz/fuzz_*; do
   nome=$(basename "$driver")
   antes=$(date +%s)
   if ! "$driver" --gtest_brief=1 \
-    --gtest_filter='*Damaged*:*Cut*:*Respostas*:*Malformed*:*AnotherKey*:*WithoutItsNumber*'; then
+    --gtest_filter='*Damaged*:*Cut*:*Respostas*:*Malformed*:*AnotherKey*:*WithoutItsNumber*' \
+    2>&1 | tee "$saidas/$nome"; then
     echo "fuzz: $nome failed"
+    status=1
+  fi
+  if grep -a -q -E 'runtime error:|ERROR: [A-Za-z]+Sanitizer|SUMMARY: [A-Za-z]+Sanitizer' "$saidas/$nome"; then
+    echo "fuzz: $nome printed a sanitizer report"
     status=1
   fi
   echo "fuzz: $nome took $(($(date +%s) - antes)) s"
