@@ -8,11 +8,13 @@
 #include "nfe/NFeXml.h"
 #include "print/SpoolerCapture.h"
 #include "sales/uVisualizaXML.h"
+#include "support/Dano.h"
 #include "support/Espera.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -1090,46 +1092,115 @@ TEST_F(NFeTest, OfflineDocumentsAreSentOneOrderAtATime)
         << textos.join(QLatin1Char('\n')).toStdString();
 }
 
+// An authorisation of the document of key `chave`, as the authority's answer holds it.
+QByteArray ProtocoloAutorizado(const QString& chave, const char* nProt)
+{
+    return "<protNFe versao=\"3.10\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_008i2"
+           "</verAplic><chNFe>"
+        + chave.toLatin1() + "</chNFe><dhRecbto>2026-12-13T10:15:02-03:00</dhRecbto><nProt>" + nProt
+        + "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt>"
+          "</protNFe>";
+}
+
+// The authority's answer to a batch, processed at once, with these protocols.
+QByteArray LoteProcessado(const QByteArray& protocolos)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg "
+           "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl\"><retEnviNFe versao=\"3.10\" "
+           "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_008i2"
+           "</verAplic><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
+           "<dhRecbto>2026-12-13T10:15:02-03:00</dhRecbto>"
+        + protocolos + "</retEnviNFe></nfeResultMsg></soap:Body></soap:Envelope>";
+}
+
+// One pending order whose document goes to the simulated authority, answered with the
+// bytes the file holds when each request comes.
+class NFeRespostaArquivoTest : public NFeTest {
+protected:
+    void SetUp() override
+    {
+        NFeTest::SetUp();
+        PedidoNFe offline;
+        offline.pagamentos = { PagamentoNFe {} };
+        offline.tipoEmiss = 1;
+        m_id = Venda(offline, 0);
+        Configura(1);
+        Enderecos("https://127.0.0.1:1/ws");
+        ASSERT_TRUE(DmTrevolo->GerarNFe(m_id, false, true, false));
+        Componente().NotasFiscais().GerarNFe();
+        m_chave = Nota().chave;
+        ASSERT_EQ(m_chave.size(), 44);
+        m_arquivo = m_saida.filePath(QStringLiteral("resposta.xml"));
+        Iniciar({ QStringLiteral("--cenario"), QStringLiteral("arquivo:") + m_arquivo });
+    }
+    int m_id = 0;
+    QString m_chave;
+    QString m_arquivo;
+};
+
 // An answer to the batch that carries another document's authorisation before this one's:
 // the order stores the protocol of its own key, never the first one the answer holds.
-TEST_F(NFeTest, AnOrderStoresItsOwnDocumentsProtocolNotAnothers)
+TEST_F(NFeRespostaArquivoTest, AnOrderStoresItsOwnDocumentsProtocolNotAnothers)
 {
-    PedidoNFe offline;
-    offline.pagamentos = { PagamentoNFe {} };
-    offline.tipoEmiss = 1;
-    const int id = Venda(offline, 0);
-    Configura(1);
-    Enderecos("https://127.0.0.1:1/ws");
-    ASSERT_TRUE(DmTrevolo->GerarNFe(id, false, true, false));
-    Componente().NotasFiscais().GerarNFe();
-    const QString chave = Nota().chave;
-    ASSERT_EQ(chave.size(), 44);
-    const QString outra = chave.left(43) + (chave.endsWith(u'0') ? u'1' : u'0');
-    const auto protocolo = [](const QString& deChave, const char* nProt) {
-        return "<protNFe versao=\"3.10\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_008i2"
-               "</verAplic><chNFe>"
-            + deChave.toLatin1() + "</chNFe><dhRecbto>2026-12-13T10:15:02-03:00</dhRecbto><nProt>"
-            + nProt
-            + "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
-              "</infProt></protNFe>";
-    };
-    const QString arquivo = m_saida.filePath(QStringLiteral("resposta.xml"));
-    Escrever(arquivo,
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-        "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg "
-        "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl\"><retEnviNFe versao=\"3.10\" "
-        "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_008i2"
-        "</verAplic><cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF><dhRecbto>"
-        "2026-12-13T10:15:02-03:00</dhRecbto>"
-            + protocolo(outra, "135260000099999") + protocolo(chave, "135260000012345")
-            + "</retEnviNFe></nfeResultMsg></soap:Body></soap:Envelope>");
-    Iniciar({ QStringLiteral("--cenario"), QStringLiteral("arquivo:") + arquivo });
+    const QString outra = m_chave.left(43) + (m_chave.endsWith(u'0') ? u'1' : u'0');
+    Escrever(m_arquivo,
+        LoteProcessado(ProtocoloAutorizado(outra, "135260000099999")
+            + ProtocoloAutorizado(m_chave, "135260000012345")));
 
     DmTrevolo->GerarNFeContingencia();
 
-    EXPECT_EQ(Campo(id, "chave_nfe"), chave);
-    EXPECT_EQ(Campo(id, "protocolo_nfe"), QStringLiteral("135260000012345"));
-    EXPECT_EQ(Campo(id, "status_nfe"), QStringLiteral("100"));
+    EXPECT_EQ(Campo(m_id, "chave_nfe"), m_chave);
+    EXPECT_EQ(Campo(m_id, "protocolo_nfe"), QStringLiteral("135260000012345"));
+    EXPECT_EQ(Campo(m_id, "status_nfe"), QStringLiteral("100"));
+}
+
+// Damaged copies of the authority's answer to the order's batch, through the HTTPS
+// exchange (cut, bytes changed, dropped or doubled, the text in another code page): the
+// order stores its own document's authorisation whole, or keeps no key, number or
+// protocol and the user is told what is wrong. PELK_FUZZ_ITERATIONS asks for longer runs.
+TEST_F(NFeRespostaArquivoTest, DamagedBatchAnswersLeaveTheOrderNoProtocolNotGot)
+{
+    const QByteArray amostra = LoteProcessado(ProtocoloAutorizado(m_chave, "135260000012345"));
+    static const QRegularExpression kProtocolo(QStringLiteral("^[0-9]{15}$"));
+    static const QRegularExpression kRecusa(
+        QStringLiteral("(Resposta do web service não é um XML válido: linha [0-9]+, coluna "
+                       "[0-9]+: .|Resposta do web service sem o grupo [A-Za-z]+$|Resposta do web "
+                       "service com cStat inválido no grupo [A-Za-z]+: |Resposta incompleta da "
+                       "SEFAZ: a autorização da NF-e [0-9]{44} veio |Lote processado sem o "
+                       "protocolo da NF-e [0-9]{44}$|^[0-9]{3} - )"));
+    const TDano tipos { BytesDe("<>/\"=0159 \xc3\xa7\xff\x00"), '"', "'>",
+        [](const QByteArray& utf8) { return QString::fromUtf8(utf8).toLatin1(); } };
+    const int voltas = VoltasDeDano(150);
+    QRandomGenerator sorte(20261214);
+    for (int volta = 0; volta < voltas; ++volta) {
+        const QByteArray dano = Danifica(amostra, sorte, tipos);
+        SCOPED_TRACE(DescreveDano(volta, dano));
+        Escrever(m_arquivo, dano);
+        m_dialogos->textos.clear();
+
+        DmTrevolo->GerarNFeContingencia();
+
+        const QString chave = Campo(m_id, "chave_nfe");
+        if (chave.isEmpty()) {
+            EXPECT_TRUE(Campo(m_id, "protocolo_nfe").isEmpty());
+            EXPECT_TRUE(Campo(m_id, "status_nfe").isEmpty());
+            ASSERT_EQ(m_dialogos->textos.size(), 1) << m_dialogos->textos.join(u'\n').toStdString();
+            const QString& texto = m_dialogos->textos.constFirst();
+            EXPECT_TRUE(kRecusa.match(texto).hasMatch()) << texto.toStdString();
+            EXPECT_FALSE(texto.contains(QStringLiteral("100 - ")));
+            continue;
+        }
+        EXPECT_TRUE(m_dialogos->textos.isEmpty()) << m_dialogos->textos.join(u'\n').toStdString();
+        EXPECT_EQ(chave, m_chave);
+        EXPECT_TRUE(kProtocolo.match(Campo(m_id, "protocolo_nfe")).hasMatch());
+        EXPECT_EQ(Campo(m_id, "status_nfe"), QStringLiteral("100"));
+        EXPECT_FALSE(Campo(m_id, "data_autoriza").isEmpty());
+        // Pending again for the next round.
+        Sql(QStringLiteral("update pedido set chave_nfe = null, protocolo_nfe = null, "
+                           "status_nfe = null, nfe_tipoemiss = 1 where id = %1")
+                .arg(m_id));
+    }
 }
 
 TEST_F(NFeTest, ConsultationStoresWhatTheAuthorityHolds)
