@@ -619,9 +619,9 @@ TEST_F(Interrompido, EveryPrinterStepOfThePreSales)
     };
     PreVendas();
     MataEmCadaPasso(
-        { "Estado", "DataHora", "GrandeTotal", "DadosUltimaReducaoZ", "NumCupom", "AbreCupom",
-            "VendeItem", "CancelaItemVendido", "SubtotalizaCupom", "Subtotal", "EfetuaPagamento",
-            "FechaCupom", "CancelaCupom" },
+        { "Estado", "DataHora", "GrandeTotal", "DadosUltimaReducaoZ", "NumSerie", "NumCRZ",
+            "NumCupom", "NumCCF", "NumGNF", "AbreCupom", "VendeItem", "CancelaItemVendido",
+            "SubtotalizaCupom", "Subtotal", "EfetuaPagamento", "FechaCupom", "CancelaCupom" },
         [this](const PontoMorte& ponto) { return MorreEm(ponto, QStringLiteral("prevenda")); },
         [this](const PontoMorte&) { CuraPrevendas(); }, prepara);
 }
