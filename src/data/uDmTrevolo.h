@@ -746,16 +746,18 @@ public:
     // database, healed before a flow sells again: a Z reduction the printer has and the
     // database lacks is stored; a coupon open on the printer that no sale in progress
     // here owns (the current order of CdsPedidos with its COO) is cancelled, saying so;
-    // each order neither confirmed nor cancelled that `filtro` (a condition on pedido p)
-    // selects, unstamped or stamped by this register's printer, is handed to `conclui`
-    // when its coupon is the printer's last document and stands (the run died before
-    // writing the sale; `conclui` writes it as the flow would have) and is cancelled
-    // otherwise, by `descarta` when given (a flow whose order holds more than itself, as
-    // a fueling, puts that back too), else by marking it cancelled. A coupon the printer
-    // cancelled does not stand, though the order still carries its COO. False, with the
-    // reason shown, when the printer or the database refused.
+    // each order not cancelled that `filtro` (a condition on pedido p, which may name
+    // :pCOO, the printer's last COO) selects, unstamped or stamped by this register's
+    // printer, is handed to `conclui` when its coupon is the printer's last document and
+    // stands (the run died before writing the sale; `conclui` writes it as the flow
+    // would have). Otherwise it goes to `devolve`, which writes in a unit of work of its
+    // own what the flow makes of it (a fueling goes back to pending, a pending order
+    // back to COO 0); without one it is marked cancelled. This happens before an open
+    // coupon is cancelled. A coupon the printer cancelled does not stand, though the
+    // order still carries its COO. False, with the reason shown, when the printer or the
+    // database refused.
     bool RetomaVendaInterrompida(const QString& filtro, const std::function<bool(int)>& conclui,
-        const std::function<bool(int)>& descarta = {});
+        const std::function<bool(int)>& devolve = {});
     // Appends the current product of DmProdutos->CdsProdutos (and the pending fueling
     // of gAbastecimento) as an item of the current order and saves it; a fueling's
     // status and the order's ABASTECIMENTO are saved in the same transaction. False,

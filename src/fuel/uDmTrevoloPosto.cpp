@@ -237,7 +237,8 @@ bool TDmTrevolo::LocalizaEmiteAbastecPendente(int pNumBomba)
     };
     try {
         if (!RetomaVendaInterrompida(
-                QStringLiteral("p.abastecimento = 'S' and coalesce(p.id_mesa, 0) <= 0 and "
+                QStringLiteral("coalesce(p.confirmada, 'N') <> 'S' and p.abastecimento = 'S' "
+                               "and coalesce(p.id_mesa, 0) <= 0 and "
                                "exists(select i.id from pedido_itens i where i.idpedido = p.id "
                                "and i.id_abastecimento > 0)"),
                 conclui, descarta))

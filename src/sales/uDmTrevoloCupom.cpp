@@ -471,7 +471,7 @@ bool TDmTrevolo::VendeCupomPedido(const TVendaCupom& venda)
 // ---------------------------------------------------------------------------
 
 bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
-    const std::function<bool(int)>& conclui, const std::function<bool(int)>& descarta)
+    const std::function<bool(int)>& conclui, const std::function<bool(int)>& devolve)
 {
     // An NFC-e register has no printer to agree with.
     if (gEmiteNFCe != 0)
@@ -511,14 +511,17 @@ bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
             TSQLQuery q;
             q.SetSQLConnection(gConexao);
             q.SQL() << QStringLiteral("select p.id, coalesce(p.coo, 0) from pedido p")
-                    << QStringLiteral("where coalesce(p.confirmada, 'N') <> 'S'")
-                    << QStringLiteral("and coalesce(p.cancelado, 'N') <> 'S'")
+                    << QStringLiteral("where coalesce(p.cancelado, 'N') <> 'S'")
                     << QStringLiteral("and (coalesce(p.coo, 0) = 0 or (p.caixa = :pCaixa")
                     << QStringLiteral("and p.numserieecf = :pSerie))")
                     << QStringLiteral("and (") + filtro + QStringLiteral(")")
                     << QStringLiteral("order by p.id");
             q.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
             q.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+            // A flow whose orders are confirmed before their coupon tells its own from
+            // the sales that stand by the printer's last document.
+            if (filtro.contains(QLatin1String(":pCOO")))
+                q.ParamByName(QStringLiteral("pCOO"))->SetAsInteger(coo);
             q.Open();
             for (; !q.Eof(); q.Next())
                 pendentes.emplace_back(q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger());
@@ -545,8 +548,8 @@ bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
                 }
                 continue;
             }
-            if (descarta) {
-                if (!descarta(id))
+            if (devolve) {
+                if (!devolve(id))
                     return false;
                 continue;
             }

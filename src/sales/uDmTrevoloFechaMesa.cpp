@@ -328,7 +328,8 @@ bool TDmTrevolo::LocalizaEmiteMesaAberta(TDateTime pData)
             });
     };
     if (!RetomaVendaInterrompida(
-            QStringLiteral("p.id_mesa > 0 and exists(select a.id from mesas_abertas a "
+            QStringLiteral("coalesce(p.confirmada, 'N') <> 'S' and p.id_mesa > 0 and "
+                           "exists(select a.id from mesas_abertas a "
                            "where a.id = p.id_mesa and a.status = 0)"),
             conclui))
         return false;

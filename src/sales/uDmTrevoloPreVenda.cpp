@@ -271,12 +271,75 @@ bool TDmTrevolo::LocalizaCancelaPrevendaPendente(TDateTime pData)
 {
     // The pre-sales are sold again only to be cancelled: their stock left long ago.
     const TLimpaAoSair pendentes(xSolucaoPendentes);
-    // A coupon a run that died left open would refuse every pre-sale's coupon.
-    if (!RetomaVendaInterrompida(QString(), {}))
+    TClientDataSet* pedido = CdsPedidos.get();
+    TClientDataSet* pagamentos = CdsPedidoFP.get();
+
+    // The sale of the pre-sale, paid in cash the amount its coupon totalled. Written
+    // once: a run that died after writing it leaves the line in place.
+    const auto paga = [this, pedido, pagamentos](double total) {
+        bool pago = false;
+        for (pagamentos->First(); !pagamentos->Eof() && !pago; pagamentos->Next())
+            pago = Campo(pagamentos, "TIPO_DOCUMENTO")->AsInteger() == 0
+                && Campo(pagamentos, "DESCRICAO")->AsString() == QLatin1String("Dinheiro")
+                && std::fabs(Campo(pagamentos, "VALOR")->AsFloat() - total) < 0.005;
+        if (!pago) {
+            pagamentos->Append();
+            Campo(pagamentos, "TIPO_DOCUMENTO")->SetAsInteger(0);
+            Campo(pagamentos, "DESCRICAO")->SetAsString(QStringLiteral("Dinheiro"));
+            Campo(pagamentos, "VALOR")->SetAsFloat(total);
+            Campo(pagamentos, "TROCO")->SetAsFloat(0);
+            Campo(pagamentos, "ID_FORMAPAG_CUPOM")
+                ->SetAsInteger(Campo(pedido, "ID_FORMAPAG")->AsInteger());
+            if (!GravaDados(pagamentos))
+                return false;
+        }
+        pedido->Edit();
+        Campo(pedido, "VALOR_TOTAL")->SetAsFloat(total);
+        return GravaDados(pedido);
+    };
+    const auto desfazPedido = [pedido, pagamentos] {
+        DescartaAlteracoes(pedido);
+        DescartaAlteracoes(pagamentos);
+    };
+    // The coupon just issued, still the printer's last document, is cancelled, and then
+    // the pre-sale. While the printer has not cancelled it, the coupon stands as the
+    // pre-sale's sale and the run stops; the next run cancels it.
+    const auto cancela = [this, pedido] {
+        if (!PAFECF->CancelaCupomECF())
+            return false;
+        PAFECF->AtualizaINI(false);
+        return ExecutaUnidade(
+            [&] {
+                pedido->Edit();
+                Campo(pedido, "CANCELADO")->SetAsString(QStringLiteral("S"));
+                return GravaDados(pedido);
+            },
+            [pedido] { DescartaAlteracoes(pedido); });
+    };
+
+    // A pre-sale a run that died left with its coupon: one coupon only per pre-sale.
+    // Its coupon still the printer's last document and standing, the run finishes the
+    // job (the sale written, the coupon and the pre-sale cancelled); a coupon open, or
+    // one the printer cancelled already (its cancellation is the last document), leaves
+    // the pre-sale cancelled with that coupon. A pre-sale whose coupon never got its
+    // number is still open and sold below; the coupon left open is cancelled.
+    const auto conclui = [&](int id) {
+        if (!Dados_Pedido(id, 0) || pedido->IsEmpty())
+            return false;
+        Dados_PedidoItens(id);
+        Dados_PedidoFP(id, false);
+        if (!ExecutaUnidade([&] { return paga(RetornaTotalCupom(id)); }, desfazPedido))
+            return false;
+        return cancela();
+    };
+    if (!RetomaVendaInterrompida(
+            QStringLiteral("coalesce(p.numpv, '') <> '' and p.confirmada = 'S' and p.dav = 'S' "
+                           "and p.coo > 0 and p.coo + 1 >= :pCOO"),
+            conclui))
         return false;
+
     Dados_DavPrevendaAbertos(2);
     TClientDataSet* abertas = CdsDavPV.get();
-    TClientDataSet* pedido = CdsPedidos.get();
     // The list is read whole first: each sale reopens the order datasets.
     QList<int> ids;
     for (abertas->First(); !abertas->Eof(); abertas->Next())
@@ -296,41 +359,10 @@ bool TDmTrevolo::LocalizaCancelaPrevendaPendente(TDateTime pData)
             return TextoFechamentoCupom(
                 { QStringLiteral("PV") + Campo(pedido, "NUMPV")->AsString() });
         };
-        venda.Confirma = [this, pedido](double total) {
-            TClientDataSet* pagamentos = CdsPedidoFP.get();
-            pagamentos->Append();
-            Campo(pagamentos, "TIPO_DOCUMENTO")->SetAsInteger(0);
-            Campo(pagamentos, "DESCRICAO")->SetAsString(QStringLiteral("Dinheiro"));
-            Campo(pagamentos, "VALOR")->SetAsFloat(total);
-            Campo(pagamentos, "TROCO")->SetAsFloat(0);
-            Campo(pagamentos, "ID_FORMAPAG_CUPOM")
-                ->SetAsInteger(Campo(pedido, "ID_FORMAPAG")->AsInteger());
-            if (!GravaDados(pagamentos))
-                return false;
-            pedido->Edit();
-            Campo(pedido, "VALOR_TOTAL")->SetAsFloat(total);
-            return GravaDados(pedido);
-        };
+        venda.Confirma = paga;
         venda.Desfaz = [this] { return DevolvePedidoPendente(); };
-        if (!VendeCupomPedido(venda))
+        if (!VendeCupomPedido(venda) || !cancela())
             return false;
-
-        // The coupon just issued is cancelled at once; while the printer has not done it,
-        // the coupon stands as the pre-sale's sale and the run stops.
-        if (!PAFECF->CancelaCupomECF())
-            return false;
-        PAFECF->AtualizaINI(false);
-        const bool cancelado = ExecutaUnidade(
-            [&] {
-                pedido->Edit();
-                Campo(pedido, "CANCELADO")->SetAsString(QStringLiteral("S"));
-                return GravaDados(pedido);
-            },
-            [pedido] { DescartaAlteracoes(pedido); });
-        if (!cancelado) {
-            DescartaAlteracoes(pedido);
-            return false;
-        }
     }
     return true;
 }
@@ -338,10 +370,39 @@ bool TDmTrevolo::LocalizaCancelaPrevendaPendente(TDateTime pData)
 bool TDmTrevolo::EmiteNFePendenteAutomatica(int pIDPedido)
 {
     try {
+        TClientDataSet* pedido = CdsPedidos.get();
+        const auto confirma = [pedido](double total) {
+            pedido->Edit();
+            Campo(pedido, "CONFIRMADA")->SetAsString(QStringLiteral("S"));
+            Campo(pedido, "VALOR_TOTAL")->SetAsFloat(total);
+            return GravaDados(pedido);
+        };
+        // An order a run that died left with the printer's last coupon: written as the
+        // sale when its coupon stands, put back to pending (and sold below when it is
+        // this one) when its coupon was left open.
+        const auto conclui = [&](int id) {
+            if (!Dados_Pedido(id, 0) || pedido->IsEmpty())
+                return false;
+            return ExecutaUnidade([&] { return confirma(RetornaTotalCupom(id)); },
+                [pedido] { DescartaAlteracoes(pedido); });
+        };
+        if (!RetomaVendaInterrompida(
+                QStringLiteral(
+                    "p.confirmada = 'S' and p.dav = 'S' and coalesce(p.id_mesa, 0) = 0 "
+                    "and coalesce(p.abastecimento, 'N') = 'N' and p.coo > 0 and p.coo = :pCOO"),
+                conclui, [&](int id) {
+                    return ExecutaUnidade(
+                        [&] {
+                            return !Dados_Pedido(id, 0) || pedido->IsEmpty()
+                                || DevolvePedidoPendente();
+                        },
+                        [pedido] { DescartaAlteracoes(pedido); });
+                }))
+            return false;
+
         // Nothing to issue for an order that is gone, cancelled or already has its coupon.
         if (!AbrePedidoPendente(pIDPedido))
             return true;
-        TClientDataSet* pedido = CdsPedidos.get();
         TVendaCupom venda;
         venda.AntesDoItem = [this] { return RegravaItemPedido(); };
         venda.Pagamentos = [this](double) {
@@ -360,12 +421,7 @@ bool TDmTrevolo::EmiteNFePendenteAutomatica(int pIDPedido)
             return formas;
         };
         venda.TextoFechamento = [this] { return TextoFechamentoCupom(); };
-        venda.Confirma = [pedido](double total) {
-            pedido->Edit();
-            Campo(pedido, "CONFIRMADA")->SetAsString(QStringLiteral("S"));
-            Campo(pedido, "VALOR_TOTAL")->SetAsFloat(total);
-            return GravaDados(pedido);
-        };
+        venda.Confirma = confirma;
         venda.Desfaz = [this] { return DevolvePedidoPendente(); };
         return VendeCupomPedido(venda);
     } catch (const EAbort&) {

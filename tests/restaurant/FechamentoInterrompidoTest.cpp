@@ -1,7 +1,8 @@
 // The table closing killed mid-way: a process of the project (mesas_terminal) closes the
 // open tables into coupons on the virtual fiscal printer and dies (SIGKILL) at a chosen
 // printer step; a new process then runs the closing again, and the printer and the
-// database must agree as if nothing had been interrupted. Likewise for the Z reduction.
+// database must agree as if nothing had been interrupted. Likewise for the Z reduction
+// and the pending pre-sales' run.
 #include "db/SqlExpr.h"
 #include "ecf/ECFVirtual.h"
 #include "rtl/SysUtils.h"
@@ -12,6 +13,8 @@
 #include "support/TerminalRemoto.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QMap>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -287,6 +290,128 @@ protected:
         VerificaMesasFechadas();
     }
 
+    // Two pending pre-sales (besides the tables, which their run leaves alone):
+    // PV 0000000001, 2 x 5,00 and a cancelled 27,00: a coupon of 10,00; PV 0000000002,
+    // 1 x 27,00: a coupon of 27,00.
+    static void PreVendas()
+    {
+        Sql(QStringLiteral("insert into classificacao (id, descricao, tipo, tipo_movimento, "
+                           "modelo, devolucao, apropriar_icms_ap, natop, exibe_lista) values "
+                           "(12, 'PRE-VENDA', 2, 1, '2D', '', 'N', 'VENDA', 'S')"));
+        PreVenda(3001, "0000000001", 10, { { 12, 2, 5, "N" }, { 34, 1, 27, "S" } });
+        PreVenda(3002, "0000000002", 27, { { 34, 1, 27, "N" } });
+    }
+
+    struct ItemPreVenda {
+        int produto;
+        double quant;
+        double preco;
+        const char* cancelado;
+    };
+
+    static void PreVenda(
+        int id, const char* numpv, double total, std::initializer_list<ItemPreVenda> itens)
+    {
+        Sql(QStringLiteral(
+            "insert into pedido (id, pedido_num, idcliente, id_vendedor, id_classificacao, "
+            "idempresa, data_pedido, confirmada, cancelado, dav, abastecimento, id_mesa, coo, "
+            "ccf, gnf, valor, desconto, acrescimo, valor_total, id_formapag, numpv, "
+            "val_carga_fed, val_carga_est, val_carga_mun) values (%1, '%1', 1, 2, 12, 1, "
+            "'2026-03-14 11:30:00', 'S', 'N', 'N', 'N', 0, 0, 0, 0, %2, 0, 0, %2, 3, '%3', 0, "
+            "0, 0)")
+                .arg(id)
+                .arg(total, 0, 'f', 2)
+                .arg(QLatin1String(numpv)));
+        int numero = 0;
+        for (const ItemPreVenda& item : itens) {
+            ++numero;
+            Sql(QStringLiteral(
+                "insert into pedido_itens (id, idpedido, idproduto, descricao, ean13, "
+                "quantidade, valor, valor_real, desconto, acrescimo, valor_total, cancelado, "
+                "num_item) values (%1, %2, %3, 'ITEM', '789%4', %5, %6, %6, 0, 0, %7, '%8', %9)")
+                    .arg(id * 10 + numero)
+                    .arg(id)
+                    .arg(item.produto)
+                    .arg(item.produto, 10, 10, QLatin1Char('0'))
+                    .arg(item.quant, 0, 'f', 3)
+                    .arg(item.preco, 0, 'f', 2)
+                    .arg(item.quant * item.preco, 0, 'f', 2)
+                    .arg(QLatin1String(item.cancelado))
+                    .arg(numero));
+        }
+    }
+
+    // After a pre-sale run killed at some step: the next run finishes both pre-sales,
+    // telling of the coupon the dead run left open, if any, and of nothing else.
+    void CuraPrevendas()
+    {
+        const std::unique_ptr<TECFVirtual> antes = Impressora();
+        const bool aberto = antes->Dados().Documento.Tipo == TECFVirtualTipoDocumento::Cupom;
+        const int coo = antes->Dados().Documento.COO;
+
+        auto caixa = Terminal();
+        ASSERT_TRUE(caixa);
+        EXPECT_EQ(Comando(*caixa, QStringLiteral("prevenda")), QStringLiteral("ok"))
+            << m_mensagens.join(u'\n').toStdString();
+        EXPECT_EQ(m_mensagens,
+            aberto ? QStringList { kAvisoCupomAberto.arg(coo, 6, 10, QLatin1Char('0')) }
+                   : QStringList());
+        caixa.reset();
+        VerificaPrevendasFeitas();
+    }
+
+    // What the pre-sale run to its end must leave: the printer and the orders agree, each
+    // pre-sale is cancelled with the number of its one coupon, which the printer
+    // cancelled; at most one coupon closed for it (one left open by a dead run is
+    // cancelled unclosed), of the pre-sale's amount, paid in cash on its order.
+    void VerificaPrevendasFeitas()
+    {
+        const std::unique_ptr<TECFVirtual> ecf = Impressora();
+        VerificaInvarianteCupons(*ecf);
+        const QMap<int, TCupomJornal> cupons = CuponsDoJornal(*ecf);
+        struct Esperado {
+            int id;
+            const char* numpv;
+            qint64 centavos;
+            const char* valor; // as the database gives it back
+        };
+        for (const Esperado& e : { Esperado { 3001, "0000000001", 1000, "10" },
+                 Esperado { 3002, "0000000002", 2700, "27" } }) {
+            SCOPED_TRACE(e.numpv);
+            const QStringList pedido = Linhas(
+                QStringLiteral("select coo, cancelado from pedido where id = %1").arg(e.id));
+            ASSERT_EQ(pedido.size(), 1);
+            const int coo = pedido[0].section(u'|', 0, 0).toInt();
+            EXPECT_EQ(pedido[0].section(u'|', 1, 1), QStringLiteral("S"));
+            ASSERT_TRUE(cupons.contains(coo)) << "pre-sale names coupon " << coo;
+            EXPECT_TRUE(cupons[coo].Cancelado) << "coupon " << coo;
+
+            // The coupons printed for this pre-sale: those whose closing text names it.
+            QList<int> fechados;
+            const QString linhaPV = QStringLiteral("PV") + QLatin1String(e.numpv);
+            for (const QString& linha : ecf->Jornal(1, 999999)) {
+                const int dono = linha.section(u'|', 0, 0).toInt();
+                if (linha.section(u'|', 3).trimmed() == linhaPV && !fechados.contains(dono))
+                    fechados << dono;
+            }
+            EXPECT_LE(fechados.size(), 1);
+            if (fechados.isEmpty()) {
+                EXPECT_FALSE(cupons[coo].Fechado) << "coupon " << coo;
+                continue;
+            }
+            EXPECT_EQ(fechados.value(0), coo);
+            EXPECT_TRUE(cupons[coo].Fechado);
+            EXPECT_EQ(cupons[coo].Total, e.centavos);
+            EXPECT_EQ(
+                Linhas(QStringLiteral("select valor_total from pedido where id = %1").arg(e.id)),
+                QStringList { QLatin1String(e.valor) });
+            EXPECT_EQ(Linhas(QStringLiteral("select descricao, valor from pedido_formapag where "
+                                            "idpedido = %1")
+                                 .arg(e.id)),
+                QStringList { QStringLiteral("Dinheiro|") + QLatin1String(e.valor) });
+        }
+    }
+
     std::unique_ptr<QTemporaryDir> m_pasta;
     QString m_banco;
     std::unique_ptr<TSQLConnection> m_conexao;
@@ -335,6 +460,91 @@ INSTANTIATE_TEST_SUITE_P(Passos, FechamentoInterrompido,
             1, true, QStringLiteral("AbreCupom"), 1, false }),
     [](const ::testing::TestParamInfo<PontoMorte>& info) { return info.param.nome; });
 
+class PrevendaInterrompida : public Interrompido,
+                             public ::testing::WithParamInterface<PontoMorte> { };
+
+// The pending pre-sales' run dies at the step; the next run finishes each pre-sale once:
+// a coupon that closed is cancelled (never a second one printed), a coupon left open is
+// cancelled with its pre-sale, and one the printer cancelled already cancels its
+// pre-sale.
+TEST_P(PrevendaInterrompida, NextRunFinishesEachPreSaleOnce)
+{
+    const PontoMorte& ponto = GetParam();
+    PreVendas();
+    ASSERT_EQ(MorreEm(ponto, QStringLiteral("prevenda")), QStringLiteral("morto"));
+    if (!ponto.curaComando.isEmpty()) {
+        ASSERT_EQ(MorreEm({ ponto.nome, ponto.curaComando, ponto.curaVez, ponto.curaDepois },
+                      QStringLiteral("prevenda")),
+            QStringLiteral("morto"));
+    }
+    CuraPrevendas();
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, PrevendaInterrompida,
+    ::testing::Values(
+        PontoMorte { "coupon_opened_order_not_stamped", QStringLiteral("AbreCupom"), 1, true },
+        PontoMorte { "first_item_sold", QStringLiteral("VendeItem"), 1, true },
+        PontoMorte { "coupon_in_payment", QStringLiteral("EfetuaPagamento"), 1, true },
+        PontoMorte { "coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 1, true },
+        PontoMorte {
+            "sale_written_coupon_not_cancelled", QStringLiteral("CancelaCupom"), 1, false },
+        PontoMorte {
+            "coupon_cancelled_pre_sale_not_marked", QStringLiteral("CancelaCupom"), 1, true },
+        PontoMorte {
+            "second_coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 2, true },
+        // The run that heals dies too, once the printer cancelled the closed coupon.
+        PontoMorte { "healing_killed_once_the_closed_coupon_was_cancelled",
+            QStringLiteral("FechaCupom"), 1, true, QStringLiteral("CancelaCupom"), 1, true }),
+    [](const ::testing::TestParamInfo<PontoMorte>& info) { return info.param.nome; });
+
+class EmissaoInterrompida : public Interrompido,
+                            public ::testing::WithParamInterface<PontoMorte> { };
+
+// A confirmed order's coupon dies at the step; the next call for the order heals what the
+// dead one left and the order ends with one coupon that stands: 2 x 5,00 paid in cash,
+// 10,00.
+TEST_P(EmissaoInterrompida, NextCallLeavesTheOrderWithOneCoupon)
+{
+    const PontoMorte& ponto = GetParam();
+    PreVenda(3001, "", 10, { { 12, 2, 5, "N" } });
+    Sql(QStringLiteral("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, "
+                       "troco, desconto, tipo_documento, vincular) values (1, 3001, 3, 10, 0, 0, "
+                       "0, 'N')"));
+    ASSERT_EQ(MorreEm(ponto, QStringLiteral("emite 3001")), QStringLiteral("morto"));
+
+    const std::unique_ptr<TECFVirtual> antes = Impressora();
+    const bool aberto = antes->Dados().Documento.Tipo == TECFVirtualTipoDocumento::Cupom;
+    const int cooAberto = antes->Dados().Documento.COO;
+    auto caixa = Terminal();
+    ASSERT_TRUE(caixa);
+    EXPECT_EQ(Comando(*caixa, QStringLiteral("emite 3001")), QStringLiteral("ok"))
+        << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_mensagens,
+        aberto ? QStringList { kAvisoCupomAberto.arg(cooAberto, 6, 10, QLatin1Char('0')) }
+               : QStringList());
+    caixa.reset();
+
+    const std::unique_ptr<TECFVirtual> ecf = Impressora();
+    VerificaInvarianteCupons(*ecf);
+    QList<int> vendidos;
+    for (const TCupomJornal& c : CuponsDoJornal(*ecf))
+        if (c.Fechado && !c.Cancelado)
+            vendidos << c.COO;
+    ASSERT_EQ(vendidos.size(), 1);
+    EXPECT_EQ(CuponsDoJornal(*ecf)[vendidos[0]].Total, 1000);
+    EXPECT_EQ(Linhas(QStringLiteral(
+                  "select coo, confirmada, cancelado, valor_total from pedido where id = 3001")),
+        QStringList { QStringLiteral("%1|S|N|10").arg(vendidos[0]) });
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, EmissaoInterrompida,
+    ::testing::Values(
+        PontoMorte { "coupon_opened_order_not_stamped", QStringLiteral("AbreCupom"), 1, true },
+        PontoMorte { "item_sold", QStringLiteral("VendeItem"), 1, true },
+        PontoMorte { "coupon_in_payment", QStringLiteral("EfetuaPagamento"), 1, true },
+        PontoMorte { "coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 1, true }),
+    [](const ::testing::TestParamInfo<PontoMorte>& info) { return info.param.nome; });
+
 // The full harness (tests/restaurant/mata-todos.sh): the closing killed at every call
 // of every printer command it sends, on arrival and once carried out, each time on
 // both tables open and a new printer, then healed by the next run.
@@ -345,9 +555,29 @@ TEST_F(Interrompido, EveryPrinterStepOfTheClosing)
     MataEmCadaPasso(
         { "Estado", "DataHora", "GrandeTotal", "DadosUltimaReducaoZ", "AbreCupom", "VendeItem",
             "CancelaItemVendido", "SubtotalizaCupom", "Subtotal", "EfetuaPagamento", "FechaCupom",
-            "CancelaCupom", "AbreRelatorioGerencial" },
+            "CancelaCupom", "AbreRelatorioGerencial", "UltimoCupom" },
         [this](const PontoMorte& ponto) { return MorreEm(ponto); },
         [this](const PontoMorte&) { CuraEVerifica(); }, [this] { Prepara(); });
+}
+
+// The full harness of the pending pre-sales: their run killed at every call of every
+// printer command it sends, then healed by the next run.
+TEST_F(Interrompido, EveryPrinterStepOfThePreSales)
+{
+    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
+        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the pre-sales at every printer step";
+    const auto prepara = [this] {
+        Prepara();
+        PreVendas();
+    };
+    PreVendas();
+    MataEmCadaPasso(
+        { "Estado", "DataHora", "GrandeTotal", "DadosUltimaReducaoZ", "NumSerie", "NumCRZ",
+            "NumCupom", "NumCCF", "NumGNF", "AbreCupom", "VendeItem", "CancelaItemVendido",
+            "SubtotalizaCupom", "Subtotal", "EfetuaPagamento", "FechaCupom", "CancelaCupom",
+            "UltimoCupom" },
+        [this](const PontoMorte& ponto) { return MorreEm(ponto, QStringLiteral("prevenda")); },
+        [this](const PontoMorte&) { CuraPrevendas(); }, prepara);
 }
 
 // A Z reduction whose process died once the printer made it is stored by the next run,

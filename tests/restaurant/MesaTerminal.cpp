@@ -13,6 +13,8 @@
 //                                               18% and 7%) and the register's settings
 //   fecha                                       closes the open tables into coupons
 //   reducao                                     the Z reduction, stored in the database
+//   prevenda                                    prints and cancels every pending pre-sale
+//   emite <order id>                            the confirmed order into its coupon
 //   mata <command> <n> <antes|depois>           from now on, the process kills itself
 //                                               (SIGKILL) at the n-th call of the
 //                                               printer's command, as it arrives or once
@@ -220,6 +222,15 @@ int main(int argc, char** argv)
                 registradora();
                 Escreve(dm.LocalizaEmiteMesaAberta(TDateTime()) ? QStringLiteral("R ok")
                                                                 : QStringLiteral("R falhou"));
+            } else if (comando == QStringLiteral("prevenda")) {
+                registradora();
+                Escreve(dm.LocalizaCancelaPrevendaPendente(EncodeDate(2099, 12, 31))
+                        ? QStringLiteral("R ok")
+                        : QStringLiteral("R falhou"));
+            } else if (comando == QStringLiteral("emite")) {
+                registradora();
+                Escreve(dm.EmiteNFePendenteAutomatica(inteiro(1)) ? QStringLiteral("R ok")
+                                                                  : QStringLiteral("R falhou"));
             } else if (comando == QStringLiteral("reducao")) {
                 registradora();
                 dm.PAFECF->FecharAbreJornadaFiscal(TDateTime());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The full kill harness of the table closing and the Z reduction: each killed at every
-# call of every printer command it sends (on arrival and once carried out), each kill
-# healed by a new run and checked. CI runs only the chosen steps of
+# The full kill harness of the table closing, the Z reduction and the pending pre-sales:
+# each killed at every call of every printer command it sends (on arrival and once
+# carried out), each kill healed by a new run and checked. CI runs only the chosen steps of
 # restaurant_interrupted_tests.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)

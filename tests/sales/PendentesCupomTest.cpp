@@ -498,7 +498,7 @@ class PreVendaFalha : public PendentesCupomTest,
 
 // Two pending pre-sales (the first with a cancelled item) printed and cancelled while
 // one printer step fails: the run stops with false, the printer and the database agree,
-// and a second run handles what the first left pending.
+// and a second run finishes what the first left, every pre-sale cancelled.
 TEST_P(PreVendaFalha, FailedStepLeavesPrinterAndDatabaseAgreeing)
 {
     PreVenda(kDia, QStringLiteral("0000000001"), { { 2, false }, { 1, true } });
@@ -515,6 +515,10 @@ TEST_P(PreVendaFalha, FailedStepLeavesPrinterAndDatabaseAgreeing)
         << dialogos.textos.join(QLatin1Char('\n')).toStdString();
     VerificaInvarianteCupons(Virtual());
     EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido where coo = 0")),
+        QStringList { QStringLiteral("0") });
+    // A coupon whose cancellation failed stood as the pre-sale's sale: the second run
+    // cancels it, so no pre-sale stays sold.
+    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido where cancelado <> 'S'")),
         QStringList { QStringLiteral("0") });
 }
 
