@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 void ModeloPadrao()
 {
@@ -78,4 +80,38 @@ int RodaBenchmarks(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+namespace {
+// A figure of /proc/self/status in kB ("VmHWM", "VmRSS").
+qint64 StatusKB(const char* campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray chave = QByteArray(campo) + ':';
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith(chave))
+            return linha.mid(chave.size()).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+} // namespace
+
+TPicoDeMemoria::TPicoDeMemoria()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    m_base = StatusKB("VmRSS");
+}
+
+double TPicoDeMemoria::MB() const
+{
+    return double(StatusKB("VmHWM")) / 1024.0;
+}
+
+double TPicoDeMemoria::AcimaDoInicioMB() const
+{
+    return double(StatusKB("VmHWM") - m_base) / 1024.0;
 }

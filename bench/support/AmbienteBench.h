@@ -28,6 +28,21 @@ QString CopiaPreenchida(const std::function<void(TSQLConnection*)>& preenche);
 // The busy store's company (id 1) in place of the template's.
 void GravaLojaMovimentada(TSQLConnection* conexao);
 
+// The peak resident size of the process from here on: the heap is trimmed first (what
+// earlier work freed goes back to the system, else it would be reused unseen), then the
+// peak (VmHWM of /proc/self/status) is reset through /proc/self/clear_refs.
+class TPicoDeMemoria {
+public:
+    TPicoDeMemoria();
+    // The peak since construction.
+    double MB() const;
+    // The same less the resident size at construction: what the measured work added.
+    double AcimaDoInicioMB() const;
+
+private:
+    qint64 m_base = 0;
+};
+
 // The program's globals over a benchmark's connection: the Brazilian formats, a
 // temporary folder as the executable's and the shared connection; put back at the end.
 class TProgramaBench {
