@@ -24,7 +24,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <iterator>
-#include <malloc.h>
 #include <optional>
 
 namespace {
@@ -39,38 +38,6 @@ TDocumentosDoAno Documentos()
     d.itensPorCompra = 10;
     return d;
 }
-
-// A figure of /proc/self/status in kB ("VmHWM", "VmRSS").
-qint64 StatusKB(const char* campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray chave = QByteArray(campo) + ':';
-    for (const QByteArray& linha : f.readAll().split('\n'))
-        if (linha.startsWith(chave))
-            return linha.mid(chave.size()).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-// The peak resident size from here on, above the resident size of now.
-class TPicoDeMemoria {
-public:
-    TPicoDeMemoria()
-    {
-        // What an earlier benchmark freed goes back to the system first: left in the
-        // heap, it would be reused unseen and the figure would read near zero.
-        malloc_trim(0);
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("5");
-        m_base = StatusKB("VmRSS");
-    }
-    double MB() const { return double(StatusKB("VmHWM") - m_base) / 1024.0; }
-
-private:
-    qint64 m_base = 0;
-};
 
 // The program's pieces around the shared data module, on a copy of the template database
 // holding the generated year.
@@ -140,7 +107,7 @@ void BM_ArquivoComponente(benchmark::State& state)
         registros60I = s->Registros60I()->Count();
         // The first generation only: the heap a later one reuses is already resident.
         if (pico < 0)
-            pico = memoria.MB();
+            pico = memoria.AcimaDoInicioMB();
     }
     s->LimparRegistros();
     state.counters["records_60I"] = double(registros60I);
@@ -214,7 +181,7 @@ void BM_Lista60I(benchmark::State& state)
                 r->SetValorIcms((2.5 + n % 40) * 0.18);
                 s.Registros60I()->Add(r);
             }
-            pico = memoria.MB();
+            pico = memoria.AcimaDoInicioMB();
         }
     }
     state.counters["peak_MB"] = pico;
