@@ -2,8 +2,9 @@
 // A and B, every block from 0 to 9, against the floor of the same run: a plain SELECT of
 // the same rows (coupons and NF-e sales with their items, purchases with theirs, the
 // sales notes, the reductions with their totalizers and the stock). Counters: the file's
-// lines and the process's peak resident memory; the file's MD5 goes to stderr, so two
-// builds can be shown to write the same file.
+// lines, the process's peak resident memory while the file is made (after the floor,
+// the heap trimmed first) and how far that peak rose above the resident size before it;
+// the file's MD5 goes to stderr, so two builds can be shown to write the same file.
 #include "AnoDeLojaNotas.h"
 #include "data/uLibrary.h"
 #include "rtl/SysUtils.h"
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -129,22 +129,17 @@ TAmbiente& Ambiente()
     return amb;
 }
 
-double PicoMemoriaMB()
-{
-    rusage uso {};
-    getrusage(RUSAGE_SELF, &uso);
-    return double(uso.ru_maxrss) / 1024.0;
-}
-
 void BM_ArquivoEFD(benchmark::State& state)
 {
     TAmbiente& amb = Ambiente();
     const int perfil = int(state.range(0));
     qint64 linhas = 0;
+    const TPicoDeMemoria memoria;
     for (auto _ : state)
         linhas = amb.Gera(perfil);
     state.counters["lines"] = double(linhas);
-    state.counters["peak_MB"] = PicoMemoriaMB();
+    state.counters["peak_MB"] = memoria.PicoMB();
+    state.counters["growth_MB"] = memoria.AcimaMB();
     std::fprintf(stderr, "profile %c: %lld lines, md5 %s\n", "AB"[perfil], (long long)linhas,
         amb.MD5().constData());
 }

@@ -127,3 +127,4 @@ int RodaBenchmarks(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+

@@ -56,12 +56,18 @@ void Periodo(TSQLQuery& qry, TDateTime Datai, TDateTime Dataf, int empresa)
     qry.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
 }
 
-void Abre(TSQLQuery& qry, const QStringList& sql, TDateTime Datai, TDateTime Dataf, int empresa)
+// Hands the period's rows of `sql` to `linha` one at a time, `qry` on that row: a year's
+// document items are never all in memory at once.
+void Percorre(TSQLQuery& qry, const QStringList& sql, TDateTime Datai, TDateTime Dataf, int empresa,
+    const std::function<void()>& linha)
 {
     qry.Close();
     qry.SQL() = sql;
     Periodo(qry, Datai, Dataf, empresa);
-    qry.Open();
+    qry.ForEachRow([&linha]() {
+        linha();
+        return true;
+    });
 }
 
 // The participant of a row of the customer or supplier query.
@@ -319,7 +325,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
     const QString colunas
         = QStringLiteral("c.id, c.nome, c.cnpj_cpf, c.insc_rg, c.codcidade, c.endereco, c.num_end, "
                          "c.bairro_end, c.uf_end");
-    Abre(qry,
+    Percorre(qry,
         { QStringLiteral("select ") + colunas + QStringLiteral(", p.status_nfe, p.chave_nfe"),
             QStringLiteral("from pedido p"),
             QStringLiteral("left outer join contato c on c.id = p.idcliente"),
@@ -327,19 +333,18 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
             QStringLiteral("and p.status_nfe = '100' and p.cancelado = 'N'"),
             QStringLiteral("and p.idempresa = :pEmpresa and p.numero_doc is not null"),
             QStringLiteral("group by ") + colunas + QStringLiteral(", p.status_nfe, p.chave_nfe") },
-        Datai, Dataf, empresa);
-    for (; !qry.Eof(); qry.Next()) {
-        if (ChaveNFCe(Texto(&qry, "chave_nfe")))
-            continue;
-        const QString codigo
-            = QStringLiteral("C") + Zeros(qry.FieldByName(QStringLiteral("id"))->AsInteger(), 5);
-        if (!bloco->Registro0150().LocalizaRegistro(codigo))
-            Participante(bloco, qry, codigo, true);
-    }
+        Datai, Dataf, empresa, [&]() {
+            if (ChaveNFCe(Texto(&qry, "chave_nfe")))
+                return;
+            const QString codigo = QStringLiteral("C")
+                + Zeros(qry.FieldByName(QStringLiteral("id"))->AsInteger(), 5);
+            if (!bloco->Registro0150().LocalizaRegistro(codigo))
+                Participante(bloco, qry, codigo, true);
+        });
 
     // 8. Suppliers.
     if (sNotasEntrada) {
-        Abre(qry,
+        Percorre(qry,
             { QStringLiteral("select ") + colunas + QStringLiteral(", cr.status_nfe"),
                 QStringLiteral("from compras cr"),
                 QStringLiteral("left outer join contato c on c.id = cr.idfornecedor"),
@@ -348,13 +353,12 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
                 QStringLiteral("and cr.cancelado = 'N' and cr.idempresa = :pEmpresa"),
                 QStringLiteral("and cr.nota is not null"),
                 QStringLiteral("group by ") + colunas + QStringLiteral(", cr.status_nfe") },
-            Datai, Dataf, empresa);
-        for (; !qry.Eof(); qry.Next()) {
-            const QString codigo = QStringLiteral("F")
-                + Zeros(qry.FieldByName(QStringLiteral("id"))->AsInteger(), 5);
-            if (!bloco->Registro0150().LocalizaRegistro(codigo))
-                Participante(bloco, qry, codigo, false);
-        }
+            Datai, Dataf, empresa, [&]() {
+                const QString codigo = QStringLiteral("F")
+                    + Zeros(qry.FieldByName(QStringLiteral("id"))->AsInteger(), 5);
+                if (!bloco->Registro0150().LocalizaRegistro(codigo))
+                    Participante(bloco, qry, codigo, false);
+            });
     }
 
     // 9 and 10. Units and items of the five sources in order, each source read once. The
@@ -363,13 +367,16 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
     for (const Fonte fonte : fontes) {
         if (fonte == fCompras && !sNotasEntrada)
             continue;
-        Abre(qry, Fonte_SQL(fonte), Datai, Dataf, empresa);
-        TField* comUnidade = qry.FieldByName(QStringLiteral("com_unidade"));
-        TField* comItem = qry.FieldByName(QStringLiteral("com_item"));
+        TField* comUnidade = nullptr;
+        TField* comItem = nullptr;
         std::map<QByteArray, QString, decltype(&UnidadeAntes)> distintas(&UnidadeAntes);
-        for (; !qry.Eof(); qry.Next()) {
+        Percorre(qry, Fonte_SQL(fonte), Datai, Dataf, empresa, [&]() {
+            if (!comUnidade) {
+                comUnidade = qry.FieldByName(QStringLiteral("com_unidade"));
+                comItem = qry.FieldByName(QStringLiteral("com_item"));
+            }
             if (!Aceita(fonte, qry))
-                continue;
+                return;
             if (comUnidade->AsInteger() == 1) {
                 const QString unidade = Texto(&qry, "unidade");
                 if (fonte == fPedidosECF)
@@ -379,7 +386,7 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
             }
             if (comItem->AsInteger() == 1)
                 Produto(bloco, ItemDaFonte(fonte, qry));
-        }
+        });
         for (const auto& [bytes, unidade] : distintas)
             Unidade(bloco, unidade);
     }
@@ -438,7 +445,10 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
             QStringLiteral("and c.cancelado = 'N' and c.nota is not null"),
             QStringLiteral("and c.idempresa = :pEmpresa and cl.apropriar_icms_ap = 'S'"),
         };
-        Abre(qry,
+        // One 0300 per asset and one 0600 per cost centre: the file takes each code
+        // once, and the first row of a code wins.
+        QSet<QString> bens;
+        Percorre(qry,
             QStringList { QStringLiteral("select i.idproduto, i.descricao, p.bens_consumo, "
                                          "p.prod_componente, p.idprodprincipal, p.prod_finalidade, "
                                          "p.vidautil_meses, c.idplanoconta, c.idcentrocusto"),
@@ -447,30 +457,27 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
                 QStringLiteral("left outer join compras_itens i on i.idcompra = c.id"),
                 QStringLiteral("left outer join produtos p on p.id = i.idproduto") }
                 + filtros,
-            Datai, Dataf, empresa);
-        // One 0300 per asset and one 0600 per cost centre: the file takes each code
-        // once, and the first row of a code wins.
-        QSet<QString> bens;
-        for (; !qry.Eof(); qry.Next()) {
-            const QString codigo
-                = QString::number(qry.FieldByName(QStringLiteral("idproduto"))->AsInteger());
-            sControleBlocoG = true;
-            if (bens.contains(codigo))
-                continue;
-            bens.insert(codigo);
-            TRegistro0300* r = bloco->Registro0300New();
-            r->COD_IND_BEM = codigo;
-            r->IDENT_MERC = Aparado(&qry, "bens_consumo") == QLatin1String("S") ? 1 : 0;
-            r->DESCR_ITEM = Texto(&qry, "descricao");
-            r->COD_PRNC
-                = QString::number(qry.FieldByName(QStringLiteral("idprodprincipal"))->AsInteger());
-            r->COD_CTA = Zeros(qry.FieldByName(QStringLiteral("idplanoconta"))->AsInteger(), 6);
-            r->NR_PARC = 1;
-            TRegistro0305* f = bloco->Registro0305New();
-            f->COD_CCUS = Zeros(qry.FieldByName(QStringLiteral("idcentrocusto"))->AsInteger(), 3);
-            f->FUNC = Texto(&qry, "prod_finalidade");
-            f->VIDA_UTIL = qry.FieldByName(QStringLiteral("vidautil_meses"))->AsInteger();
-        }
+            Datai, Dataf, empresa, [&]() {
+                const QString codigo
+                    = QString::number(qry.FieldByName(QStringLiteral("idproduto"))->AsInteger());
+                sControleBlocoG = true;
+                if (bens.contains(codigo))
+                    return;
+                bens.insert(codigo);
+                TRegistro0300* r = bloco->Registro0300New();
+                r->COD_IND_BEM = codigo;
+                r->IDENT_MERC = Aparado(&qry, "bens_consumo") == QLatin1String("S") ? 1 : 0;
+                r->DESCR_ITEM = Texto(&qry, "descricao");
+                r->COD_PRNC = QString::number(
+                    qry.FieldByName(QStringLiteral("idprodprincipal"))->AsInteger());
+                r->COD_CTA = Zeros(qry.FieldByName(QStringLiteral("idplanoconta"))->AsInteger(), 6);
+                r->NR_PARC = 1;
+                TRegistro0305* f = bloco->Registro0305New();
+                f->COD_CCUS
+                    = Zeros(qry.FieldByName(QStringLiteral("idcentrocusto"))->AsInteger(), 3);
+                f->FUNC = Texto(&qry, "prod_finalidade");
+                f->VIDA_UTIL = qry.FieldByName(QStringLiteral("vidautil_meses"))->AsInteger();
+            });
 
         // 14.
         if (sControleBlocoG) {
@@ -502,25 +509,25 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
                 r->NOME_CTA = Texto(&qry, "descricao");
             }
 
-            Abre(qry,
+            QSet<QString> centros;
+            Percorre(qry,
                 QStringList { QStringLiteral("select cc.id, cc.descricao"),
                     QStringLiteral("from compras c"),
                     QStringLiteral(
                         "left outer join classificacao cl on cl.id = c.id_classificacao"),
                     QStringLiteral("left outer join centrocusto cc on cc.id = c.idcentrocusto") }
                     + filtros,
-                Datai, Dataf, empresa);
-            QSet<QString> centros;
-            for (; !qry.Eof(); qry.Next()) {
-                const QString codigo = Zeros(qry.FieldByName(QStringLiteral("id"))->AsInteger(), 3);
-                if (centros.contains(codigo))
-                    continue;
-                centros.insert(codigo);
-                TRegistro0600* r = bloco->Registro0600New();
-                r->DT_ALT = Datai;
-                r->COD_CCUS = codigo;
-                r->CCUS = Texto(&qry, "descricao");
-            }
+                Datai, Dataf, empresa, [&]() {
+                    const QString codigo
+                        = Zeros(qry.FieldByName(QStringLiteral("id"))->AsInteger(), 3);
+                    if (centros.contains(codigo))
+                        return;
+                    centros.insert(codigo);
+                    TRegistro0600* r = bloco->Registro0600New();
+                    r->DT_ALT = Datai;
+                    r->COD_CCUS = codigo;
+                    r->CCUS = Texto(&qry, "descricao");
+                });
         }
     }
 }

@@ -255,11 +255,14 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
                                           "i.cst_ipi, i.cst_pis, i.cst_cofins, p.combustivel");
     TSQLQuery qItens;
     qItens.SetSQLConnection(gConexao);
-    qItens.SQL()
-        << QStringLiteral("select ") + doc << chaves + QLatin1Char(',') << somas
-        << QStringLiteral("from %1 i left join produtos p on p.id = i.idproduto").arg(itens)
-        << deDocs << filtro << QStringLiteral("group by ") + porDoc + chaves
-        << QStringLiteral("order by ") + porDoc + chaves;
+    // The documents join before the products: an outer join fixes the order, and the
+    // products first would walk every item of the table, the coupons' too, for the
+    // period's few documents.
+    qItens.SQL() << QStringLiteral("select ") + doc << chaves + QLatin1Char(',') << somas
+                 << QStringLiteral("from %1 i").arg(itens) << deDocs
+                 << QStringLiteral("left join produtos p on p.id = i.idproduto") << filtro
+                 << QStringLiteral("group by ") + porDoc + chaves
+                 << QStringLiteral("order by ") + porDoc + chaves;
     const QString chavesAnalitico = QStringLiteral("i.cst, i.cfop, i.aliq_icms");
     TSQLQuery qAnalitico;
     qAnalitico.SetSQLConnection(gConexao);

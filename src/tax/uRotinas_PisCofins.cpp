@@ -259,22 +259,21 @@ void TSPED_PC::DadosBlocoPC_0(TDataSet* CdsEmpresa, TDataSet* CdsContabil, TDate
         estab->SUFRAMA = Texto(CdsEmpresa, "COD_SUFRAMA");
 
         auto participantes = [&](const QStringList& sql, QChar prefixo) {
-            Abre(qry, sql, Datai, Dataf, empresa);
-            for (; !qry.Eof(); qry.Next()) {
+            Percorre(qry, sql, Datai, Dataf, empresa, [&]() {
                 const QString codigo = prefixo + CompletaZerosEsquerda(Texto(&qry, "id"), 5);
                 if (!estab->Registro0150().LocalizaRegistro(codigo))
                     Participante(bloco, qry, codigo);
-            }
+            });
         };
         participantes(kClientes, u'C');
         if (sNotasEntrada)
             participantes(kFornecedores, u'F');
 
         auto unidades = [&](const QStringList& sql, bool regraStatus) {
-            Abre(qry, sql, Datai, Dataf, empresa);
-            for (; !qry.Eof(); qry.Next())
+            Percorre(qry, sql, Datai, Dataf, empresa, [&]() {
                 if (!regraStatus || StatusAceito(&qry))
                     Unidade(bloco, estab, Texto(&qry, "unidade"));
+            });
         };
         if (sNotasEntrada)
             unidades(kUnidadesCompras, true);
@@ -282,10 +281,10 @@ void TSPED_PC::DadosBlocoPC_0(TDataSet* CdsEmpresa, TDataSet* CdsContabil, TDate
         unidades(kUnidadesCupom, false);
 
         auto itens = [&](const QStringList& sql, TipoItem tipo, bool regraStatus) {
-            Abre(qry, sql, Datai, Dataf, empresa);
-            for (; !qry.Eof(); qry.Next())
+            Percorre(qry, sql, Datai, Dataf, empresa, [&]() {
                 if (!regraStatus || StatusAceito(&qry))
                     Item(bloco, estab, qry, tipo);
+            });
         };
         if (sNotasEntrada)
             itens(kItensCompras, iCompra, true);

@@ -70,4 +70,20 @@ inline void Abre(TSQLQuery& qry, const QStringList& sql, TDateTime Datai, TDateT
     qry.Open();
 }
 
+// The same read handing the rows to `linha` one at a time, `qry` on that row: a year's
+// document items are never all in memory at once.
+inline void Percorre(TSQLQuery& qry, const QStringList& sql, TDateTime Datai, TDateTime Dataf,
+    int empresa, const std::function<void()>& linha)
+{
+    qry.Close();
+    qry.SQL() = sql;
+    qry.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Datai);
+    qry.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dataf);
+    qry.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+    qry.ForEachRow([&linha]() {
+        linha();
+        return true;
+    });
+}
+
 } // namespace pc

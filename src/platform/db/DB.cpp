@@ -712,8 +712,11 @@ TField* TDataSet::AddField(const QString& name, TFieldType type, int size, TFiel
 
 TField* TDataSet::FindField(const QString& name) const
 {
+    // Case folds one character to one, so names of other lengths never match: the
+    // length is compared first, as a wide row is looked up by name for every value.
     for (const auto& f : m_fields)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (f->FieldName().size() == name.size()
+            && f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
     return nullptr;
 }

@@ -260,10 +260,20 @@ void TACBrSPEDBase::AntesDe(TBlocoSPED* bloco)
 
 void TACBrSPEDBase::GravaLinha(const QString& reg, const QStringList& campos)
 {
-    QString linha = QLatin1Char('|') + reg;
+    // Sized once: grown field by field, a wide record's line was copied again for
+    // every field it took.
+    qsizetype tamanho = reg.size() + 4;
     for (const QString& c : campos)
-        linha += QLatin1Char('|') + c;
-    linha += QStringLiteral("|\r\n");
+        tamanho += c.size() + 1;
+    QString linha;
+    linha.reserve(tamanho);
+    linha += QLatin1Char('|');
+    linha += reg;
+    for (const QString& c : campos) {
+        linha += QLatin1Char('|');
+        linha += c;
+    }
+    linha += QLatin1String("|\r\n");
     const QByteArray bytes = linha.toLatin1();
     if (m_saida->write(bytes) != bytes.size())
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2")
