@@ -364,6 +364,224 @@ TEST_F(KeptStatementsTest, LastAcrossTransactionsWhileAScopeKeepsThem)
     EXPECT_NO_THROW(AlteraPorOutraConexao("drop table temporaria"));
 }
 
+// Reading row by row: a year's rows go through one at a time, in order, and a read
+// that ends early (stopped, or raised by the reader or the engine) leaves the cursor
+// closed and the transaction as it was.
+class RowByRowTest : public SqlQueryTest {
+protected:
+    void SetUp() override
+    {
+        SqlQueryTest::SetUp();
+        // More rows than the engine sends in one batch, with nulls among them.
+        m_connection->ExecuteDirect(QStringLiteral(
+            "execute block as declare i integer = 1000; begin "
+            "while (i < 3000) do begin "
+            "insert into itens (id, descricao, preco, codigo) values (:i, 'ITEM ' || :i, "
+            "iif(mod(:i, 2) = 0, null, :i / 100.00), iif(mod(:i, 3) = 0, 'ABC', null)); "
+            "i = i + 1; end end"));
+    }
+    // The query of the tests: items from `from` on, by id.
+    void Consulta(TSQLQuery& q, int from)
+    {
+        q.SetSQLConnection(m_connection.get());
+        q.SQL() << QStringLiteral("select id, descricao, preco, codigo from itens")
+                << QStringLiteral("where id >= :pDe order by id");
+        q.ParamByName(QStringLiteral("pDe"))->SetAsInteger(from);
+    }
+    // What each read saw: "id|descricao|preco|codigo" with "null" for a null.
+    using Linhas = std::vector<QString>;
+    static QString Linha(const TSQLQuery& q)
+    {
+        QStringList parts;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            parts << (q.Fields(i)->IsNull() ? QStringLiteral("null") : q.Fields(i)->AsString());
+        return parts.join(u'|');
+    }
+};
+
+TEST_F(RowByRowTest, HandsEveryRowInOrderWithItsNulls)
+{
+    // Worked from the rows SetUp writes: odd ids carry a price of id / 100, ids that are
+    // multiples of three a code.
+    auto esperada = [](int id) {
+        return QStringLiteral("%1|ITEM %1|%2|%3")
+            .arg(id)
+            .arg(id % 2 ? QString::number(id / 100.0, 'f', 2).replace(u'.', u',')
+                        : QStringLiteral("null"))
+            .arg(id % 3 == 0 ? QStringLiteral("ABC") : QStringLiteral("null"));
+    };
+    Linhas expected;
+    for (int id = 1500; id < 3000; ++id)
+        expected.push_back(esperada(id));
+    ASSERT_EQ(expected.front(), QStringLiteral("1500|ITEM 1500|null|ABC"));
+    ASSERT_EQ(expected[1], QStringLiteral("1501|ITEM 1501|15,01|null"));
+
+    {
+        SCOPED_TRACE("the query as the row");
+        TSQLQuery q;
+        Consulta(q, 1500);
+        Linhas seen;
+        const qint64 count = q.ForEachRow([&]() {
+            EXPECT_TRUE(q.Active());
+            EXPECT_EQ(q.RecordCount(), 1);
+            seen.push_back(Linha(q));
+            return true;
+        });
+        EXPECT_EQ(count, 1500);
+        EXPECT_EQ(seen, expected);
+        EXPECT_FALSE(q.Active());
+    }
+    {
+        SCOPED_TRACE("fields declared before the read");
+        TSQLQuery q;
+        Consulta(q, 1500);
+        q.AddField(QStringLiteral("ID"), ftInteger);
+        q.AddField(QStringLiteral("DESCRICAO"), ftString, 50);
+        q.AddField(QStringLiteral("PRECO"), ftFMTBcd, 2);
+        q.AddField(QStringLiteral("CODIGO"), ftFixedChar, 3);
+        Linhas seen;
+        q.ForEachRow([&]() {
+            seen.push_back(Linha(q));
+            return true;
+        });
+        EXPECT_EQ(seen, expected);
+    }
+    {
+        SCOPED_TRACE("the columns and the values");
+        TSQLQuery q;
+        Consulta(q, 1500);
+        Linhas seen;
+        q.FetchEach([&](const std::vector<TFieldDef>& defs, std::vector<TFieldValue>& values) {
+            EXPECT_EQ(defs.size(), 4u);
+            EXPECT_EQ(defs[2].Name, QStringLiteral("PRECO"));
+            EXPECT_EQ(defs[2].DataType, ftFMTBcd);
+            const auto* preco = std::get_if<TBcd>(&values[2]);
+            seen.push_back(QStringLiteral("%1|%2|%3|%4")
+                               .arg(std::get<qint64>(values[0]))
+                               .arg(std::get<QString>(values[1]))
+                               .arg(preco ? preco->ToString() : QStringLiteral("null"))
+                               .arg(std::holds_alternative<std::monostate>(values[3])
+                                       ? QStringLiteral("null")
+                                       : std::get<QString>(values[3])));
+            return true;
+        });
+        ASSERT_EQ(seen.size(), expected.size());
+        EXPECT_EQ(seen[0], QStringLiteral("1500|ITEM 1500|null|ABC"));
+        EXPECT_EQ(seen[1], QStringLiteral("1501|ITEM 1501|15.01|null"));
+        EXPECT_EQ(seen.back(), QStringLiteral("2999|ITEM 2999|29.99|null"));
+    }
+    {
+        SCOPED_TRACE("no rows");
+        TSQLQuery q;
+        Consulta(q, 5000);
+        EXPECT_EQ(q.ForEachRow([]() {
+            ADD_FAILURE() << "a row of an empty read";
+            return true;
+        }),
+            0);
+    }
+}
+
+TEST_F(RowByRowTest, StoppingEarlyLeavesTheStatementReadyToRunAgain)
+{
+    m_connection->StartTransaction();
+    TSQLQuery q;
+    Consulta(q, 1000);
+    Linhas seen;
+    EXPECT_EQ(q.ForEachRow([&]() {
+        seen.push_back(q.FieldByName(QStringLiteral("ID"))->AsString());
+        return seen.size() < 3;
+    }),
+        3);
+    EXPECT_EQ(
+        seen, (Linhas { QStringLiteral("1000"), QStringLiteral("1001"), QStringLiteral("1002") }));
+    EXPECT_FALSE(q.Active());
+    // The kept statement opens again in the same transaction, and Open reads it whole.
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2000);
+    q.Close();
+    m_connection->Commit();
+}
+
+TEST_F(RowByRowTest, AFailingReadClosesItsCursorAndLeavesTheTransactionUsable)
+{
+    struct Row {
+        const char* name;
+        const char* sql; // fails on the third row, after two were read
+        bool readerRaises;
+    };
+    const Row rows[] = {
+        { "reader_raises", "select id from itens where id >= :pDe order by id", true },
+        { "engine_raises", "select id, 1 / (id - 1002) from itens where id >= :pDe order by id",
+            false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto other = DatabaseFixture::Connect(m_database);
+        m_connection->StartTransaction();
+        m_connection->ExecuteDirect(
+            QStringLiteral("insert into itens (id, descricao) values (5000, 'NOVO')"));
+        TSQLQuery q;
+        q.SetSQLConnection(m_connection.get());
+        q.SQL() << QString::fromLatin1(row.sql);
+        q.ParamByName(QStringLiteral("pDe"))->SetAsInteger(1000);
+        int read = 0;
+        EXPECT_THROW(q.ForEachRow([&]() {
+            if (row.readerRaises && read == 2)
+                throw EDatabaseError(QStringLiteral("leitor"));
+            ++read;
+            return true;
+        }),
+            EDatabaseError);
+        EXPECT_EQ(read, 2);
+        EXPECT_FALSE(q.Active());
+        EXPECT_TRUE(m_connection->InTransaction());
+        // The same statement opens again, the transaction still writes and commits whole.
+        read = 0;
+        q.ParamByName(QStringLiteral("pDe"))->SetAsInteger(2999);
+        q.ForEachRow([&]() {
+            ++read;
+            return true;
+        });
+        EXPECT_EQ(read, 2); // 2999 and 5000
+        m_connection->ExecuteDirect(
+            QStringLiteral("insert into itens (id, descricao) values (5001, 'OUTRO')"));
+        m_connection->Commit();
+        EXPECT_EQ(Count(other.get(), QStringLiteral("id in (5000, 5001)")), 2);
+        m_connection->ExecuteDirect(QStringLiteral("delete from itens where id >= 5000"));
+    }
+
+    // Outside a transaction the read's own transaction is rolled back and ended.
+    TSQLQuery q;
+    Consulta(q, 1000);
+    EXPECT_THROW(q.ForEachRow([]() -> bool { throw EDatabaseError(QStringLiteral("leitor")); }),
+        EDatabaseError);
+    EXPECT_FALSE(m_connection->InTransaction());
+    EXPECT_EQ(Count(m_connection.get(), QStringLiteral("id >= 1000")), 2000);
+}
+
+TEST_F(RowByRowTest, TheSameQueryRunsAgainInsideItsOwnRows)
+{
+    // A reader that looks up each row's neighbour with the same text.
+    TSQLQuery q, vizinho;
+    Consulta(q, 2990);
+    Consulta(vizinho, 0);
+    Linhas seen;
+    q.ForEachRow([&]() {
+        vizinho.ParamByName(QStringLiteral("pDe"))
+            ->SetAsInteger(q.FieldByName(QStringLiteral("ID"))->AsInteger() + 1);
+        vizinho.Open();
+        seen.push_back(vizinho.IsEmpty() ? QStringLiteral("fim") : vizinho.Fields(0)->AsString());
+        vizinho.Close();
+        return true;
+    });
+    EXPECT_EQ(seen,
+        (Linhas { QStringLiteral("2991"), QStringLiteral("2992"), QStringLiteral("2993"),
+            QStringLiteral("2994"), QStringLiteral("2995"), QStringLiteral("2996"),
+            QStringLiteral("2997"), QStringLiteral("2998"), QStringLiteral("2999"),
+            QStringLiteral("fim") }));
+}
+
 TEST_F(SqlQueryTest, ReportsTheEnginesMessage)
 {
     TSQLConnection bad;

@@ -460,6 +460,39 @@ std::vector<TFieldDef> Statement::OutputDefs() const
 qint64 Statement::Execute(
     ITransaction* transaction, const std::vector<BoundValue>& values, ResultSet* result)
 {
+    if (!result)
+        return Execute(transaction, values, nullptr, RowHandler());
+    return Execute(transaction, values, &result->Defs, [result](std::vector<TFieldValue>& row) {
+        result->Rows.push_back(std::move(row));
+        return true;
+    });
+}
+
+namespace {
+// Closes a cursor whose read ended early (the handler stopped or raised): closing
+// frees it in the engine at once, so the statement can open again in the same
+// transaction. A cursor that will not close is let go.
+void CloseQuietly(IResultSet* cursor)
+{
+    CheckStatusWrapper status(Master()->getStatus());
+    cursor->close(&status);
+    if (status.getState() & IStatus::STATE_ERRORS)
+        cursor->release();
+    status.dispose();
+}
+
+// Clears the statement's reading flag however the read ends.
+struct ReadingGuard {
+    bool& flag;
+    ~ReadingGuard() { flag = false; }
+};
+} // namespace
+
+qint64 Statement::Execute(ITransaction* transaction, const std::vector<BoundValue>& values,
+    std::vector<TFieldDef>* defs, const RowHandler& handler)
+{
+    if (m_reading)
+        throw EDatabaseError(QStringLiteral("The statement is still reading its rows"));
     if (values.size() != m_inputCount)
         throw EDatabaseError(QStringLiteral("The statement takes %1 parameters, %2 given")
                                  .arg(m_inputCount)
@@ -606,8 +639,11 @@ qint64 Statement::Execute(
 
         unsigned outCount = m_output->getCount(&status);
         std::vector<unsigned char> outBuffer(outCount ? m_output->getMessageLength(&status) : 0);
-        if (result)
-            result->Defs = OutputDefs();
+        std::vector<TFieldDef> outDefs;
+        if (defs || (handler && outCount > 0))
+            outDefs = OutputDefs();
+        if (defs)
+            *defs = outDefs;
         if (m_select) {
             cursor = m_statement->openCursor(&status, transaction, inMeta,
                 inBuffer.empty() ? nullptr : inBuffer.data(), m_output, 0);
@@ -618,7 +654,7 @@ qint64 Statement::Execute(
             affected = static_cast<qint64>(m_statement->getAffectedRecords(&status));
         }
 
-        if (result && outCount > 0) {
+        if (handler && outCount > 0) {
             struct Column {
                 unsigned type, offset, nullOffset, length;
                 int scale;
@@ -628,7 +664,7 @@ qint64 Statement::Execute(
             for (unsigned i = 0; i < outCount; ++i) {
                 columns[i] = { m_output->getType(&status, i) & ~1u, m_output->getOffset(&status, i),
                     m_output->getNullOffset(&status, i), m_output->getLength(&status, i),
-                    m_output->getScale(&status, i), result->Defs[i].DataType };
+                    m_output->getScale(&status, i), outDefs[i].DataType };
             }
             auto decodeRow = [&]() {
                 const unsigned char* buf = outBuffer.data();
@@ -697,10 +733,16 @@ qint64 Statement::Execute(
                 return row;
             };
             if (cursor) {
-                while (cursor->fetchNext(&status, outBuffer.data()) == IStatus::RESULT_OK)
-                    result->Rows.push_back(decodeRow());
+                m_reading = true;
+                ReadingGuard reading { m_reading };
+                while (cursor->fetchNext(&status, outBuffer.data()) == IStatus::RESULT_OK) {
+                    std::vector<TFieldValue> row = decodeRow();
+                    if (!handler(row))
+                        break;
+                }
             } else {
-                result->Rows.push_back(decodeRow());
+                std::vector<TFieldValue> row = decodeRow();
+                handler(row);
             }
         }
         if (cursor) {
@@ -714,13 +756,13 @@ qint64 Statement::Execute(
         const QString message = StatusText(e.getStatus());
         const ErrorKind kind = KindOf(e.getStatus());
         if (cursor)
-            cursor->release();
+            CloseQuietly(cursor);
         if (inMeta)
             inMeta->release();
         Throw(message, kind);
     } catch (...) {
         if (cursor)
-            cursor->release();
+            CloseQuietly(cursor);
         if (inMeta)
             inMeta->release();
         throw;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <firebird/Interface.h>
+#include <functional>
 #include <ibase.h>
 #include <vector>
 
@@ -67,6 +68,10 @@ struct ResultSet {
     std::vector<std::vector<TFieldValue>> Rows;
 };
 
+// Takes each row of a statement as it is fetched (the values may be moved out);
+// returning false stops the read there.
+using RowHandler = std::function<bool(std::vector<TFieldValue>& row)>;
+
 // One prepared statement; '?' markers take the bound values in order.
 class Statement {
 public:
@@ -91,6 +96,15 @@ public:
     // Runs it; rows (all of them) go to `result` when given. Returns the rows affected.
     qint64 Execute(Firebird::ITransaction* transaction, const std::vector<BoundValue>& values,
         ResultSet* result);
+    // Runs it and hands each row to `handler` as it comes, holding one row at a time
+    // whatever the count; `defs`, when given, gets the columns first. The cursor is
+    // closed when the rows end, when the handler stops, and when it raises.
+    qint64 Execute(Firebird::ITransaction* transaction, const std::vector<BoundValue>& values,
+        std::vector<TFieldDef>* defs, const RowHandler& handler);
+    // True while a read through a handler has its cursor open: the engine opens one
+    // cursor per statement, so a query run again from inside the handler needs
+    // another statement.
+    bool Reading() const { return m_reading; }
 
 private:
     Firebird::IAttachment* m_attachment;
@@ -100,6 +114,7 @@ private:
     bool m_select = false;
     unsigned m_type = 0;
     unsigned m_inputCount = 0;
+    bool m_reading = false;
 };
 
 // The field type a column of this description maps to.

@@ -2,6 +2,8 @@
 // transactions, and statements with named parameters that are always bound.
 #include "db/SqlExpr.h"
 
+#include <algorithm>
+
 using namespace Firebird;
 
 namespace {
@@ -190,8 +192,13 @@ std::shared_ptr<fbclient::Statement> TSQLConnection::Prepared(const QString& sql
 {
     if (!m_transaction)
         throw EDatabaseError(QStringLiteral("No transaction is active"));
-    if (const auto kept = m_prepared.constFind(sql); kept != m_prepared.cend())
+    if (const auto kept = m_prepared.constFind(sql); kept != m_prepared.cend()) {
+        // Still reading (the same query run again for each of its own rows): that
+        // run gets a statement of its own.
+        if (kept.value()->Reading())
+            return std::make_shared<fbclient::Statement>(m_attachment, m_transaction, sql);
         return kept.value();
+    }
     auto statement = std::make_shared<fbclient::Statement>(m_attachment, m_transaction, sql);
     if (statement->IsDdl()) {
         ReleasePrepared();
@@ -360,6 +367,66 @@ TQueryResult TSQLQuery::Fetch()
     return result;
 }
 
+void TSQLQuery::FetchEach(const TRowReader& row)
+{
+    QString sql;
+    std::vector<fbclient::BoundValue> values;
+    Prepare(sql, values);
+    m_connection->RunStatement([&](IAttachment*, ITransaction* transaction) {
+        const auto statement = m_connection->Prepared(sql);
+        if (!statement->IsSelect())
+            throw EDatabaseError(
+                QStringLiteral("%1: Cursor not returned from Query").arg(objectName()));
+        std::vector<TFieldDef> defs;
+        statement->Execute(transaction, values, &defs,
+            [&](std::vector<TFieldValue>& values) { return row(defs, values); });
+    });
+}
+
+qint64 TSQLQuery::ForEachRow(const std::function<bool()>& row)
+{
+    Close();
+    qint64 count = 0;
+    bool persistent = false;
+    try {
+        FetchEach([&](const std::vector<TFieldDef>& defs, std::vector<TFieldValue>& values) {
+            if (!Active()) {
+                // Opened on the first row: fields made or matched as Open does.
+                std::vector<std::vector<TFieldValue>> first;
+                first.push_back(std::move(values));
+                m_streamDefs = &defs;
+                m_streamRows = &first;
+                try {
+                    Open();
+                } catch (...) {
+                    m_streamDefs = nullptr;
+                    m_streamRows = nullptr;
+                    throw;
+                }
+                m_streamDefs = nullptr;
+                m_streamRows = nullptr;
+                persistent = std::any_of(m_fields.begin(), m_fields.end(),
+                    [](const auto& f) { return f->Persistent(); });
+            } else if (!persistent) {
+                // Fields made from the columns, one each in order: the row goes in as it is.
+                m_rows.front().Values = std::move(values);
+            } else {
+                std::vector<std::vector<TFieldValue>> next;
+                next.push_back(std::move(values));
+                LoadRows(defs, std::move(next));
+                SetPosition(0);
+            }
+            ++count;
+            return row();
+        });
+    } catch (...) {
+        Close();
+        throw;
+    }
+    Close();
+    return count;
+}
+
 QString TSQLQuery::Plan()
 {
     SyncParams();
@@ -376,6 +443,10 @@ QString TSQLQuery::Plan()
 
 void TSQLQuery::InternalOpen()
 {
+    if (m_streamRows) {
+        LoadRows(*m_streamDefs, std::move(*m_streamRows));
+        return;
+    }
     TQueryResult result = Fetch();
     LoadRows(result.Defs, std::move(result.Rows));
 }

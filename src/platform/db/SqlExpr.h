@@ -131,6 +131,19 @@ public:
     // (the provider reads through here).
     TQueryResult Fetch();
 
+    // Runs the SELECT and hands each row to `row` as it is fetched, with the
+    // columns' descriptions, without opening the query: memory stays that of one
+    // row however many there are. `row` returning false stops the read. The read
+    // runs in the open transaction (or in one of its own, committed at the end);
+    // what `row` raises ends the cursor and comes out of here.
+    using TRowReader
+        = std::function<bool(const std::vector<TFieldDef>& defs, std::vector<TFieldValue>& values)>;
+    void FetchEach(const TRowReader& row);
+    // The same with the query itself as the row: it is open on that one row while
+    // `row` runs (fields read by name as after Open) and closed when the read ends.
+    // Returns the number of rows handed over.
+    qint64 ForEachRow(const std::function<bool()>& row);
+
     // The access plan the optimizer chooses for the current SQL (prepared, not run).
     QString Plan();
 
@@ -149,6 +162,9 @@ private:
     QStringList m_markerNames;
     TParams m_params;
     qint64 m_rowsAffected = 0;
+    // The first row of a ForEachRow read while it opens the query.
+    const std::vector<TFieldDef>* m_streamDefs = nullptr;
+    std::vector<std::vector<TFieldValue>>* m_streamRows = nullptr;
 };
 
 // Splits SQL into the text the engine takes ('?' for each parameter) and the
