@@ -395,21 +395,25 @@ std::vector<TDocumentoPAF> LeDocumentos(const QString& coluna, const QString& ti
     sql << FiltroDocumentos(coluna, tipo) << QStringLiteral("order by pedido.") + coluna;
     const auto q = Consulta(sql);
     ParametrosDocumentos(q.get(), valorTipo, pDatai, pDataf);
-    q->Open();
     std::vector<TDocumentoPAF> docs;
-    TField* id = Campo(q.get(), "ID");
-    TField* data = Campo(q.get(), "DATA_PEDIDO");
-    TField* total = Campo(q.get(), "VALOR_TOTAL");
-    TField* coo = Campo(q.get(), "COO");
-    TField* numero = q->FieldByName(coluna);
-    TField* cliente = Campo(q.get(), "CLIENTE");
-    TField* cnpjcpf = Campo(q.get(), "CNPJCPF");
-    TField* md5 = Campo(q.get(), "MD5REGISTRO");
-    for (; !q->Eof(); q->Next()) {
+    TField *id = nullptr, *data = nullptr, *total = nullptr, *coo = nullptr, *numero = nullptr,
+           *cliente = nullptr, *cnpjcpf = nullptr, *md5 = nullptr;
+    q->ForEachRow([&] {
+        if (!id) {
+            id = Campo(q.get(), "ID");
+            data = Campo(q.get(), "DATA_PEDIDO");
+            total = Campo(q.get(), "VALOR_TOTAL");
+            coo = Campo(q.get(), "COO");
+            numero = q->FieldByName(coluna);
+            cliente = Campo(q.get(), "CLIENTE");
+            cnpjcpf = Campo(q.get(), "CNPJCPF");
+            md5 = Campo(q.get(), "MD5REGISTRO");
+        }
         docs.push_back({ id->AsInteger(), data->AsDateTime(), total->AsFloat(), coo->AsInteger(),
             numero->AsString(), cliente->AsString(), cnpjcpf->AsString(),
             CarimboConfere(q.get(), md5) });
-    }
+        return true;
+    });
     return docs;
 }
 
@@ -422,26 +426,31 @@ QHash<int, std::vector<TItemPAF>> LeItensDocumentos(const QString& coluna, const
     sql << FiltroDocumentos(coluna, tipo);
     const auto q = Consulta(sql);
     ParametrosDocumentos(q.get(), valorTipo, pDatai, pDataf);
-    q->Open();
     QHash<int, std::vector<TItemPAF>> itens;
-    TField* idPedido = Campo(q.get(), "IDPEDIDO");
-    TField* numItem = Campo(q.get(), "NUM_ITEM");
-    TField* ean = Campo(q.get(), "EAN13");
-    TField* descricao = Campo(q.get(), "DESCRICAO");
-    TField* quantidade = Campo(q.get(), "QUANTIDADE");
-    TField* valor = Campo(q.get(), "VALOR");
-    TField* desconto = Campo(q.get(), "DESCONTO");
-    TField* acrescimo = Campo(q.get(), "ACRESCIMO");
-    TField* total = Campo(q.get(), "VALOR_TOTAL");
-    TField* cancelado = Campo(q.get(), "CANCELADO");
-    TField* idProduto = Campo(q.get(), "IDPRODUTO");
-    TField* md5 = Campo(q.get(), "MD5REGISTRO");
-    for (; !q->Eof(); q->Next()) {
+    TField *idPedido = nullptr, *numItem = nullptr, *ean = nullptr, *descricao = nullptr,
+           *quantidade = nullptr, *valor = nullptr, *desconto = nullptr, *acrescimo = nullptr,
+           *total = nullptr, *cancelado = nullptr, *idProduto = nullptr, *md5 = nullptr;
+    q->ForEachRow([&] {
+        if (!idPedido) {
+            idPedido = Campo(q.get(), "IDPEDIDO");
+            numItem = Campo(q.get(), "NUM_ITEM");
+            ean = Campo(q.get(), "EAN13");
+            descricao = Campo(q.get(), "DESCRICAO");
+            quantidade = Campo(q.get(), "QUANTIDADE");
+            valor = Campo(q.get(), "VALOR");
+            desconto = Campo(q.get(), "DESCONTO");
+            acrescimo = Campo(q.get(), "ACRESCIMO");
+            total = Campo(q.get(), "VALOR_TOTAL");
+            cancelado = Campo(q.get(), "CANCELADO");
+            idProduto = Campo(q.get(), "IDPRODUTO");
+            md5 = Campo(q.get(), "MD5REGISTRO");
+        }
         itens[idPedido->AsInteger()].push_back(
             { numItem->AsInteger(), ean->AsString(), descricao->AsString(), quantidade->AsFloat(),
                 valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(), total->AsFloat(),
                 cancelado->AsString(), idProduto->AsInteger(), CarimboConfere(q.get(), md5) });
-    }
+        return true;
+    });
     return itens;
 }
 
@@ -1141,51 +1150,61 @@ struct TCupomPAF {
 
 std::vector<TCupomPAF> LeCupons(TSQLQuery* q)
 {
-    q->Open();
     std::vector<TCupomPAF> cupons;
-    TField* id = Campo(q, "ID");
-    TField* coo = Campo(q, "COO");
-    TField* ccf = Campo(q, "CCF");
-    TField* data = Campo(q, "DATA_ENTREGA");
-    TField* valor = Campo(q, "VALOR");
-    TField* desconto = Campo(q, "DESCONTO");
-    TField* acrescimo = Campo(q, "ACRESCIMO");
-    TField* total = Campo(q, "VALOR_TOTAL");
-    TField* cancelado = Campo(q, "CANCELADO");
-    TField* cliente = Campo(q, "CLIENTE");
-    TField* cnpjcpf = Campo(q, "CNPJCPF");
-    TField* md5 = Campo(q, "MD5REGISTRO");
-    for (; !q->Eof(); q->Next()) {
+    TField *id = nullptr, *coo = nullptr, *ccf = nullptr, *data = nullptr, *valor = nullptr,
+           *desconto = nullptr, *acrescimo = nullptr, *total = nullptr, *cancelado = nullptr,
+           *cliente = nullptr, *cnpjcpf = nullptr, *md5 = nullptr;
+    q->ForEachRow([&] {
+        if (!id) {
+            id = Campo(q, "ID");
+            coo = Campo(q, "COO");
+            ccf = Campo(q, "CCF");
+            data = Campo(q, "DATA_ENTREGA");
+            valor = Campo(q, "VALOR");
+            desconto = Campo(q, "DESCONTO");
+            acrescimo = Campo(q, "ACRESCIMO");
+            total = Campo(q, "VALOR_TOTAL");
+            cancelado = Campo(q, "CANCELADO");
+            cliente = Campo(q, "CLIENTE");
+            cnpjcpf = Campo(q, "CNPJCPF");
+            md5 = Campo(q, "MD5REGISTRO");
+        }
         cupons.push_back({ id->AsInteger(), coo->AsInteger(), ccf->AsInteger(), data->AsDateTime(),
             valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(), total->AsFloat(),
             cancelado->AsString(), cliente->AsString(), cnpjcpf->AsString(),
             CarimboConfere(q, md5) });
-    }
+        return true;
+    });
     return cupons;
 }
 
 QHash<int, std::vector<TItemPAF>> LeItensCupons(TSQLQuery* q)
 {
-    q->Open();
     QHash<int, std::vector<TItemPAF>> itens;
-    TField* idPedido = Campo(q, "IDPEDIDO");
-    TField* numItem = Campo(q, "NUM_ITEM");
-    TField* ean = Campo(q, "EAN13");
-    TField* descricao = Campo(q, "DESCRICAO");
-    TField* quantidade = Campo(q, "QUANTIDADE");
-    TField* valor = Campo(q, "VALOR");
-    TField* desconto = Campo(q, "DESCONTO");
-    TField* acrescimo = Campo(q, "ACRESCIMO");
-    TField* total = Campo(q, "VALOR_TOTAL");
-    TField* cancelado = Campo(q, "CANCELADO");
-    TField* idProduto = Campo(q, "IDPRODUTO");
-    TField* md5 = Campo(q, "MD5REGISTRO");
-    for (; !q->Eof(); q->Next()) {
+    TField *idPedido = nullptr, *numItem = nullptr, *ean = nullptr, *descricao = nullptr,
+           *quantidade = nullptr, *valor = nullptr, *desconto = nullptr, *acrescimo = nullptr,
+           *total = nullptr, *cancelado = nullptr, *idProduto = nullptr, *md5 = nullptr;
+    q->ForEachRow([&] {
+        if (!idPedido) {
+            idPedido = Campo(q, "IDPEDIDO");
+            numItem = Campo(q, "NUM_ITEM");
+            ean = Campo(q, "EAN13");
+            descricao = Campo(q, "DESCRICAO");
+            quantidade = Campo(q, "QUANTIDADE");
+            valor = Campo(q, "VALOR");
+            desconto = Campo(q, "DESCONTO");
+            acrescimo = Campo(q, "ACRESCIMO");
+            total = Campo(q, "VALOR_TOTAL");
+            cancelado = Campo(q, "CANCELADO");
+            idProduto = Campo(q, "IDPRODUTO");
+            md5 = Campo(q, "MD5REGISTRO");
+        }
         itens[idPedido->AsInteger()].push_back(
             { numItem->AsInteger(), ean->AsString(), descricao->AsString(), quantidade->AsFloat(),
                 valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(), total->AsFloat(),
                 cancelado->AsString(), idProduto->AsInteger(), CarimboConfere(q, md5) });
-    }
+        return true;
+    });
     return itens;
 }
 
@@ -1589,16 +1608,19 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
             QStringLiteral("from pedido p"), QStringLiteral("where p.data_entrega >= :pDatai"),
             QStringLiteral("and p.data_entrega <= :pDataf") });
         Periodo(q.get(), "pDatai", "pDataf", pDatai, pDataf);
-        q->Open();
-        TField* coo = Campo(q.get(), "COO");
-        TField* data = Campo(q.get(), "DATA_ENTREGA");
-        TField* serial = Campo(q.get(), "NUMSERIEECF");
-        for (; !q->Eof(); q->Next()) {
+        TField *coo = nullptr, *data = nullptr, *serial = nullptr;
+        q->ForEachRow([&] {
+            if (!coo) {
+                coo = Campo(q.get(), "COO");
+                data = Campo(q.get(), "DATA_ENTREGA");
+                serial = Campo(q.get(), "NUMSERIEECF");
+            }
             const QPair<int, qint64> chave(
                 coo->AsInteger(), std::llround(data->AsDateTime().Value() * 86400));
             if (!seriais.contains(chave))
                 seriais.insert(chave, serial->AsString());
-        }
+            return true;
+        });
     }
 
     for (const QString& caixa : caixas) {
@@ -1610,12 +1632,14 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
                 + ParametroTexto(QStringLiteral("pCaixa")) });
         Periodo(q.get(), "pDatai", "pDataf", pDatai, pDataf);
         q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
-        q->Open();
-        TField* md5 = Campo(q.get(), "MD5REGISTRO");
-        for (TDataSet* d = q.get(); !q->Eof(); q->Next()) {
+        TField* md5 = nullptr;
+        q->ForEachRow([&] {
+            TDataSet* d = q.get();
+            if (!md5)
+                md5 = Campo(d, "MD5REGISTRO");
             const QString sigla = Campo(d, "SIGLA")->AsString();
             if (sigla == QLatin1String("RV"))
-                continue;
+                return true;
             const int coo = Campo(d, "COO")->AsInteger();
             const TDateTime data = Campo(d, "DATA")->AsDateTime();
             QString serial
@@ -1637,7 +1661,8 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
                 .Data(data)
                 .Hora(Campo(d, "HORA")->AsDateTime());
             Writeln(sArquivo, r.Linha());
-        }
+            return true;
+        });
     }
 }
 
@@ -1668,17 +1693,22 @@ void TDmTrevolo::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
         FiltraPedidosPeriodo(sqlFP, caixa, 0, false);
         const auto q = Consulta(sqlFP);
         ParametrosPedidosPeriodo(q->Params(), pDatai, pDataf, caixa);
-        q->Open();
         QHash<int, std::vector<TPagamento>> pagamentos;
-        TField* idPedido = Campo(q.get(), "IDPEDIDO");
-        TField* tipo = Campo(q.get(), "TIPO_DOCUMENTO");
-        TField* descricao = Campo(q.get(), "DESCRICAO");
-        TField* valor = Campo(q.get(), "VALOR");
-        TField* troco = Campo(q.get(), "TROCO");
-        TField* md5 = Campo(q.get(), "MD5REGISTRO");
-        for (; !q->Eof(); q->Next())
+        TField *idPedido = nullptr, *tipo = nullptr, *descricao = nullptr, *valor = nullptr,
+               *troco = nullptr, *md5 = nullptr;
+        q->ForEachRow([&] {
+            if (!idPedido) {
+                idPedido = Campo(q.get(), "IDPEDIDO");
+                tipo = Campo(q.get(), "TIPO_DOCUMENTO");
+                descricao = Campo(q.get(), "DESCRICAO");
+                valor = Campo(q.get(), "VALOR");
+                troco = Campo(q.get(), "TROCO");
+                md5 = Campo(q.get(), "MD5REGISTRO");
+            }
             pagamentos[idPedido->AsInteger()].push_back({ tipo->AsInteger(), descricao->AsString(),
                 valor->AsFloat() - troco->AsFloat(), CarimboConfere(q.get(), md5) });
+            return true;
+        });
 
         for (const TCupomPAF& p : cupons) {
             auto it = pagamentos.find(p.id);
