@@ -16,6 +16,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -1178,9 +1179,9 @@ std::vector<TCupomPAF> LeCupons(TSQLQuery* q)
     return cupons;
 }
 
-QHash<int, std::vector<TItemPAF>> LeItensCupons(TSQLQuery* q)
+// Each item of the query, as the engine hands it over, with its order's id.
+void ParaCadaItemCupom(TSQLQuery* q, const std::function<void(int, const TItemPAF&)>& item)
 {
-    QHash<int, std::vector<TItemPAF>> itens;
     TField *idPedido = nullptr, *numItem = nullptr, *ean = nullptr, *descricao = nullptr,
            *quantidade = nullptr, *valor = nullptr, *desconto = nullptr, *acrescimo = nullptr,
            *total = nullptr, *cancelado = nullptr, *idProduto = nullptr, *md5 = nullptr;
@@ -1199,13 +1200,13 @@ QHash<int, std::vector<TItemPAF>> LeItensCupons(TSQLQuery* q)
             idProduto = Campo(q, "IDPRODUTO");
             md5 = Campo(q, "MD5REGISTRO");
         }
-        itens[idPedido->AsInteger()].push_back(
-            { numItem->AsInteger(), ean->AsString(), descricao->AsString(), quantidade->AsFloat(),
-                valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(), total->AsFloat(),
-                cancelado->AsString(), idProduto->AsInteger(), CarimboConfere(q, md5) });
+        item(idPedido->AsInteger(),
+            TItemPAF { numItem->AsInteger(), ean->AsString(), descricao->AsString(),
+                quantidade->AsFloat(), valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(),
+                total->AsFloat(), cancelado->AsString(), idProduto->AsInteger(),
+                CarimboConfere(q, md5) });
         return true;
     });
-    return itens;
 }
 
 // The printer's programmed rates: rate in hundredths -> its two-digit totalizer.
@@ -1402,10 +1403,14 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
 {
     const QStringList caixas = Caixas(*this);
     TFuncoesPAF& paf = *PAFECF;
+    // A register's coupons by order number and, where that ties (a coupon has none),
+    // by the order's id, as R05 and R07 read their items and payments: the three list
+    // them alike whatever the engine's sort does with ties.
     const auto cuponsDoCaixa = [&](const QString& caixa) {
         QStringList sql { QStringLiteral("select * from pedido"),
             QStringLiteral("where pedido.data_entrega >= :pDatai") };
         FiltraPedidosPeriodo(sql, caixa, 0, false);
+        sql.last() += QStringLiteral(", pedido.id");
         const auto q = Consulta(sql);
         ParametrosPedidosPeriodo(q->Params(), pDatai, pDataf, caixa);
         return LeCupons(q.get());
@@ -1482,73 +1487,77 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
     const TProdutosPAF produtos = LeProdutos();
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
-        const std::vector<TCupomPAF> cupons = cuponsDoCaixa(caixa);
+        // The coupons' counters by order id; the items come in their coupons' order (the
+        // order number, then the order and the item as they were recorded), one at a
+        // time, so a year of items is never held.
+        QHash<int, std::pair<int, int>> contadores;
+        for (const TCupomPAF& p : cuponsDoCaixa(caixa))
+            contadores.insert(p.id, { p.coo, p.ccf });
         QStringList sql { QStringLiteral("select pedido_itens.* from pedido_itens"),
             QStringLiteral("inner join pedido on pedido.id = pedido_itens.idpedido"),
             QStringLiteral("where pedido.data_entrega >= :pDatai") };
         FiltraPedidosPeriodo(sql, caixa, 0, false);
+        sql.last() += QStringLiteral(", pedido.id, pedido_itens.id");
         const auto q = Consulta(sql);
         ParametrosPedidosPeriodo(q->Params(), pDatai, pDataf, caixa);
-        const QHash<int, std::vector<TItemPAF>> itens = LeItensCupons(q.get());
-        for (const TCupomPAF& p : cupons) {
-            const auto it = itens.constFind(p.id);
-            if (it == itens.constEnd())
-                continue;
-            for (const TItemPAF& i : it.value()) {
-                const TProdutoPAF* prod = produtos.Busca(i.idProduto);
-                QString codigo;
-                if (i.cancelado != QLatin1String("N")) {
-                    codigo = QStringLiteral("Can-T  ");
-                } else if (prod) {
-                    switch (prod->tributacao) {
-                    case 0:
-                        codigo = kTotalizadorI;
-                        break;
-                    case 1:
-                        codigo = kTotalizadorF;
-                        break;
-                    case 3:
-                        codigo = kTotalizadorN;
-                        break;
-                    case 2:
-                        codigo = CodigoAliquota(aliquotas, prod->aliquota, QStringLiteral("T"));
-                        break;
-                    case 4:
-                        codigo = CodigoAliquota(aliquotas, prod->aliquota, QStringLiteral("S"));
-                        break;
-                    default:
-                        break;
-                    }
+        ParaCadaItemCupom(q.get(), [&](int idPedido, const TItemPAF& i) {
+            const auto cupom = contadores.constFind(idPedido);
+            if (cupom == contadores.constEnd())
+                return;
+            const auto [coo, ccf] = cupom.value();
+            const TProdutoPAF* prod = produtos.Busca(i.idProduto);
+            QString codigo;
+            if (i.cancelado != QLatin1String("N")) {
+                codigo = QStringLiteral("Can-T  ");
+            } else if (prod) {
+                switch (prod->tributacao) {
+                case 0:
+                    codigo = kTotalizadorI;
+                    break;
+                case 1:
+                    codigo = kTotalizadorF;
+                    break;
+                case 3:
+                    codigo = kTotalizadorN;
+                    break;
+                case 2:
+                    codigo = CodigoAliquota(aliquotas, prod->aliquota, QStringLiteral("T"));
+                    break;
+                case 4:
+                    codigo = CodigoAliquota(aliquotas, prod->aliquota, QStringLiteral("S"));
+                    break;
+                default:
+                    break;
                 }
-                TLinhaFixa r(QStringLiteral("R05"), kRegistroR05);
-                r.Codigo(QStringLiteral("R05"))
-                    .Texto(paf.pSerial)
-                    .Texto(Letra(paf.pLetraMFAds))
-                    .Texto(paf.pModeloECF, i.confere)
-                    .Codigo(QStringLiteral("01"))
-                    .Inteiro(p.coo)
-                    .Digitos(QString::number(p.ccf))
-                    .Inteiro(i.numItem)
-                    .Texto(i.ean13)
-                    .Texto(i.descricao)
-                    .Quantidade(i.quantidade)
-                    .Texto(prod ? prod->unidade : QString())
-                    .Valor(i.valor)
-                    .Valor(i.desconto)
-                    .Valor(i.acrescimo)
-                    .Valor(i.valorTotal)
-                    .Texto(codigo)
-                    .Texto(i.cancelado)
-                    .Quantidade(0)
-                    .Valor(0)
-                    .Valor(0)
-                    .Codigo(QStringLiteral("T"))
-                    .Codigo(QStringLiteral("T"))
-                    .Codigo(QStringLiteral("3"))
-                    .Codigo(QStringLiteral("2"));
-                Writeln(sArquivo, r.Linha());
             }
-        }
+            TLinhaFixa r(QStringLiteral("R05"), kRegistroR05);
+            r.Codigo(QStringLiteral("R05"))
+                .Texto(paf.pSerial)
+                .Texto(Letra(paf.pLetraMFAds))
+                .Texto(paf.pModeloECF, i.confere)
+                .Codigo(QStringLiteral("01"))
+                .Inteiro(coo)
+                .Digitos(QString::number(ccf))
+                .Inteiro(i.numItem)
+                .Texto(i.ean13)
+                .Texto(i.descricao)
+                .Quantidade(i.quantidade)
+                .Texto(prod ? prod->unidade : QString())
+                .Valor(i.valor)
+                .Valor(i.desconto)
+                .Valor(i.acrescimo)
+                .Valor(i.valorTotal)
+                .Texto(codigo)
+                .Texto(i.cancelado)
+                .Quantidade(0)
+                .Valor(0)
+                .Valor(0)
+                .Codigo(QStringLiteral("T"))
+                .Codigo(QStringLiteral("T"))
+                .Codigo(QStringLiteral("3"))
+                .Codigo(QStringLiteral("2"));
+            Writeln(sArquivo, r.Linha());
+        });
     }
 
     DmAuxiliar->AbreDadosReg61R5(pDatai, pDataf);
@@ -1680,9 +1689,11 @@ void TDmTrevolo::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
     };
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
+        // The coupons in the order R04 lists them (see CriaRegistroR04R05).
         QStringList sql { QStringLiteral("select * from pedido"),
             QStringLiteral("where pedido.data_entrega >= :pDatai") };
         FiltraPedidosPeriodo(sql, caixa, 0, false);
+        sql.last() += QStringLiteral(", pedido.id");
         const auto qp = Consulta(sql);
         ParametrosPedidosPeriodo(qp->Params(), pDatai, pDataf, caixa);
         const std::vector<TCupomPAF> cupons = LeCupons(qp.get());
@@ -1691,6 +1702,7 @@ void TDmTrevolo::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
             QStringLiteral("inner join pedido on pedido.id = pedido_formapag.idpedido"),
             QStringLiteral("where pedido.data_entrega >= :pDatai") };
         FiltraPedidosPeriodo(sqlFP, caixa, 0, false);
+        sqlFP.last() += QStringLiteral(", pedido.id, pedido_formapag.id");
         const auto q = Consulta(sqlFP);
         ParametrosPedidosPeriodo(q->Params(), pDatai, pDataf, caixa);
         QHash<int, std::vector<TPagamento>> pagamentos;
