@@ -16,6 +16,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -395,21 +396,25 @@ std::vector<TDocumentoPAF> LeDocumentos(const QString& coluna, const QString& ti
     sql << FiltroDocumentos(coluna, tipo) << QStringLiteral("order by pedido.") + coluna;
     const auto q = Consulta(sql);
     ParametrosDocumentos(q.get(), valorTipo, pDatai, pDataf);
-    q->Open();
     std::vector<TDocumentoPAF> docs;
-    TField* id = Campo(q.get(), "ID");
-    TField* data = Campo(q.get(), "DATA_PEDIDO");
-    TField* total = Campo(q.get(), "VALOR_TOTAL");
-    TField* coo = Campo(q.get(), "COO");
-    TField* numero = q->FieldByName(coluna);
-    TField* cliente = Campo(q.get(), "CLIENTE");
-    TField* cnpjcpf = Campo(q.get(), "CNPJCPF");
-    TField* md5 = Campo(q.get(), "MD5REGISTRO");
-    for (; !q->Eof(); q->Next()) {
+    TField *id = nullptr, *data = nullptr, *total = nullptr, *coo = nullptr, *numero = nullptr,
+           *cliente = nullptr, *cnpjcpf = nullptr, *md5 = nullptr;
+    q->ForEachRow([&] {
+        if (!id) {
+            id = Campo(q.get(), "ID");
+            data = Campo(q.get(), "DATA_PEDIDO");
+            total = Campo(q.get(), "VALOR_TOTAL");
+            coo = Campo(q.get(), "COO");
+            numero = q->FieldByName(coluna);
+            cliente = Campo(q.get(), "CLIENTE");
+            cnpjcpf = Campo(q.get(), "CNPJCPF");
+            md5 = Campo(q.get(), "MD5REGISTRO");
+        }
         docs.push_back({ id->AsInteger(), data->AsDateTime(), total->AsFloat(), coo->AsInteger(),
             numero->AsString(), cliente->AsString(), cnpjcpf->AsString(),
             CarimboConfere(q.get(), md5) });
-    }
+        return true;
+    });
     return docs;
 }
 
@@ -422,26 +427,31 @@ QHash<int, std::vector<TItemPAF>> LeItensDocumentos(const QString& coluna, const
     sql << FiltroDocumentos(coluna, tipo);
     const auto q = Consulta(sql);
     ParametrosDocumentos(q.get(), valorTipo, pDatai, pDataf);
-    q->Open();
     QHash<int, std::vector<TItemPAF>> itens;
-    TField* idPedido = Campo(q.get(), "IDPEDIDO");
-    TField* numItem = Campo(q.get(), "NUM_ITEM");
-    TField* ean = Campo(q.get(), "EAN13");
-    TField* descricao = Campo(q.get(), "DESCRICAO");
-    TField* quantidade = Campo(q.get(), "QUANTIDADE");
-    TField* valor = Campo(q.get(), "VALOR");
-    TField* desconto = Campo(q.get(), "DESCONTO");
-    TField* acrescimo = Campo(q.get(), "ACRESCIMO");
-    TField* total = Campo(q.get(), "VALOR_TOTAL");
-    TField* cancelado = Campo(q.get(), "CANCELADO");
-    TField* idProduto = Campo(q.get(), "IDPRODUTO");
-    TField* md5 = Campo(q.get(), "MD5REGISTRO");
-    for (; !q->Eof(); q->Next()) {
+    TField *idPedido = nullptr, *numItem = nullptr, *ean = nullptr, *descricao = nullptr,
+           *quantidade = nullptr, *valor = nullptr, *desconto = nullptr, *acrescimo = nullptr,
+           *total = nullptr, *cancelado = nullptr, *idProduto = nullptr, *md5 = nullptr;
+    q->ForEachRow([&] {
+        if (!idPedido) {
+            idPedido = Campo(q.get(), "IDPEDIDO");
+            numItem = Campo(q.get(), "NUM_ITEM");
+            ean = Campo(q.get(), "EAN13");
+            descricao = Campo(q.get(), "DESCRICAO");
+            quantidade = Campo(q.get(), "QUANTIDADE");
+            valor = Campo(q.get(), "VALOR");
+            desconto = Campo(q.get(), "DESCONTO");
+            acrescimo = Campo(q.get(), "ACRESCIMO");
+            total = Campo(q.get(), "VALOR_TOTAL");
+            cancelado = Campo(q.get(), "CANCELADO");
+            idProduto = Campo(q.get(), "IDPRODUTO");
+            md5 = Campo(q.get(), "MD5REGISTRO");
+        }
         itens[idPedido->AsInteger()].push_back(
             { numItem->AsInteger(), ean->AsString(), descricao->AsString(), quantidade->AsFloat(),
                 valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(), total->AsFloat(),
                 cancelado->AsString(), idProduto->AsInteger(), CarimboConfere(q.get(), md5) });
-    }
+        return true;
+    });
     return itens;
 }
 
@@ -1141,52 +1151,62 @@ struct TCupomPAF {
 
 std::vector<TCupomPAF> LeCupons(TSQLQuery* q)
 {
-    q->Open();
     std::vector<TCupomPAF> cupons;
-    TField* id = Campo(q, "ID");
-    TField* coo = Campo(q, "COO");
-    TField* ccf = Campo(q, "CCF");
-    TField* data = Campo(q, "DATA_ENTREGA");
-    TField* valor = Campo(q, "VALOR");
-    TField* desconto = Campo(q, "DESCONTO");
-    TField* acrescimo = Campo(q, "ACRESCIMO");
-    TField* total = Campo(q, "VALOR_TOTAL");
-    TField* cancelado = Campo(q, "CANCELADO");
-    TField* cliente = Campo(q, "CLIENTE");
-    TField* cnpjcpf = Campo(q, "CNPJCPF");
-    TField* md5 = Campo(q, "MD5REGISTRO");
-    for (; !q->Eof(); q->Next()) {
+    TField *id = nullptr, *coo = nullptr, *ccf = nullptr, *data = nullptr, *valor = nullptr,
+           *desconto = nullptr, *acrescimo = nullptr, *total = nullptr, *cancelado = nullptr,
+           *cliente = nullptr, *cnpjcpf = nullptr, *md5 = nullptr;
+    q->ForEachRow([&] {
+        if (!id) {
+            id = Campo(q, "ID");
+            coo = Campo(q, "COO");
+            ccf = Campo(q, "CCF");
+            data = Campo(q, "DATA_ENTREGA");
+            valor = Campo(q, "VALOR");
+            desconto = Campo(q, "DESCONTO");
+            acrescimo = Campo(q, "ACRESCIMO");
+            total = Campo(q, "VALOR_TOTAL");
+            cancelado = Campo(q, "CANCELADO");
+            cliente = Campo(q, "CLIENTE");
+            cnpjcpf = Campo(q, "CNPJCPF");
+            md5 = Campo(q, "MD5REGISTRO");
+        }
         cupons.push_back({ id->AsInteger(), coo->AsInteger(), ccf->AsInteger(), data->AsDateTime(),
             valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(), total->AsFloat(),
             cancelado->AsString(), cliente->AsString(), cnpjcpf->AsString(),
             CarimboConfere(q, md5) });
-    }
+        return true;
+    });
     return cupons;
 }
 
-QHash<int, std::vector<TItemPAF>> LeItensCupons(TSQLQuery* q)
+// Each item of the query, as the engine hands it over, with its order's id.
+void ParaCadaItemCupom(TSQLQuery* q, const std::function<void(int, const TItemPAF&)>& item)
 {
-    q->Open();
-    QHash<int, std::vector<TItemPAF>> itens;
-    TField* idPedido = Campo(q, "IDPEDIDO");
-    TField* numItem = Campo(q, "NUM_ITEM");
-    TField* ean = Campo(q, "EAN13");
-    TField* descricao = Campo(q, "DESCRICAO");
-    TField* quantidade = Campo(q, "QUANTIDADE");
-    TField* valor = Campo(q, "VALOR");
-    TField* desconto = Campo(q, "DESCONTO");
-    TField* acrescimo = Campo(q, "ACRESCIMO");
-    TField* total = Campo(q, "VALOR_TOTAL");
-    TField* cancelado = Campo(q, "CANCELADO");
-    TField* idProduto = Campo(q, "IDPRODUTO");
-    TField* md5 = Campo(q, "MD5REGISTRO");
-    for (; !q->Eof(); q->Next()) {
-        itens[idPedido->AsInteger()].push_back(
-            { numItem->AsInteger(), ean->AsString(), descricao->AsString(), quantidade->AsFloat(),
-                valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(), total->AsFloat(),
-                cancelado->AsString(), idProduto->AsInteger(), CarimboConfere(q, md5) });
-    }
-    return itens;
+    TField *idPedido = nullptr, *numItem = nullptr, *ean = nullptr, *descricao = nullptr,
+           *quantidade = nullptr, *valor = nullptr, *desconto = nullptr, *acrescimo = nullptr,
+           *total = nullptr, *cancelado = nullptr, *idProduto = nullptr, *md5 = nullptr;
+    q->ForEachRow([&] {
+        if (!idPedido) {
+            idPedido = Campo(q, "IDPEDIDO");
+            numItem = Campo(q, "NUM_ITEM");
+            ean = Campo(q, "EAN13");
+            descricao = Campo(q, "DESCRICAO");
+            quantidade = Campo(q, "QUANTIDADE");
+            valor = Campo(q, "VALOR");
+            desconto = Campo(q, "DESCONTO");
+            acrescimo = Campo(q, "ACRESCIMO");
+            total = Campo(q, "VALOR_TOTAL");
+            cancelado = Campo(q, "CANCELADO");
+            idProduto = Campo(q, "IDPRODUTO");
+            md5 = Campo(q, "MD5REGISTRO");
+        }
+        item(idPedido->AsInteger(),
+            TItemPAF { numItem->AsInteger(), ean->AsString(), descricao->AsString(),
+                quantidade->AsFloat(), valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(),
+                total->AsFloat(), cancelado->AsString(), idProduto->AsInteger(),
+                CarimboConfere(q, md5) });
+        return true;
+    });
 }
 
 // The printer's programmed rates: rate in hundredths -> its two-digit totalizer.
@@ -1383,10 +1403,14 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
 {
     const QStringList caixas = Caixas(*this);
     TFuncoesPAF& paf = *PAFECF;
+    // A register's coupons by order number and, where that ties (a coupon has none),
+    // by the order's id, as R05 and R07 read their items and payments: the three list
+    // them alike whatever the engine's sort does with ties.
     const auto cuponsDoCaixa = [&](const QString& caixa) {
         QStringList sql { QStringLiteral("select * from pedido"),
             QStringLiteral("where pedido.data_entrega >= :pDatai") };
         FiltraPedidosPeriodo(sql, caixa, 0, false);
+        sql.last() += QStringLiteral(", pedido.id");
         const auto q = Consulta(sql);
         ParametrosPedidosPeriodo(q->Params(), pDatai, pDataf, caixa);
         return LeCupons(q.get());
@@ -1463,73 +1487,77 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
     const TProdutosPAF produtos = LeProdutos();
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
-        const std::vector<TCupomPAF> cupons = cuponsDoCaixa(caixa);
+        // The coupons' counters by order id; the items come in their coupons' order (the
+        // order number, then the order and the item as they were recorded), one at a
+        // time, so a year of items is never held.
+        QHash<int, std::pair<int, int>> contadores;
+        for (const TCupomPAF& p : cuponsDoCaixa(caixa))
+            contadores.insert(p.id, { p.coo, p.ccf });
         QStringList sql { QStringLiteral("select pedido_itens.* from pedido_itens"),
             QStringLiteral("inner join pedido on pedido.id = pedido_itens.idpedido"),
             QStringLiteral("where pedido.data_entrega >= :pDatai") };
         FiltraPedidosPeriodo(sql, caixa, 0, false);
+        sql.last() += QStringLiteral(", pedido.id, pedido_itens.id");
         const auto q = Consulta(sql);
         ParametrosPedidosPeriodo(q->Params(), pDatai, pDataf, caixa);
-        const QHash<int, std::vector<TItemPAF>> itens = LeItensCupons(q.get());
-        for (const TCupomPAF& p : cupons) {
-            const auto it = itens.constFind(p.id);
-            if (it == itens.constEnd())
-                continue;
-            for (const TItemPAF& i : it.value()) {
-                const TProdutoPAF* prod = produtos.Busca(i.idProduto);
-                QString codigo;
-                if (i.cancelado != QLatin1String("N")) {
-                    codigo = QStringLiteral("Can-T  ");
-                } else if (prod) {
-                    switch (prod->tributacao) {
-                    case 0:
-                        codigo = kTotalizadorI;
-                        break;
-                    case 1:
-                        codigo = kTotalizadorF;
-                        break;
-                    case 3:
-                        codigo = kTotalizadorN;
-                        break;
-                    case 2:
-                        codigo = CodigoAliquota(aliquotas, prod->aliquota, QStringLiteral("T"));
-                        break;
-                    case 4:
-                        codigo = CodigoAliquota(aliquotas, prod->aliquota, QStringLiteral("S"));
-                        break;
-                    default:
-                        break;
-                    }
+        ParaCadaItemCupom(q.get(), [&](int idPedido, const TItemPAF& i) {
+            const auto cupom = contadores.constFind(idPedido);
+            if (cupom == contadores.constEnd())
+                return;
+            const auto [coo, ccf] = cupom.value();
+            const TProdutoPAF* prod = produtos.Busca(i.idProduto);
+            QString codigo;
+            if (i.cancelado != QLatin1String("N")) {
+                codigo = QStringLiteral("Can-T  ");
+            } else if (prod) {
+                switch (prod->tributacao) {
+                case 0:
+                    codigo = kTotalizadorI;
+                    break;
+                case 1:
+                    codigo = kTotalizadorF;
+                    break;
+                case 3:
+                    codigo = kTotalizadorN;
+                    break;
+                case 2:
+                    codigo = CodigoAliquota(aliquotas, prod->aliquota, QStringLiteral("T"));
+                    break;
+                case 4:
+                    codigo = CodigoAliquota(aliquotas, prod->aliquota, QStringLiteral("S"));
+                    break;
+                default:
+                    break;
                 }
-                TLinhaFixa r(QStringLiteral("R05"), kRegistroR05);
-                r.Codigo(QStringLiteral("R05"))
-                    .Texto(paf.pSerial)
-                    .Texto(Letra(paf.pLetraMFAds))
-                    .Texto(paf.pModeloECF, i.confere)
-                    .Codigo(QStringLiteral("01"))
-                    .Inteiro(p.coo)
-                    .Digitos(QString::number(p.ccf))
-                    .Inteiro(i.numItem)
-                    .Texto(i.ean13)
-                    .Texto(i.descricao)
-                    .Quantidade(i.quantidade)
-                    .Texto(prod ? prod->unidade : QString())
-                    .Valor(i.valor)
-                    .Valor(i.desconto)
-                    .Valor(i.acrescimo)
-                    .Valor(i.valorTotal)
-                    .Texto(codigo)
-                    .Texto(i.cancelado)
-                    .Quantidade(0)
-                    .Valor(0)
-                    .Valor(0)
-                    .Codigo(QStringLiteral("T"))
-                    .Codigo(QStringLiteral("T"))
-                    .Codigo(QStringLiteral("3"))
-                    .Codigo(QStringLiteral("2"));
-                Writeln(sArquivo, r.Linha());
             }
-        }
+            TLinhaFixa r(QStringLiteral("R05"), kRegistroR05);
+            r.Codigo(QStringLiteral("R05"))
+                .Texto(paf.pSerial)
+                .Texto(Letra(paf.pLetraMFAds))
+                .Texto(paf.pModeloECF, i.confere)
+                .Codigo(QStringLiteral("01"))
+                .Inteiro(coo)
+                .Digitos(QString::number(ccf))
+                .Inteiro(i.numItem)
+                .Texto(i.ean13)
+                .Texto(i.descricao)
+                .Quantidade(i.quantidade)
+                .Texto(prod ? prod->unidade : QString())
+                .Valor(i.valor)
+                .Valor(i.desconto)
+                .Valor(i.acrescimo)
+                .Valor(i.valorTotal)
+                .Texto(codigo)
+                .Texto(i.cancelado)
+                .Quantidade(0)
+                .Valor(0)
+                .Valor(0)
+                .Codigo(QStringLiteral("T"))
+                .Codigo(QStringLiteral("T"))
+                .Codigo(QStringLiteral("3"))
+                .Codigo(QStringLiteral("2"));
+            Writeln(sArquivo, r.Linha());
+        });
     }
 
     DmAuxiliar->AbreDadosReg61R5(pDatai, pDataf);
@@ -1589,16 +1617,19 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
             QStringLiteral("from pedido p"), QStringLiteral("where p.data_entrega >= :pDatai"),
             QStringLiteral("and p.data_entrega <= :pDataf") });
         Periodo(q.get(), "pDatai", "pDataf", pDatai, pDataf);
-        q->Open();
-        TField* coo = Campo(q.get(), "COO");
-        TField* data = Campo(q.get(), "DATA_ENTREGA");
-        TField* serial = Campo(q.get(), "NUMSERIEECF");
-        for (; !q->Eof(); q->Next()) {
+        TField *coo = nullptr, *data = nullptr, *serial = nullptr;
+        q->ForEachRow([&] {
+            if (!coo) {
+                coo = Campo(q.get(), "COO");
+                data = Campo(q.get(), "DATA_ENTREGA");
+                serial = Campo(q.get(), "NUMSERIEECF");
+            }
             const QPair<int, qint64> chave(
                 coo->AsInteger(), std::llround(data->AsDateTime().Value() * 86400));
             if (!seriais.contains(chave))
                 seriais.insert(chave, serial->AsString());
-        }
+            return true;
+        });
     }
 
     for (const QString& caixa : caixas) {
@@ -1610,12 +1641,14 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
                 + ParametroTexto(QStringLiteral("pCaixa")) });
         Periodo(q.get(), "pDatai", "pDataf", pDatai, pDataf);
         q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
-        q->Open();
-        TField* md5 = Campo(q.get(), "MD5REGISTRO");
-        for (TDataSet* d = q.get(); !q->Eof(); q->Next()) {
+        TField* md5 = nullptr;
+        q->ForEachRow([&] {
+            TDataSet* d = q.get();
+            if (!md5)
+                md5 = Campo(d, "MD5REGISTRO");
             const QString sigla = Campo(d, "SIGLA")->AsString();
             if (sigla == QLatin1String("RV"))
-                continue;
+                return true;
             const int coo = Campo(d, "COO")->AsInteger();
             const TDateTime data = Campo(d, "DATA")->AsDateTime();
             QString serial
@@ -1637,7 +1670,8 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
                 .Data(data)
                 .Hora(Campo(d, "HORA")->AsDateTime());
             Writeln(sArquivo, r.Linha());
-        }
+            return true;
+        });
     }
 }
 
@@ -1655,9 +1689,11 @@ void TDmTrevolo::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
     };
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
+        // The coupons in the order R04 lists them (see CriaRegistroR04R05).
         QStringList sql { QStringLiteral("select * from pedido"),
             QStringLiteral("where pedido.data_entrega >= :pDatai") };
         FiltraPedidosPeriodo(sql, caixa, 0, false);
+        sql.last() += QStringLiteral(", pedido.id");
         const auto qp = Consulta(sql);
         ParametrosPedidosPeriodo(qp->Params(), pDatai, pDataf, caixa);
         const std::vector<TCupomPAF> cupons = LeCupons(qp.get());
@@ -1666,19 +1702,25 @@ void TDmTrevolo::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
             QStringLiteral("inner join pedido on pedido.id = pedido_formapag.idpedido"),
             QStringLiteral("where pedido.data_entrega >= :pDatai") };
         FiltraPedidosPeriodo(sqlFP, caixa, 0, false);
+        sqlFP.last() += QStringLiteral(", pedido.id, pedido_formapag.id");
         const auto q = Consulta(sqlFP);
         ParametrosPedidosPeriodo(q->Params(), pDatai, pDataf, caixa);
-        q->Open();
         QHash<int, std::vector<TPagamento>> pagamentos;
-        TField* idPedido = Campo(q.get(), "IDPEDIDO");
-        TField* tipo = Campo(q.get(), "TIPO_DOCUMENTO");
-        TField* descricao = Campo(q.get(), "DESCRICAO");
-        TField* valor = Campo(q.get(), "VALOR");
-        TField* troco = Campo(q.get(), "TROCO");
-        TField* md5 = Campo(q.get(), "MD5REGISTRO");
-        for (; !q->Eof(); q->Next())
+        TField *idPedido = nullptr, *tipo = nullptr, *descricao = nullptr, *valor = nullptr,
+               *troco = nullptr, *md5 = nullptr;
+        q->ForEachRow([&] {
+            if (!idPedido) {
+                idPedido = Campo(q.get(), "IDPEDIDO");
+                tipo = Campo(q.get(), "TIPO_DOCUMENTO");
+                descricao = Campo(q.get(), "DESCRICAO");
+                valor = Campo(q.get(), "VALOR");
+                troco = Campo(q.get(), "TROCO");
+                md5 = Campo(q.get(), "MD5REGISTRO");
+            }
             pagamentos[idPedido->AsInteger()].push_back({ tipo->AsInteger(), descricao->AsString(),
                 valor->AsFloat() - troco->AsFloat(), CarimboConfere(q.get(), md5) });
+            return true;
+        });
 
         for (const TCupomPAF& p : cupons) {
             auto it = pagamentos.find(p.id);

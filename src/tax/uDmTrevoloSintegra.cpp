@@ -385,11 +385,11 @@ std::vector<TProduto60D> Produtos60D(const std::vector<TItem60I>& itens)
 }
 
 // The rows of a period query ordered by order date and cash register, handed out one
-// day at a time and read one month at a time: only the month of the day asked for is in
-// memory, so a year costs no more than its busiest month. Days must be asked in ascending
-// order; rows of days nobody asks for are passed over. `abre` opens the query for the
-// days from one midnight to another (both included); `leitor` binds a query's fields and
-// gives what reads its current row.
+// day at a time and read a week at a time: only the week of the day asked for is in
+// memory, so a year costs no more than its busiest week, and a year takes some fifty
+// reads. Days must be asked in ascending order; rows of days nobody asks for are passed
+// over. `abre` opens the query for the days from one midnight to another (both
+// included); `leitor` binds a query's fields and gives what reads its current row.
 template <class TLinha> class TItensDoDia {
 public:
     using TAbre = std::function<std::unique_ptr<TSQLQuery>(TDateTime, TDateTime)>;
@@ -412,7 +412,7 @@ public:
             m_dia = dia.Value();
             m_temDia = true;
             if (!m_q || m_dia > m_fimBloco)
-                AbreMes();
+                AbreSemana();
             for (; m_q && !m_q->Eof(); m_q->Next()) {
                 const double d = m_data->AsDateTime().Value();
                 if (d < m_dia)
@@ -434,16 +434,14 @@ public:
     }
 
 private:
-    // The rows from the day asked for to the end of its month (or of the period); none
-    // for a day outside the period.
-    void AbreMes()
+    // The rows of the day asked for and the six after it (within the period); none for
+    // a day outside the period.
+    void AbreSemana()
     {
         Fecha();
         if (m_dia < m_inicio || m_dia > m_fim)
             return;
-        const QDate dia = TDateTime(m_dia).ToQDate();
-        const QDate fimDoMes(dia.year(), dia.month(), dia.daysInMonth());
-        m_fimBloco = std::min(TDateTime::FromDate(fimDoMes).Value(), m_fim);
+        m_fimBloco = std::min(m_dia + 6, m_fim);
         m_q = m_abre(TDateTime(m_dia), TDateTime(m_fimBloco));
         m_data = Campo(m_q.get(), "DATA_PEDIDO");
         m_caixa = Campo(m_q.get(), "CAIXA");
@@ -653,11 +651,12 @@ void TDmTrevolo::ProcessaRegistro60m(
     std::map<std::tuple<QString, double, int>, TSoma60R> resumo;
     QSet<std::pair<qint64, QString>> diasResumidos;
 
-    // The period's totalizers are read once, and its coupon items once, a month at a
-    // time, ordered by day and register and handed to the reductions as the walk reaches
-    // their day (60D sums them per product as the database would): a query per reduction
-    // costs more than the rows it brings, and a year's items at once would not fit a
-    // busy store's till.
+    // The period's totalizers are read once, and its coupon items a week at a time,
+    // ordered by day and register and handed to the reductions as the walk reaches their
+    // day (60D sums them per product as the database would): a query per reduction costs
+    // more than the rows it brings, and a year's items at once would not fit a busy
+    // store's till. The week's statement is prepared once for the whole walk.
+    const TSQLConnection::TKeepPrepared preparados(gConexao);
     const TDateTime inicio = Dia(pDatai);
     const TDateTime fim = Dia(pDataf);
     QHash<int, std::vector<TTotalizador60A>> totalizadores;

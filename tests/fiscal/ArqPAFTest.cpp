@@ -832,6 +832,54 @@ TEST_F(ArqPAFFixture, CouponsAndNotesInR04)
 
 // The totalizer of each item: I, F and N go to the printer's single totalizer 01, a
 // rate to the totalizer the printer programmed it in (the first of two).
+// Coupons without an order number come by their id, and each one's items and payments
+// by theirs, in R04, R05 and R07 alike, whatever order they were recorded in.
+TEST_F(ArqPAFFixture, CouponsWithoutOrderNumberComeByIdInEveryRecord)
+{
+    for (int id : { 92, 91 }) {
+        Sql(QStringLiteral(
+            "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+            "data_pedido, data_entrega, confirmada, cancelado, valor, valor_total, coo, ccf, "
+            "dav, cliente, cnpjcpf, caixa, modelo) values (%1, 1, 1, 1, 1, '2024-03-20', "
+            "'2024-03-20', 'S', 'N', 10, 10, %2, %3, 'N', 'X', '', '001', '2D')")
+                .arg(id)
+                .arg(800 + id)
+                .arg(700 + id));
+        for (int item : { 2, 1 })
+            Sql(QStringLiteral(
+                "insert into pedido_itens (id, idpedido, idproduto, num_item, ean13, descricao, "
+                "quantidade, valor, desconto, acrescimo, valor_total, cancelado) values (%1, %2, "
+                "1, %3, '7891234567895', 'ARROZ', 1, 5, 0, 0, 5, 'N')")
+                    .arg(9000 + id * 10 + item)
+                    .arg(id)
+                    .arg(item));
+        for (int pagamento : { 2, 1 })
+            Sql(QStringLiteral(
+                "insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, troco, "
+                "tipo_documento, descricao) values (%1, %2, 1, 5, 0, 0, 'DINHEIRO %3')")
+                    .arg(9000 + id * 10 + pagamento)
+                    .arg(id)
+                    .arg(pagamento));
+    }
+    ASSERT_TRUE(Gera());
+    // Each record's lines of these coupons, as "COO" or "COO/ITEM" or "COO/MEIO".
+    const auto deles = [this](const char* tipo, const char* campo) {
+        QStringList r;
+        for (const QString& l : Registros(QLatin1String(tipo))) {
+            const auto f = Fatia(l);
+            const int coo = f.value(QStringLiteral("COO")).toInt();
+            if (coo == 891 || coo == 892)
+                r << QString::number(coo)
+                        + (campo ? QLatin1Char('/') + f.value(QLatin1String(campo)).trimmed()
+                                 : QString());
+        }
+        return r.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(deles("R04", nullptr), "891 892");
+    EXPECT_EQ(deles("R05", "ITEM"), "891/001 891/002 892/001 892/002");
+    EXPECT_EQ(deles("R07", "MEIO"), "891/DINHEIRO 1 891/DINHEIRO 2 892/DINHEIRO 1 892/DINHEIRO 2");
+}
+
 TEST_F(ArqPAFFixture, ItemTotalizersFollowThePrintersRates)
 {
     ASSERT_TRUE(Gera());

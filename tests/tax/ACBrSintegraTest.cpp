@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/resource.h>
 
 namespace {
 
@@ -494,6 +496,130 @@ TEST_F(ComponenteSintegra, SubRecordsFollowTheirReduction)
     // A sub-record of a reduction that is not there is refused, not dropped.
     a(TDateTime::FromDate(QDate(2024, 3, 9)), "AAA");
     EXPECT_THROW(s.GerarArquivo(), Exception);
+}
+
+// A busy year lists millions of 60D, 60I and 75 records; they wait in a temporary file
+// and come back whole, in the order they were added, to be written under their reduction.
+TEST_F(ComponenteSintegra, ManyItemsComeBackWholeUnderTheirReduction)
+{
+    constexpr int kPorDia = 5000;
+    const TDateTime dia1 = m_inicio;
+    const TDateTime dia2 = TDateTime::FromDate(QDate(2024, 3, 2));
+    s.Registros60M()->Add(Reducao(dia1, QStringLiteral("AAA")));
+    s.Registros60M()->Add(Reducao(dia2, QStringLiteral("AAA")));
+    // The second day's items first: each group is gathered from wherever its items lie.
+    for (int n = 0; n < 2 * kPorDia; ++n) {
+        auto* r = new TRegistro60I();
+        r->SetEmissao(n < kPorDia ? dia2 : dia1);
+        r->SetNumSerie(QStringLiteral("AAA"));
+        r->SetModeloDoc(QStringLiteral("2D"));
+        r->SetCupom(n + 1);
+        r->SetItem(1);
+        r->SetCodigo(n == 0 ? QStringLiteral("AÇÚ\u4E2D") : QStringLiteral("7890000000011"));
+        r->SetQuantidade(1);
+        r->SetValor(10);
+        r->SetBaseDeCalculo(10);
+        r->SetStAliquota(QStringLiteral("1800"));
+        r->SetValorIcms(1.8);
+        s.Registros60I()->Add(r);
+        s.Registros75()->Add(Produto(QStringLiteral("P%1").arg(n % 3), m_inicio, m_fim));
+    }
+    // What is read back is what was listed.
+    EXPECT_EQ(s.Registros60I()->Items(0)->Codigo(), QStringLiteral("AÇÚ\u4E2D"));
+    ASSERT_EQ(s.Registros60I()->Count(), 2 * kPorDia);
+    s.Registros60I()->Add(new TRegistro60I(*s.Registros60I()->Items(kPorDia)));
+    EXPECT_EQ(s.Registros60I()->Items(2 * kPorDia)->Cupom(), kPorDia + 1);
+    EXPECT_EQ(s.Registros60I()->Items(2 * kPorDia)->ValorIcms(), 1.8);
+    EXPECT_EQ(s.Registros60I()->Items(2 * kPorDia)->Emissao(), dia1);
+    EXPECT_EQ(s.Registros60I()->Items(1)->Codigo(), QStringLiteral("7890000000011"));
+    EXPECT_EQ(s.Registros75()->Items(5)->Descricao(), QStringLiteral("PRODUTO P2"));
+
+    s.GerarArquivo();
+    const QStringList l = Linhas();
+    // 10, 11, two 60M with their items (the copy of coupon 5001 at the end of the first
+    // day's), three products and the totals.
+    ASSERT_EQ(l.size(), 2 + 2 + 2 * kPorDia + 1 + 3 + 1);
+    EXPECT_TRUE(l[2].startsWith(QLatin1String("60M20240301AAA")));
+    // Coupon 5001, the first of 1 March, as the layout lays it out by hand.
+    EXPECT_EQ(l[3],
+        QStringLiteral("60I20240301AAA                 2D0050010017890000000011 ")
+            + QStringLiteral("0000000001000") + QStringLiteral("0000000001000")
+            + QStringLiteral("000000001000") + QStringLiteral("1800")
+            + QStringLiteral("000000000180") + QString(16, u' '));
+    const int segundo = 3 + kPorDia + 2;
+    EXPECT_TRUE(l[segundo - 1].startsWith(QLatin1String("60M20240302AAA")));
+    for (int k = 0; k < kPorDia; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(l[3 + k].mid(33, 6).toInt(), kPorDia + k + 1);
+        ASSERT_EQ(l[segundo + k].mid(3, 8), QStringLiteral("20240302"));
+        ASSERT_EQ(l[segundo + k].mid(33, 6).toInt(), k + 1);
+    }
+    EXPECT_EQ(l[3 + kPorDia].mid(33, 6).toInt(), kPorDia + 1);
+    EXPECT_EQ(l[segundo].mid(42, 14), QStringLiteral("AÇÚ?          "));
+    EXPECT_EQ(l[segundo + 1].mid(42, 14), QStringLiteral("7890000000011 "));
+    EXPECT_EQ(l[segundo + kPorDia].mid(18, 14), QStringLiteral("P0            "));
+    EXPECT_EQ(l[segundo + kPorDia].mid(40, 10), QStringLiteral("PRODUTO P0"));
+    EXPECT_EQ(l[segundo + kPorDia + 2].mid(40, 10), QStringLiteral("PRODUTO P2"));
+}
+
+// Records that cannot wait on disk stop the feeder where it is: the record is refused,
+// the ones listed stay readable, and once the disk takes them again the list goes on.
+// The disk is "full" through the process's file size limit (the signal it raises
+// ignored, so the write fails instead).
+TEST_F(ComponenteSintegra, ARecordThatCannotWaitOnDiskIsRefused)
+{
+    struct TLimite {
+        rlimit anterior {};
+        void (*sinal)(int) = SIG_DFL;
+        TLimite()
+        {
+            getrlimit(RLIMIT_FSIZE, &anterior);
+            sinal = std::signal(SIGXFSZ, SIG_IGN);
+        }
+        void Limita(rlim_t bytes)
+        {
+            rlimit l = anterior;
+            l.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &l);
+        }
+        void Solta() { setrlimit(RLIMIT_FSIZE, &anterior); }
+        ~TLimite()
+        {
+            Solta();
+            std::signal(SIGXFSZ, sinal);
+        }
+    } limite;
+    const auto item = [](int n) {
+        auto* r = new TRegistro60I();
+        r->SetNumSerie(QStringLiteral("AAA"));
+        r->SetCupom(n);
+        return r;
+    };
+    limite.Limita(64 * 1024);
+    int n = 0;
+    bool recusado = false;
+    for (; n < 100000 && !recusado; ++n) {
+        try {
+            s.Registros60I()->Add(item(n + 1));
+        } catch (const EInOutError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("temporário"))) << e.what();
+            recusado = true;
+        }
+    }
+    limite.Solta();
+    ASSERT_TRUE(recusado);
+    const int listados = n - 1;
+    EXPECT_EQ(s.Registros60I()->Count(), listados);
+    for (int k = 0; k < listados; k += 97)
+        ASSERT_EQ(s.Registros60I()->Items(k)->Cupom(), k + 1);
+    EXPECT_EQ(s.Registros60I()->Items(listados - 1)->Cupom(), listados);
+
+    for (int k = listados; k < listados + 10000; ++k)
+        s.Registros60I()->Add(item(k + 1));
+    ASSERT_EQ(s.Registros60I()->Count(), listados + 10000);
+    for (int k = 0; k < listados + 10000; k += 97)
+        ASSERT_EQ(s.Registros60I()->Items(k)->Cupom(), k + 1);
+    EXPECT_EQ(s.Registros60I()->Items(listados + 9999)->Cupom(), listados + 10000);
 }
 
 TEST_F(ComponenteSintegra, TotalsRecordsPackNinePairsPerLine)

@@ -9,8 +9,10 @@
 #include "rtl/Win1252.h"
 #include "validador/ACBrValidador.h"
 
+#include <QDir>
 #include <QHash>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -435,6 +437,264 @@ struct THashChave75 {
 };
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The lists kept in a temporary file
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The fields of a record as bytes of this process (texts as their UTF-16 units, numbers
+// as they are in memory): the file is read back by the process that wrote it, and every
+// value comes back exactly.
+class TGravaCampos {
+public:
+    explicit TGravaCampos(QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+    }
+    void Texto(const QString& t)
+    {
+        Inteiro(int(t.size()));
+        m_bytes.append(reinterpret_cast<const char*>(t.constData()), t.size() * 2);
+    }
+    void Data(TDateTime d) { Valor(d.Value()); }
+    void Inteiro(int v) { m_bytes.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    void Valor(double v) { m_bytes.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+private:
+    QByteArray& m_bytes;
+};
+
+class TLeCampos {
+public:
+    TLeCampos(const char* inicio, const char* fim)
+        : m_p(inicio)
+        , m_fim(fim)
+    {
+    }
+    QString Texto()
+    {
+        const int n = Inteiro();
+        QString t(n, Qt::Uninitialized);
+        std::memcpy(t.data(), Pega(std::size_t(n) * 2), std::size_t(n) * 2);
+        return t;
+    }
+    TDateTime Data() { return TDateTime(Valor()); }
+    int Inteiro()
+    {
+        int v;
+        std::memcpy(&v, Pega(sizeof v), sizeof v);
+        return v;
+    }
+    double Valor()
+    {
+        double v;
+        std::memcpy(&v, Pega(sizeof v), sizeof v);
+        return v;
+    }
+
+private:
+    const char* Pega(std::size_t n)
+    {
+        if (n > std::size_t(m_fim - m_p))
+            throw EInOutError(QStringLiteral("Arquivo temporário dos registros do Sintegra "
+                                             "incompleto."));
+        const char* p = m_p;
+        m_p += n;
+        return p;
+    }
+
+    const char* m_p;
+    const char* m_fim;
+};
+
+void Grava(TGravaCampos& g, const TRegistro60D& r)
+{
+    g.Data(r.Emissao());
+    g.Texto(r.NumSerie());
+    g.Texto(r.Codigo());
+    g.Valor(r.Quantidade());
+    g.Valor(r.Valor());
+    g.Valor(r.BaseDeCalculo());
+    g.Texto(r.StAliquota());
+    g.Valor(r.ValorIcms());
+}
+
+void Le(TLeCampos& l, TRegistro60D& r)
+{
+    r.SetEmissao(l.Data());
+    r.SetNumSerie(l.Texto());
+    r.SetCodigo(l.Texto());
+    r.SetQuantidade(l.Valor());
+    r.SetValor(l.Valor());
+    r.SetBaseDeCalculo(l.Valor());
+    r.SetStAliquota(l.Texto());
+    r.SetValorIcms(l.Valor());
+}
+
+void Grava(TGravaCampos& g, const TRegistro60I& r)
+{
+    g.Data(r.Emissao());
+    g.Texto(r.NumSerie());
+    g.Texto(r.ModeloDoc());
+    g.Inteiro(r.Cupom());
+    g.Inteiro(r.Item());
+    g.Texto(r.Codigo());
+    g.Valor(r.Quantidade());
+    g.Valor(r.Valor());
+    g.Valor(r.BaseDeCalculo());
+    g.Texto(r.StAliquota());
+    g.Valor(r.ValorIcms());
+}
+
+void Le(TLeCampos& l, TRegistro60I& r)
+{
+    r.SetEmissao(l.Data());
+    r.SetNumSerie(l.Texto());
+    r.SetModeloDoc(l.Texto());
+    r.SetCupom(l.Inteiro());
+    r.SetItem(l.Inteiro());
+    r.SetCodigo(l.Texto());
+    r.SetQuantidade(l.Valor());
+    r.SetValor(l.Valor());
+    r.SetBaseDeCalculo(l.Valor());
+    r.SetStAliquota(l.Texto());
+    r.SetValorIcms(l.Valor());
+}
+
+void Grava(TGravaCampos& g, const TRegistro75& r)
+{
+    g.Data(r.DataInicial());
+    g.Data(r.DataFinal());
+    g.Texto(r.Codigo());
+    g.Texto(r.NCM());
+    g.Texto(r.Descricao());
+    g.Texto(r.Unidade());
+    g.Valor(r.AliquotaIpi());
+    g.Valor(r.AliquotaICMS());
+    g.Valor(r.Reducao());
+    g.Valor(r.BaseST());
+}
+
+void Le(TLeCampos& l, TRegistro75& r)
+{
+    r.SetDataInicial(l.Data());
+    r.SetDataFinal(l.Data());
+    r.SetCodigo(l.Texto());
+    r.SetNCM(l.Texto());
+    r.SetDescricao(l.Texto());
+    r.SetUnidade(l.Texto());
+    r.SetAliquotaIpi(l.Valor());
+    r.SetAliquotaICMS(l.Valor());
+    r.SetReducao(l.Valor());
+    r.SetBaseST(l.Valor());
+}
+
+} // namespace
+
+template <class T> struct TRegistrosEmDisco<T>::TDados {
+    static constexpr int kBloco = 4096;
+
+    std::vector<std::unique_ptr<T>> novos; // the block being filled
+    std::unique_ptr<QTemporaryFile> arquivo;
+    std::vector<std::pair<qint64, qint64>> blocos; // where each full block lies in the file
+    int blocoLido = -1;
+    std::vector<T> lidos;
+
+    int Count() const { return int(blocos.size()) * kBloco + int(novos.size()); }
+
+    // The block being filled goes to the end of the file.
+    void Descarrega()
+    {
+        QByteArray bytes;
+        TGravaCampos g(bytes);
+        for (const auto& r : novos)
+            Grava(g, *r);
+        if (!arquivo) {
+            auto novo = std::make_unique<QTemporaryFile>(
+                QDir(QDir::tempPath()).filePath(QStringLiteral("pelk-sintegra-XXXXXX")));
+            if (!novo->open())
+                throw EInOutError(
+                    QStringLiteral("Não foi possível criar o arquivo temporário dos registros "
+                                   "do Sintegra: %1")
+                        .arg(novo->errorString()));
+            arquivo = std::move(novo);
+        }
+        const qint64 inicio = blocos.empty() ? 0 : blocos.back().first + blocos.back().second;
+        if (!arquivo->seek(inicio) || arquivo->write(bytes) != bytes.size() || !arquivo->flush())
+            throw EInOutError(
+                QStringLiteral("Erro ao gravar o arquivo temporário dos registros do Sintegra: %1")
+                    .arg(arquivo->errorString()));
+        blocos.emplace_back(inicio, bytes.size());
+        novos.clear();
+    }
+
+    void Le(int bloco)
+    {
+        const auto [inicio, tamanho] = blocos[std::size_t(bloco)];
+        blocoLido = -1;
+        if (!arquivo->seek(inicio))
+            throw EInOutError(
+                QStringLiteral("Erro ao ler o arquivo temporário dos registros do Sintegra: %1")
+                    .arg(arquivo->errorString()));
+        const QByteArray bytes = arquivo->read(tamanho);
+        if (bytes.size() != tamanho)
+            throw EInOutError(
+                QStringLiteral("Erro ao ler o arquivo temporário dos registros do Sintegra: %1")
+                    .arg(arquivo->errorString()));
+        TLeCampos l(bytes.constData(), bytes.constData() + bytes.size());
+        lidos.resize(kBloco);
+        for (T& r : lidos)
+            ::Le(l, r);
+        blocoLido = bloco;
+    }
+};
+
+template <class T>
+TRegistrosEmDisco<T>::TRegistrosEmDisco()
+    : d(std::make_unique<TDados>())
+{
+}
+
+template <class T> TRegistrosEmDisco<T>::~TRegistrosEmDisco() = default;
+
+template <class T> int TRegistrosEmDisco<T>::Add(T* registro)
+{
+    std::unique_ptr<T> r(registro);
+    // The full block goes out only now: the record added last stays where its feeder
+    // left it.
+    if (int(d->novos.size()) == TDados::kBloco)
+        d->Descarrega();
+    d->novos.push_back(std::move(r));
+    return d->Count() - 1;
+}
+
+template <class T> int TRegistrosEmDisco<T>::Count() const
+{
+    return d->Count();
+}
+
+template <class T> const T* TRegistrosEmDisco<T>::Items(int i) const
+{
+    if (i < 0 || i >= d->Count())
+        throw std::out_of_range("TRegistrosEmDisco::Items");
+    const int bloco = i / TDados::kBloco;
+    if (bloco == int(d->blocos.size()))
+        return d->novos[std::size_t(i % TDados::kBloco)].get();
+    if (bloco != d->blocoLido)
+        d->Le(bloco);
+    return &d->lidos[std::size_t(i % TDados::kBloco)];
+}
+
+template <class T> void TRegistrosEmDisco<T>::Clear()
+{
+    d = std::make_unique<TDados>();
+}
+
+template class TRegistrosEmDisco<TRegistro60D>;
+template class TRegistrosEmDisco<TRegistro60I>;
+template class TRegistrosEmDisco<TRegistro75>;
 
 TACBrSintegra::TACBrSintegra() = default;
 TACBrSintegra::~TACBrSintegra() = default;

@@ -296,6 +296,31 @@ private:
     std::vector<std::unique_ptr<T>> m_itens;
 };
 
+// A list of records of a type a busy year holds by the million (60D, 60I, 75), with the
+// same members: only the block being filled and the block last read are in memory, the
+// others wait in a temporary file, so the memory a year takes does not grow with its
+// documents. A record given to Add stays where it is until the next Add. Items gives
+// the record as it was listed (read only: one that waited on disk is a copy), valid
+// until the next Items of another block, the next Add or Clear. A block that
+// cannot be put in the file raises EInOutError and leaves the list as it was, without
+// the record being added (which is freed).
+template <class T> class TRegistrosEmDisco {
+public:
+    TRegistrosEmDisco();
+    ~TRegistrosEmDisco();
+    TRegistrosEmDisco(const TRegistrosEmDisco&) = delete;
+    TRegistrosEmDisco& operator=(const TRegistrosEmDisco&) = delete;
+
+    int Add(T* registro);
+    int Count() const;
+    const T* Items(int i) const;
+    void Clear();
+
+private:
+    struct TDados;
+    std::unique_ptr<TDados> d;
+};
+
 class TACBrSintegra {
 public:
     TACBrSintegra();
@@ -318,15 +343,15 @@ public:
     TRegistros<TRegistro54>* Registros54() { return &m_registros54; }
     TRegistros<TRegistro60M>* Registros60M() { return &m_registros60M; }
     TRegistros<TRegistro60A>* Registros60A() { return &m_registros60A; }
-    TRegistros<TRegistro60D>* Registros60D() { return &m_registros60D; }
-    TRegistros<TRegistro60I>* Registros60I() { return &m_registros60I; }
+    TRegistrosEmDisco<TRegistro60D>* Registros60D() { return &m_registros60D; }
+    TRegistrosEmDisco<TRegistro60I>* Registros60I() { return &m_registros60I; }
     TRegistros<TRegistro60R>* Registros60R() { return &m_registros60R; }
     TRegistros<TRegistro61>* Registros61() { return &m_registros61; }
     TRegistros<TRegistro61R>* Registros61R() { return &m_registros61R; }
     TRegistros<TRegistro70>* Registros70() { return &m_registros70; }
     TRegistros<TRegistro71>* Registros71() { return &m_registros71; }
     TRegistros<TRegistro74>* Registros74() { return &m_registros74; }
-    TRegistros<TRegistro75>* Registros75() { return &m_registros75; }
+    TRegistrosEmDisco<TRegistro75>* Registros75() { return &m_registros75; }
 
     // Empties every list and both single records.
     void LimparRegistros();
@@ -357,13 +382,13 @@ private:
     TRegistros<TRegistro54> m_registros54;
     TRegistros<TRegistro60M> m_registros60M;
     TRegistros<TRegistro60A> m_registros60A;
-    TRegistros<TRegistro60D> m_registros60D;
-    TRegistros<TRegistro60I> m_registros60I;
+    TRegistrosEmDisco<TRegistro60D> m_registros60D;
+    TRegistrosEmDisco<TRegistro60I> m_registros60I;
     TRegistros<TRegistro60R> m_registros60R;
     TRegistros<TRegistro61> m_registros61;
     TRegistros<TRegistro61R> m_registros61R;
     TRegistros<TRegistro70> m_registros70;
     TRegistros<TRegistro71> m_registros71;
     TRegistros<TRegistro74> m_registros74;
-    TRegistros<TRegistro75> m_registros75;
+    TRegistrosEmDisco<TRegistro75> m_registros75;
 };
