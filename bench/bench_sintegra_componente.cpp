@@ -200,6 +200,23 @@ void BM_Lista60I(benchmark::State& state)
 // 1000000.125), a negative that rounds to zero and whole numbers; some dates are the
 // zero date or carry a time of day. Every 60D, 54 and 74 row lists its product, so most
 // 75 records repeat one already written.
+// A valid CNPJ of the supplier's branch number `filial`, check digits worked out by the
+// published rule (weights 5..2,9..2 then 6..2,9..2; a remainder below 2 gives 0).
+QString CnpjDaFilial(int filial)
+{
+    QString numero = QStringLiteral("98765432%1").arg(filial, 4, 10, QLatin1Char('0'));
+    for (const int inicio : { 5, 6 }) {
+        int soma = 0;
+        int peso = inicio;
+        for (const QChar c : numero) {
+            soma += c.digitValue() * peso;
+            peso = peso == 2 ? 9 : peso - 1;
+        }
+        numero += QString::number(soma % 11 < 2 ? 0 : 11 - soma % 11);
+    }
+    return numero;
+}
+
 void PreencheAno(TACBrSintegra& s)
 {
     constexpr double kValores[] = { 2.675, 0.005, 1000000.125, -0.0001, 12.34, 0.0, 99.995, 1.005,
@@ -215,7 +232,7 @@ void PreencheAno(TACBrSintegra& s)
 
     s.SetNomeArquivo(QString());
     TRegistro10* r10 = s.Registro10();
-    r10->SetCNPJ(QStringLiteral("12.345.678/0001-90"));
+    r10->SetCNPJ(QStringLiteral("12.345.678/0001-95"));
     r10->SetInscricao(QStringLiteral("123.456.789.110"));
     r10->SetRazaoSocial(QStringLiteral("PADARIA SÃO JOÃO\r\nE CONFEITARIA LTDA"));
     r10->SetCidade(QStringLiteral("SÃO PAULO"));
@@ -239,7 +256,7 @@ void PreencheAno(TACBrSintegra& s)
         = [&](int n) { return n % 50 == 7 ? TDateTime() : dia(n) + (n % 3) * 0.375; };
     for (int n = 0; n < 200; ++n) {
         auto* r = new TRegistro50();
-        r->SetCPFCNPJ(QStringLiteral("98.765.432/0001-%1").arg(n % 100, 2, 10, QLatin1Char('0')));
+        r->SetCPFCNPJ(CnpjDaFilial(n % 100 + 1));
         r->SetInscricao(n % 2 ? QStringLiteral("ISENTO") : QStringLiteral("110.042.490.114"));
         r->SetDataDocumento(dataDocumento(n));
         r->SetUF(QStringLiteral("SP"));
@@ -305,7 +322,7 @@ void PreencheAno(TACBrSintegra& s)
     };
     for (int n = 0; n < 2000; ++n) {
         auto* r = new TRegistro54();
-        r->SetCPFCNPJ(QStringLiteral("98765432000112"));
+        r->SetCPFCNPJ(QStringLiteral("98765432000198"));
         r->SetModelo(QStringLiteral("55"));
         r->SetSerie(QStringLiteral("1"));
         r->SetNumero(QString::number(1000000 + n / 10));
@@ -419,7 +436,7 @@ void PreencheAno(TACBrSintegra& s)
     }
     for (int n = 0; n < 6; ++n) {
         auto* r = new TRegistro70();
-        r->SetCPFCNPJ(QStringLiteral("11.222.333/0001-44"));
+        r->SetCPFCNPJ(QStringLiteral("11.222.333/0001-81"));
         r->SetInscricao(QStringLiteral("ISENTO"));
         r->SetDataDocumento(dataDocumento(n + 7));
         r->SetUF(QStringLiteral("PR"));
@@ -447,7 +464,7 @@ void PreencheAno(TACBrSintegra& s)
         r71->SetNumero(QString::number(5000 + n));
         r71->SetUF(QStringLiteral("PR"));
         r71->SetUFNF(QStringLiteral("SP"));
-        r71->SetCPFCNPJNF(QStringLiteral("12.345.678/0001-90"));
+        r71->SetCPFCNPJNF(QStringLiteral("12.345.678/0001-95"));
         r71->SetInscricaoNF(QStringLiteral("123456789110"));
         r71->SetDataNF(dataDocumento(n + 8));
         r71->SetModeloNF(QStringLiteral("55"));
@@ -463,7 +480,7 @@ void PreencheAno(TACBrSintegra& s)
         r->SetQuantidade(valor(n) + 10);
         r->SetValorProduto(valor(n + 1) * 3);
         r->SetCodigoPosse(QStringLiteral("1"));
-        r->SetCNPJPossuidor(QStringLiteral("12.345.678/0001-90"));
+        r->SetCNPJPossuidor(QStringLiteral("12.345.678/0001-95"));
         r->SetInscricaoPossuidor(QStringLiteral("123456789110"));
         r->SetUFPossuidor(QStringLiteral("SP"));
         s.Registros74()->Add(r);
