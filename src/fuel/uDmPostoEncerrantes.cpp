@@ -13,13 +13,17 @@
 
 namespace {
 
-// Runs `sql` with its parameters set by `valores`; `leitura` sees the open query.
+// Runs `sql` with its parameters set by `valores`; `leitura` sees the open query. These
+// readers run for every nozzle of every report and closing, each in a short transaction:
+// their statements are prepared once for the program's run, as preparing the sums
+// costs several times what running them does.
 template <typename Leitura>
 auto Consulta(
     const QStringList& sql, const std::function<void(TSQLQuery&)>& valores, Leitura leitura)
 {
     TSQLQuery query;
     query.SetSQLConnection(gConexao);
+    query.KeepPreparedForTheRun();
     query.SQL() << sql;
     if (valores)
         valores(query);

@@ -74,6 +74,9 @@ void TDmTrevolo::MontaMesas()
         = [this](TDataSetProvider* sender, TDataSet* ds, QString& nome) {
               DspMesasAbertasGetTableName(sender, ds, nome);
           };
+    // The board reads the openings and the chosen one's items on every refresh.
+    QryMesasAbertas->KeepPreparedForTheRun();
+    QryMesasItens->KeepPreparedForTheRun();
     DeclaraCampos(CdsMesasAbertas.get(), kColunasMesasAbertas);
     CdsMesasAbertas->OnNewRecord = [this](TDataSet* ds) { CdsMesasAbertasNewRecord(ds); };
     CdsMesasAbertas->AfterScroll = [this](TDataSet* ds) { CdsMesasAbertasAfterScroll(ds); };
@@ -297,10 +300,19 @@ const QString kTemItens
     = QStringLiteral("exists (select 1 from mesas_itens i where i.id_mesa = a.id)");
 
 // Every open opening with items whose VALOR differs from its items' total takes the total.
+// Each total is summed once, then compared and written by the opening's key.
 const QStringList kSqlGravaTotaisMesasAbertas {
-    QStringLiteral("update mesas_abertas a set a.valor = %1").arg(kTotalAbertura),
-    QStringLiteral("where a.status = 0 and %1").arg(kTemItens),
-    QStringLiteral("and (a.valor is null or a.valor <> %1)").arg(kTotalAbertura),
+    QStringLiteral("execute block as"),
+    QStringLiteral(" declare id type of column mesas_abertas.id;"),
+    QStringLiteral(" declare valor type of column mesas_abertas.valor;"),
+    QStringLiteral(" declare total type of column mesas_abertas.valor;"),
+    QStringLiteral("begin"),
+    QStringLiteral(" for select a.id, a.valor, %1 from mesas_abertas a").arg(kTotalAbertura),
+    QStringLiteral("  where a.status = 0 and %1").arg(kTemItens),
+    QStringLiteral("  into :id, :valor, :total do"),
+    QStringLiteral("  if (valor is null or valor <> total) then"),
+    QStringLiteral("   update mesas_abertas set valor = :total where id = :id;"),
+    QStringLiteral("end"),
 };
 
 // The open openings without any item: the refresh ends them.
@@ -313,6 +325,7 @@ QList<int> AberturasSemItens()
 {
     TSQLQuery query;
     query.SetSQLConnection(gConexao);
+    query.KeepPreparedForTheRun();
     query.SQL() = kSqlAberturasSemItens;
     query.Open();
     QList<int> ids;
@@ -335,10 +348,11 @@ bool TDmTrevolo::AtualizaTotaisMesasAbertas()
         // lock, so a launch or a move on one of them waits for this save, or this one
         // for it and meets a conflict that the unit retries; the total written is that
         // of what is committed. On most refreshes nothing is written and nothing locked.
-        TSQLQuery grava;
-        grava.SetSQLConnection(gConexao);
-        grava.SQL() = kSqlGravaTotaisMesasAbertas;
-        grava.ExecSQL();
+        // The block has no parameters: its variables are run as written.
+        gConexao->RunStatement([](Firebird::IAttachment*, Firebird::ITransaction* transacao) {
+            gConexao->PreparedForTheRun(kSqlGravaTotaisMesasAbertas.join(u'\n'))
+                ->Execute(transacao, {}, nullptr);
+        });
         // The openings read in the same transaction carry the totals just written.
         Dados_MesasAbertas(TDateTime());
         // An opening without any item ends (STATUS 2) and keeps its place on the board

@@ -373,11 +373,14 @@ void TFrmMovMesas::FormShow()
 // The board
 // ---------------------------------------------------------------------------
 
-void TFrmMovMesas::PintaBotoesMesa(int cor, int primeiro)
+void TFrmMovMesas::PintaBotoesMesa(int cor, int primeiro, int ultimo)
 {
     const QColor qcor = CorDaPlataforma(cor);
-    for (int n = qMax(primeiro, 1); n <= kBotoesMesa; ++n) {
+    for (int n = qMax(primeiro, 1); n <= qMin(ultimo, kBotoesMesa); ++n) {
         TButton* botao = Mesas[n - 1];
+        // A button already in its colour is left alone: a new palette repaints it.
+        if (botao->palette().color(QPalette::ButtonText) == qcor)
+            continue;
         QPalette p = botao->palette();
         p.setColor(QPalette::ButtonText, qcor);
         botao->setPalette(p);
@@ -389,7 +392,10 @@ void TFrmMovMesas::AtualizaQuadroMesas()
     TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
     // The items are loaded once, for the row the board ends on.
     TSemItensNaRolagem semItens(abertas);
-    PintaBotoesMesa(kVermelho, 1);
+    const int total = abertas->Active() ? abertas->RecordCount() : 0;
+    // Each button painted once, in the colour it ends in: open tables red, the rest green.
+    PintaBotoesMesa(kVermelho, 1, total);
+    PintaBotoesMesa(kVerde, total + 1, kBotoesMesa);
     int n = 0;
     if (abertas->Active()) {
         for (abertas->First(); !abertas->Eof() && n < kBotoesMesa; abertas->Next()) {
@@ -398,8 +404,6 @@ void TFrmMovMesas::AtualizaQuadroMesas()
             botao->SetTag(Campo(abertas, "ID")->AsInteger());
         }
     }
-    const int total = abertas->Active() ? abertas->RecordCount() : 0;
-    PintaBotoesMesa(kVerde, total + 1);
     for (int b = total; b < kBotoesMesa; ++b) {
         Mesas[b]->SetCaption(kFechada);
         Mesas[b]->SetTag(0);

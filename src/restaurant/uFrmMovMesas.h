@@ -122,8 +122,8 @@ private:
     void EscolheMesa(const QString& caption, int idAbertura);
     // Chooses the opening `idAbertura` shown on a button captioned `caption`.
     void SelecionaMesa(const QString& caption, int idAbertura);
-    // Caption colour (the platform's blue-green-red value) of buttons `primeiro` to 42.
-    void PintaBotoesMesa(int cor, int primeiro);
+    // Caption colour (the platform's blue-green-red value) of buttons `primeiro` to `ultimo`.
+    void PintaBotoesMesa(int cor, int primeiro, int ultimo);
     void AtualizaQuadroMesas();
     // Fills PnSemBotao with the open tables after the 42nd (hidden when there are none).
     void MostraMesasSemBotao();

@@ -582,6 +582,56 @@ TEST_F(RowByRowTest, TheSameQueryRunsAgainInsideItsOwnRows)
             QStringLiteral("fim") }));
 }
 
+// A reader kept for the run is prepared once for the connection: it outlasts every
+// transaction, still sees what others commit, and goes with the connection or with a
+// change of metadata made through it.
+TEST_F(KeptStatementsTest, KeptForTheRunLastUntilTheConnectionCloses)
+{
+    const auto nome = [&] {
+        TSQLQuery q;
+        q.SetSQLConnection(m_connection.get());
+        q.KeepPreparedForTheRun();
+        q.SQL() << QStringLiteral("select nome from temporaria where id = 1");
+        q.Open();
+        return q.Fields(0)->AsString();
+    };
+    // The prepared statements of this connection that read the table, by their ids.
+    const auto preparados = [&] {
+        TSQLQuery q;
+        q.SetSQLConnection(m_connection.get());
+        q.SQL() << QStringLiteral("select s.mon$statement_id from mon$statements s")
+                << QStringLiteral("where s.mon$attachment_id = current_connection")
+                << QStringLiteral("and s.mon$sql_text containing 'from temporaria' || ' where'");
+        q.Open();
+        QList<qint64> ids;
+        for (; !q.Eof(); q.Next())
+            ids << q.Fields(0)->AsLargeInt();
+        return ids;
+    };
+    EXPECT_TRUE(preparados().isEmpty());
+    EXPECT_EQ(nome(), QStringLiteral("UM"));
+    const QList<qint64> primeiro = preparados();
+    ASSERT_EQ(primeiro.size(), 1);
+
+    ExecuteNoWait(m_database, QStringLiteral("update temporaria set nome = 'OUTRO' where id = 1"));
+    EXPECT_EQ(nome(), QStringLiteral("OUTRO"));
+    m_connection->StartTransaction();
+    EXPECT_EQ(nome(), QStringLiteral("OUTRO"));
+    m_connection->Rollback();
+    EXPECT_EQ(preparados(), primeiro);
+
+    // A change of metadata through this connection lets it go first.
+    EXPECT_NO_THROW(
+        m_connection->ExecuteDirect(QStringLiteral("alter table temporaria add extra integer")));
+    EXPECT_TRUE(preparados().isEmpty());
+    EXPECT_EQ(nome(), QStringLiteral("OUTRO"));
+    EXPECT_EQ(preparados().size(), 1);
+
+    // Closing the connection lets the table go: another one may drop it at once.
+    m_connection->Close();
+    EXPECT_NO_THROW(ExecuteNoWait(m_database, QStringLiteral("drop table temporaria")));
+}
+
 TEST_F(SqlQueryTest, ReportsTheEnginesMessage)
 {
     TSQLConnection bad;

@@ -382,6 +382,29 @@ TEST_F(EncerrantesTest, QuantidadeVendidaLeSoOBicoDepoisDaData)
     EXPECT_LE(lidos() - antes, 8);
 }
 
+// The sums run for every nozzle of every report, each call in a transaction of its own:
+// they are prepared once, and the same statement still reads what was recorded since.
+TEST_F(EncerrantesTest, QuantidadeVendidaFicaPreparadaEntreChamadas)
+{
+    // The prepared statements of this connection with the sums, by their ids.
+    const auto preparadas = [] {
+        return Inteiros(
+            QStringLiteral("select s.mon$statement_id from mon$statements s"
+                           " where s.mon$attachment_id = current_connection"
+                           " and s.mon$sql_text containing 'x.data_emissao ' || '> ?'"));
+    };
+    Abastecimento(1, "01", "2026-03-15", "08:00:00", 100, 10, 3);
+    EXPECT_DOUBLE_EQ(DmPosto->RetornaQuantVendida(Dia(14), QStringLiteral("01")), 10);
+    const QList<int> primeira = preparadas();
+    ASSERT_EQ(primeira.size(), 1);
+    Abastecimento(2, "01", "2026-03-15", "09:00:00", 120, 20, 4, "2026-03-15", "09:00:00", 12);
+    Abastecimento(3, "02", "2026-03-15", "09:00:00", 50, 5, 3);
+    EXPECT_DOUBLE_EQ(DmPosto->RetornaQuantVendida(Dia(14), QStringLiteral("01")), 30);
+    EXPECT_DOUBLE_EQ(DmPosto->RetornaQuantVendida(Dia(14), QStringLiteral("02")), 5);
+    EXPECT_DOUBLE_EQ(DmPosto->RetornaQuantVendida(Dia(15), QStringLiteral("01")), 0);
+    EXPECT_EQ(preparadas(), primeira);
+}
+
 TEST_F(EncerrantesTest, QuantidadePorPeriodoIncluiOsLimites)
 {
     Abastecimento(1, "01", "2026-03-13", "07:00:00", 100, 10, 4, "2026-03-14", "10:00:00", 1);

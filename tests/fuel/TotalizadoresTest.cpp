@@ -3,6 +3,7 @@
 // reduction (with the concentrator simulator), and the two totalizer readers.
 #include "PostoFixture.h"
 #include "rtl/Win1252.h"
+#include "support/DatabaseFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -349,8 +350,9 @@ TEST_F(TotalizadoresTest, ControlReportStopsAskingAfterAZeroReading)
 
 // The report keeps its statements prepared from nozzle to nozzle and reads each
 // nozzle in a transaction of its own: whether the printer takes every line or stops
-// answering halfway, it ends with no transaction open and no statement of its own
-// still prepared, so nothing of it holds the fuelings for another terminal.
+// answering halfway, it ends with no transaction open, so nothing of it holds the
+// fuelings for another terminal, which writes them at once. Only the nozzle readers,
+// prepared for the program's run, stay prepared.
 TEST_F(TotalizadoresTest, ControlReportLeavesNoTransactionNorStatementBehind)
 {
     const struct {
@@ -384,8 +386,14 @@ TEST_F(TotalizadoresTest, ControlReportLeavesNoTransactionNorStatementBehind)
         EXPECT_FALSE(gConexao->InTransaction());
         EXPECT_EQ(Numero(QStringLiteral("select count(*) from mon$statements s"
                                         " where s.mon$attachment_id = current_connection"
-                                        " and s.mon$sql_text containing 'abastec' || 'imentos'")),
+                                        " and s.mon$sql_text containing 'abastec' || 'imentos'"
+                                        " and s.mon$sql_text not containing 'x.num_bico = cast'")),
             0);
+        const auto outroTerminal
+            = DatabaseFixture::Connect(gConexao->Param(QStringLiteral("Database")));
+        EXPECT_EQ(outroTerminal->ExecuteDirect(QStringLiteral(
+                      "update abastecimentos set litros = litros where num_bico = '01'")),
+            Numero(QStringLiteral("select count(*) from abastecimentos where num_bico = '01'")));
     }
 }
 

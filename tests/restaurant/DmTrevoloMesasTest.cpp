@@ -332,6 +332,62 @@ TEST_F(MesasTest, RetornaTotalMesaLeavesCancelledItemsOut)
     }
 }
 
+// The refresh writes only the openings whose total changed, and its statements stay
+// prepared from one refresh to the next, still reading what was launched since.
+TEST_F(MesasTest, RefreshWritesChangedTotalsWithStatementsKeptPrepared)
+{
+    Mesa(1, QStringLiteral("1"));
+    Mesa(2, QStringLiteral("2"));
+    Abertura(1, 1, QStringLiteral("1"), 0);
+    Abertura(2, 2, QStringLiteral("2"), 0);
+    Item(1, 1, 10.25);
+    Item(2, 1, 2.5);
+    Item(3, 2, 4);
+    Sql(QStringLiteral("update mesas_abertas set valor = 4 where id = 2"));
+    TDmTrevolo& dm = Cria();
+    dm.Dados_Mesa();
+    dm.Dados_MesasAbertas(TDateTime());
+    const auto versao = [&](int id) {
+        return Inteiro(
+            QStringLiteral("select rdb$record_version from mesas_abertas where id = %1").arg(id));
+    };
+    const auto valor = [&](int id) {
+        return Inteiro(
+            QStringLiteral("select cast(valor * 100 as integer) from mesas_abertas where id = %1")
+                .arg(id));
+    };
+    // The ids of this connection's prepared statements that write the totals.
+    const auto preparadas = [&] {
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() << QStringLiteral("select s.mon$statement_id from mon$statements s")
+                << QStringLiteral("where s.mon$attachment_id = current_connection")
+                << QStringLiteral("and s.mon$sql_text containing 'execute ' || 'block'");
+        q.Open();
+        QList<qint64> ids;
+        for (; !q.Eof(); q.Next())
+            ids << q.Fields(0)->AsLargeInt();
+        return ids;
+    };
+    const int versao2 = versao(2);
+
+    ASSERT_TRUE(dm.AtualizaTotaisMesasAbertas());
+    EXPECT_EQ(valor(1), 1275);
+    EXPECT_EQ(valor(2), 400);
+    EXPECT_EQ(versao(2), versao2);
+    const QList<qint64> primeira = preparadas();
+    ASSERT_EQ(primeira.size(), 1);
+
+    const int versao1 = versao(1);
+    Item(4, 2, 1.5);
+    ASSERT_TRUE(dm.AtualizaTotaisMesasAbertas());
+    EXPECT_EQ(valor(1), 1275);
+    EXPECT_EQ(valor(2), 550);
+    EXPECT_EQ(versao(1), versao1);
+    EXPECT_NE(versao(2), versao2);
+    EXPECT_EQ(preparadas(), primeira);
+}
+
 TEST_F(MesasTest, NumberAndStatusOfAnOpening)
 {
     Abertura(1, 1, QStringLiteral("12A"), 0);

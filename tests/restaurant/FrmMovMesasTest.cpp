@@ -20,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -31,6 +32,7 @@
 #include <functional>
 #include <iterator>
 #include <unistd.h>
+#include <utility>
 
 // Texts in failure messages as text.
 void PrintTo(const QString& texto, std::ostream* os)
@@ -406,6 +408,77 @@ TEST_F(FrmMovMesasTest, RefreshWithoutRegisteredTablesWritesNothing)
     TFrmMovMesas& frm = Abre();
     frm.ActAtualizaMesas->Execute();
     EXPECT_EQ(Inteiro(QStringLiteral("select status from mesas_abertas where id = 11")), 0);
+}
+
+// Counts the palette changes of the board's buttons while it lives.
+class ContaPaletas : public QObject {
+public:
+    explicit ContaPaletas(TFrmMovMesas& frm)
+    {
+        for (TButton* b : frm.Mesas)
+            b->installEventFilter(this);
+    }
+    int Trocas() { return std::exchange(m_trocas, 0); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::PaletteChange)
+            ++m_trocas;
+        return false;
+    }
+
+private:
+    int m_trocas = 0;
+};
+
+// A refresh repaints only the buttons whose colour changes; each ends red while it shows
+// an open table and green otherwise.
+TEST_F(FrmMovMesasTest, RefreshRepaintsOnlyTheButtonsThatChange)
+{
+    Mesa(1, QStringLiteral("1"));
+    Mesa(2, QStringLiteral("2"));
+    Mesa(3, QStringLiteral("3"));
+    Abertura(11, 1, QStringLiteral("1"), 0);
+    Abertura(12, 2, QStringLiteral("2"), 0);
+    ItemDe(101, 11, 1, 1, 10, 10);
+    ItemDe(102, 12, 1, 1, 10, 10);
+    TFrmMovMesas& frm = Abre();
+    ContaPaletas paletas(frm);
+    const auto vermelhos = [&] {
+        int n = 0;
+        for (TButton* b : frm.Mesas) {
+            EXPECT_TRUE(Cor(b) == kVermelho || Cor(b) == kVerde);
+            n += Cor(b) == kVermelho;
+        }
+        return n;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> antes;
+        int trocas;
+        int vermelhos;
+    } passos[] = {
+        { "nothing_changed", [] {}, 0, 2 },
+        { "opened_elsewhere",
+            [&] {
+                Abertura(13, 3, QStringLiteral("3"), 0);
+                ItemDe(103, 13, 1, 1, 10, 10);
+            },
+            1, 3 },
+        { "closed_elsewhere",
+            [&] { Sql(QStringLiteral("update mesas_abertas set status = 3 where id = 12")); }, 1,
+            2 },
+    };
+    for (const auto& passo : passos) {
+        SCOPED_TRACE(passo.name);
+        passo.antes();
+        frm.ActAtualizaMesas->Execute();
+        EXPECT_EQ(paletas.Trocas(), passo.trocas);
+        EXPECT_EQ(vermelhos(), passo.vermelhos);
+        for (int n = 0; n < 42; ++n)
+            EXPECT_EQ(Cor(frm.Mesas[n]) == kVermelho, frm.Mesas[n]->Tag() != 0) << n;
+    }
 }
 
 // --- moving and cancelling items -------------------------------------------------------

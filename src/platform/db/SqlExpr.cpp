@@ -65,6 +65,7 @@ void TSQLConnection::Close()
     if (m_transaction)
         PhysicalRollback();
     ReleasePrepared();
+    m_preparedForTheRun.clear();
     m_depth = 0;
     m_rolledBack = false;
     fbclient::Status status;
@@ -202,11 +203,34 @@ std::shared_ptr<fbclient::Statement> TSQLConnection::Prepared(const QString& sql
     auto statement = std::make_shared<fbclient::Statement>(m_attachment, m_transaction, sql);
     if (statement->IsDdl()) {
         ReleasePrepared();
+        m_preparedForTheRun.clear();
     } else if (statement->Reusable()) {
         // Savepoints and the like carry a name of their own each time: not kept.
         if (m_prepared.size() >= kMaxPrepared)
             ReleasePrepared();
         m_prepared.insert(sql, statement);
+    }
+    return statement;
+}
+
+std::shared_ptr<fbclient::Statement> TSQLConnection::PreparedForTheRun(const QString& sql)
+{
+    if (!m_transaction)
+        throw EDatabaseError(QStringLiteral("No transaction is active"));
+    if (const auto kept = m_preparedForTheRun.constFind(sql); kept != m_preparedForTheRun.cend()) {
+        // Still reading, as in Prepared: the run inside gets a statement of its own.
+        if (kept.value()->Reading())
+            return std::make_shared<fbclient::Statement>(m_attachment, m_transaction, sql);
+        return kept.value();
+    }
+    auto statement = std::make_shared<fbclient::Statement>(m_attachment, m_transaction, sql);
+    if (statement->IsDdl()) {
+        ReleasePrepared();
+        m_preparedForTheRun.clear();
+    } else if (statement->Reusable()) {
+        if (m_preparedForTheRun.size() >= kMaxPrepared)
+            m_preparedForTheRun.clear();
+        m_preparedForTheRun.insert(sql, statement);
     }
     return statement;
 }
@@ -358,7 +382,7 @@ TQueryResult TSQLQuery::Fetch()
     Prepare(sql, values);
     TQueryResult result;
     m_connection->RunStatement([&](IAttachment*, ITransaction* transaction) {
-        const auto statement = m_connection->Prepared(sql);
+        const auto statement = Statement(sql);
         if (!statement->IsSelect())
             throw EDatabaseError(
                 QStringLiteral("%1: Cursor not returned from Query").arg(objectName()));
@@ -373,7 +397,7 @@ void TSQLQuery::FetchEach(const TRowReader& row)
     std::vector<fbclient::BoundValue> values;
     Prepare(sql, values);
     m_connection->RunStatement([&](IAttachment*, ITransaction* transaction) {
-        const auto statement = m_connection->Prepared(sql);
+        const auto statement = Statement(sql);
         if (!statement->IsSelect())
             throw EDatabaseError(
                 QStringLiteral("%1: Cursor not returned from Query").arg(objectName()));
@@ -441,6 +465,11 @@ QString TSQLQuery::Plan()
     return plan;
 }
 
+std::shared_ptr<fbclient::Statement> TSQLQuery::Statement(const QString& sql)
+{
+    return m_keptForTheRun ? m_connection->PreparedForTheRun(sql) : m_connection->Prepared(sql);
+}
+
 void TSQLQuery::InternalOpen()
 {
     if (m_streamRows) {
@@ -458,7 +487,7 @@ qint64 TSQLQuery::ExecSQL()
     Prepare(sql, values);
     m_rowsAffected = 0;
     m_connection->RunStatement([&](IAttachment*, ITransaction* transaction) {
-        m_rowsAffected = m_connection->Prepared(sql)->Execute(transaction, values, nullptr);
+        m_rowsAffected = Statement(sql)->Execute(transaction, values, nullptr);
     });
     return m_rowsAffected;
 }

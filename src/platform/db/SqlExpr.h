@@ -73,6 +73,14 @@ public:
         TSQLConnection* m_connection;
     };
 
+    // The statement for `sql`, prepared once and kept until the connection closes or
+    // changes metadata itself: for the few readers that every report line or every
+    // refresh runs again, each in a short transaction of its own, all day long. It
+    // holds the tables it reads for the program's run, so a change of their definition
+    // by another connection is refused until the program ends (the database updater
+    // runs with the registers closed). Call it inside RunStatement's work.
+    std::shared_ptr<fbclient::Statement> PreparedForTheRun(const QString& sql);
+
     // Work to undo in memory when the open transaction is rolled back (a client
     // dataset puts back the changes it had merged); forgotten on commit.
     void AddRollbackAction(const void* owner, std::function<void()> action);
@@ -98,6 +106,7 @@ private:
     int m_savepoints = 0;
     std::vector<std::pair<const void*, std::function<void()>>> m_rollbackActions;
     QHash<QString, std::shared_ptr<fbclient::Statement>> m_prepared;
+    QHash<QString, std::shared_ptr<fbclient::Statement>> m_preparedForTheRun;
     int m_keepPrepared = 0; // TKeepPrepared scopes open
 };
 
@@ -147,6 +156,10 @@ public:
     // The access plan the optimizer chooses for the current SQL (prepared, not run).
     QString Plan();
 
+    // Its statement stays prepared for the connection's run (see
+    // TSQLConnection::PreparedForTheRun), from one query object to the next.
+    void KeepPreparedForTheRun() { m_keptForTheRun = true; }
+
 protected:
     void InternalOpen() override;
 
@@ -165,6 +178,9 @@ private:
     // The first row of a ForEachRow read while it opens the query.
     const std::vector<TFieldDef>* m_streamDefs = nullptr;
     std::vector<std::vector<TFieldValue>>* m_streamRows = nullptr;
+    bool m_keptForTheRun = false;
+    // The connection's statement for `sql`, kept as this query asks.
+    std::shared_ptr<fbclient::Statement> Statement(const QString& sql);
 };
 
 // Splits SQL into the text the engine takes ('?' for each parameter) and the
