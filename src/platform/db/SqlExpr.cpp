@@ -189,50 +189,48 @@ void TSQLConnection::RunStatement(const std::function<void(IAttachment*, ITransa
     Commit();
 }
 
-std::shared_ptr<fbclient::Statement> TSQLConnection::Prepared(const QString& sql)
+namespace {
+
+using TStatementCache = QHash<QString, std::shared_ptr<fbclient::Statement>>;
+
+// The statement for `sql` from `cache`, prepared and kept there when it is not yet. A
+// change of metadata lets the statements of both caches go first, the engine refusing it
+// while statements on the same objects stay prepared; a full cache starts over.
+std::shared_ptr<fbclient::Statement> FromCache(TStatementCache& cache, TStatementCache& other,
+    IAttachment* attachment, ITransaction* transaction, const QString& sql)
 {
-    if (!m_transaction)
+    if (!transaction)
         throw EDatabaseError(QStringLiteral("No transaction is active"));
-    if (const auto kept = m_prepared.constFind(sql); kept != m_prepared.cend()) {
+    if (const auto kept = cache.constFind(sql); kept != cache.cend()) {
         // Still reading (the same query run again for each of its own rows): that
         // run gets a statement of its own.
         if (kept.value()->Reading())
-            return std::make_shared<fbclient::Statement>(m_attachment, m_transaction, sql);
+            return std::make_shared<fbclient::Statement>(attachment, transaction, sql);
         return kept.value();
     }
-    auto statement = std::make_shared<fbclient::Statement>(m_attachment, m_transaction, sql);
+    auto statement = std::make_shared<fbclient::Statement>(attachment, transaction, sql);
     if (statement->IsDdl()) {
-        ReleasePrepared();
-        m_preparedForTheRun.clear();
+        cache.clear();
+        other.clear();
     } else if (statement->Reusable()) {
         // Savepoints and the like carry a name of their own each time: not kept.
-        if (m_prepared.size() >= kMaxPrepared)
-            ReleasePrepared();
-        m_prepared.insert(sql, statement);
+        if (cache.size() >= kMaxPrepared)
+            cache.clear();
+        cache.insert(sql, statement);
     }
     return statement;
 }
 
+} // namespace
+
+std::shared_ptr<fbclient::Statement> TSQLConnection::Prepared(const QString& sql)
+{
+    return FromCache(m_prepared, m_preparedForTheRun, m_attachment, m_transaction, sql);
+}
+
 std::shared_ptr<fbclient::Statement> TSQLConnection::PreparedForTheRun(const QString& sql)
 {
-    if (!m_transaction)
-        throw EDatabaseError(QStringLiteral("No transaction is active"));
-    if (const auto kept = m_preparedForTheRun.constFind(sql); kept != m_preparedForTheRun.cend()) {
-        // Still reading, as in Prepared: the run inside gets a statement of its own.
-        if (kept.value()->Reading())
-            return std::make_shared<fbclient::Statement>(m_attachment, m_transaction, sql);
-        return kept.value();
-    }
-    auto statement = std::make_shared<fbclient::Statement>(m_attachment, m_transaction, sql);
-    if (statement->IsDdl()) {
-        ReleasePrepared();
-        m_preparedForTheRun.clear();
-    } else if (statement->Reusable()) {
-        if (m_preparedForTheRun.size() >= kMaxPrepared)
-            m_preparedForTheRun.clear();
-        m_preparedForTheRun.insert(sql, statement);
-    }
-    return statement;
+    return FromCache(m_preparedForTheRun, m_prepared, m_attachment, m_transaction, sql);
 }
 
 TSQLConnection::TKeepPrepared::TKeepPrepared(TSQLConnection* connection)
