@@ -6,6 +6,7 @@
 // movement.
 #include "../sales/InvarianteCupom.h"
 #include "rtl/SysUtils.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/FirebirdServer.h"
 #include "support/PontoMorte.h"
@@ -118,31 +119,6 @@ protected:
                 .arg(encerrante, 0, 'f', 3)
                 .arg(litros, 0, 'f', 3)
                 .arg(litros * 5.899, 0, 'f', 2));
-    }
-
-    static void Sql(const QString& comando)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << comando;
-        q.ExecSQL();
-    }
-
-    static QStringList Linhas(const QString& select)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << select;
-        q.Open();
-        QStringList linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << q.Fields(i)->AsString();
-            linhas << campos.join(QLatin1Char('|'));
-        }
-        q.Close();
-        return linhas;
     }
 
     // A new process of the cash register, connected; null when it did not start.

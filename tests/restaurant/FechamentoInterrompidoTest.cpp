@@ -7,6 +7,7 @@
 #include "ecf/ECFVirtual.h"
 #include "rtl/SysUtils.h"
 #include "sales/InvarianteCupom.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/FirebirdServer.h"
 #include "support/PontoMorte.h"
@@ -93,31 +94,6 @@ protected:
         gConexao = nullptr;
         m_conexao.reset();
         FormatSettings = m_formato;
-    }
-
-    static void Sql(const QString& comando)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << comando;
-        q.ExecSQL();
-    }
-
-    static QStringList Linhas(const QString& select)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << select;
-        q.Open();
-        QStringList linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << q.Fields(i)->AsString();
-            linhas << campos.join(QLatin1Char('|'));
-        }
-        q.Close();
-        return linhas;
     }
 
     static void Produto(int id, const char* descricao, double preco, const char* granel)
