@@ -12,6 +12,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -507,6 +508,7 @@ bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
         // The orders the dead run left (none looked for without a filter), read whole
         // first: concluding one reopens the order datasets.
         std::vector<std::pair<int, int>> pendentes;
+        std::optional<TACBrECFUltimoCupom> ultimo;
         if (!filtro.isEmpty()) {
             TSQLQuery q;
             q.SetSQLConnection(gConexao);
@@ -519,9 +521,16 @@ bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
             q.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
             q.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
             // A flow whose orders are confirmed before their coupon tells its own from
-            // the sales that stand by the printer's last document.
+            // the sales that stand by the printer's last document, and finds the order
+            // whose closed coupon it cancelled before it could put the order back (the
+            // cancellation moved the printer's counter past that coupon).
             if (filtro.contains(QLatin1String(":pCOO")))
                 q.ParamByName(QStringLiteral("pCOO"))->SetAsInteger(coo);
+            if (filtro.contains(QLatin1String(":pCOOCancelado"))) {
+                ultimo = ecf.UltimoCupom();
+                q.ParamByName(QStringLiteral("pCOOCancelado"))
+                    ->SetAsInteger(ultimo->Cancelado ? ultimo->COO : 0);
+            }
             q.Open();
             for (; !q.Eof(); q.Next())
                 pendentes.emplace_back(q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger());
@@ -535,8 +544,9 @@ bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
         if (!aberto && coo > 0
             && std::any_of(pendentes.cbegin(), pendentes.cend(),
                 [coo](const auto& p) { return p.second == coo; })) {
-            const TACBrECFUltimoCupom ultimo = ecf.UltimoCupom();
-            ultimoDePe = ultimo.COO == coo && !ultimo.Cancelado;
+            if (!ultimo)
+                ultimo = ecf.UltimoCupom();
+            ultimoDePe = ultimo->COO == coo && !ultimo->Cancelado;
         }
         for (const auto& [id, cooPedido] : pendentes) {
             if (ultimoDePe && cooPedido == coo) {

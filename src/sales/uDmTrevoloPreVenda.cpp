@@ -379,7 +379,9 @@ bool TDmTrevolo::EmiteNFePendenteAutomatica(int pIDPedido)
         };
         // An order a run that died left with the printer's last coupon: written as the
         // sale when its coupon stands, put back to pending (and sold below when it is
-        // this one) when its coupon was left open.
+        // this one) when its coupon was left open or cancelled by the dead run (its sale
+        // refused, it died before putting the order back). A pre-sale's cancelled coupon
+        // is its own run's to heal.
         const auto conclui = [&](int id) {
             if (!Dados_Pedido(id, 0) || pedido->IsEmpty())
                 return false;
@@ -389,7 +391,8 @@ bool TDmTrevolo::EmiteNFePendenteAutomatica(int pIDPedido)
         if (!RetomaVendaInterrompida(
                 QStringLiteral(
                     "p.confirmada = 'S' and p.dav = 'S' and coalesce(p.id_mesa, 0) = 0 "
-                    "and coalesce(p.abastecimento, 'N') = 'N' and p.coo > 0 and p.coo = :pCOO"),
+                    "and coalesce(p.abastecimento, 'N') = 'N' and p.coo > 0 and (p.coo = :pCOO "
+                    "or (p.coo = :pCOOCancelado and coalesce(p.numpv, '') = ''))"),
                 conclui, [&](int id) {
                     return ExecutaUnidade(
                         [&] {

@@ -521,6 +521,57 @@ INSTANTIATE_TEST_SUITE_P(Passos, EmissaoInterrompida,
         PontoMorte { "coupon_closed_sale_not_written", QStringLiteral("FechaCupom"), 1, true }),
     [](const ::testing::TestParamInfo<PontoMorte>& info) { return info.param.nome; });
 
+// The order's sale cannot be written once its coupon closed (the database refuses it):
+// the coupon is cancelled on the printer, and the run dies before it puts the order back.
+// The order stays confirmed naming a coupon the printer cancelled, and the printer's
+// counter moved past it with the cancellation. The next call puts the order back and
+// sells it on a coupon that stands.
+TEST_F(Interrompido, SaleRefusedCouponCancelledKilledBeforeThePutBack)
+{
+    PreVenda(3001, "", 10, { { 12, 2, 5, "N" } });
+    Sql(QStringLiteral("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, "
+                       "troco, desconto, tipo_documento, vincular) values (1, 3001, 3, 10, 0, 0, "
+                       "0, 'N')"));
+    // Refuses every change to a stamped order that keeps its COO: the sale, not the
+    // stamping nor the put-back.
+    Sql(QStringLiteral("create exception e_teste_venda 'venda recusada'"));
+    Sql(QStringLiteral("create trigger t_teste_venda for pedido before update as begin if "
+                       "(old.coo > 0 and new.coo = old.coo) then exception e_teste_venda; end"));
+    ASSERT_EQ(MorreEm({ "sale_refused_coupon_cancelled", QStringLiteral("CancelaCupom"), 1, true },
+                  QStringLiteral("emite 3001")),
+        QStringLiteral("morto"));
+    Sql(QStringLiteral("drop trigger t_teste_venda"));
+    Sql(QStringLiteral("drop exception e_teste_venda"));
+    {
+        const std::unique_ptr<TECFVirtual> antes = Impressora();
+        ASSERT_TRUE(antes->Dados().UltimoCupom.Cancelado);
+        const int cancelado = antes->Dados().UltimoCupom.COO;
+        ASSERT_EQ(antes->Dados().COO, cancelado + 1);
+        ASSERT_EQ(Linhas(QStringLiteral("select coo, confirmada, cancelado from pedido where id "
+                                        "= 3001")),
+            QStringList { QStringLiteral("%1|S|N").arg(cancelado) });
+    }
+
+    auto caixa = Terminal();
+    ASSERT_TRUE(caixa);
+    EXPECT_EQ(Comando(*caixa, QStringLiteral("emite 3001")), QStringLiteral("ok"))
+        << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_mensagens, QStringList());
+    caixa.reset();
+
+    const std::unique_ptr<TECFVirtual> ecf = Impressora();
+    VerificaInvarianteCupons(*ecf);
+    QList<int> vendidos;
+    for (const TCupomJornal& c : CuponsDoJornal(*ecf))
+        if (c.Fechado && !c.Cancelado)
+            vendidos << c.COO;
+    ASSERT_EQ(vendidos.size(), 1);
+    EXPECT_EQ(CuponsDoJornal(*ecf)[vendidos[0]].Total, 1000);
+    EXPECT_EQ(Linhas(QStringLiteral(
+                  "select coo, confirmada, cancelado, valor_total from pedido where id = 3001")),
+        QStringList { QStringLiteral("%1|S|N|10").arg(vendidos[0]) });
+}
+
 // The full harness (tests/restaurant/mata-todos.sh): the closing killed at every call
 // of every printer command it sends, on arrival and once carried out, each time on
 // both tables open and a new printer, then healed by the next run.
