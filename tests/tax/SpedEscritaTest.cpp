@@ -921,6 +921,11 @@ TEST(LinhaSPED, MoneyGoesWithADecimalCommaAndTheFieldsPlaces)
         { "no_places", 25000, 0, "3" },
         { "six_places", 12345, 6, "1,234500" },
         { "large", 99999999990000, 2, "9999999999,00" },
+        { "zero", 0, 2, "0,00" },
+        { "negative_below_one", -5000, 2, "-0,50" },
+        { "four_places_kept_whole", 12345, 4, "1,2345" },
+        { "one_place_rounds_up_into_the_units", 199500, 1, "20,0" },
+        { "cents_below_ten", 10500, 2, "1,05" },
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);

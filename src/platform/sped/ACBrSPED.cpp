@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,13 +61,29 @@ void TLinhaSPED::Valor(Currency valor, int decimais)
     const bool negativo = raw < 0;
     if (negativo)
         raw = -raw;
-    QString t = QString::number(raw / Currency::kScale);
+    // Put together in place, digit by digit: a year's file writes millions of these, and
+    // the text pieces of each one cost more than the rest of its line.
+    QVarLengthArray<char16_t, 64> texto(24 + std::max(decimais, 0));
+    char16_t* fim = texto.data() + texto.size();
+    char16_t* c = fim;
     if (decimais > 0) {
-        const QString fracao = QString::number(raw % Currency::kScale).rightJustified(4, u'0');
-        t += QLatin1Char(',')
-            + (decimais <= 4 ? fracao.left(decimais) : fracao.leftJustified(decimais, u'0'));
+        for (int i = decimais; i > 4; --i)
+            *--c = u'0';
+        qint64 fracao = raw % Currency::kScale;
+        for (int i = 4; i > std::min(decimais, 4); --i)
+            fracao /= 10;
+        for (int i = std::min(decimais, 4); i > 0; --i, fracao /= 10)
+            *--c = char16_t(u'0' + fracao % 10);
+        *--c = u',';
     }
-    Campos << ((negativo && raw != 0) ? QLatin1Char('-') + t : t);
+    qint64 inteiro = raw / Currency::kScale;
+    do {
+        *--c = char16_t(u'0' + inteiro % 10);
+        inteiro /= 10;
+    } while (inteiro > 0);
+    if (negativo && raw != 0)
+        *--c = u'-';
+    Campos << QString(reinterpret_cast<const QChar*>(c), fim - c);
 }
 
 void TLinhaSPED::Decimal(double valor, int decimais)
