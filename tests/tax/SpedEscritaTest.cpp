@@ -949,6 +949,15 @@ TEST(LinhaSPED, RatesAndQuantitiesNeverCarryTheSignOfZero)
         { "negative_zero", -0.0, 3, "0,000" },
         { "negative_to_zero_five_places", -0.000001, 5, "0,00000" },
         { "negative_below_one", -0.5, 1, "-0,5" },
+        // 0.125, 2.5 and 0.0625 are exact in binary: halfway, they go away from zero.
+        { "halfway_rounds_up", 0.125, 2, "0,13" },
+        { "halfway_negative_rounds_down", -0.125, 2, "-0,13" },
+        { "halfway_to_units", 2.5, 0, "3" },
+        { "halfway_three_places", 0.0625, 3, "0,063" },
+        // 2.675 is kept as 2.67499999999999982236431605997495353221893310546875.
+        { "just_below_halfway", 2.675, 2, "2,67" },
+        { "quantity_three_places", 1234.5, 3, "1234,500" },
+        { "large", 123456789.25, 2, "123456789,25" },
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);

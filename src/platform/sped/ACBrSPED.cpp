@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -86,9 +88,46 @@ void TLinhaSPED::Valor(Currency valor, int decimais)
     Campos << QString(reinterpret_cast<const QChar*>(c), fim - c);
 }
 
+namespace {
+
+// True when `valor` lies exactly halfway between two numbers of `decimais` places: valor
+// times 2 x 10^decimais is then an odd whole number.
+bool MeioExato(double valor, int decimais)
+{
+    int expoente = 0;
+    const double fracao = std::frexp(std::fabs(valor), &expoente);
+    if (fracao == 0)
+        return false;
+    // valor = mantissa x 2^expoente, the mantissa a whole number of 53 bits.
+    const auto mantissa = quint64(std::ldexp(fracao, 53));
+    expoente -= 53;
+    return expoente < 0 && std::countr_zero(mantissa) + decimais + 1 + expoente == 0;
+}
+
+// The number with `decimais` places and a decimal point, rounded as the platform's
+// formatting rounds: to the nearest, a value exactly halfway away from zero.
+QString DecimalComPonto(double valor, int decimais)
+{
+    if (!std::isfinite(valor) || decimais < 0 || decimais > 64)
+        return QString::number(valor, 'f', decimais);
+    // The standard conversion is exact but sends a halfway value to the even digit;
+    // the next double away from zero is past the halfway point and before any other.
+    const double escrito = MeioExato(valor, decimais)
+        ? std::nextafter(valor, valor < 0 ? -HUGE_VAL : HUGE_VAL)
+        : valor;
+    char texto[400];
+    const auto [fim, erro]
+        = std::to_chars(texto, texto + sizeof texto, escrito, std::chars_format::fixed, decimais);
+    if (erro != std::errc())
+        return QString::number(valor, 'f', decimais);
+    return QString::fromLatin1(texto, fim - texto);
+}
+
+} // namespace
+
 void TLinhaSPED::Decimal(double valor, int decimais)
 {
-    QString t = QString::number(valor, 'f', decimais);
+    QString t = DecimalComPonto(valor, decimais);
     // What rounds to nothing is written without a sign: "-0,00" is no number of the file.
     if (t.startsWith(u'-')
         && std::all_of(t.cbegin() + 1, t.cend(), [](QChar c) { return c == u'0' || c == u'.'; }))
@@ -277,21 +316,27 @@ void TACBrSPEDBase::AntesDe(TBlocoSPED* bloco)
 
 void TACBrSPEDBase::GravaLinha(const QString& reg, const QStringList& campos)
 {
-    // Sized once: grown field by field, a wide record's line was copied again for
-    // every field it took.
+    // The line's bytes put together in one buffer sized once: grown field by field, a
+    // wide record's line was copied again for every field it took. A character past
+    // Latin-1 goes as "?", as the text conversion writes it.
     qsizetype tamanho = reg.size() + 4;
     for (const QString& c : campos)
         tamanho += c.size() + 1;
-    QString linha;
-    linha.reserve(tamanho);
-    linha += QLatin1Char('|');
-    linha += reg;
+    QByteArray bytes(tamanho, Qt::Uninitialized);
+    char* p = bytes.data();
+    const auto poe = [&p](const QString& texto) {
+        for (const QChar c : texto)
+            *p++ = c.unicode() < 0x100 ? char(c.unicode()) : '?';
+    };
+    *p++ = '|';
+    poe(reg);
     for (const QString& c : campos) {
-        linha += QLatin1Char('|');
-        linha += c;
+        *p++ = '|';
+        poe(c);
     }
-    linha += QLatin1String("|\r\n");
-    const QByteArray bytes = linha.toLatin1();
+    *p++ = '|';
+    *p++ = '\r';
+    *p++ = '\n';
     if (m_saida->write(bytes) != bytes.size())
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2")
                               .arg(m_saida->fileName(), m_saida->errorString()));
