@@ -935,6 +935,35 @@ TEST(LinhaSPED, MoneyGoesWithADecimalCommaAndTheFieldsPlaces)
     }
 }
 
+TEST(LinhaSPED, TextsTakeBlanksForBarsAndControlsAndAreTrimmed)
+{
+    const struct {
+        const char* nome;
+        const char16_t* valor;
+        bool aparar;
+        const char16_t* esperado;
+    } casos[] = {
+        { "plain", u"PARTICIPANTE 1", true, u"PARTICIPANTE 1" },
+        { "empty", u"", true, u"" },
+        { "bar_inside", u"A|B", true, u"A B" },
+        { "bar_at_the_end_trimmed", u"AB|", true, u"AB" },
+        { "tab_and_line_break", u"A\tB\r\nC", true, u"A B  C" },
+        { "c1_control", u"A\u0085B", true, u"A B" },
+        { "blanks_around", u"  ABC  ", true, u"ABC" },
+        { "no_break_space_at_the_end", u"ABC\u00A0", true, u"ABC" },
+        { "blanks_kept_when_not_trimming", u" ABC ", false, u" ABC " },
+        { "bar_when_not_trimming", u"|ABC", false, u" ABC" },
+        { "accent_kept", u"\u00D3leo", true, u"\u00D3leo" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TLinhaSPED l;
+        l.Aparar = caso.aparar;
+        l.Texto(QString::fromUtf16(caso.valor));
+        EXPECT_EQ(l.Campos.value(0), QString::fromUtf16(caso.esperado));
+    }
+}
+
 TEST(LinhaSPED, RatesAndQuantitiesNeverCarryTheSignOfZero)
 {
     const struct {

@@ -18,9 +18,18 @@
 
 void TLinhaSPED::Texto(const QString& valor)
 {
+    const auto proibido = [](QChar c) {
+        return c == u'|' || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+    };
+    // Most texts need nothing done: they go in as they are, not copied.
+    if (std::none_of(valor.cbegin(), valor.cend(), proibido)
+        && (!Aparar || valor.isEmpty() || (!valor.front().isSpace() && !valor.back().isSpace()))) {
+        Campos << valor;
+        return;
+    }
     QString t = valor;
     for (QChar& c : t)
-        if (c == u'|' || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+        if (proibido(c))
             c = u' ';
     Campos << (Aparar ? t.trimmed() : t);
 }
