@@ -211,6 +211,10 @@ QStringList Fonte_SQL(Fonte fonte)
             QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
             QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
             QStringLiteral("and p2.cancelado = 'N' and p2.numero_doc is not null"),
+            // A sale with a key is never listed (Aceita): one whose key holds a digit is
+            // left out before its items are joined, on the orders' own rows, so the plan
+            // stays the same. Aceita still decides on the rest.
+            QStringLiteral("and not (coalesce(p2.chave_nfe, '') similar to '%[0-9]%')"),
             QStringLiteral("and p2.idempresa = :pEmpresa"), filtro(comUnidade, kComItem) };
     case fRegistro61: {
         const QString comItem = QStringLiteral("r.id > 0");
