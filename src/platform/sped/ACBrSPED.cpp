@@ -371,6 +371,7 @@ void TACBrSPEDBase::GravaRegistro(
         linha.Aparar = m_trimString;
         linha.Sentido = sentido;
         linha.Versao = versao;
+        linha.Campos.reserve(48); // past the widest register: the list never grows
         try {
             r.Campos(linha);
         } catch (const ECampoSPED& e) {
