@@ -491,11 +491,18 @@ void TSPED_EFD::ImpressorasFiscais(
                    << QStringLiteral("from registro60m where seriaecf = :pSerie")
                    << QStringLiteral("and data_movimento between :pDatai and :pDataf")
                    << QStringLiteral("and idempresa = :pEmpresa order by data_movimento, id");
+    // The totalizers of all the printer's reductions in one read, in the reductions'
+    // order: each reduction takes its rows as the walk reaches them. One read per
+    // reduction paid its fixed cost on every day of the year.
     TSQLQuery totalizadores;
     totalizadores.SetSQLConnection(gConexao);
-    totalizadores.SQL() << QStringLiteral("select aliquota_trib, totalizador from registro60a")
+    totalizadores.SQL() << QStringLiteral("select a.id_reg60m, a.aliquota_trib, a.totalizador")
                         << QStringLiteral(
-                               "where id_reg60m = :pReducao and totalizador > 0 order by id");
+                               "from registro60m m join registro60a a on a.id_reg60m = m.id")
+                        << QStringLiteral("where m.seriaecf = :pSerie")
+                        << QStringLiteral("and m.data_movimento between :pDatai and :pDataf")
+                        << QStringLiteral("and m.idempresa = :pEmpresa and a.totalizador > 0")
+                        << QStringLiteral("order by m.data_movimento, m.id, a.id");
     // The day's coupon items per CST, rate and product, for every totalizer of the day.
     // They are read a month at a time, grouped by day too: one query per day paid its
     // fixed cost on every day of the year, for each printer.
@@ -591,6 +598,16 @@ void TSPED_EFD::ImpressorasFiscais(
         for (reducoes.First(); !reducoes.Eof(); reducoes.Next())
             cuponsDaImpressora.faixas.push_back(
                 { Inteiro(&reducoes, "coo_inicial"), Inteiro(&reducoes, "coo_final") });
+        totalizadores.Close();
+        totalizadores.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+        totalizadores.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Datai);
+        totalizadores.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dataf);
+        totalizadores.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+        totalizadores.Open();
+        TField* const totalizadorReducao = totalizadores.FieldByName(QStringLiteral("id_reg60m"));
+        TField* const totalizadorCodigo
+            = totalizadores.FieldByName(QStringLiteral("aliquota_trib"));
+        TField* const totalizadorValor = totalizadores.FieldByName(QStringLiteral("totalizador"));
         Mensagem(QStringLiteral("Registros do ECF"));
         if (sProgressBar1)
             sProgressBar1->SetMax(ContaRegistros(&reducoes));
@@ -607,17 +624,15 @@ void TSPED_EFD::ImpressorasFiscais(
             c405->GT_FIN = Moeda(Numero(&reducoes, "grande_total"));
             c405->VL_BRT = Moeda(Numero(&reducoes, "venda_bruta"));
 
-            totalizadores.Close();
-            totalizadores.ParamByName(QStringLiteral("pReducao"))
-                ->SetAsInteger(Inteiro(&reducoes, "id"));
-            totalizadores.Open();
+            const int idReducao = Inteiro(&reducoes, "id");
             int k = 1;
             int t = 1;
-            for (totalizadores.First(); !totalizadores.Eof(); totalizadores.Next()) {
+            for (; !totalizadores.Eof() && totalizadorReducao->AsInteger() == idReducao;
+                 totalizadores.Next()) {
                 // Codes imported from an EFD file ("01T1800", "F1", "Can-T") are read
                 // in the printer's own form.
                 const QString codigo
-                    = AliquotaTribArmazenada(Texto(&totalizadores, "aliquota_trib")).toUpper();
+                    = AliquotaTribArmazenada(totalizadorCodigo->AsString()).toUpper();
                 const QString aparado = codigo.trimmed();
                 QString cod;
                 QString cstItem;
@@ -658,7 +673,7 @@ void TSPED_EFD::ImpressorasFiscais(
                 }
                 TRegistroC420* c420 = bloco->RegistroC420New();
                 c420->COD_TOT_PAR = cod;
-                c420->VLR_ACUM_TOT = Moeda(Numero(&totalizadores, "totalizador"));
+                c420->VLR_ACUM_TOT = Moeda(totalizadorValor->AsFloat());
                 c420->NR_TOT = nrTot;
 
                 if (pPerfil == 1 && !cstItem.isEmpty()) {
@@ -676,7 +691,6 @@ void TSPED_EFD::ImpressorasFiscais(
                         }
                 }
             }
-            totalizadores.Close();
 
             if (pPerfil == 0 && cuponsDaImpressora.Posiciona(reducao))
                 Cupons(Analitico, cupons, cuponsDaImpressora.faixas[reducao].second);
@@ -705,6 +719,7 @@ void TSPED_EFD::ImpressorasFiscais(
             Application->ProcessMessages();
         }
         reducoes.Close();
+        totalizadores.Close();
     }
     impressoras.Close();
 }
