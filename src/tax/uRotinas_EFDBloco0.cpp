@@ -124,17 +124,52 @@ void Produto(TBloco_0* bloco, const Item& item)
 // The five sources of units and items, in the order the file lists them.
 enum Fonte { fCompras, fPedidosNFe, fRegistro61, fNotasManuais, fPedidosECF };
 
+// The columns of a source's query, looked up on its first row: a year of coupon items
+// would look each one up by name again on every row.
+struct TCamposFonte {
+    TField* comUnidade = nullptr;
+    TField* comItem = nullptr;
+    TField* produto = nullptr;
+    TField* unidade = nullptr;
+    TField* descricao = nullptr;
+    TField* codBarra = nullptr; // none for the coupons
+    TField* ncm = nullptr;
+    TField* aliquota = nullptr;
+    TField* status = nullptr; // the invoice sources only
+    TField* chave = nullptr; // the NF-e sales only
+
+    TCamposFonte() = default;
+    TCamposFonte(Fonte fonte, TSQLQuery& qry)
+    {
+        const auto campo
+            = [&qry](const char* nome) { return qry.FieldByName(QLatin1String(nome)); };
+        comUnidade = campo("com_unidade");
+        comItem = campo("com_item");
+        produto = campo("idproduto");
+        unidade = campo("unidade");
+        descricao = campo("descricao");
+        if (fonte != fPedidosECF)
+            codBarra = campo("ean13");
+        ncm = campo("codigo_ncm");
+        aliquota = campo("aliq_icms");
+        if (fonte == fCompras || fonte == fPedidosNFe)
+            status = campo("status_nfe");
+        if (fonte == fPedidosNFe)
+            chave = campo("chave_nfe");
+    }
+};
+
 // The row tests of the sources that have one.
-bool Aceita(Fonte fonte, TSQLQuery& qry)
+bool Aceita(Fonte fonte, const TCamposFonte& campos)
 {
     // Only the invoice sources read a status.
     if (fonte == fCompras) {
-        const QString status = Aparado(&qry, "status_nfe");
+        const QString status = campos.status->AsString().trimmed();
         return status == QLatin1String("100") || status.isEmpty();
     }
     if (fonte == fPedidosNFe) {
-        const QString status = Aparado(&qry, "status_nfe");
-        const QString chave = Aparado(&qry, "chave_nfe");
+        const QString status = campos.status->AsString().trimmed();
+        const QString chave = campos.chave->AsString().trimmed();
         return !ChaveNFCe(chave) && status == QLatin1String("100") && chave.isEmpty();
     }
     return true;
@@ -176,6 +211,10 @@ QStringList Fonte_SQL(Fonte fonte)
             QStringLiteral("left outer join produtos p on p.id = i.idproduto"),
             QStringLiteral("where p2.data_entrega between :pDatai and :pDataf"),
             QStringLiteral("and p2.cancelado = 'N' and p2.numero_doc is not null"),
+            // A sale with a key is never listed (Aceita): one whose key holds a digit is
+            // left out before its items are joined, on the orders' own rows, so the plan
+            // stays the same. Aceita still decides on the rest.
+            QStringLiteral("and not (coalesce(p2.chave_nfe, '') similar to '%[0-9]%')"),
             QStringLiteral("and p2.idempresa = :pEmpresa"), filtro(comUnidade, kComItem) };
     case fRegistro61: {
         const QString comItem = QStringLiteral("r.id > 0");
@@ -227,15 +266,16 @@ bool UnidadeAntes(const QByteArray& a, const QByteArray& b)
     return false;
 }
 
-Item ItemDaFonte(Fonte fonte, TSQLQuery& qry)
+Item ItemDaFonte(Fonte fonte, const TCamposFonte& campos)
 {
     Item item;
-    item.produto = qry.FieldByName(QStringLiteral("idproduto"))->AsInteger();
-    item.descricao = Aparado(&qry, "descricao");
-    item.codBarra = fonte == fPedidosECF ? QString() : Texto(&qry, "ean13");
-    item.unidade = fonte == fPedidosECF ? Texto(&qry, "unidade") : Aparado(&qry, "unidade");
-    item.ncm = Texto(&qry, "codigo_ncm");
-    item.aliquota = qry.FieldByName(QStringLiteral("aliq_icms"))->AsFloat();
+    item.produto = campos.produto->AsInteger();
+    item.descricao = campos.descricao->AsString().trimmed();
+    item.codBarra = fonte == fPedidosECF ? QString() : campos.codBarra->AsString();
+    item.unidade
+        = fonte == fPedidosECF ? campos.unidade->AsString() : campos.unidade->AsString().trimmed();
+    item.ncm = campos.ncm->AsString();
+    item.aliquota = campos.aliquota->AsFloat();
     return item;
 }
 
@@ -367,25 +407,29 @@ void TSPED_EFD::DadosBloco_0(TClientDataSet* CdsInventario, TClientDataSet* CdsU
     for (const Fonte fonte : fontes) {
         if (fonte == fCompras && !sNotasEntrada)
             continue;
-        TField* comUnidade = nullptr;
-        TField* comItem = nullptr;
+        TCamposFonte campos;
         std::map<QByteArray, QString, decltype(&UnidadeAntes)> distintas(&UnidadeAntes);
+        QSet<QString> vistas; // the coupons' units already in `distintas`
         Percorre(qry, Fonte_SQL(fonte), Datai, Dataf, empresa, [&]() {
-            if (!comUnidade) {
-                comUnidade = qry.FieldByName(QStringLiteral("com_unidade"));
-                comItem = qry.FieldByName(QStringLiteral("com_item"));
-            }
-            if (!Aceita(fonte, qry))
+            if (!campos.comUnidade)
+                campos = TCamposFonte(fonte, qry);
+            if (!Aceita(fonte, campos))
                 return;
-            if (comUnidade->AsInteger() == 1) {
-                const QString unidade = Texto(&qry, "unidade");
-                if (fonte == fPedidosECF)
-                    distintas.emplace(ToWin1252(unidade), unidade);
-                else
+            if (campos.comUnidade->AsInteger() == 1) {
+                const QString unidade = campos.unidade->AsString();
+                if (fonte != fPedidosECF)
                     Unidade(bloco, unidade);
+                else if (!vistas.contains(unidade)) {
+                    vistas.insert(unidade);
+                    distintas.emplace(ToWin1252(unidade), unidade);
+                }
             }
-            if (comItem->AsInteger() == 1)
-                Produto(bloco, ItemDaFonte(fonte, qry));
+            // A product already listed keeps its first row: the rest of its rows are
+            // not read.
+            if (campos.comItem->AsInteger() == 1
+                && !bloco->Registro0200().LocalizaRegistro(
+                    QString::number(campos.produto->AsInteger())))
+                Produto(bloco, ItemDaFonte(fonte, campos));
         });
         for (const auto& [bytes, unidade] : distintas)
             Unidade(bloco, unidade);

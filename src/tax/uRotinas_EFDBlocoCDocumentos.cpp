@@ -112,7 +112,8 @@ struct TCuponsDaImpressora {
         }
         // Coupons before this range (between the previous range and this one, or handed
         // to an earlier reduction) are not its own.
-        while (!cupons.Eof() && Inteiro(&cupons, "coo") < inicio)
+        TField* coo = cupons.FieldByName(QStringLiteral("coo"));
+        while (!cupons.Eof() && coo->AsInteger() < inicio)
             cupons.Next();
         passou = fim;
         return true;
@@ -261,16 +262,28 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
     notas.Open();
     // The notes' items and analytic lines, read for the whole period and handed to
     // each note by its number, date and series.
-    const auto chaveNota = [](TDataSet* ds) {
-        // Text keys compare as the database compares them, trailing blanks ignored.
-        const auto semBrancos = [](QString t) {
-            while (t.endsWith(QLatin1Char(' ')))
-                t.chop(1);
-            return t;
-        };
-        return semBrancos(Texto(ds, "num_ordem")) + QLatin1Char('|')
-            + semBrancos(Texto(ds, "serie")) + QLatin1Char('|')
-            + QString::number(Data(ds, "data_emissao").Value(), 'g', 17);
+    // Text keys compare as the database compares them, trailing blanks ignored.
+    using TChaveNota = QPair<QPair<QString, QString>, double>;
+    struct TCamposChave {
+        TField* numero;
+        TField* serie;
+        TField* data;
+        explicit TCamposChave(TDataSet* ds)
+            : numero(ds->FieldByName(QStringLiteral("num_ordem")))
+            , serie(ds->FieldByName(QStringLiteral("serie")))
+            , data(ds->FieldByName(QStringLiteral("data_emissao")))
+        {
+        }
+        TChaveNota operator()() const
+        {
+            const auto semBrancos = [](QString t) {
+                while (t.endsWith(QLatin1Char(' ')))
+                    t.chop(1);
+                return t;
+            };
+            return { { semBrancos(numero->AsString()), semBrancos(serie->AsString()) },
+                data->AsDateTime().Value() };
+        }
     };
     const QString doPeriodo = QStringLiteral("where r.data_emissao between :pDatai and :pDataf "
                                              "and r.idempresa = :pEmpresa");
@@ -290,8 +303,8 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
         QString cst, cfop;
         double aliquota, total, base, icms;
     };
-    QHash<QString, std::vector<ItemNota>> itensDasNotas;
-    QHash<QString, std::vector<LinhaNota>> linhasDasNotas;
+    QHash<TChaveNota, std::vector<ItemNota>> itensDasNotas;
+    QHash<TChaveNota, std::vector<LinhaNota>> linhasDasNotas;
     {
         TSQLQuery itens;
         itens.SetSQLConnection(gConexao);
@@ -301,9 +314,16 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
                     << QStringLiteral("left join produtos p on p.id = r.idproduto") << doPeriodo
                     << QStringLiteral("order by r.id");
         abre(itens);
-        for (; !itens.Eof(); itens.Next())
-            itensDasNotas[chaveNota(&itens)].push_back({ Inteiro(&itens, "idproduto"),
-                Numero(&itens, "quantidade"), Texto(&itens, "unidade"), Numero(&itens, "valor") });
+        {
+            const TCamposChave chave(&itens);
+            TField* const produto = itens.FieldByName(QStringLiteral("idproduto"));
+            TField* const quantidade = itens.FieldByName(QStringLiteral("quantidade"));
+            TField* const unidade = itens.FieldByName(QStringLiteral("unidade"));
+            TField* const valor = itens.FieldByName(QStringLiteral("valor"));
+            for (; !itens.Eof(); itens.Next())
+                itensDasNotas[chave()].push_back({ produto->AsInteger(), quantidade->AsFloat(),
+                    unidade->AsString(), valor->AsFloat() });
+        }
         itens.Close();
         TSQLQuery linhas;
         linhas.SetSQLConnection(gConexao);
@@ -317,45 +337,66 @@ void TSPED_EFD::Modelo2PerfilA(TDateTime Datai, TDateTime Dataf)
                      << QStringLiteral("r.aliq_icms order by r.data_emissao, r.num_ordem, 3,")
                      << QStringLiteral("r.cst, r.cfop, r.aliq_icms");
         abre(linhas);
-        for (; !linhas.Eof(); linhas.Next())
-            linhasDasNotas[chaveNota(&linhas)].push_back({ Texto(&linhas, "cst"),
-                Texto(&linhas, "cfop"), Numero(&linhas, "aliq_icms"), Numero(&linhas, "total"),
-                Numero(&linhas, "base_icms"), Numero(&linhas, "valor_icms") });
+        {
+            const TCamposChave chave(&linhas);
+            TField* const cst = linhas.FieldByName(QStringLiteral("cst"));
+            TField* const cfop = linhas.FieldByName(QStringLiteral("cfop"));
+            TField* const aliquota = linhas.FieldByName(QStringLiteral("aliq_icms"));
+            TField* const total = linhas.FieldByName(QStringLiteral("total"));
+            TField* const base = linhas.FieldByName(QStringLiteral("base_icms"));
+            TField* const icms = linhas.FieldByName(QStringLiteral("valor_icms"));
+            for (; !linhas.Eof(); linhas.Next())
+                linhasDasNotas[chave()].push_back({ cst->AsString(), cfop->AsString(),
+                    aliquota->AsFloat(), total->AsFloat(), base->AsFloat(), icms->AsFloat() });
+        }
         linhas.Close();
     }
+    const TCamposChave chaveDaNota(&notas);
+    TField* const serie = notas.FieldByName(QStringLiteral("serie"));
+    TField* const numero = notas.FieldByName(QStringLiteral("num_ordem"));
+    TField* const data = notas.FieldByName(QStringLiteral("data_emissao"));
+    TField* const documento = notas.FieldByName(QStringLiteral("cnpj_cpf"));
+    TField* const total = notas.FieldByName(QStringLiteral("total"));
+    TField* const pis = notas.FieldByName(QStringLiteral("valor_pis"));
+    TField* const cofins = notas.FieldByName(QStringLiteral("valor_cofins"));
     for (notas.First(); !notas.Eof(); notas.Next()) {
         TRegistroC350* c350 = bloco->RegistroC350New();
-        c350->SER = Texto(&notas, "serie");
-        c350->NUM_DOC = Texto(&notas, "num_ordem");
-        c350->DT_DOC = Data(&notas, "data_emissao");
-        c350->CNPJ_CPF = Texto(&notas, "cnpj_cpf");
-        c350->VL_MERC = Moeda(Numero(&notas, "total"));
+        c350->SER = serie->AsString();
+        c350->NUM_DOC = numero->AsString();
+        c350->DT_DOC = data->AsDateTime();
+        c350->CNPJ_CPF = documento->AsString();
+        c350->VL_MERC = Moeda(total->AsFloat());
         c350->VL_DOC = c350->VL_MERC;
-        c350->VL_PIS = Moeda(Numero(&notas, "valor_pis"));
-        c350->VL_COFINS = Moeda(Numero(&notas, "valor_cofins"));
+        c350->VL_PIS = Moeda(pis->AsFloat());
+        c350->VL_COFINS = Moeda(cofins->AsFloat());
 
-        const QString chave = chaveNota(&notas);
-        int n = 0;
-        for (const ItemNota& it : itensDasNotas.value(chave)) {
-            TRegistroC370* c370 = bloco->RegistroC370New();
-            c370->NUM_ITEM = QString::number(++n);
-            c370->COD_ITEM = QString::number(it.produto);
-            c370->QTD = it.quantidade;
-            c370->UNID = it.unidade;
-            c370->VL_ITEM = Moeda(it.valor);
+        const TChaveNota chave = chaveDaNota();
+        if (const auto itensDaNota = itensDasNotas.constFind(chave);
+            itensDaNota != itensDasNotas.cend()) {
+            int n = 0;
+            for (const ItemNota& it : *itensDaNota) {
+                TRegistroC370* c370 = bloco->RegistroC370New();
+                c370->NUM_ITEM = QString::number(++n);
+                c370->COD_ITEM = QString::number(it.produto);
+                c370->QTD = it.quantidade;
+                c370->UNID = it.unidade;
+                c370->VL_ITEM = Moeda(it.valor);
+            }
         }
-        for (const LinhaNota& l : linhasDasNotas.value(chave)) {
-            TRegistroC390* c390 = bloco->RegistroC390New();
-            c390->CST_ICMS = l.cst;
-            c390->CFOP = l.cfop;
-            c390->ALIQ_ICMS = l.aliquota;
-            c390->VL_OPR = Moeda(l.total);
-            c390->VL_BC_ICMS = Moeda(l.base);
-            c390->VL_ICMS = Moeda(l.icms);
-            c390->VL_RED_BC = Moeda(l.total - l.base);
-            if (TributaICMS(c390->CST_ICMS))
-                sDebitos += ValorEscrito(c390->VL_ICMS).ToDouble();
-        }
+        if (const auto linhasDaNota = linhasDasNotas.constFind(chave);
+            linhasDaNota != linhasDasNotas.cend())
+            for (const LinhaNota& l : *linhasDaNota) {
+                TRegistroC390* c390 = bloco->RegistroC390New();
+                c390->CST_ICMS = l.cst;
+                c390->CFOP = l.cfop;
+                c390->ALIQ_ICMS = l.aliquota;
+                c390->VL_OPR = Moeda(l.total);
+                c390->VL_BC_ICMS = Moeda(l.base);
+                c390->VL_ICMS = Moeda(l.icms);
+                c390->VL_RED_BC = Moeda(l.total - l.base);
+                if (TributaICMS(c390->CST_ICMS))
+                    sDebitos += ValorEscrito(c390->VL_ICMS).ToDouble();
+            }
         bloco->GravaFeitos();
     }
     notas.Close();
@@ -450,11 +491,18 @@ void TSPED_EFD::ImpressorasFiscais(
                    << QStringLiteral("from registro60m where seriaecf = :pSerie")
                    << QStringLiteral("and data_movimento between :pDatai and :pDataf")
                    << QStringLiteral("and idempresa = :pEmpresa order by data_movimento, id");
+    // The totalizers of all the printer's reductions in one read, in the reductions'
+    // order: each reduction takes its rows as the walk reaches them. One read per
+    // reduction paid its fixed cost on every day of the year.
     TSQLQuery totalizadores;
     totalizadores.SetSQLConnection(gConexao);
-    totalizadores.SQL() << QStringLiteral("select aliquota_trib, totalizador from registro60a")
+    totalizadores.SQL() << QStringLiteral("select a.id_reg60m, a.aliquota_trib, a.totalizador")
                         << QStringLiteral(
-                               "where id_reg60m = :pReducao and totalizador > 0 order by id");
+                               "from registro60m m join registro60a a on a.id_reg60m = m.id")
+                        << QStringLiteral("where m.seriaecf = :pSerie")
+                        << QStringLiteral("and m.data_movimento between :pDatai and :pDataf")
+                        << QStringLiteral("and m.idempresa = :pEmpresa and a.totalizador > 0")
+                        << QStringLiteral("order by m.data_movimento, m.id, a.id");
     // The day's coupon items per CST, rate and product, for every totalizer of the day.
     // They are read a month at a time, grouped by day too: one query per day paid its
     // fixed cost on every day of the year, for each printer.
@@ -550,6 +598,16 @@ void TSPED_EFD::ImpressorasFiscais(
         for (reducoes.First(); !reducoes.Eof(); reducoes.Next())
             cuponsDaImpressora.faixas.push_back(
                 { Inteiro(&reducoes, "coo_inicial"), Inteiro(&reducoes, "coo_final") });
+        totalizadores.Close();
+        totalizadores.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+        totalizadores.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Datai);
+        totalizadores.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dataf);
+        totalizadores.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+        totalizadores.Open();
+        TField* const totalizadorReducao = totalizadores.FieldByName(QStringLiteral("id_reg60m"));
+        TField* const totalizadorCodigo
+            = totalizadores.FieldByName(QStringLiteral("aliquota_trib"));
+        TField* const totalizadorValor = totalizadores.FieldByName(QStringLiteral("totalizador"));
         Mensagem(QStringLiteral("Registros do ECF"));
         if (sProgressBar1)
             sProgressBar1->SetMax(ContaRegistros(&reducoes));
@@ -566,17 +624,15 @@ void TSPED_EFD::ImpressorasFiscais(
             c405->GT_FIN = Moeda(Numero(&reducoes, "grande_total"));
             c405->VL_BRT = Moeda(Numero(&reducoes, "venda_bruta"));
 
-            totalizadores.Close();
-            totalizadores.ParamByName(QStringLiteral("pReducao"))
-                ->SetAsInteger(Inteiro(&reducoes, "id"));
-            totalizadores.Open();
+            const int idReducao = Inteiro(&reducoes, "id");
             int k = 1;
             int t = 1;
-            for (totalizadores.First(); !totalizadores.Eof(); totalizadores.Next()) {
+            for (; !totalizadores.Eof() && totalizadorReducao->AsInteger() == idReducao;
+                 totalizadores.Next()) {
                 // Codes imported from an EFD file ("01T1800", "F1", "Can-T") are read
                 // in the printer's own form.
                 const QString codigo
-                    = AliquotaTribArmazenada(Texto(&totalizadores, "aliquota_trib")).toUpper();
+                    = AliquotaTribArmazenada(totalizadorCodigo->AsString()).toUpper();
                 const QString aparado = codigo.trimmed();
                 QString cod;
                 QString cstItem;
@@ -617,7 +673,7 @@ void TSPED_EFD::ImpressorasFiscais(
                 }
                 TRegistroC420* c420 = bloco->RegistroC420New();
                 c420->COD_TOT_PAR = cod;
-                c420->VLR_ACUM_TOT = Moeda(Numero(&totalizadores, "totalizador"));
+                c420->VLR_ACUM_TOT = Moeda(totalizadorValor->AsFloat());
                 c420->NR_TOT = nrTot;
 
                 if (pPerfil == 1 && !cstItem.isEmpty()) {
@@ -635,7 +691,6 @@ void TSPED_EFD::ImpressorasFiscais(
                         }
                 }
             }
-            totalizadores.Close();
 
             if (pPerfil == 0 && cuponsDaImpressora.Posiciona(reducao))
                 Cupons(Analitico, cupons, cuponsDaImpressora.faixas[reducao].second);
@@ -664,6 +719,7 @@ void TSPED_EFD::ImpressorasFiscais(
             Application->ProcessMessages();
         }
         reducoes.Close();
+        totalizadores.Close();
     }
     impressoras.Close();
 }
@@ -683,36 +739,61 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFin
     };
     std::vector<Linha> linhas;
 
-    while (!cupons.Eof() && Inteiro(&cupons, "coo") <= pCOOFinal) {
-        const int id = Inteiro(&cupons, "id");
-        const bool tributado = !cupons.FieldByName(QStringLiteral("item"))->IsNull();
+    // The columns looked up once for the reduction's rows.
+    const auto campo
+        = [&cupons](const char* nome) { return cupons.FieldByName(QLatin1String(nome)); };
+    TField* const fId = campo("id");
+    TField* const fCOO = campo("coo");
+    TField* const fData = campo("data_entrega");
+    TField* const fValor = campo("valor_total");
+    TField* const fPis = campo("valor_pis");
+    TField* const fCofins = campo("valor_cofins");
+    TField* const fDocumento = campo("cnpjcpf");
+    TField* const fCliente = campo("cliente");
+    TField* const fDesconto = campo("desconto");
+    TField* const fAcrescimo = campo("acrescimo");
+    TField* const fItem = campo("item");
+    TField* const fItemCancelado = campo("item_cancelado");
+    TField* const fItemProduto = campo("item_produto");
+    TField* const fProduto = campo("idproduto");
+    TField* const fUnidade = campo("unidade");
+    TField* const fCST = campo("cst");
+    TField* const fCFOP = campo("cfop");
+    TField* const fQuantidade = campo("quantidade");
+    TField* const fItemValor = campo("item_valor");
+    TField* const fAliquota = campo("aliq_icms");
+    TField* const fItemPis = campo("item_pis");
+    TField* const fItemCofins = campo("item_cofins");
+
+    while (!cupons.Eof() && fCOO->AsInteger() <= pCOOFinal) {
+        const int id = fId->AsInteger();
+        const bool tributado = !fItem->IsNull();
         TRegistroC460* c460 = nullptr;
         if (tributado) {
             c460 = bloco->RegistroC460New();
             c460->COD_MOD = QStringLiteral("2D");
             c460->COD_SIT = sdRegular;
-            c460->NUM_DOC = CompletaZerosEsquerda(QString::number(Inteiro(&cupons, "coo")), 6);
-            c460->DT_DOC = Data(&cupons, "data_entrega");
-            c460->VL_DOC = Moeda(Numero(&cupons, "valor_total"));
-            c460->VL_PIS = Moeda(Numero(&cupons, "valor_pis"));
-            c460->VL_COFINS = Moeda(Numero(&cupons, "valor_cofins"));
-            c460->CPF_CNPJ = Adquirente(Texto(&cupons, "cnpjcpf"));
+            c460->NUM_DOC = CompletaZerosEsquerda(QString::number(fCOO->AsInteger()), 6);
+            c460->DT_DOC = fData->AsDateTime();
+            c460->VL_DOC = Moeda(fValor->AsFloat());
+            c460->VL_PIS = Moeda(fPis->AsFloat());
+            c460->VL_COFINS = Moeda(fCofins->AsFloat());
+            c460->CPF_CNPJ = Adquirente(fDocumento->AsString());
             if (!c460->CPF_CNPJ.isEmpty())
-                c460->NOM_ADQ = Texto(&cupons, "cliente");
+                c460->NOM_ADQ = fCliente->AsString();
         }
-        const double ajuste = Numero(&cupons, "acrescimo") - Numero(&cupons, "desconto");
+        const double ajuste = fAcrescimo->AsFloat() - fDesconto->AsFloat();
 
         std::vector<Item> lista;
         double soma = 0;
-        for (; !cupons.Eof() && Inteiro(&cupons, "id") == id; cupons.Next()) {
-            if (!tributado || cupons.FieldByName(QStringLiteral("item_produto"))->IsNull()
-                || Texto(&cupons, "item_cancelado") == QLatin1String("S"))
+        for (; !cupons.Eof() && fId->AsInteger() == id; cupons.Next()) {
+            if (!tributado || fItemProduto->IsNull()
+                || fItemCancelado->AsString() == QLatin1String("S"))
                 continue;
-            lista.push_back({ QString::number(Inteiro(&cupons, "idproduto")),
-                Texto(&cupons, "unidade"), Texto(&cupons, "cst"),
-                SomenteNumeros(Texto(&cupons, "cfop")), Numero(&cupons, "quantidade"),
-                Numero(&cupons, "item_valor"), Numero(&cupons, "aliq_icms"),
-                Numero(&cupons, "item_pis"), Numero(&cupons, "item_cofins") });
+            lista.push_back({ QString::number(fProduto->AsInteger()), fUnidade->AsString(),
+                fCST->AsString(), SomenteNumeros(fCFOP->AsString()), fQuantidade->AsFloat(),
+                fItemValor->AsFloat(), fAliquota->AsFloat(), fItemPis->AsFloat(),
+                fItemCofins->AsFloat() });
             soma += lista.back().valor;
         }
         if (!c460)

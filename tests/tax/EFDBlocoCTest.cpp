@@ -407,6 +407,68 @@ TEST_F(EFDBlocoC, TotalizerCodesOfAReduction)
     EXPECT_EQ(m_legenda.Textos.count(QStringLiteral("Registros do ECF")), 2);
 }
 
+TEST_F(EFDBlocoC, EachReductionListsItsOwnTotalizers)
+{
+    // Two printers; printer ECF-P's reductions were keyed out of day order, one has only
+    // a zero totalizer (not listed) and one falls before the period.
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into registro60m (id, data_movimento, seriaecf, caixa, contador_reinicio, "
+        "contador_reducao, coo_inicial, coo_final, venda_bruta, grande_total, idempresa) "
+        "select id, dia, serie, '001', 1, id, 0, 0, 0, 0, 1 from (select 13 as id, "
+        "cast('2024-03-10' as timestamp) as dia, cast('ECF-P' as varchar(20)) as serie "
+        "from rdb$database union all select 11, '2024-03-11', 'ECF-P' from rdb$database "
+        "union all select 12, '2024-03-12', 'ECF-P' from rdb$database union all select 14, "
+        "'2024-03-11', 'ECF-Q' from rdb$database union all select 15, '2024-02-28', 'ECF-P' "
+        "from rdb$database)"));
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into registro60a (id, id_reg60m, aliquota_trib, totalizador) "
+        "select id, reducao, codigo, valor from (select 1 as id, 13 as reducao, "
+        "cast('1800' as varchar(10)) as codigo, 10 as valor from rdb$database union all "
+        "select 2, 13, 'F', 5 from rdb$database union all select 3, 11, '1800', 0 from "
+        "rdb$database union all select 4, 12, '1200', 7 from rdb$database union all select "
+        "5, 14, 'I', 3 from rdb$database union all select 6, 15, '1800', 9 from "
+        "rdb$database)"));
+    for (const int perfil : { 0, 1 }) {
+        SCOPED_TRACE(perfil == 0 ? "profile_A" : "profile_B");
+        NovoComponente();
+        Gera(false, false, perfil);
+        const auto impressoras = Topo<TRegistroC400>();
+        ASSERT_EQ(impressoras.size(), 2);
+        const struct {
+            const char* impressora;
+            QList<int> crz;
+            QList<QStringList> codigos;
+            QList<QList<Currency>> valores;
+        } esperados[] = {
+            { "ECF-P", { 13, 11, 12 },
+                { { QStringLiteral("01T1800"), QStringLiteral("F1") }, {},
+                    { QStringLiteral("01T1200") } },
+                { { M(10), M(5) }, {}, { M(7) } } },
+            { "ECF-Q", { 14 }, { { QStringLiteral("I1") } }, { { M(3) } } },
+        };
+        for (const auto& e : esperados) {
+            SCOPED_TRACE(e.impressora);
+            const TRegistroC400* impressora = Impressora(impressoras, e.impressora);
+            ASSERT_NE(impressora, nullptr);
+            QList<int> crz;
+            QList<QStringList> codigos;
+            QList<QList<Currency>> valores;
+            for (const TRegistroC405* reducao : Filhos<TRegistroC405>(impressora)) {
+                crz << reducao->CRZ;
+                codigos << QStringList();
+                valores << QList<Currency>();
+                for (const TRegistroC420* t : Filhos<TRegistroC420>(reducao)) {
+                    codigos.last() << t->COD_TOT_PAR;
+                    valores.last() << t->VLR_ACUM_TOT;
+                }
+            }
+            EXPECT_EQ(crz, e.crz);
+            EXPECT_EQ(codigos, e.codigos);
+            EXPECT_EQ(valores, e.valores);
+        }
+    }
+}
+
 TEST_F(EFDBlocoC, ACouponsItemsShareItsDiscountAndAddUpToWhatWasCharged)
 {
     Carrega("documentos.sql");

@@ -921,12 +921,46 @@ TEST(LinhaSPED, MoneyGoesWithADecimalCommaAndTheFieldsPlaces)
         { "no_places", 25000, 0, "3" },
         { "six_places", 12345, 6, "1,234500" },
         { "large", 99999999990000, 2, "9999999999,00" },
+        { "zero", 0, 2, "0,00" },
+        { "negative_below_one", -5000, 2, "-0,50" },
+        { "four_places_kept_whole", 12345, 4, "1,2345" },
+        { "one_place_rounds_up_into_the_units", 199500, 1, "20,0" },
+        { "cents_below_ten", 10500, 2, "1,05" },
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         TLinhaSPED l;
         l.Valor(Currency::FromRaw(caso.raw), caso.decimais);
         EXPECT_EQ(l.Campos.value(0), QLatin1String(caso.esperado));
+    }
+}
+
+TEST(LinhaSPED, TextsTakeBlanksForBarsAndControlsAndAreTrimmed)
+{
+    const struct {
+        const char* nome;
+        const char16_t* valor;
+        bool aparar;
+        const char16_t* esperado;
+    } casos[] = {
+        { "plain", u"PARTICIPANTE 1", true, u"PARTICIPANTE 1" },
+        { "empty", u"", true, u"" },
+        { "bar_inside", u"A|B", true, u"A B" },
+        { "bar_at_the_end_trimmed", u"AB|", true, u"AB" },
+        { "tab_and_line_break", u"A\tB\r\nC", true, u"A B  C" },
+        { "c1_control", u"A\u0085B", true, u"A B" },
+        { "blanks_around", u"  ABC  ", true, u"ABC" },
+        { "no_break_space_at_the_end", u"ABC\u00A0", true, u"ABC" },
+        { "blanks_kept_when_not_trimming", u" ABC ", false, u" ABC " },
+        { "bar_when_not_trimming", u"|ABC", false, u" ABC" },
+        { "accent_kept", u"\u00D3leo", true, u"\u00D3leo" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TLinhaSPED l;
+        l.Aparar = caso.aparar;
+        l.Texto(QString::fromUtf16(caso.valor));
+        EXPECT_EQ(l.Campos.value(0), QString::fromUtf16(caso.esperado));
     }
 }
 
@@ -944,6 +978,15 @@ TEST(LinhaSPED, RatesAndQuantitiesNeverCarryTheSignOfZero)
         { "negative_zero", -0.0, 3, "0,000" },
         { "negative_to_zero_five_places", -0.000001, 5, "0,00000" },
         { "negative_below_one", -0.5, 1, "-0,5" },
+        // 0.125, 2.5 and 0.0625 are exact in binary: halfway, they go away from zero.
+        { "halfway_rounds_up", 0.125, 2, "0,13" },
+        { "halfway_negative_rounds_down", -0.125, 2, "-0,13" },
+        { "halfway_to_units", 2.5, 0, "3" },
+        { "halfway_three_places", 0.0625, 3, "0,063" },
+        // 2.675 is kept as 2.67499999999999982236431605997495353221893310546875.
+        { "just_below_halfway", 2.675, 2, "2,67" },
+        { "quantity_three_places", 1234.5, 3, "1234,500" },
+        { "large", 123456789.25, 2, "123456789,25" },
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);

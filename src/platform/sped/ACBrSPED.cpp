@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -15,9 +18,18 @@
 
 void TLinhaSPED::Texto(const QString& valor)
 {
+    const auto proibido = [](QChar c) {
+        return c == u'|' || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+    };
+    // Most texts need nothing done: they go in as they are, not copied.
+    if (std::none_of(valor.cbegin(), valor.cend(), proibido)
+        && (!Aparar || valor.isEmpty() || (!valor.front().isSpace() && !valor.back().isSpace()))) {
+        Campos << valor;
+        return;
+    }
     QString t = valor;
     for (QChar& c : t)
-        if (c == u'|' || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+        if (proibido(c))
             c = u' ';
     Campos << (Aparar ? t.trimmed() : t);
 }
@@ -60,18 +72,71 @@ void TLinhaSPED::Valor(Currency valor, int decimais)
     const bool negativo = raw < 0;
     if (negativo)
         raw = -raw;
-    QString t = QString::number(raw / Currency::kScale);
+    // Put together in place, digit by digit: a year's file writes millions of these, and
+    // the text pieces of each one cost more than the rest of its line.
+    QVarLengthArray<char16_t, 64> texto(24 + std::max(decimais, 0));
+    char16_t* fim = texto.data() + texto.size();
+    char16_t* c = fim;
     if (decimais > 0) {
-        const QString fracao = QString::number(raw % Currency::kScale).rightJustified(4, u'0');
-        t += QLatin1Char(',')
-            + (decimais <= 4 ? fracao.left(decimais) : fracao.leftJustified(decimais, u'0'));
+        for (int i = decimais; i > 4; --i)
+            *--c = u'0';
+        qint64 fracao = raw % Currency::kScale;
+        for (int i = 4; i > std::min(decimais, 4); --i)
+            fracao /= 10;
+        for (int i = std::min(decimais, 4); i > 0; --i, fracao /= 10)
+            *--c = char16_t(u'0' + fracao % 10);
+        *--c = u',';
     }
-    Campos << ((negativo && raw != 0) ? QLatin1Char('-') + t : t);
+    qint64 inteiro = raw / Currency::kScale;
+    do {
+        *--c = char16_t(u'0' + inteiro % 10);
+        inteiro /= 10;
+    } while (inteiro > 0);
+    if (negativo && raw != 0)
+        *--c = u'-';
+    Campos << QString(reinterpret_cast<const QChar*>(c), fim - c);
 }
+
+namespace {
+
+// True when `valor` lies exactly halfway between two numbers of `decimais` places: valor
+// times 2 x 10^decimais is then an odd whole number.
+bool MeioExato(double valor, int decimais)
+{
+    int expoente = 0;
+    const double fracao = std::frexp(std::fabs(valor), &expoente);
+    if (fracao == 0)
+        return false;
+    // valor = mantissa x 2^expoente, the mantissa a whole number of 53 bits.
+    const auto mantissa = quint64(std::ldexp(fracao, 53));
+    expoente -= 53;
+    return expoente < 0 && std::countr_zero(mantissa) + decimais + 1 + expoente == 0;
+}
+
+// The number with `decimais` places and a decimal point, rounded as the platform's
+// formatting rounds: to the nearest, a value exactly halfway away from zero.
+QString DecimalComPonto(double valor, int decimais)
+{
+    if (!std::isfinite(valor) || decimais < 0 || decimais > 64)
+        return QString::number(valor, 'f', decimais);
+    // The standard conversion is exact but sends a halfway value to the even digit;
+    // the next double away from zero is past the halfway point and before any other.
+    const double escrito = MeioExato(valor, decimais)
+        ? std::nextafter(valor, valor < 0 ? -HUGE_VAL : HUGE_VAL)
+        : valor;
+    char texto[400];
+    const auto [fim, erro]
+        = std::to_chars(texto, texto + sizeof texto, escrito, std::chars_format::fixed, decimais);
+    if (erro != std::errc())
+        return QString::number(valor, 'f', decimais);
+    return QString::fromLatin1(texto, fim - texto);
+}
+
+} // namespace
 
 void TLinhaSPED::Decimal(double valor, int decimais)
 {
-    QString t = QString::number(valor, 'f', decimais);
+    QString t = DecimalComPonto(valor, decimais);
     // What rounds to nothing is written without a sign: "-0,00" is no number of the file.
     if (t.startsWith(u'-')
         && std::all_of(t.cbegin() + 1, t.cend(), [](QChar c) { return c == u'0' || c == u'.'; }))
@@ -260,21 +325,27 @@ void TACBrSPEDBase::AntesDe(TBlocoSPED* bloco)
 
 void TACBrSPEDBase::GravaLinha(const QString& reg, const QStringList& campos)
 {
-    // Sized once: grown field by field, a wide record's line was copied again for
-    // every field it took.
+    // The line's bytes put together in one buffer sized once: grown field by field, a
+    // wide record's line was copied again for every field it took. A character past
+    // Latin-1 goes as "?", as the text conversion writes it.
     qsizetype tamanho = reg.size() + 4;
     for (const QString& c : campos)
         tamanho += c.size() + 1;
-    QString linha;
-    linha.reserve(tamanho);
-    linha += QLatin1Char('|');
-    linha += reg;
+    QByteArray bytes(tamanho, Qt::Uninitialized);
+    char* p = bytes.data();
+    const auto poe = [&p](const QString& texto) {
+        for (const QChar c : texto)
+            *p++ = c.unicode() < 0x100 ? char(c.unicode()) : '?';
+    };
+    *p++ = '|';
+    poe(reg);
     for (const QString& c : campos) {
-        linha += QLatin1Char('|');
-        linha += c;
+        *p++ = '|';
+        poe(c);
     }
-    linha += QLatin1String("|\r\n");
-    const QByteArray bytes = linha.toLatin1();
+    *p++ = '|';
+    *p++ = '\r';
+    *p++ = '\n';
     if (m_saida->write(bytes) != bytes.size())
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2")
                               .arg(m_saida->fileName(), m_saida->errorString()));
@@ -300,6 +371,7 @@ void TACBrSPEDBase::GravaRegistro(
         linha.Aparar = m_trimString;
         linha.Sentido = sentido;
         linha.Versao = versao;
+        linha.Campos.reserve(48); // past the widest register: the list never grows
         try {
             r.Campos(linha);
         } catch (const ECampoSPED& e) {
