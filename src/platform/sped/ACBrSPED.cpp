@@ -60,13 +60,30 @@ void TLinhaSPED::Valor(Currency valor, int decimais)
     const bool negativo = raw < 0;
     if (negativo)
         raw = -raw;
-    QString t = QString::number(raw / Currency::kScale);
+    // Written straight into the field's text, sized first: a year's file writes
+    // millions of amounts. The ten-thousandths come as four digits, cut to the field's
+    // places or followed by zeros.
+    const quint64 inteiro = quint64(raw) / Currency::kScale;
+    const int fracao = int(quint64(raw) % Currency::kScale);
+    int digitos = 1;
+    for (quint64 resto = inteiro / 10; resto; resto /= 10)
+        ++digitos;
+    const bool sinal = negativo && raw != 0;
+    QString t(qsizetype(sinal) + digitos + (decimais > 0 ? 1 + decimais : 0), Qt::Uninitialized);
+    QChar* c = t.data();
+    if (sinal)
+        *c++ = u'-';
+    quint64 resto = inteiro;
+    for (int i = digitos - 1; i >= 0; --i, resto /= 10)
+        c[i] = QChar(u'0' + char16_t(resto % 10));
+    c += digitos;
     if (decimais > 0) {
-        const QString fracao = QString::number(raw % Currency::kScale).rightJustified(4, u'0');
-        t += QLatin1Char(',')
-            + (decimais <= 4 ? fracao.left(decimais) : fracao.leftJustified(decimais, u'0'));
+        *c++ = u',';
+        int divisor = int(Currency::kScale / 10);
+        for (int i = 0; i < decimais; ++i, divisor /= 10)
+            *c++ = divisor > 0 ? QChar(u'0' + char16_t(fracao / divisor % 10)) : QChar(u'0');
     }
-    Campos << ((negativo && raw != 0) ? QLatin1Char('-') + t : t);
+    Campos << t;
 }
 
 void TLinhaSPED::Decimal(double valor, int decimais)
