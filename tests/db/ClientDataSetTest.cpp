@@ -286,6 +286,14 @@ TEST(FieldLookup, MatchesAccentedNamesInAnyCaseAndFieldsAddedLater)
     EXPECT_EQ(ds.FieldByName(QLatin1String("A\xe7\xc3o")), acao);
     EXPECT_EQ(ds.FindField(QStringLiteral("Precos")), nullptr);
     EXPECT_EQ(ds.FindField(QLatin1String("PRECO")), nullptr); // no accent: another name
+    // Only letters have a case: "_" and DEL differ by the same bit as "A" and "a".
+    TField* sublinhado = ds.AddField(QStringLiteral("ID_GRUPO"), ftInteger);
+    EXPECT_EQ(ds.FindField(QLatin1String("id_grupo")), sublinhado);
+    EXPECT_EQ(ds.FindField(QLatin1String("ID\x7fGRUPO")), nullptr);
+    EXPECT_EQ(ds.FindField(QStringLiteral("ID\x7fGRUPO")), nullptr);
+    // The Kelvin sign folds to "k", as the comparison without case has it.
+    TField* kelvin = ds.AddField(QStringLiteral("KELVIN"), ftFloat);
+    EXPECT_EQ(ds.FindField(QStringLiteral("\u212Aelvin")), kelvin);
     // Past the first table's size, so the lookup grows while fields come in.
     std::vector<TField*> mais;
     for (int i = 0; i < 40; ++i) {

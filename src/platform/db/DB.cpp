@@ -743,6 +743,37 @@ size_t HashNome(QStringView nome)
     return Mistura(h);
 }
 
+char16_t Unidade(QStringView nome, qsizetype i)
+{
+    return nome[i].unicode();
+}
+
+char16_t Unidade(QLatin1String nome, qsizetype i)
+{
+    return char16_t(uchar(nome.data()[i]));
+}
+
+// Equal without regard to case, as QString::compare says. Names of ASCII letters (all
+// the program's own) are compared here; past the first other character Qt decides.
+template <typename Nome> bool MesmoNome(const QString& campo, Nome nome)
+{
+    if (campo.size() != nome.size())
+        return false;
+    const QChar* c = campo.constData();
+    for (qsizetype i = 0; i < nome.size(); ++i) {
+        const char16_t a = c[i].unicode();
+        const char16_t b = Unidade(nome, i);
+        if (a == b)
+            continue;
+        if (a >= 0x80 || b >= 0x80)
+            return campo.compare(nome, Qt::CaseInsensitive) == 0;
+        const char16_t minuscula = a | 0x20;
+        if (minuscula != (b | 0x20) || minuscula < u'a' || minuscula > u'z')
+            return false;
+    }
+    return true;
+}
+
 size_t HashNome(QLatin1String nome)
 {
     size_t h = size_t(nome.size());
@@ -787,8 +818,7 @@ template <typename Nome> TField* TDataSet::ProcuraCampo(Nome name) const
     const size_t mascara = m_indiceNomes.size() - 1;
     for (size_t s = HashNome(name) & mascara; m_indiceNomes[s] >= 0; s = (s + 1) & mascara) {
         TField* f = m_fields[m_indiceNomes[s]].get();
-        if (f->FieldName().size() == name.size()
-            && f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (MesmoNome(f->FieldName(), name))
             return f;
     }
     return nullptr;
