@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -718,10 +719,17 @@ namespace {
 // A code unit as the case-insensitive comparison folds it. Case folds one character to
 // one, so equal names have equal lengths; a surrogate folds together with its pair and
 // so counts as one value here, whatever its case, and equal names still hash alike.
+constexpr std::array<char16_t, 0x80> kMinusculas = [] {
+    std::array<char16_t, 0x80> t {};
+    for (char16_t c = 0; c < 0x80; ++c)
+        t[c] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+    return t;
+}();
+
 inline char32_t Dobrado(char16_t c)
 {
     if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c;
+        return kMinusculas[c];
     if (QChar::isSurrogate(c))
         return 0xD800;
     return QChar::toCaseFolded(char32_t(c));
@@ -765,10 +773,9 @@ template <typename Nome> bool MesmoNome(const QString& campo, Nome nome)
         const char16_t b = Unidade(nome, i);
         if (a == b)
             continue;
-        if (a >= 0x80 || b >= 0x80)
+        if ((a | b) >= 0x80)
             return campo.compare(nome, Qt::CaseInsensitive) == 0;
-        const char16_t minuscula = a | 0x20;
-        if (minuscula != (b | 0x20) || minuscula < u'a' || minuscula > u'z')
+        if (kMinusculas[a] != kMinusculas[b])
             return false;
     }
     return true;
@@ -790,7 +797,7 @@ void TDataSet::RefazIndiceNomes() const
     size_t slots = 16;
     while (slots < m_fields.size() * 2)
         slots *= 2;
-    m_indiceNomes.assign(slots, -1);
+    m_indiceNomes.assign(slots, TVagaNome {});
     m_camposIndexados = 0;
     for (int i = 0; i < FieldCount(); ++i)
         IndexaCampo(i);
@@ -803,10 +810,11 @@ void TDataSet::IndexaCampo(int index) const
         return;
     }
     const size_t mascara = m_indiceNomes.size() - 1;
-    size_t s = HashNome(QStringView(m_fields[index]->FieldName())) & mascara;
-    while (m_indiceNomes[s] >= 0)
+    const size_t hash = HashNome(QStringView(m_fields[index]->FieldName()));
+    size_t s = hash & mascara;
+    while (m_indiceNomes[s].campo >= 0)
         s = (s + 1) & mascara;
-    m_indiceNomes[s] = index;
+    m_indiceNomes[s] = { hash, index };
     ++m_camposIndexados;
 }
 
@@ -816,8 +824,11 @@ template <typename Nome> TField* TDataSet::ProcuraCampo(Nome name) const
     if (m_camposIndexados != FieldCount())
         RefazIndiceNomes();
     const size_t mascara = m_indiceNomes.size() - 1;
-    for (size_t s = HashNome(name) & mascara; m_indiceNomes[s] >= 0; s = (s + 1) & mascara) {
-        TField* f = m_fields[m_indiceNomes[s]].get();
+    const size_t hash = HashNome(name);
+    for (size_t s = hash & mascara; m_indiceNomes[s].campo >= 0; s = (s + 1) & mascara) {
+        if (m_indiceNomes[s].hash != hash)
+            continue;
+        TField* f = m_fields[m_indiceNomes[s].campo].get();
         if (MesmoNome(f->FieldName(), name))
             return f;
     }

@@ -422,7 +422,11 @@ private:
     bool m_hasCalcFields = false;
     std::vector<TFieldValue> m_editBuffer;
     std::vector<TFieldValue>* m_calcTarget = nullptr;
-    mutable std::vector<int> m_indiceNomes; // field position per slot, -1 for a free one
+    struct TVagaNome {
+        size_t hash = 0;
+        int campo = -1; // the field's position; -1 for a free slot
+    };
+    mutable std::vector<TVagaNome> m_indiceNomes;
     mutable int m_camposIndexados = -1; // fields in m_indiceNomes; -1: to be made again
     bool m_pendingInsert = false;
     bool m_inNewRecord = false;
