@@ -1307,10 +1307,12 @@ void RetornaOrdemRegistro61(QString& pPrimeiro, QString& pUltimo, TDateTime pDat
     pUltimo.clear();
     TSQLQuery query;
     query.SetSQLConnection(ConexaoAberta());
+    // The day's few notes are sorted: ordered by the bare column the engine walks the
+    // whole order-number index, every note of every day, to hand out the day's ones.
     query.SQL() << QStringLiteral("select registro61.num_ordem from registro61")
                 << QStringLiteral("where registro61.data_emissao = :pData")
                 << QStringLiteral("and registro61.idempresa = :pIDEmpresa")
-                << QStringLiteral("order by registro61.num_ordem");
+                << QStringLiteral("order by registro61.num_ordem || ''");
     query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
     query.ParamByName(QStringLiteral("pIDEmpresa"))->SetAsInteger(gIDEmpresa);
     query.Open();

@@ -272,6 +272,45 @@ TEST_F(MemoryDataSetTest, FieldsConvertAsThePlatformDoes)
     m_ds.Cancel();
 }
 
+// Names beyond ASCII match in any case, given as Unicode or as Latin-1 text, and a field
+// declared after a lookup is found too.
+TEST(FieldLookup, MatchesAccentedNamesInAnyCaseAndFieldsAddedLater)
+{
+    TClientDataSet ds;
+    ds.setObjectName(QStringLiteral("CdsNomes"));
+    TField* preco = ds.AddField(QStringLiteral("Preço"), ftFloat);
+    TField* acao = ds.AddField(QStringLiteral("AÇÃO"), ftString, 10);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("PREÇO")), preco);
+    EXPECT_EQ(ds.FieldByName(QLatin1String("pre\xe7o")), preco);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ação")), acao);
+    EXPECT_EQ(ds.FieldByName(QLatin1String("A\xe7\xc3o")), acao);
+    EXPECT_EQ(ds.FindField(QStringLiteral("Precos")), nullptr);
+    EXPECT_EQ(ds.FindField(QLatin1String("PRECO")), nullptr); // no accent: another name
+    // Only letters have a case: "_" and DEL differ by the same bit as "A" and "a".
+    TField* sublinhado = ds.AddField(QStringLiteral("ID_GRUPO"), ftInteger);
+    EXPECT_EQ(ds.FindField(QLatin1String("id_grupo")), sublinhado);
+    EXPECT_EQ(ds.FindField(QLatin1String("ID\x7fGRUPO")), nullptr);
+    EXPECT_EQ(ds.FindField(QStringLiteral("ID\x7fGRUPO")), nullptr);
+    // The Kelvin sign folds to "k", as the comparison without case has it.
+    TField* kelvin = ds.AddField(QStringLiteral("KELVIN"), ftFloat);
+    EXPECT_EQ(ds.FindField(QStringLiteral("\u212Aelvin")), kelvin);
+    // Past the first table's size, so the lookup grows while fields come in.
+    std::vector<TField*> mais;
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(ds.FindField(QStringLiteral("extra_%1").arg(i)), nullptr);
+        mais.push_back(ds.AddField(QStringLiteral("EXTRA_%1").arg(i), ftInteger));
+    }
+    EXPECT_THROW(ds.AddField(QStringLiteral("extra_7"), ftInteger), EDatabaseError);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("Extra_%1").arg(i)), mais[size_t(i)]) << i;
+    EXPECT_EQ(ds.FieldByName(QLatin1String("pre\xc7o")), preco);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName(QLatin1String("EXTRA_39"))->SetAsInteger(7);
+    ds.Post();
+    EXPECT_EQ(mais.back()->AsInteger(), 7);
+}
+
 TEST_F(MemoryDataSetTest, CancelUpdatesPutsTheRowsBack)
 {
     Add(1, QStringLiteral("A"), 1);

@@ -126,6 +126,77 @@ TEST_F(SqlQueryTest, MapsColumnTypesAsThePlatformDoes)
     EXPECT_THROW(q.FieldByName(QStringLiteral("NADA")), EDatabaseError);
 }
 
+// The lookup by name answers for the columns of the opening at hand: a query closed and
+// opened again with other columns (as many as before, or more) finds the new ones and
+// no longer the old, whatever the case of the name and whether it comes as Latin-1 text.
+TEST_F(SqlQueryTest, LookupByNameFollowsTheColumnsOfEachOpening)
+{
+    TSQLQuery q;
+    q.setObjectName(QStringLiteral("QryTeste"));
+    q.SetSQLConnection(m_connection.get());
+    struct Opening {
+        const char* name;
+        const char* sql;
+        std::vector<const char*> present; // in the select's order
+        std::vector<const char*> absent;
+    };
+    const Opening openings[] = {
+        { "two_columns", "select id, descricao from itens where id = 1", { "ID", "DESCRICAO" },
+            { "CODIGO", "QUANT" } },
+        { "two_others", "select codigo, quant from itens where id = 1", { "CODIGO", "QUANT" },
+            { "ID", "DESCRICAO" } },
+        { "aliases_over_old_names", "select quant as id, id as codigo from itens where id = 1",
+            { "ID", "CODIGO" }, { "QUANT", "DESCRICAO" } },
+        { "every_column", "select * from itens where id = 1",
+            { "ID", "DESCRICAO", "CODIGO", "QUANT", "PRECO", "PESO", "PEQUENO", "GRANDE", "DATA",
+                "HORA", "MOMENTO", "OBS", "FOTO", "INFORMA", "CANCELADO", "ID_GRUPO" },
+            { "NADA", "ID_GRUP", "ID_GRUPOS" } },
+        { "back_to_two", "select id, descricao from itens where id = 1", { "ID", "DESCRICAO" },
+            { "CODIGO", "ID_GRUPO" } },
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.name);
+        q.Close();
+        q.SQL().clear();
+        q.SQL() << QString::fromLatin1(o.sql);
+        q.Open();
+        ASSERT_EQ(q.FieldCount(), int(o.present.size()));
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            const QString name = QString::fromLatin1(o.present[size_t(i)]);
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(q.FieldByName(name), q.Fields(i));
+            EXPECT_EQ(q.FieldByName(name.toLower()), q.Fields(i));
+            EXPECT_EQ(q.FieldByName(QLatin1String(o.present[size_t(i)])), q.Fields(i));
+            EXPECT_EQ(q.FindField(QLatin1String(name.toLower().toLatin1())), q.Fields(i));
+        }
+        for (const char* name : o.absent) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(q.FindField(QString::fromLatin1(name)), nullptr);
+            EXPECT_EQ(q.FindField(QLatin1String(name)), nullptr);
+            const QString expected
+                = QStringLiteral("QryTeste: Field '%1' not found").arg(QString::fromLatin1(name));
+            for (const bool latin1 : { false, true }) {
+                try {
+                    if (latin1)
+                        q.FieldByName(QLatin1String(name));
+                    else
+                        q.FieldByName(QString::fromLatin1(name));
+                    ADD_FAILURE() << "found a column the opening does not have";
+                } catch (const EDatabaseError& e) {
+                    EXPECT_EQ(e.Message(), expected);
+                }
+            }
+        }
+    }
+    // The values come from the column the name gives now.
+    q.Close();
+    q.SQL().clear();
+    q.SQL() << QStringLiteral("select preco as id, id as preco from itens where id = 2");
+    q.Open();
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("id"))->AsFloat(), 6.0);
+    EXPECT_EQ(q.FieldByName(QLatin1String("PRECO"))->AsInteger(), 2);
+}
+
 TEST_F(SqlQueryTest, ValuesRoundTripExactly)
 {
     TSQLQuery ins;

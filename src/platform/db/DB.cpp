@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -700,6 +701,9 @@ TField* TDataSet::CreateField(
     if (kind != fkData)
         m_hasCalcFields = true;
     m_fields.push_back(std::move(field));
+    // FindField above made the lookup whole for the fields before this one.
+    if (m_camposIndexados == FieldCount() - 1)
+        IndexaCampo(FieldCount() - 1);
     return m_fields.back().get();
 }
 
@@ -710,15 +714,135 @@ TField* TDataSet::AddField(const QString& name, TFieldType type, int size, TFiel
     return CreateField(name, type, size, kind, true);
 }
 
+namespace {
+
+// A code unit as the case-insensitive comparison folds it. Case folds one character to
+// one, so equal names have equal lengths; a surrogate folds together with its pair and
+// so counts as one value here, whatever its case, and equal names still hash alike.
+constexpr std::array<char16_t, 0x80> kMinusculas = [] {
+    std::array<char16_t, 0x80> t {};
+    for (char16_t c = 0; c < 0x80; ++c)
+        t[c] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+    return t;
+}();
+
+inline char32_t Dobrado(char16_t c)
+{
+    if (c < 0x80)
+        return kMinusculas[c];
+    if (QChar::isSurrogate(c))
+        return 0xD800;
+    return QChar::toCaseFolded(char32_t(c));
+}
+
+size_t Mistura(size_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+}
+
+size_t HashNome(QStringView nome)
+{
+    size_t h = size_t(nome.size());
+    for (const QChar c : nome)
+        h = h * 31 + Dobrado(c.unicode());
+    return Mistura(h);
+}
+
+char16_t Unidade(QStringView nome, qsizetype i)
+{
+    return nome[i].unicode();
+}
+
+char16_t Unidade(QLatin1String nome, qsizetype i)
+{
+    return char16_t(uchar(nome.data()[i]));
+}
+
+// Equal without regard to case, as QString::compare says. Names of ASCII letters (all
+// the program's own) are compared here; past the first other character Qt decides.
+template <typename Nome> bool MesmoNome(const QString& campo, Nome nome)
+{
+    if (campo.size() != nome.size())
+        return false;
+    const QChar* c = campo.constData();
+    for (qsizetype i = 0; i < nome.size(); ++i) {
+        const char16_t a = c[i].unicode();
+        const char16_t b = Unidade(nome, i);
+        if (a == b)
+            continue;
+        if ((a | b) >= 0x80)
+            return campo.compare(nome, Qt::CaseInsensitive) == 0;
+        if (kMinusculas[a] != kMinusculas[b])
+            return false;
+    }
+    return true;
+}
+
+size_t HashNome(QLatin1String nome)
+{
+    size_t h = size_t(nome.size());
+    for (const char c : nome)
+        h = h * 31 + Dobrado(char16_t(uchar(c)));
+    return Mistura(h);
+}
+
+} // namespace
+
+void TDataSet::RefazIndiceNomes() const
+{
+    // At most half the slots taken, so a probe ends soon on a free one.
+    size_t slots = 16;
+    while (slots < m_fields.size() * 2)
+        slots *= 2;
+    m_indiceNomes.assign(slots, TVagaNome {});
+    m_camposIndexados = 0;
+    for (int i = 0; i < FieldCount(); ++i)
+        IndexaCampo(i);
+}
+
+void TDataSet::IndexaCampo(int index) const
+{
+    if (size_t(m_camposIndexados + 1) * 2 > m_indiceNomes.size()) {
+        RefazIndiceNomes(); // the field is in m_fields already: it is indexed there
+        return;
+    }
+    const size_t mascara = m_indiceNomes.size() - 1;
+    const size_t hash = HashNome(QStringView(m_fields[index]->FieldName()));
+    size_t s = hash & mascara;
+    while (m_indiceNomes[s].campo >= 0)
+        s = (s + 1) & mascara;
+    m_indiceNomes[s] = { hash, index };
+    ++m_camposIndexados;
+}
+
+template <typename Nome> TField* TDataSet::ProcuraCampo(Nome name) const
+{
+    // A wide row is looked up by name for every value: the fields are not walked.
+    if (m_camposIndexados != FieldCount())
+        RefazIndiceNomes();
+    const size_t mascara = m_indiceNomes.size() - 1;
+    const size_t hash = HashNome(name);
+    for (size_t s = hash & mascara; m_indiceNomes[s].campo >= 0; s = (s + 1) & mascara) {
+        if (m_indiceNomes[s].hash != hash)
+            continue;
+        TField* f = m_fields[m_indiceNomes[s].campo].get();
+        if (MesmoNome(f->FieldName(), name))
+            return f;
+    }
+    return nullptr;
+}
+
 TField* TDataSet::FindField(const QString& name) const
 {
-    // Case folds one character to one, so names of other lengths never match: the
-    // length is compared first, as a wide row is looked up by name for every value.
-    for (const auto& f : m_fields)
-        if (f->FieldName().size() == name.size()
-            && f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
-    return nullptr;
+    return ProcuraCampo(QStringView(name));
+}
+
+TField* TDataSet::FindField(QLatin1String name) const
+{
+    return ProcuraCampo(name);
 }
 
 TField* TDataSet::FieldByName(const QString& name) const
@@ -729,9 +853,18 @@ TField* TDataSet::FieldByName(const QString& name) const
     return f;
 }
 
+TField* TDataSet::FieldByName(QLatin1String name) const
+{
+    TField* f = FindField(name);
+    if (!f)
+        throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+    return f;
+}
+
 void TDataSet::DiscardNonPersistentFields()
 {
     std::erase_if(m_fields, [](const std::unique_ptr<TField>& f) { return !f->Persistent(); });
+    m_camposIndexados = -1; // the positions changed: the lookup is made again
     m_hasCalcFields = false;
     for (int i = 0; i < FieldCount(); ++i) {
         m_fields[i]->m_index = i;

@@ -293,9 +293,12 @@ public:
     TField* AddField(const QString& name, TFieldType type, int size = 0, TFieldKind kind = fkData);
     int FieldCount() const { return static_cast<int>(m_fields.size()); }
     TField* Fields(int index) const { return m_fields.at(index).get(); }
+    // Names are matched without regard to case.
     TField* FindField(const QString& name) const;
+    TField* FindField(QLatin1String name) const;
     // Raises EDatabaseError "Field 'x' not found".
     TField* FieldByName(const QString& name) const;
+    TField* FieldByName(QLatin1String name) const;
 
     // --- life cycle
     bool Active() const { return m_state != dsInactive; }
@@ -405,6 +408,12 @@ private:
     void CheckRequiredFields();
     TField* CreateField(
         const QString& name, TFieldType type, int size, TFieldKind kind, bool persistent);
+    // The lookup by name: a hash table of the fields' positions, open addressing, keyed
+    // by the case-folded name. Made on the first lookup after the columns change, and
+    // kept while they stay (a query reopened with the same fields keeps it).
+    template <typename Nome> TField* ProcuraCampo(Nome name) const;
+    void IndexaCampo(int index) const;
+    void RefazIndiceNomes() const;
 
     TDataSetState m_state = dsInactive;
     bool m_eof = true;
@@ -413,6 +422,12 @@ private:
     bool m_hasCalcFields = false;
     std::vector<TFieldValue> m_editBuffer;
     std::vector<TFieldValue>* m_calcTarget = nullptr;
+    struct TVagaNome {
+        size_t hash = 0;
+        int campo = -1; // the field's position; -1 for a free slot
+    };
+    mutable std::vector<TVagaNome> m_indiceNomes;
+    mutable int m_camposIndexados = -1; // fields in m_indiceNomes; -1: to be made again
     bool m_pendingInsert = false;
     bool m_inNewRecord = false;
     int m_rowBeforeInsert = -1;
