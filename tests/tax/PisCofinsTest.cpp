@@ -1103,4 +1103,61 @@ TEST_F(PisCofinsArquivoDemo, TheDemoDatabaseGivesAWellFormedFile)
     }
 }
 
+using PisCofinsEscrita = PisCofinsArquivo;
+
+// A year's documents leave memory as they are written: after blocks A and C of a
+// generation only the last service order and the last document stay (parents for a
+// later line), and the file still lists every one of them with its items.
+TEST_F(PisCofinsEscrita, BlocksAAndCKeepOnlyTheLastDocumentInMemory)
+{
+    ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+    TACBrSPEDPisCofins* sped = Sped();
+    sped->SetPath(m_saida.path());
+    sped->SetArquivo(QStringLiteral("PISCOFINS.txt"));
+    sped->SetDelimitador(QStringLiteral("|"));
+    sped->SetTrimString(true);
+    sped->SetDT_INI(Dia(2024, 3, 1));
+    sped->SetDT_FIN(Dia(2024, 3, 31));
+    sped->IniciaGeracao();
+    m_pc.sNotasEntrada = true;
+    // Without a progress display, as a generation run unattended.
+    m_pc.sLbMensagem = nullptr;
+    m_pc.sProgressBar1 = nullptr;
+    m_pc.sProgressBar2 = nullptr;
+    // Cash regime for block A's orders, then detailed accrual for block C's documents.
+    Bloco0(3, 5, 1, 0, 0, 0);
+    auto* empresas = m_sped->CdsEmpresa.get();
+    auto emMemoria = [](const TBlocoSPED* bloco, const char* pai, const char* reg) {
+        int n = 0;
+        for (const auto& topo : bloco->Registros())
+            if (topo->REG() == QLatin1String(pai))
+                for (const auto& filho : topo->Filhos)
+                    n += filho->REG() == QLatin1String(reg);
+        return n;
+    };
+    m_pc.DadosBlocoPC_A(empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
+    EXPECT_EQ(emMemoria(sped->Bloco_A(), "A010", "A100"), 1);
+    m_pc.DadosBlocoPC_C(empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 2, false);
+    EXPECT_EQ(emMemoria(sped->Bloco_C(), "C010", "C100"), 1);
+    m_pc.DadosBlocoPC_D();
+    m_pc.DadosBlocoPC_F(empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 2);
+    m_pc.DadosBlocoPC_M();
+    m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), 2);
+    m_pc.DadosBlocoPC_9();
+
+    QFile f(m_saida.filePath(QStringLiteral("PISCOFINS.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    ConfereEstrutura(linhas);
+    QMap<QByteArray, int> contagem;
+    for (const QByteArray& l : linhas)
+        ++contagem[l.mid(1, 4)];
+    // The two service orders not denied (ServiceOrdersWithTheirItemsAndIss); the three
+    // purchases and six authorised sales with their eleven items
+    // (BlockCListsAuthorisedSalesAndPurchasesWithoutDeniedStatus).
+    EXPECT_EQ(contagem.value("A100"), 2);
+    EXPECT_EQ(contagem.value("C100"), 9);
+    EXPECT_EQ(contagem.value("C170"), 11);
+}
+
 } // namespace
