@@ -1103,6 +1103,60 @@ TEST_F(PisCofinsArquivoDemo, TheDemoDatabaseGivesAWellFormedFile)
     }
 }
 
+// Units that only the coupons' products carry come after the documents' units, in the
+// order the database sorts them: by their bytes in Windows-1252 ("\x8a" for Š before
+// "\xc7" for Ç, though Unicode puts Ç first), a shorter one before a longer one it
+// begins.
+TEST_F(PisCofinsGeracao, CouponOnlyUnitsFollowInTheDatabasesOrder)
+{
+    const struct {
+        int id;
+        const char* unidade;
+    } produtos[] = {
+        { 9301, "\xc3\x87X" }, // ÇX
+        { 9302, "m2" },
+        { 9303,
+            "\xc5\xa0"
+            "C" }, // ŠC
+        { 9304, "M2" },
+        { 9305, "A" },
+        { 9306, "M" },
+    };
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+        "data_pedido, data_entrega, coo, cancelado, valor_total) values (30, 902, 1, 1, 1, "
+        "'2024-03-18', '2024-03-18', 77, 'N', 60)"));
+    for (const auto& p : produtos) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                           "(%1, 'PRODUTO %1', '%2', '21069090')")
+                .arg(p.id)
+                .arg(QString::fromUtf8(p.unidade)));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, descricao, "
+                           "quantidade, valor, valor_total) values (%1, 30, %1, 'Item', 1, 10, 10)")
+                .arg(p.id));
+    }
+    m_pc.sNotasEntrada = true;
+    Bloco0();
+    const auto estab = Registros<epc::TRegistro0140>(Sped()->Bloco_0());
+    ASSERT_EQ(estab.size(), 1);
+    QStringList unidades;
+    for (const auto* r : Filhos<TRegistro0190>(estab[0]))
+        unidades << r->UNID;
+    // KG, LT and UN of the documents first, in no set order; then HR of the service
+    // orders sold under a coupon number, with the coupons' own.
+    ASSERT_EQ(unidades.size(), 10);
+    QStringList documentos = unidades.mid(0, 3);
+    documentos.sort();
+    EXPECT_EQ(documentos, (QStringList { "KG", "LT", "UN" }));
+    EXPECT_EQ(unidades.mid(3),
+        (QStringList { "A", "HR", "M", "M2", "m2",
+            QString::fromUtf8("\xc5\xa0"
+                              "C"),
+            QString::fromUtf8("\xc3\x87X") }));
+}
+
 using PisCofinsEscrita = PisCofinsArquivo;
 
 // A year's documents leave memory as they are written: after blocks A and C of a
