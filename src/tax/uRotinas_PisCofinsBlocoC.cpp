@@ -171,8 +171,12 @@ QStringList DocumentosComItens(bool entrada)
     periodo.insert(3,
         entrada ? QStringLiteral("left outer join produtos p on i.idproduto = p.id")
                 : QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"));
-    sql << periodo << QStringLiteral("group by ") + documento + QLatin1Char(',') + item
-        << QStringLiteral("order by ") + d + QStringLiteral(".id,") + item;
+    // Grouped in the order asked for, the rows are sorted once; the document's other
+    // columns, which its id decides, close the list.
+    const QString outras = documento.mid(documento.indexOf(QLatin1Char(',')) + 1);
+    const QString ordem = d + QStringLiteral(".id,") + item;
+    sql << periodo << QStringLiteral("group by ") + ordem + QLatin1Char(',') + outras
+        << QStringLiteral("order by ") + ordem;
     return sql;
 }
 

@@ -58,8 +58,12 @@ QStringList ServicosComItens()
         }
             .join(QLatin1Char('\n')),
         true);
-    sql << QStringLiteral("group by ") + kDocumento + QStringLiteral(",pr.id,") + item
-        << QStringLiteral("order by p.id,") + item;
+    // Grouped in the order asked for, the rows are sorted once; the order's other
+    // columns, which its id decides, close the list.
+    const QString ordem = QStringLiteral("p.id,") + item;
+    sql << QStringLiteral("group by ") + ordem + QStringLiteral(",pr.id,")
+            + kDocumento.mid(kDocumento.indexOf(QLatin1Char(',')) + 1)
+        << QStringLiteral("order by ") + ordem;
     return sql;
 }
 
