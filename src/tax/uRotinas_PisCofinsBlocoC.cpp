@@ -132,12 +132,14 @@ QStringList DocumentosPeriodo(bool entrada)
     };
 }
 
+} // namespace
+
 // Every document of the period with its items merged per item columns, in the order of
 // the documents and, within one, of those columns: one row per item line, and one
 // without a product for a document without items. The unit value is the average cost
 // of purchases, the average price of sales. One read for the whole part, walked a row
 // at a time, so a year's documents are never all in memory.
-QStringList DocumentosComItens(bool entrada)
+QStringList pc::DocumentosComItens(bool entrada)
 {
     const QString d = entrada ? QStringLiteral("c") : QStringLiteral("p");
     const QString pr = entrada ? QStringLiteral("p") : QStringLiteral("pr");
@@ -179,6 +181,8 @@ QStringList DocumentosComItens(bool entrada)
         << QStringLiteral("order by ") + ordem;
     return sql;
 }
+
+namespace {
 
 // The item columns of a row of DocumentosComItens, found once for the whole read.
 struct TCamposItem {

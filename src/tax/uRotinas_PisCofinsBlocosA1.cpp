@@ -29,12 +29,14 @@ const QString kDocumento = QStringLiteral("p.id,p.idcliente,p.status_nfe,"
                                           "P.base_cofins,P.valor_cofins,P.chave_nfe,"
                                           "P.valor_frete");
 
+} // namespace
+
 // Every service order of the period with its items merged per item columns, in the order
 // of the orders and, within one, of those columns: one row per item line, and one
 // without a product for an order without items. An item whose product is gone is not
 // listed (produto is null) but keeps its order in. One read for the whole block, walked
 // a row at a time, so a year's orders are never all in memory.
-QStringList ServicosComItens()
+QStringList pc::ServicosComItens()
 {
     const QString item = QStringLiteral("i.idproduto,pr.unidade,i.aliq_iss,i.desconto,"
                                         "i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins");
@@ -66,6 +68,8 @@ QStringList ServicosComItens()
         << QStringLiteral("order by ") + ordem;
     return sql;
 }
+
+namespace {
 
 // Receipts of the company's documents outside the ISS regime, by CST and CFOP.
 const QStringList kReceitas = {

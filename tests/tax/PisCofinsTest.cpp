@@ -6,6 +6,7 @@
 #include "support/DatabaseFixture.h"
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_PisCofins.h"
+#include "tax/uRotinas_PisCofinsComum.h"
 
 #include <QDate>
 #include <QFile>
@@ -1155,6 +1156,39 @@ TEST_F(PisCofinsGeracao, CouponOnlyUnitsFollowInTheDatabasesOrder)
             QString::fromUtf8("\xc5\xa0"
                               "C"),
             QString::fromUtf8("\xc3\x87X") }));
+}
+
+// The documents with their merged items are read from the period's documents through
+// the date index and their items through the document's index, with one sort at most:
+// grouped in the order they are asked for, they are not sorted a second time.
+TEST_F(PisCofinsGeracao, DocumentsWithTheirItemsReadThroughIndexesSortedOnce)
+{
+    const struct {
+        const char* nome;
+        QStringList sql;
+        const char* documentos;
+        const char* itens;
+    } casos[] = {
+        { "purchases", pc::DocumentosComItens(true), "C INDEX (IX_COMPRAS_DATA",
+            "I INDEX (IX_COMPRAS_ITENS_COMPRA)" },
+        { "sales", pc::DocumentosComItens(false), "IDX_PEDIDO_DATA_ENTREGA",
+            "I INDEX (IDX_PEDIDO_ITENS_IDPEDIDO)" },
+        { "services", pc::ServicosComItens(), "IDX_PEDIDO_DATA_ENTREGA",
+            "I INDEX (IDX_PEDIDO_ITENS_IDPEDIDO)" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() = c.sql;
+        q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Dia(2024, 3, 1));
+        q.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dia(2024, 3, 31));
+        q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(1);
+        const QString plano = q.Plan();
+        EXPECT_TRUE(plano.contains(QLatin1String(c.documentos))) << plano.toStdString();
+        EXPECT_TRUE(plano.contains(QLatin1String(c.itens))) << plano.toStdString();
+        EXPECT_LE(plano.count(QStringLiteral("SORT")), 1) << plano.toStdString();
+    }
 }
 
 using PisCofinsEscrita = PisCofinsArquivo;
