@@ -2,56 +2,96 @@
 // year (bench/AnoDeLoja.h: 250,000 coupons of 4 items) with, generated beside it
 // (bench/AnoDeLojaDocumentos.h), 20,000 NF-e sales of 4 items, 5,000 purchases of 10
 // items and 10,000 service orders of 2 items. Against the floor of the same run: a plain
-// SELECT of the same document items joined to their documents and products. Counter: the
-// file's lines; the ratio of the two times is read off.
+// SELECT of the same document items joined to their documents and products. Counters:
+// the file's lines, the process's peak resident memory while the file is made (after
+// the floor, the heap trimmed first) and how far that peak rose above the resident size
+// before it; the file's MD5 goes to stderr, so two builds can be shown to write the same
+// file (PELK_BENCH_ARQUIVOS keeps it). The ratio of the two times is read off.
 #include "AnoDeLojaDocumentos.h"
 #include "data/uLibrary.h"
 #include "rtl/SysUtils.h"
 #include "support/AmbienteBench.h"
+#include "support/DatabaseFixture.h"
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_PisCofins.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
 namespace {
 
-// The documents beside the year's coupons.
-TDocumentosDoAno Documentos()
+// The documents beside the year's coupons, in the proportion of the store's coupons to
+// the busy store's.
+TDocumentosDoAno Documentos(const TAnoDeLoja& loja)
 {
+    const qint64 cupons = loja.cupons;
+    const qint64 padrao = TAnoDeLoja().cupons;
+    auto proporcao = [&](qint64 n) { return int(qMax<qint64>(1, n * cupons / padrao)); };
     TDocumentosDoAno d;
-    d.vendasNFe = 20000;
+    d.vendasNFe = proporcao(20000);
     d.itensPorVenda = 4;
-    d.compras = 5000;
+    d.compras = proporcao(5000);
     d.itensPorCompra = 10;
-    d.servicos = 10000;
+    d.servicos = proporcao(10000);
     d.itensPorServico = 2;
     return d;
 }
 
+// The year with its company and accountant on a fresh connection.
+void GeraAno(TSQLConnection* c)
+{
+    for (const char* tabela : { "config", "empresa", "contador" })
+        c->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+    // The file needs its accountant (0100).
+    c->ExecuteDirect(QStringLiteral(
+        "insert into contador (id, contabilidade, cpf_contador, crc_contador) values "
+        "(1, 'ESCRITORIO', '98765432100', '1SP123456')"));
+    c->ExecuteDirect(
+        QStringLiteral("insert into empresa (id, razao_social, cidade, uf, cnpj_cpf, inscricao_rg, "
+                       "cod_municipio, crt) values (1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', "
+                       "'12345678000195', '123456789110', '3550308', 3)"));
+    // PELK_EFD_CUPONS: the year's coupons, a smaller store than the busy one (a tenth:
+    // 25000), whose other documents shrink alike and whose fixed costs weigh more.
+    TAnoDeLoja loja;
+    if (const int cupons = qEnvironmentVariableIntValue("PELK_EFD_CUPONS"); cupons > 0)
+        loja.cupons = cupons;
+    GeraAnoDeLoja(c, loja);
+    GeraDocumentosDoAno(c, Documentos(loja), loja);
+}
+
+// The connection to the year: generated on a copy of the template database, or the kept
+// one.
+std::unique_ptr<TSQLConnection> ConectaAno()
+{
+    ModeloPadrao();
+    // PELK_EFD_ANO names a file that keeps the generated year between runs: made on
+    // the first run, used as it is by the next ones.
+    const QString ano = qEnvironmentVariable("PELK_EFD_ANO");
+    if (!ano.isEmpty() && QFile::exists(ano))
+        return DatabaseFixture::Connect(ano);
+    const QString copia = DatabaseFixture::TemplateCopy();
+    auto conexao = DatabaseFixture::Connect(copia);
+    GeraAno(conexao.get());
+    if (!ano.isEmpty()) {
+        conexao.reset();
+        QFile::copy(copia, ano);
+        conexao = DatabaseFixture::Connect(ano);
+    }
+    return conexao;
+}
+
 // The builder's pieces (the component's module, the SPED settings module with the
-// company) on a copy of the template database holding the generated year.
+// company) on the database holding the generated year.
 class TAmbiente {
 public:
     TAmbiente()
-        : m_programa(ConectaCopiaDoModelo())
+        : m_programa(ConectaAno())
     {
         gIDEmpresa = 1;
-        for (const char* tabela : { "config", "empresa", "contador" })
-            Conexao()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
-        // The file needs its accountant (0100).
-        Conexao()->ExecuteDirect(QStringLiteral(
-            "insert into contador (id, contabilidade, cpf_contador, crc_contador) values "
-            "(1, 'ESCRITORIO', '98765432100', '1SP123456')"));
-        Conexao()->ExecuteDirect(QStringLiteral(
-            "insert into empresa (id, razao_social, cidade, uf, cnpj_cpf, inscricao_rg, "
-            "cod_municipio, crt) values (1, 'LOJA MOVIMENTADA', 'SAO PAULO', 'SP', "
-            "'12345678000195', '123456789110', '3550308', 3)"));
-        const TAnoDeLoja ano;
-        GeraAnoDeLoja(Conexao(), ano);
-        GeraDocumentosDoAno(Conexao(), Documentos(), ano);
         m_acbr.emplace(DmAcBr);
         m_sped = std::make_unique<TDmSPED>();
         if (!m_sped->Dados_Empresa(1))
@@ -62,6 +102,17 @@ public:
     TDmSPED& Sped() { return *m_sped; }
     TSQLConnection* Conexao() { return m_programa.Conexao(); }
     QString Pasta() const { return m_programa.Pasta(); }
+    QString Arquivo() const { return m_programa.Arquivo(QStringLiteral("PISCOFINS.txt")); }
+
+    QByteArray MD5() const
+    {
+        QFile f(Arquivo());
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        QCryptographicHash h(QCryptographicHash::Md5);
+        h.addData(&f);
+        return h.result().toHex();
+    }
 
 private:
     TProgramaBench m_programa;
@@ -84,6 +135,7 @@ void BM_ArquivoContribuicoes(benchmark::State& state)
     TAmbiente& amb = Ambiente();
     const bool verificaSTIPI = state.range(0) != 0;
     qint64 linhas = 0;
+    const TPicoDeMemoria memoria;
     for (auto _ : state) {
         TACBrSPEDPisCofins* sped = DmAcBr->ACBrSPEDPisCofins1.get();
         sped->SetPath(amb.Pasta());
@@ -110,6 +162,13 @@ void BM_ArquivoContribuicoes(benchmark::State& state)
             linhas += tipo.second;
     }
     state.counters["lines"] = double(linhas);
+    state.counters["peak_MB"] = memoria.PicoMB();
+    state.counters["growth_MB"] = memoria.AcimaMB();
+    std::fprintf(stderr, "ST/IPI confirmed %d: %lld lines, md5 %s\n", int(verificaSTIPI),
+        (long long)linhas, amb.MD5().constData());
+    GuardaArquivo(amb.Arquivo(),
+        QStringLiteral("PISCOFINS-%1.txt")
+            .arg(verificaSTIPI ? QLatin1Char('1') : QLatin1Char('0')));
 }
 
 // The floor: the items of the same documents (coupons, NF-e sales, service orders and

@@ -4,8 +4,12 @@
 #include "tax/uRotinas_PisCofins.h"
 
 #include "fiscal/uDmAcBr.h"
+#include "rtl/Win1252.h"
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_PisCofinsComum.h"
+
+#include <QSet>
+#include <algorithm>
 
 using namespace pc;
 
@@ -65,6 +69,37 @@ void Unidade(epc::TBloco_0* bloco, epc::TRegistro0140* estab, const QString& uni
         return;
     bloco->Registro0190New(u)->DESCR = QStringLiteral("Descricao ") + u;
 }
+
+// The units of the coupons' products, gathered while their items are read, and listed
+// as the database sorts them in a SELECT DISTINCT: by their bytes in the database's code
+// page, a shorter one padded with spaces. The coupon items are read once for both.
+class TUnidadesCupom {
+public:
+    void Anota(TField* unidade)
+    {
+        if (!unidade->IsNull())
+            m_unidades.insert(ToWin1252(unidade->AsString()));
+    }
+    void Lista(epc::TBloco_0* bloco, epc::TRegistro0140* estab) const
+    {
+        QList<QByteArray> ordem(m_unidades.begin(), m_unidades.end());
+        std::sort(ordem.begin(), ordem.end(), [](const QByteArray& a, const QByteArray& b) {
+            const qsizetype n = qMax(a.size(), b.size());
+            for (qsizetype i = 0; i < n; ++i) {
+                const uchar x = i < a.size() ? uchar(a[i]) : uchar(' ');
+                const uchar y = i < b.size() ? uchar(b[i]) : uchar(' ');
+                if (x != y)
+                    return x < y;
+            }
+            return false;
+        });
+        for (const QByteArray& u : ordem)
+            Unidade(bloco, estab, FromWin1252(u));
+    }
+
+private:
+    QSet<QByteArray> m_unidades;
+};
 
 enum TipoItem { iCompra, iVendaNFe, iServico, iVendaCupom };
 
@@ -139,17 +174,6 @@ const QStringList kUnidadesNFe = {
     QStringLiteral("and p.cancelado = 'N'"),
     QStringLiteral("and p.numero_doc is not null"),
     QStringLiteral("and p.idempresa = :pEmpresa"),
-};
-
-const QStringList kUnidadesCupom = {
-    QStringLiteral("select distinct pr.unidade,p.status_nfe,p.chave_nfe from pedido p"),
-    QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
-    QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"),
-    QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
-    QStringLiteral("and p.cancelado = 'N'"),
-    QStringLiteral("and p.coo > 0"),
-    QStringLiteral("and p.idempresa = :pEmpresa"),
-    QStringLiteral("and pr.unidade is not null"),
 };
 
 const QStringList kItensCompras = {
@@ -278,19 +302,29 @@ void TSPED_PC::DadosBlocoPC_0(TDataSet* CdsEmpresa, TDataSet* CdsContabil, TDate
         if (sNotasEntrada)
             unidades(kUnidadesCompras, true);
         unidades(kUnidadesNFe, true);
-        unidades(kUnidadesCupom, false);
 
-        auto itens = [&](const QStringList& sql, TipoItem tipo, bool regraStatus) {
+        auto itens = [&](const QStringList& sql, TipoItem tipo, bool regraStatus,
+                         TUnidadesCupom* cupons = nullptr) {
+            TField* unidade = nullptr;
             Percorre(qry, sql, Datai, Dataf, empresa, [&]() {
+                if (cupons) {
+                    if (!unidade)
+                        unidade = qry.FieldByName(QStringLiteral("unidade"));
+                    cupons->Anota(unidade);
+                }
                 if (!regraStatus || StatusAceito(&qry))
                     Item(bloco, estab, qry, tipo);
             });
         };
+        // The coupons' units come after the NF-e ones and, as every unit, before the
+        // items in the file, whenever they are made.
+        TUnidadesCupom unidadesCupom;
         if (sNotasEntrada)
             itens(kItensCompras, iCompra, true);
         itens(ItensVendas(QStringLiteral("and p.numero_doc is not null")), iVendaNFe, true);
         itens(kItensServicos, iServico, true);
-        itens(ItensVendas(QStringLiteral("and p.coo > 0")), iVendaCupom, false);
+        itens(ItensVendas(QStringLiteral("and p.coo > 0")), iVendaCupom, false, &unidadesCupom);
+        unidadesCupom.Lista(bloco, estab);
     }
 }
 

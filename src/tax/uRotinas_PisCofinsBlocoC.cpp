@@ -11,6 +11,7 @@
 #include "tax/uRotinas_PisCofinsComum.h"
 
 #include <QSet>
+#include <optional>
 
 using namespace pc;
 
@@ -91,57 +92,64 @@ bool Alcanca(TDataSet& detalhe, const char* chave, int valor)
 
 // --- documents and their items ---------------------------------------------------------
 
-QStringList DocumentosCompras()
+// The columns of a purchase or sale that C100 takes.
+QString ColunasDocumento(bool entrada)
 {
-    return {
-        QStringLiteral("select distinct c.id,c.idfornecedor,c.nota,c.data_compra,"),
-        QStringLiteral("c.tipo_frete,c.status_nfe,c.valor_total,c.desconto,"),
-        QStringLiteral("c.valor,c.base_icms,c.valor_icms,c.base_icms_st,c.devolucao,"),
-        QStringLiteral("c.valor_icms_st,c.valor_ipi,c.valor_pis,c.valor_cofins,"),
-        QStringLiteral("c.chave_nfe,c.valor_frete,c.valor_outros,c.valor_seguro from compras c"),
-        QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
-        QStringLiteral("where c.data_compra between :pDatai and :pDataf"),
-        QStringLiteral("and c.cancelado = 'N'"),
-        QStringLiteral("and c.nota is not null"),
-        QStringLiteral("and c.idempresa = :pEmpresa"),
-        QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
-        QStringLiteral("order by c.id"),
-    };
+    return entrada ? QStringLiteral("c.id,c.idfornecedor,c.nota,c.data_compra,"
+                                    "c.tipo_frete,c.status_nfe,c.valor_total,c.desconto,"
+                                    "c.valor,c.base_icms,c.valor_icms,c.base_icms_st,c.devolucao,"
+                                    "c.valor_icms_st,c.valor_ipi,c.valor_pis,c.valor_cofins,"
+                                    "c.chave_nfe,c.valor_frete,c.valor_outros,c.valor_seguro")
+                   : QStringLiteral("p.id,p.idcliente,p.status_nfe,"
+                                    "p.numero_doc,p.data_entrega,p.tipo_frete,"
+                                    "p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"
+                                    "p.base_icms_st,p.valor_icms_st,p.valor_ipi,"
+                                    "p.valor_pis,p.valor_cofins,p.chave_nfe,p.valor_frete,"
+                                    "p.valor_seguro,p.valor_outros");
 }
 
-QStringList DocumentosVendas()
+// The period's purchases or sales that block C lists: the FROM and WHERE lines.
+QStringList DocumentosPeriodo(bool entrada)
 {
+    if (entrada)
+        return {
+            QStringLiteral("from compras c"),
+            QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
+            QStringLiteral("where c.data_compra between :pDatai and :pDataf"),
+            QStringLiteral("and c.cancelado = 'N'"),
+            QStringLiteral("and c.nota is not null"),
+            QStringLiteral("and c.idempresa = :pEmpresa"),
+            QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
+        };
     return {
-        QStringLiteral("select distinct p.id,p.idcliente,p.status_nfe,"),
-        QStringLiteral("p.numero_doc,p.data_entrega,p.tipo_frete,"),
-        QStringLiteral("p.valor_total,p.desconto,p.valor,p.base_icms,p.valor_icms,"),
-        QStringLiteral("p.base_icms_st,p.valor_icms_st,p.valor_ipi,"),
-        QStringLiteral("p.valor_pis,p.valor_cofins,p.chave_nfe,p.valor_frete,"),
-        QStringLiteral("p.valor_seguro,p.valor_outros from pedido p"),
-        QStringLiteral("left outer join classificacao x on p.id_classificacao = x.id"),
+        QStringLiteral("from pedido p"),
+        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
         QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
         QStringLiteral("and p.cancelado = 'N'"),
         QStringLiteral("and p.numero_doc is not null"),
         QStringLiteral("and p.idempresa = :pEmpresa"),
-        QStringLiteral("and x.apropriar_icms_ap = 'N'"),
-        QStringLiteral("order by p.id"),
+        QStringLiteral("and cf.apropriar_icms_ap = 'N'"),
     };
 }
 
-// The items of every document of the period, per document (`documento`) and item
-// columns; the unit value is the average cost of purchases, the average price of sales.
-QStringList ItensDocumentos(bool entrada)
+} // namespace
+
+// Every document of the period with its items merged per item columns, in the order of
+// the documents and, within one, of those columns: one row per item line, and one
+// without a product for a document without items. The unit value is the average cost
+// of purchases, the average price of sales. One read for the whole part, walked a row
+// at a time, so a year's documents are never all in memory.
+QStringList pc::DocumentosComItens(bool entrada)
 {
     const QString d = entrada ? QStringLiteral("c") : QStringLiteral("p");
     const QString pr = entrada ? QStringLiteral("p") : QStringLiteral("pr");
-    const QString grupo = QStringLiteral("%1.id,i.idproduto,%2.unidade,i.aliq_icms,"
-                                         "i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,i.aliq_cofins,"
-                                         "i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins")
-                              .arg(d, pr);
+    const QString item = QStringLiteral("i.idproduto,%1.unidade,i.aliq_icms,"
+                                        "i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,i.aliq_cofins,"
+                                        "i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins")
+                             .arg(pr);
+    const QString documento = ColunasDocumento(entrada);
     QStringList sql {
-        QStringLiteral("select %1.id as documento,i.idproduto,%2.unidade,i.aliq_icms,").arg(d, pr),
-        QStringLiteral("i.aliq_icms_st,i.aliq_ipi,i.aliq_pis,i.aliq_cofins,"),
-        QStringLiteral("i.cst,i.cfop,i.cst_ipi,i.cst_pis,i.cst_cofins,"),
+        QStringLiteral("select ") + documento + QLatin1Char(',') + item + QLatin1Char(','),
         QStringLiteral("sum(i.quantidade) as qtd_produto,"),
         QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_item,"),
         QStringLiteral("sum(i.valor_total) as total_produto,"),
@@ -157,63 +165,97 @@ QStringList ItensDocumentos(bool entrada)
         QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
         QStringLiteral("sum(i.valor_cofins) as val_cofins"),
     };
-    if (entrada)
-        sql << QStringLiteral("from compras c")
-            << QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id")
-            << QStringLiteral("left outer join compras_itens i on i.idcompra = c.id")
-            << QStringLiteral("left outer join produtos p on i.idproduto = p.id")
-            << QStringLiteral("where c.data_compra between :pDatai and :pDataf")
-            << QStringLiteral("and c.cancelado = 'N'") << QStringLiteral("and c.nota is not null")
-            << QStringLiteral("and c.idempresa = :pEmpresa");
-    else
-        sql << QStringLiteral("from pedido p")
-            << QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id")
-            << QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id")
-            << QStringLiteral("left outer join produtos pr on i.idproduto = pr.id")
-            << QStringLiteral("where p.data_entrega between :pDatai and :pDataf")
-            << QStringLiteral("and p.cancelado = 'N'")
-            << QStringLiteral("and p.numero_doc is not null")
-            << QStringLiteral("and p.idempresa = :pEmpresa");
-    sql << QStringLiteral("and cf.apropriar_icms_ap = 'N'") << QStringLiteral("group by ") + grupo
-        << QStringLiteral("order by ") + grupo;
+    QStringList periodo = DocumentosPeriodo(entrada);
+    // The items and their products between the document's table and its conditions.
+    periodo.insert(2,
+        entrada ? QStringLiteral("left outer join compras_itens i on i.idcompra = c.id")
+                : QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"));
+    periodo.insert(3,
+        entrada ? QStringLiteral("left outer join produtos p on i.idproduto = p.id")
+                : QStringLiteral("left outer join produtos pr on i.idproduto = pr.id"));
+    // Grouped in the order asked for, the rows are sorted once; the document's other
+    // columns, which its id decides, close the list.
+    const QString outras = documento.mid(documento.indexOf(QLatin1Char(',')) + 1);
+    const QString ordem = d + QStringLiteral(".id,") + item;
+    sql << periodo << QStringLiteral("group by ") + ordem + QLatin1Char(',') + outras
+        << QStringLiteral("order by ") + ordem;
     return sql;
 }
 
-void Item(epc::TBloco_C* bloco, TSQLQuery& itens, int n, bool entrada, double fatorICMS)
+namespace {
+
+// The item columns of a row of DocumentosComItens, found once for the whole read.
+struct TCamposItem {
+    explicit TCamposItem(TDataSet* ds)
+    {
+        auto campo = [ds](const char* nome) { return ds->FieldByName(QLatin1String(nome)); };
+        idproduto = campo("idproduto");
+        quantidade = campo("qtd_produto");
+        desconto = campo("val_desc");
+        unidade = campo("unidade");
+        valItem = campo("val_item");
+        cst = campo("cst");
+        cfop = campo("cfop");
+        baseIcms = campo("val_base_icms");
+        aliqIcms = campo("aliq_icms");
+        icms = campo("val_icms");
+        baseSt = campo("val_base_icms_sub");
+        aliqSt = campo("aliq_icms_st");
+        st = campo("val_icms_sub");
+        cstIpi = campo("cst_ipi");
+        baseIpi = campo("val_base_ipi");
+        aliqIpi = campo("aliq_ipi");
+        ipi = campo("val_ipi");
+        cstPis = campo("cst_pis");
+        basePis = campo("val_base_pis");
+        aliqPis = campo("aliq_pis");
+        pis = campo("val_pis");
+        cstCofins = campo("cst_cofins");
+        baseCofins = campo("val_base_cofins");
+        aliqCofins = campo("aliq_cofins");
+        cofins = campo("val_cofins");
+    }
+    TField *idproduto, *quantidade, *desconto, *unidade, *valItem, *cst, *cfop;
+    TField *baseIcms, *aliqIcms, *icms, *baseSt, *aliqSt, *st;
+    TField *cstIpi, *baseIpi, *aliqIpi, *ipi;
+    TField *cstPis, *basePis, *aliqPis, *pis, *cstCofins, *baseCofins, *aliqCofins, *cofins;
+};
+
+void Item(epc::TBloco_C* bloco, const TCamposItem& f, int n, bool entrada, double fatorICMS)
 {
     epc::TRegistroC170* c170 = bloco->RegistroC170New();
     c170->NUM_ITEM = QString::number(n).rightJustified(3, u'0');
-    c170->COD_ITEM = QString::number(Inteiro(&itens, "idproduto"));
-    const double quantidade = Numero(&itens, "qtd_produto");
-    const double desconto = Numero(&itens, "val_desc");
+    c170->COD_ITEM = QString::number(f.idproduto->AsInteger());
+    const double quantidade = f.quantidade->AsFloat();
+    const double desconto = f.desconto->AsFloat();
     c170->QTD = quantidade;
-    c170->UNID = Texto(&itens, "unidade");
-    c170->VL_ITEM = Moeda(Numero(&itens, "val_item"));
+    c170->UNID = f.unidade->AsString();
+    c170->VL_ITEM = Moeda(f.valItem->AsFloat());
     c170->VL_DESC = Moeda(desconto);
     c170->IND_MOV = mfNao;
-    c170->CST_ICMS = static_cast<epc::TACBrSituacaoTribICMS>(CstICMS(Texto(&itens, "cst")));
-    c170->CFOP = SomenteNumeros(Texto(&itens, "cfop"));
-    c170->VL_BC_ICMS = Moeda(Numero(&itens, "val_base_icms") * fatorICMS);
-    c170->ALIQ_ICMS = Numero(&itens, "aliq_icms");
-    c170->VL_ICMS = Moeda(Numero(&itens, "val_icms") * fatorICMS);
-    c170->VL_BC_ICMS_ST = Valor(&itens, "val_base_icms_sub");
-    c170->ALIQ_ST = Numero(&itens, "aliq_icms_st");
-    c170->VL_ICMS_ST = Valor(&itens, "val_icms_sub");
+    c170->CST_ICMS = static_cast<epc::TACBrSituacaoTribICMS>(CstICMS(f.cst->AsString()));
+    c170->CFOP = SomenteNumeros(f.cfop->AsString());
+    c170->VL_BC_ICMS = Moeda(f.baseIcms->AsFloat() * fatorICMS);
+    c170->ALIQ_ICMS = f.aliqIcms->AsFloat();
+    c170->VL_ICMS = Moeda(f.icms->AsFloat() * fatorICMS);
+    c170->VL_BC_ICMS_ST = f.baseSt->AsCurrency();
+    c170->ALIQ_ST = f.aliqSt->AsFloat();
+    c170->VL_ICMS_ST = f.st->AsCurrency();
     c170->IND_APUR = iaMensal;
-    c170->CST_IPI = static_cast<epc::TACBrSituacaoTribIPI>(CstIPI(
-        Texto(&itens, "cst_ipi"), entrada ? epc::stipiEntradaOutras : epc::stipiSaidaOutras));
-    c170->VL_BC_IPI = Valor(&itens, "val_base_ipi");
-    c170->ALIQ_IPI = Numero(&itens, "aliq_ipi");
-    c170->VL_IPI = Valor(&itens, "val_ipi");
+    c170->CST_IPI = static_cast<epc::TACBrSituacaoTribIPI>(
+        CstIPI(f.cstIpi->AsString(), entrada ? epc::stipiEntradaOutras : epc::stipiSaidaOutras));
+    c170->VL_BC_IPI = f.baseIpi->AsCurrency();
+    c170->ALIQ_IPI = f.aliqIpi->AsFloat();
+    c170->VL_IPI = f.ipi->AsCurrency();
     const int padrao = entrada ? 99 : 49;
-    c170->CST_PIS = Pis(CstPisCofins(Texto(&itens, "cst_pis"), padrao));
-    c170->VL_BC_PIS = Valor(&itens, "val_base_pis");
-    c170->ALIQ_PIS_PERC = Numero(&itens, "aliq_pis");
-    c170->VL_PIS = Valor(&itens, "val_pis");
-    c170->CST_COFINS = Cofins(CstPisCofins(Texto(&itens, "cst_cofins"), padrao));
-    c170->VL_BC_COFINS = Valor(&itens, "val_base_cofins");
-    c170->ALIQ_COFINS_PERC = Numero(&itens, "aliq_cofins");
-    c170->VL_COFINS = Valor(&itens, "val_cofins");
+    c170->CST_PIS = Pis(CstPisCofins(f.cstPis->AsString(), padrao));
+    c170->VL_BC_PIS = f.basePis->AsCurrency();
+    c170->ALIQ_PIS_PERC = f.aliqPis->AsFloat();
+    c170->VL_PIS = f.pis->AsCurrency();
+    c170->CST_COFINS = Cofins(CstPisCofins(f.cstCofins->AsString(), padrao));
+    c170->VL_BC_COFINS = f.baseCofins->AsCurrency();
+    c170->ALIQ_COFINS_PERC = f.aliqCofins->AsFloat();
+    c170->VL_COFINS = f.cofins->AsCurrency();
 }
 
 // --- consolidations --------------------------------------------------------------------
@@ -408,14 +450,13 @@ void TSPED_PC::DadosBlocoPC_C(TDataSet* CdsEmpresa, TDateTime pDatai, TDateTime 
 void TSPED_PC::DocumentosC(epc::TBloco_C* bloco, bool entrada, TDateTime pDatai, TDateTime pDataf,
     int empresa, bool VerificaSTIPI)
 {
-    TSQLQuery docs;
-    docs.SetSQLConnection(gConexao);
-    Abre(docs, entrada ? DocumentosCompras() : DocumentosVendas(), pDatai, pDataf, empresa);
-    TSQLQuery itens;
-    itens.SetSQLConnection(gConexao);
-    Abre(itens, ItensDocumentos(entrada), pDatai, pDataf, empresa);
-
-    const int total = ContaRegistros(&docs);
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    Abre(qry,
+        QStringList { QStringLiteral("select count(*) as total") } + DocumentosPeriodo(entrada),
+        pDatai, pDataf, empresa);
+    const int total = qry.FieldByName(QStringLiteral("total"))->AsInteger();
+    qry.Close();
     Mensagem(
         entrada ? QStringLiteral("Registros de Entrada") : QStringLiteral("Registros de Saidas"));
     Progresso1(total, 0);
@@ -424,74 +465,89 @@ void TSPED_PC::DocumentosC(epc::TBloco_C* bloco, bool entrada, TDateTime pDatai,
         comST = Confirmados(entrada, false, pDatai, pDataf, empresa);
         comIPI = Confirmados(entrada, true, pDatai, pDataf, empresa);
     }
+
+    std::optional<TCamposItem> campos;
+    TField* campoId = nullptr;
     int lidos = 0;
-    for (docs.First(); !docs.Eof(); docs.Next()) {
+    int documento = 0;
+    bool listado = false; // the current document goes into the file
+    int n = 0;
+    // The share of the document that is ICMS base; a document without a total counts
+    // whole.
+    double fator = 1;
+    auto novoDocumento = [&](int id) {
+        // The documents before it are written and leave memory.
+        bloco->GravaFeitos();
+        documento = id;
+        n = 0;
         Progresso1(-1, ++lidos);
         Application->ProcessMessages();
         // A purchase without NF-e status counts; a sale only with an authorised one.
-        const QString status = Aparado(&docs, "status_nfe");
-        if (entrada ? !StatusAceito(&docs) : status != QLatin1String("100"))
-            continue;
-        const int id = Inteiro(&docs, "id");
+        const QString status = Aparado(&qry, "status_nfe");
+        listado = entrada ? StatusAceito(&qry) : status == QLatin1String("100");
+        if (!listado)
+            return;
         epc::TRegistroC100* c100 = bloco->RegistroC100New();
         c100->IND_OPER = entrada ? tpEntradaAquisicao : tpSaidaPrestacao;
         if (entrada) {
             // A supplier's invoice is the supplier's; a return the company sends back
             // goes out under its own invoice.
             c100->IND_EMIT
-                = Texto(&docs, "devolucao") == QLatin1String("N") ? edTerceiros : edEmissaoPropria;
+                = Texto(&qry, "devolucao") == QLatin1String("N") ? edTerceiros : edEmissaoPropria;
             c100->COD_PART
-                = QStringLiteral("F") + CompletaZerosEsquerda(Texto(&docs, "idfornecedor"), 5);
-            c100->NUM_DOC = QString::number(StrToInt(Aparado(&docs, "nota")));
-            c100->DT_DOC = docs.FieldByName(QStringLiteral("data_compra"))->AsDateTime();
+                = QStringLiteral("F") + CompletaZerosEsquerda(Texto(&qry, "idfornecedor"), 5);
+            c100->NUM_DOC = QString::number(StrToInt(Aparado(&qry, "nota")));
+            c100->DT_DOC = qry.FieldByName(QStringLiteral("data_compra"))->AsDateTime();
         } else {
             c100->IND_EMIT = edEmissaoPropria;
             c100->COD_PART
-                = QStringLiteral("C") + CompletaZerosEsquerda(Texto(&docs, "idcliente"), 5);
-            c100->NUM_DOC = QString::number(StrToInt(Aparado(&docs, "numero_doc")));
-            c100->DT_DOC = docs.FieldByName(QStringLiteral("data_entrega"))->AsDateTime();
+                = QStringLiteral("C") + CompletaZerosEsquerda(Texto(&qry, "idcliente"), 5);
+            c100->NUM_DOC = QString::number(StrToInt(Aparado(&qry, "numero_doc")));
+            c100->DT_DOC = qry.FieldByName(QStringLiteral("data_entrega"))->AsDateTime();
         }
         c100->DT_E_S = c100->DT_DOC;
-        const QString chave = Texto(&docs, "chave_nfe");
+        const QString chave = Texto(&qry, "chave_nfe");
         c100->COD_MOD = chave.trimmed().isEmpty() ? QStringLiteral("01") : QStringLiteral("55");
         c100->COD_SIT = epc::sdfRegular;
         c100->CHV_NFE = chave;
         c100->IND_PGTO = epc::tpPrazo;
-        c100->VL_DESC = Valor(&docs, "desconto");
-        c100->VL_MERC = Valor(&docs, "valor_total");
+        c100->VL_DESC = Valor(&qry, "desconto");
+        c100->VL_MERC = Valor(&qry, "valor_total");
         c100->IND_FRT = tfSemCobrancaFrete;
-        c100->VL_SEG = Valor(&docs, "valor_seguro");
-        c100->VL_OUT_DA = Valor(&docs, "valor_outros");
-        c100->VL_BC_ICMS = Valor(&docs, "base_icms");
-        c100->VL_ICMS = Valor(&docs, "valor_icms");
-        c100->VL_PIS = Valor(&docs, "valor_pis");
-        c100->VL_COFINS = Valor(&docs, "valor_cofins");
-        const double valorTotal = Numero(&docs, "valor_total");
-        const double ipi = Numero(&docs, "valor_ipi");
+        c100->VL_SEG = Valor(&qry, "valor_seguro");
+        c100->VL_OUT_DA = Valor(&qry, "valor_outros");
+        c100->VL_BC_ICMS = Valor(&qry, "base_icms");
+        c100->VL_ICMS = Valor(&qry, "valor_icms");
+        c100->VL_PIS = Valor(&qry, "valor_pis");
+        c100->VL_COFINS = Valor(&qry, "valor_cofins");
+        const double valorTotal = Numero(&qry, "valor_total");
+        const double ipi = Numero(&qry, "valor_ipi");
         if (VerificaSTIPI && !comST.contains(id))
-            c100->VL_DOC = Moeda(valorTotal - Numero(&docs, "valor_icms_st") - ipi);
+            c100->VL_DOC = Moeda(valorTotal - Numero(&qry, "valor_icms_st") - ipi);
         else {
             c100->VL_DOC = Moeda(valorTotal - ipi);
-            c100->VL_BC_ICMS_ST = Valor(&docs, "base_icms_st");
-            c100->VL_ICMS_ST = Valor(&docs, "valor_icms_st");
+            c100->VL_BC_ICMS_ST = Valor(&qry, "base_icms_st");
+            c100->VL_ICMS_ST = Valor(&qry, "valor_icms_st");
         }
         if (!VerificaSTIPI || comIPI.contains(id))
             c100->VL_IPI = Moeda(ipi);
-
-        // The share of the document that is ICMS base; a document without a total
-        // counts whole.
-        double fator = 1;
-        if (Numero(&docs, "valor_outros") > 0 && valorTotal != 0)
-            fator = Numero(&docs, "base_icms") / valorTotal;
-        int n = 0;
-        for (bool tem = Alcanca(itens, "documento", id); tem && Inteiro(&itens, "documento") == id;
-             tem = (itens.Next(), !itens.Eof())) {
-            // A document without items brings one empty row: no item to list.
-            if (itens.FieldByName(QStringLiteral("idproduto"))->IsNull())
-                continue;
-            Item(bloco, itens, ++n, entrada, fator);
+        fator = 1;
+        if (Numero(&qry, "valor_outros") > 0 && valorTotal != 0)
+            fator = Numero(&qry, "base_icms") / valorTotal;
+    };
+    Percorre(qry, DocumentosComItens(entrada), pDatai, pDataf, empresa, [&]() {
+        if (!campos) {
+            campos.emplace(&qry);
+            campoId = qry.FieldByName(QStringLiteral("id"));
         }
-    }
+        const int id = campoId->AsInteger();
+        if (lidos == 0 || id != documento)
+            novoDocumento(id);
+        // A document without items brings one empty row: no item to list.
+        if (listado && !campos->idproduto->IsNull())
+            Item(bloco, *campos, ++n, entrada, fator);
+    });
+    bloco->GravaFeitos();
 }
 
 void TSPED_PC::ConsolidacaoVendasC(

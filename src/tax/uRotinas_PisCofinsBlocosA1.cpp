@@ -22,45 +22,54 @@ QStringList ServicosPeriodo(const QString& colunas, bool porEmpresa)
     return sql;
 }
 
-const QString kDocumentos = QStringLiteral("select distinct p.id,p.idcliente,p.status_nfe,"
-                                           "p.coo,p.data_entrega,p.tipo_frete,p.valor_outros,"
-                                           "p.valor_total,p.desconto,p.base_iss,P.valor_iss,"
-                                           "P.valor_ipi,C.cnpj_cpf,P.valor_pis,P.base_pis,"
-                                           "P.base_cofins,P.valor_cofins,P.chave_nfe,"
-                                           "P.valor_frete from pedido p");
+const QString kDocumento = QStringLiteral("p.id,p.idcliente,p.status_nfe,"
+                                          "p.coo,p.data_entrega,p.tipo_frete,p.valor_outros,"
+                                          "p.valor_total,p.desconto,p.base_iss,P.valor_iss,"
+                                          "P.valor_ipi,C.cnpj_cpf,P.valor_pis,P.base_pis,"
+                                          "P.base_cofins,P.valor_cofins,P.chave_nfe,"
+                                          "P.valor_frete");
 
-// The items of every service order of the period, per order (`documento`) and item
-// columns, in the order of the orders: one read for the whole block.
-QStringList ItensServicos()
+} // namespace
+
+// Every service order of the period with its items merged per item columns, in the order
+// of the orders and, within one, of those columns: one row per item line, and one
+// without a product for an order without items. An item whose product is gone is not
+// listed (produto is null) but keeps its order in. One read for the whole block, walked
+// a row at a time, so a year's orders are never all in memory.
+QStringList pc::ServicosComItens()
 {
-    const QString grupo = QStringLiteral("p.id,i.idproduto,pr.unidade,i.aliq_iss,i.desconto,"
-                                         "i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins");
-    return {
-        QStringLiteral("select p.id as documento,i.idproduto,pr.unidade,i.aliq_iss,"),
-        QStringLiteral("i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins,"),
-        QStringLiteral("sum(i.quantidade) as qtd_produto,"),
-        QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_item,"),
-        QStringLiteral("sum(i.valor_total) as total_produto,"),
-        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc,"),
-        QStringLiteral("sum(i.base_iss) as val_base_iss,"),
-        QStringLiteral("sum(i.valor_iss) as val_iss,"),
-        QStringLiteral("sum(i.base_pis) as val_base_pis,"),
-        QStringLiteral("sum(i.valor_pis) as val_pis,"),
-        QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
-        QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
-        QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
-        QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
-        QStringLiteral("inner join produtos pr on pr.id = i.idproduto"),
-        QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
-        QStringLiteral("and p.cancelado = 'N'"),
-        QStringLiteral("and p.numdav is not null"),
-        QStringLiteral("and p.idempresa = :pEmpresa"),
-        QStringLiteral("and cf.apropriar_icms_ap = 'S'"),
-        QStringLiteral("and cf.tipo = 4"),
-        QStringLiteral("group by ") + grupo,
-        QStringLiteral("order by ") + grupo,
-    };
+    const QString item = QStringLiteral("i.idproduto,pr.unidade,i.aliq_iss,i.desconto,"
+                                        "i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins");
+    QStringList sql = ServicosPeriodo(
+        QStringList {
+            QStringLiteral("select ") + kDocumento + QStringLiteral(",pr.id as produto,"),
+            QStringLiteral("i.idproduto,pr.unidade,i.aliq_iss,"),
+            QStringLiteral("i.aliq_pis,i.aliq_cofins,i.cfop,i.cst_pis,i.cst_cofins,"),
+            QStringLiteral("sum(i.quantidade) as qtd_produto,"),
+            QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_item,"),
+            QStringLiteral("sum(i.valor_total) as total_produto,"),
+            QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc,"),
+            QStringLiteral("sum(i.base_iss) as val_base_iss,"),
+            QStringLiteral("sum(i.valor_iss) as val_iss,"),
+            QStringLiteral("sum(i.base_pis) as val_base_pis,"),
+            QStringLiteral("sum(i.valor_pis) as val_pis,"),
+            QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
+            QStringLiteral("sum(i.valor_cofins) as val_cofins from pedido p"),
+            QStringLiteral("left outer join pedido_itens i on i.idpedido = p.id"),
+            QStringLiteral("left outer join produtos pr on pr.id = i.idproduto"),
+        }
+            .join(QLatin1Char('\n')),
+        true);
+    // Grouped in the order asked for, the rows are sorted once; the order's other
+    // columns, which its id decides, close the list.
+    const QString ordem = QStringLiteral("p.id,") + item;
+    sql << QStringLiteral("group by ") + ordem + QStringLiteral(",pr.id,")
+            + kDocumento.mid(kDocumento.indexOf(QLatin1Char(',')) + 1)
+        << QStringLiteral("order by ") + ordem;
+    return sql;
 }
+
+namespace {
 
 // Receipts of the company's documents outside the ISS regime, by CST and CFOP.
 const QStringList kReceitas = {
@@ -111,85 +120,104 @@ void TSPED_PC::DadosBlocoPC_A(
 
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
-    TSQLQuery itens;
-    itens.SetSQLConnection(gConexao);
     for (CdsEmpresa->First(); !CdsEmpresa->Eof(); CdsEmpresa->Next()) {
         const int empresa = CdsEmpresa->FieldByName(QStringLiteral("ID"))->AsInteger();
         if (!ExisteServicoPeriodo(empresa, pDatai, pDataf))
             continue;
         bloco->RegistroA010New()->CNPJ = SomenteNumeros(Texto(CdsEmpresa, "CNPJ_CPF"));
 
-        QStringList documentos = ServicosPeriodo(kDocumentos, true);
-        documentos << QStringLiteral("order by p.id");
-        Abre(qry, documentos, pDatai, pDataf, empresa);
-        Abre(itens, ItensServicos(), pDatai, pDataf, empresa);
-        TField* itemDocumento = itens.FieldByName(QStringLiteral("documento"));
-        const int total = ContaRegistros(&qry);
+        Abre(qry,
+            ServicosPeriodo(
+                QStringLiteral("select count(distinct p.id) as total from pedido p"), true),
+            pDatai, pDataf, empresa);
+        const int total = qry.FieldByName(QStringLiteral("total"))->AsInteger();
+        qry.Close();
         Mensagem(QStringLiteral("Registros de Saidas"));
         if (sProgressBar1)
             sProgressBar1->SetMax(total);
         int n = 0;
-        for (qry.First(); !qry.Eof(); qry.Next()) {
-            if (sProgressBar1)
-                sProgressBar1->SetPosition(++n);
-            Application->ProcessMessages();
-            if (!StatusAceito(&qry))
-                continue;
-            epc::TRegistroA100* a100 = bloco->RegistroA100New();
-            a100->IND_OPER = epc::itoPrestado;
-            a100->IND_EMIT = epc::iedfProprio;
-            a100->COD_PART
-                = QStringLiteral("C") + CompletaZerosEsquerda(Texto(&qry, "idcliente"), 5);
-            a100->COD_SIT = epc::sdfRegular;
-            a100->NUM_DOC = QString::number(qry.FieldByName(QStringLiteral("coo"))->AsInteger());
-            a100->CHV_NFSE = Texto(&qry, "chave_nfe");
-            a100->DT_DOC = qry.FieldByName(QStringLiteral("data_entrega"))->AsDateTime();
-            a100->DT_EXE_SERV = a100->DT_DOC;
-            a100->IND_PGTO = epc::tpPrazo;
-            a100->VL_DESC = Valor(&qry, "desconto");
-            a100->VL_DOC = Valor(&qry, "valor_total");
-            a100->VL_ISS = Valor(&qry, "valor_iss");
-            a100->VL_BC_PIS = Valor(&qry, "base_pis");
-            a100->VL_PIS = Valor(&qry, "valor_pis");
-            a100->VL_BC_COFINS = Valor(&qry, "base_cofins");
-            a100->VL_COFINS = Valor(&qry, "valor_cofins");
-            // Part of the order outside the ISS base: its items' ISS in that proportion.
-            // An order without a total counts whole.
-            double fator = 1;
-            const double valorTotal = Numero(&qry, "valor_total");
-            if (Numero(&qry, "valor_outros") > 0 && valorTotal != 0)
-                fator = Numero(&qry, "base_iss") / valorTotal;
-
-            // The order's items: the rows of its id, the orders being read in id order.
-            const int id = qry.FieldByName(QStringLiteral("id"))->AsInteger();
-            while (!itens.Eof() && itemDocumento->AsInteger() < id)
-                itens.Next();
-            int item = 0;
-            double iss = 0;
-            for (; !itens.Eof() && itemDocumento->AsInteger() == id; itens.Next()) {
-                epc::TRegistroA170* a170 = bloco->RegistroA170New();
-                a170->NUM_ITEM = ++item;
-                a170->COD_ITEM
-                    = QString::number(itens.FieldByName(QStringLiteral("idproduto"))->AsInteger());
-                // Each line's quantity times its price, less its discount.
-                a170->VL_ITEM = Valor(&itens, "val_item");
-                a170->VL_DESC = Valor(&itens, "val_desc");
-                a170->CST_PIS = static_cast<epc::TACBrSituacaoTribPIS>(
-                    CstPisCofins(Texto(&itens, "cst_pis")));
-                a170->VL_BC_PIS = Valor(&itens, "val_base_pis");
-                a170->VL_PIS = Valor(&itens, "val_pis");
-                a170->ALIQ_PIS = Numero(&itens, "aliq_pis");
-                a170->CST_COFINS = static_cast<epc::TACBrSituacaoTribCOFINS>(
-                    CstPisCofins(Texto(&itens, "cst_cofins")));
-                a170->VL_BC_COFINS = Valor(&itens, "val_base_cofins");
-                a170->VL_COFINS = Valor(&itens, "val_cofins");
-                a170->ALIQ_COFINS = Numero(&itens, "aliq_cofins");
-                iss += Numero(&itens, "val_iss") * fator;
-            }
-            // The document's ISS is its items' ISS taken together.
-            if (item > 0)
+        int documento = 0;
+        epc::TRegistroA100* a100 = nullptr; // of the current order, when it is listed
+        int item = 0;
+        double iss = 0;
+        // Part of the order outside the ISS base: its items' ISS in that proportion. An
+        // order without a total counts whole.
+        double fator = 1;
+        // The document's ISS is its items' ISS taken together.
+        auto fechaDocumento = [&]() {
+            if (a100 && item > 0)
                 a100->VL_ISS = Currency::FromDouble(iss);
-        }
+        };
+        TField* campoId = nullptr;
+        TField* produto = nullptr;
+        Percorre(qry, ServicosComItens(), pDatai, pDataf, empresa, [&]() {
+            if (!campoId) {
+                campoId = qry.FieldByName(QStringLiteral("id"));
+                produto = qry.FieldByName(QStringLiteral("produto"));
+            }
+            const int id = campoId->AsInteger();
+            if (n == 0 || id != documento) {
+                fechaDocumento();
+                // The orders before it are written and leave memory.
+                bloco->GravaFeitos();
+                documento = id;
+                a100 = nullptr;
+                item = 0;
+                iss = 0;
+                ++n;
+                if (sProgressBar1)
+                    sProgressBar1->SetPosition(n);
+                Application->ProcessMessages();
+                if (!StatusAceito(&qry))
+                    return;
+                a100 = bloco->RegistroA100New();
+                a100->IND_OPER = epc::itoPrestado;
+                a100->IND_EMIT = epc::iedfProprio;
+                a100->COD_PART
+                    = QStringLiteral("C") + CompletaZerosEsquerda(Texto(&qry, "idcliente"), 5);
+                a100->COD_SIT = epc::sdfRegular;
+                a100->NUM_DOC
+                    = QString::number(qry.FieldByName(QStringLiteral("coo"))->AsInteger());
+                a100->CHV_NFSE = Texto(&qry, "chave_nfe");
+                a100->DT_DOC = qry.FieldByName(QStringLiteral("data_entrega"))->AsDateTime();
+                a100->DT_EXE_SERV = a100->DT_DOC;
+                a100->IND_PGTO = epc::tpPrazo;
+                a100->VL_DESC = Valor(&qry, "desconto");
+                a100->VL_DOC = Valor(&qry, "valor_total");
+                a100->VL_ISS = Valor(&qry, "valor_iss");
+                a100->VL_BC_PIS = Valor(&qry, "base_pis");
+                a100->VL_PIS = Valor(&qry, "valor_pis");
+                a100->VL_BC_COFINS = Valor(&qry, "base_cofins");
+                a100->VL_COFINS = Valor(&qry, "valor_cofins");
+                fator = 1;
+                const double valorTotal = Numero(&qry, "valor_total");
+                if (Numero(&qry, "valor_outros") > 0 && valorTotal != 0)
+                    fator = Numero(&qry, "base_iss") / valorTotal;
+            }
+            // An order without items, or an item whose product is gone, lists nothing.
+            if (!a100 || produto->IsNull())
+                return;
+            epc::TRegistroA170* a170 = bloco->RegistroA170New();
+            a170->NUM_ITEM = ++item;
+            a170->COD_ITEM
+                = QString::number(qry.FieldByName(QStringLiteral("idproduto"))->AsInteger());
+            // Each line's quantity times its price, less its discount.
+            a170->VL_ITEM = Valor(&qry, "val_item");
+            a170->VL_DESC = Valor(&qry, "val_desc");
+            a170->CST_PIS
+                = static_cast<epc::TACBrSituacaoTribPIS>(CstPisCofins(Texto(&qry, "cst_pis")));
+            a170->VL_BC_PIS = Valor(&qry, "val_base_pis");
+            a170->VL_PIS = Valor(&qry, "val_pis");
+            a170->ALIQ_PIS = Numero(&qry, "aliq_pis");
+            a170->CST_COFINS = static_cast<epc::TACBrSituacaoTribCOFINS>(
+                CstPisCofins(Texto(&qry, "cst_cofins")));
+            a170->VL_BC_COFINS = Valor(&qry, "val_base_cofins");
+            a170->VL_COFINS = Valor(&qry, "val_cofins");
+            a170->ALIQ_COFINS = Numero(&qry, "aliq_cofins");
+            iss += Numero(&qry, "val_iss") * fator;
+        });
+        fechaDocumento();
+        bloco->GravaFeitos();
     }
 }
 

@@ -70,6 +70,13 @@ inline void Abre(TSQLQuery& qry, const QStringList& sql, TDateTime Datai, TDateT
     qry.Open();
 }
 
+// The reads that walk a period's documents with their merged items, one row per item
+// line in the order of the documents (uRotinas_PisCofinsBlocoC.cpp, ...BlocosA1.cpp):
+// purchases (`entrada`) or NF-e sales of block C, and the service orders of block A.
+// Parameters pDatai, pDataf and pEmpresa.
+QStringList DocumentosComItens(bool entrada);
+QStringList ServicosComItens();
+
 // The same read handing the rows to `linha` one at a time, `qry` on that row: a year's
 // document items are never all in memory at once.
 inline void Percorre(TSQLQuery& qry, const QStringList& sql, TDateTime Datai, TDateTime Dataf,

@@ -6,6 +6,7 @@
 #include "support/DatabaseFixture.h"
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_PisCofins.h"
+#include "tax/uRotinas_PisCofinsComum.h"
 
 #include <QDate>
 #include <QFile>
@@ -1101,6 +1102,150 @@ TEST_F(PisCofinsArquivoDemo, TheDemoDatabaseGivesAWellFormedFile)
         EXPECT_TRUE(estab->startsWith("|0140|000001|RESTAURANTE DEMONSTRA\xc7\xc3O LTDA|"))
             << estab->constData();
     }
+}
+
+// Units that only the coupons' products carry come after the documents' units, in the
+// order the database sorts them: by their bytes in Windows-1252 ("\x8a" for Š before
+// "\xc7" for Ç, though Unicode puts Ç first), a shorter one before a longer one it
+// begins.
+TEST_F(PisCofinsGeracao, CouponOnlyUnitsFollowInTheDatabasesOrder)
+{
+    const struct {
+        int id;
+        const char* unidade;
+    } produtos[] = {
+        { 9301, "\xc3\x87X" }, // ÇX
+        { 9302, "m2" },
+        { 9303,
+            "\xc5\xa0"
+            "C" }, // ŠC
+        { 9304, "M2" },
+        { 9305, "A" },
+        { 9306, "M" },
+    };
+    Connection()->ExecuteDirect(QStringLiteral(
+        "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+        "data_pedido, data_entrega, coo, cancelado, valor_total) values (30, 902, 1, 1, 1, "
+        "'2024-03-18', '2024-03-18', 77, 'N', 60)"));
+    for (const auto& p : produtos) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                           "(%1, 'PRODUTO %1', '%2', '21069090')")
+                .arg(p.id)
+                .arg(QString::fromUtf8(p.unidade)));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, descricao, "
+                           "quantidade, valor, valor_total) values (%1, 30, %1, 'Item', 1, 10, 10)")
+                .arg(p.id));
+    }
+    m_pc.sNotasEntrada = true;
+    Bloco0();
+    const auto estab = Registros<epc::TRegistro0140>(Sped()->Bloco_0());
+    ASSERT_EQ(estab.size(), 1);
+    QStringList unidades;
+    for (const auto* r : Filhos<TRegistro0190>(estab[0]))
+        unidades << r->UNID;
+    // KG, LT and UN of the documents first, in no set order; then HR of the service
+    // orders sold under a coupon number, with the coupons' own.
+    ASSERT_EQ(unidades.size(), 10);
+    QStringList documentos = unidades.mid(0, 3);
+    documentos.sort();
+    EXPECT_EQ(documentos, (QStringList { "KG", "LT", "UN" }));
+    EXPECT_EQ(unidades.mid(3),
+        (QStringList { "A", "HR", "M", "M2", "m2",
+            QString::fromUtf8("\xc5\xa0"
+                              "C"),
+            QString::fromUtf8("\xc3\x87X") }));
+}
+
+// The documents with their merged items are read from the period's documents through
+// the date index and their items through the document's index, with one sort at most:
+// grouped in the order they are asked for, they are not sorted a second time.
+TEST_F(PisCofinsGeracao, DocumentsWithTheirItemsReadThroughIndexesSortedOnce)
+{
+    const struct {
+        const char* nome;
+        QStringList sql;
+        const char* documentos;
+        const char* itens;
+    } casos[] = {
+        { "purchases", pc::DocumentosComItens(true), "C INDEX (IX_COMPRAS_DATA",
+            "I INDEX (IX_COMPRAS_ITENS_COMPRA)" },
+        { "sales", pc::DocumentosComItens(false), "IDX_PEDIDO_DATA_ENTREGA",
+            "I INDEX (IDX_PEDIDO_ITENS_IDPEDIDO)" },
+        { "services", pc::ServicosComItens(), "IDX_PEDIDO_DATA_ENTREGA",
+            "I INDEX (IDX_PEDIDO_ITENS_IDPEDIDO)" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TSQLQuery q;
+        q.SetSQLConnection(Connection());
+        q.SQL() = c.sql;
+        q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Dia(2024, 3, 1));
+        q.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dia(2024, 3, 31));
+        q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(1);
+        const QString plano = q.Plan();
+        EXPECT_TRUE(plano.contains(QLatin1String(c.documentos))) << plano.toStdString();
+        EXPECT_TRUE(plano.contains(QLatin1String(c.itens))) << plano.toStdString();
+        EXPECT_LE(plano.count(QStringLiteral("SORT")), 1) << plano.toStdString();
+    }
+}
+
+using PisCofinsEscrita = PisCofinsArquivo;
+
+// A year's documents leave memory as they are written: after blocks A and C of a
+// generation only the last service order and the last document stay (parents for a
+// later line), and the file still lists every one of them with its items.
+TEST_F(PisCofinsEscrita, BlocksAAndCKeepOnlyTheLastDocumentInMemory)
+{
+    ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+    TACBrSPEDPisCofins* sped = Sped();
+    sped->SetPath(m_saida.path());
+    sped->SetArquivo(QStringLiteral("PISCOFINS.txt"));
+    sped->SetDelimitador(QStringLiteral("|"));
+    sped->SetTrimString(true);
+    sped->SetDT_INI(Dia(2024, 3, 1));
+    sped->SetDT_FIN(Dia(2024, 3, 31));
+    sped->IniciaGeracao();
+    m_pc.sNotasEntrada = true;
+    // Without a progress display, as a generation run unattended.
+    m_pc.sLbMensagem = nullptr;
+    m_pc.sProgressBar1 = nullptr;
+    m_pc.sProgressBar2 = nullptr;
+    // Cash regime for block A's orders, then detailed accrual for block C's documents.
+    Bloco0(3, 5, 1, 0, 0, 0);
+    auto* empresas = m_sped->CdsEmpresa.get();
+    auto emMemoria = [](const TBlocoSPED* bloco, const char* pai, const char* reg) {
+        int n = 0;
+        for (const auto& topo : bloco->Registros())
+            if (topo->REG() == QLatin1String(pai))
+                for (const auto& filho : topo->Filhos)
+                    n += filho->REG() == QLatin1String(reg);
+        return n;
+    };
+    m_pc.DadosBlocoPC_A(empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
+    EXPECT_EQ(emMemoria(sped->Bloco_A(), "A010", "A100"), 1);
+    m_pc.DadosBlocoPC_C(empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 2, false);
+    EXPECT_EQ(emMemoria(sped->Bloco_C(), "C010", "C100"), 1);
+    m_pc.DadosBlocoPC_D();
+    m_pc.DadosBlocoPC_F(empresas, Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 2);
+    m_pc.DadosBlocoPC_M();
+    m_pc.DadosBlocoPC_1(Dia(2024, 3, 1), Dia(2024, 3, 31), 2);
+    m_pc.DadosBlocoPC_9();
+
+    QFile f(m_saida.filePath(QStringLiteral("PISCOFINS.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    ConfereEstrutura(linhas);
+    QMap<QByteArray, int> contagem;
+    for (const QByteArray& l : linhas)
+        ++contagem[l.mid(1, 4)];
+    // The two service orders not denied (ServiceOrdersWithTheirItemsAndIss); the three
+    // purchases and six authorised sales with their eleven items
+    // (BlockCListsAuthorisedSalesAndPurchasesWithoutDeniedStatus).
+    EXPECT_EQ(contagem.value("A100"), 2);
+    EXPECT_EQ(contagem.value("C100"), 9);
+    EXPECT_EQ(contagem.value("C170"), 11);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "rtl/Currency.h"
 #include "rtl/SysUtils.h"
 #include "sped/ACBrSPED.h"
+#include "sped/ACBrSPEDPisCofins.h"
 
 #include <QDate>
 #include <QDir>
@@ -1171,4 +1172,51 @@ TEST_F(SpedEscrita, AnInvalidIdentifierStopsTheFileNamingWhoseItIs)
             EXPECT_EQ(Arquivo(), QByteArray("anterior"));
         EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("efd.txt.tmp"))));
     }
+}
+
+// An establishment of the EFD-Contribuicoes file lists its participants, then its units,
+// then its items, each kind in the order it was made, whatever order the builder made
+// them in.
+TEST(PisCofinsEstabelecimento, ParticipantsUnitsAndItemsInTheFilesOrder)
+{
+    TACBrSPEDPisCofins sped;
+    epc::TBloco_0* b = sped.Bloco_0();
+    b->Registro0140New();
+    const struct {
+        char tipo;
+        const char* codigo;
+    } feitos[] = {
+        { 'I', "1" },
+        { 'U', "UN" },
+        { 'P', "C00001" },
+        { 'I', "2" },
+        { 'P', "C00002" },
+        { 'U', "KG" },
+        { 'I', "3" },
+        { 'P', "F00003" },
+    };
+    for (const auto& f : feitos) {
+        const QString codigo = QLatin1String(f.codigo);
+        if (f.tipo == 'P')
+            b->Registro0150New(codigo);
+        else if (f.tipo == 'U')
+            b->Registro0190New(codigo);
+        else
+            b->Registro0200New(codigo);
+    }
+    QStringList obtidos;
+    for (const auto& r : b->Registros())
+        for (const auto& filho : r->Filhos) {
+            QString codigo;
+            if (const auto* p = dynamic_cast<const TRegistro0150*>(filho.get()))
+                codigo = p->COD_PART;
+            else if (const auto* u = dynamic_cast<const TRegistro0190*>(filho.get()))
+                codigo = u->UNID;
+            else if (const auto* i = dynamic_cast<const TRegistro0200*>(filho.get()))
+                codigo = i->COD_ITEM;
+            obtidos << filho->REG() + QLatin1Char(' ') + codigo;
+        }
+    EXPECT_EQ(obtidos,
+        (QStringList { "0150 C00001", "0150 C00002", "0150 F00003", "0190 UN", "0190 KG", "0200 1",
+            "0200 2", "0200 3" }));
 }

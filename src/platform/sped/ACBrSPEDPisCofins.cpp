@@ -391,8 +391,13 @@ void TBloco_0::Ordena(TRegistroSPED* pai)
         = { QStringLiteral("0150"), QStringLiteral("0190"), QStringLiteral("0200") };
     auto& filhos = pai->Filhos;
     const int tipo = int(ordem.indexOf(filhos.back()->REG()));
-    auto destino = std::find_if(filhos.begin(), filhos.end() - 1,
-        [&](const auto& f) { return ordem.indexOf(f->REG()) > tipo; });
+    // The children before the new one are in order already: it goes right after the
+    // last one of its type or an earlier one. Looked for from the end, a list made in
+    // the file's order (the usual case) costs one comparison per register, not a walk
+    // of every item listed so far.
+    auto destino = filhos.end() - 1;
+    while (destino != filhos.begin() && ordem.indexOf((*(destino - 1))->REG()) > tipo)
+        --destino;
     std::rotate(destino, filhos.end() - 1, filhos.end());
 }
 
