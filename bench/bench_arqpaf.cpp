@@ -246,6 +246,7 @@ void BM_RegistrosECF(benchmark::State& state)
     }
     state.counters["lines"] = double(amb.Linhas());
     state.counters["engine_start_MB"] = motorAntes.alocadoMB;
+    state.counters["engine_max_start_MB"] = motorAntes.maximoMB;
     ContaMemoriaDoMotor(state, amb.Conexao());
     state.counters["peak_MB"] = pico;
     GuardaArquivo(amb.Arquivo(), QStringLiteral("paf.txt"));

@@ -79,6 +79,7 @@ void BM_ArquivoSintegra(benchmark::State& state)
     }
     state.counters["lines"] = double(linhas);
     state.counters["engine_start_MB"] = motorAntes.alocadoMB;
+    state.counters["engine_max_start_MB"] = motorAntes.maximoMB;
     ContaMemoriaDoMotor(state, amb.Conexao());
     state.counters["peak_MB"] = pico;
     GuardaArquivo(amb.Arquivo(), QStringLiteral("sintegra.txt"));

@@ -118,6 +118,7 @@ void BM_ArquivoComponente(benchmark::State& state)
     state.counters["records_60I"] = double(registros60I);
     state.counters["file_bytes"] = double(QFile(amb.Arquivo()).size());
     state.counters["engine_start_MB"] = motorAntes.alocadoMB;
+    state.counters["engine_max_start_MB"] = motorAntes.maximoMB;
     ContaMemoriaDoMotor(state, amb.Conexao());
     state.counters["peak_MB"] = pico;
     state.counters["peak_growth_MB"] = acima;
