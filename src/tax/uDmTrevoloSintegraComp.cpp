@@ -274,7 +274,7 @@ void TDmTrevolo::GerarRegistro60M(
     if (!p60d && !p60i && !p60r)
         return;
 
-    // The period's coupon items are read once, month by month, and the rows of each
+    // The period's coupon items are read once, day by day, and the rows of each
     // reduction taken from them; whatever they cannot give exactly comes from the day's
     // procedure, as it would without them.
     TItensECFPeriodo itens(pDatai, pDataf);
