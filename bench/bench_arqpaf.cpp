@@ -237,6 +237,7 @@ void BM_RegistrosECF(benchmark::State& state)
     TAmbiente& amb = Ambiente();
     DmAuxiliar->CdsListaEstoque->EmptyDataSet();
     double pico = -1;
+    const TMemoriaDoMotor motorAntes = MemoriaDoMotor(amb.Conexao());
     for (auto _ : state) {
         const TPicoDeMemoria memoria;
         amb.Dm().RegistrosECF(amb.Arquivo(), kInicio, kFim, false);
@@ -244,6 +245,9 @@ void BM_RegistrosECF(benchmark::State& state)
             pico = memoria.PicoMB();
     }
     state.counters["lines"] = double(amb.Linhas());
+    state.counters["engine_start_MB"] = motorAntes.alocadoMB;
+    state.counters["engine_max_start_MB"] = motorAntes.maximoMB;
+    ContaMemoriaDoMotor(state, amb.Conexao());
     state.counters["peak_MB"] = pico;
     GuardaArquivo(amb.Arquivo(), QStringLiteral("paf.txt"));
 }

@@ -56,6 +56,7 @@ void BM_ArquivoSintegra(benchmark::State& state)
     TDmTrevolo& dm = amb.Dm();
     qint64 linhas = 0;
     double pico = -1;
+    const TMemoriaDoMotor motorAntes = MemoriaDoMotor(amb.Conexao());
     for (auto _ : state) {
         const TPicoDeMemoria memoria;
         AssignFile(dm.sArquivo, amb.Arquivo());
@@ -77,6 +78,9 @@ void BM_ArquivoSintegra(benchmark::State& state)
             pico = memoria.PicoMB();
     }
     state.counters["lines"] = double(linhas);
+    state.counters["engine_start_MB"] = motorAntes.alocadoMB;
+    state.counters["engine_max_start_MB"] = motorAntes.maximoMB;
+    ContaMemoriaDoMotor(state, amb.Conexao());
     state.counters["peak_MB"] = pico;
     GuardaArquivo(amb.Arquivo(), QStringLiteral("sintegra.txt"));
 }

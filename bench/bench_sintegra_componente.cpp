@@ -87,6 +87,7 @@ void BM_ArquivoComponente(benchmark::State& state)
     TACBrSintegra* s = DmAcBr->ACBrSintegra1.get();
     qint64 registros60I = 0;
     double pico = -1;
+    const TMemoriaDoMotor motorAntes = MemoriaDoMotor(amb.Conexao());
     double acima = 0;
     for (auto _ : state) {
         const TPicoDeMemoria memoria;
@@ -116,6 +117,9 @@ void BM_ArquivoComponente(benchmark::State& state)
     s->LimparRegistros();
     state.counters["records_60I"] = double(registros60I);
     state.counters["file_bytes"] = double(QFile(amb.Arquivo()).size());
+    state.counters["engine_start_MB"] = motorAntes.alocadoMB;
+    state.counters["engine_max_start_MB"] = motorAntes.maximoMB;
+    ContaMemoriaDoMotor(state, amb.Conexao());
     state.counters["peak_MB"] = pico;
     state.counters["peak_growth_MB"] = acima;
     GuardaArquivo(amb.Arquivo(), QStringLiteral("sintegra_componente.txt"));

@@ -46,6 +46,34 @@ double TPicoDeMemoria::AcimaMB() const
     return double(StatusKB("VmHWM") - m_baseKB) / 1024.0;
 }
 
+TMemoriaDoMotor MemoriaDoMotor(TSQLConnection* conexao)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(conexao);
+    q.SQL() << QStringLiteral("select d.mon$page_buffers * d.mon$page_size, "
+                              "m.mon$memory_allocated, m.mon$max_memory_allocated "
+                              "from mon$database d join mon$memory_usage m "
+                              "on m.mon$stat_id = d.mon$stat_id");
+    q.Open();
+    TMemoriaDoMotor m;
+    if (!q.IsEmpty()) {
+        constexpr double kMB = 1024.0 * 1024.0;
+        m.cacheMB = double(q.Fields(0)->AsLargeInt()) / kMB;
+        m.alocadoMB = double(q.Fields(1)->AsLargeInt()) / kMB;
+        m.maximoMB = double(q.Fields(2)->AsLargeInt()) / kMB;
+    }
+    q.Close();
+    return m;
+}
+
+void ContaMemoriaDoMotor(benchmark::State& state, TSQLConnection* conexao)
+{
+    const TMemoriaDoMotor m = MemoriaDoMotor(conexao);
+    state.counters["engine_cache_MB"] = m.cacheMB;
+    state.counters["engine_MB"] = m.alocadoMB;
+    state.counters["engine_max_MB"] = m.maximoMB;
+}
+
 void GuardaArquivo(const QString& arquivo, const QString& nome)
 {
     const QString pasta = qEnvironmentVariable("PELK_BENCH_ARQUIVOS");
@@ -127,4 +155,3 @@ int RodaBenchmarks(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
-

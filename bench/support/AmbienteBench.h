@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
 
@@ -110,6 +111,21 @@ public:
 private:
     qint64 m_baseKB = 0;
 };
+
+// What the database engine of this process holds for the database of `conexao`, read from
+// its monitoring tables: the page cache it may fill (pages x page size, MB), the memory
+// the database's pool has now and the most it has had since the database was opened
+// (MB). The embedded engine runs in this process: its cache and pools are part of the
+// resident size a benchmark's peak counts.
+struct TMemoriaDoMotor {
+    double cacheMB = 0;
+    double alocadoMB = 0;
+    double maximoMB = 0;
+};
+TMemoriaDoMotor MemoriaDoMotor(TSQLConnection* conexao);
+
+// The three figures as a benchmark's counters (engine_cache_MB, engine_MB, engine_max_MB).
+void ContaMemoriaDoMotor(benchmark::State& state, TSQLConnection* conexao);
 
 // Where a benchmark's file is kept for a byte-for-byte comparison of two builds:
 // PELK_BENCH_ARQUIVOS names a folder, and the file is copied there under `nome`

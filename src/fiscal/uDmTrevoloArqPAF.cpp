@@ -1149,9 +1149,9 @@ struct TCupomPAF {
     bool confere = false;
 };
 
-std::vector<TCupomPAF> LeCupons(TSQLQuery* q)
+// Each coupon of the query, as the engine hands it over.
+void ParaCadaCupom(TSQLQuery* q, const std::function<void(const TCupomPAF&)>& cupom)
 {
-    std::vector<TCupomPAF> cupons;
     TField *id = nullptr, *coo = nullptr, *ccf = nullptr, *data = nullptr, *valor = nullptr,
            *desconto = nullptr, *acrescimo = nullptr, *total = nullptr, *cancelado = nullptr,
            *cliente = nullptr, *cnpjcpf = nullptr, *md5 = nullptr;
@@ -1170,24 +1170,25 @@ std::vector<TCupomPAF> LeCupons(TSQLQuery* q)
             cnpjcpf = Campo(q, "CNPJCPF");
             md5 = Campo(q, "MD5REGISTRO");
         }
-        cupons.push_back({ id->AsInteger(), coo->AsInteger(), ccf->AsInteger(), data->AsDateTime(),
+        cupom({ id->AsInteger(), coo->AsInteger(), ccf->AsInteger(), data->AsDateTime(),
             valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(), total->AsFloat(),
             cancelado->AsString(), cliente->AsString(), cnpjcpf->AsString(),
             CarimboConfere(q, md5) });
         return true;
     });
-    return cupons;
 }
 
-// Each item of the query, as the engine hands it over, with its order's id.
-void ParaCadaItemCupom(TSQLQuery* q, const std::function<void(int, const TItemPAF&)>& item)
+// Each item of the query, as the engine hands it over, with its coupon's COO and CCF
+// (the query's COO_1 and CCF_1, which the stamp leaves out).
+void ParaCadaItemCupom(TSQLQuery* q, const std::function<void(int, int, const TItemPAF&)>& item)
 {
-    TField *idPedido = nullptr, *numItem = nullptr, *ean = nullptr, *descricao = nullptr,
+    TField *coo = nullptr, *ccf = nullptr, *numItem = nullptr, *ean = nullptr, *descricao = nullptr,
            *quantidade = nullptr, *valor = nullptr, *desconto = nullptr, *acrescimo = nullptr,
            *total = nullptr, *cancelado = nullptr, *idProduto = nullptr, *md5 = nullptr;
     q->ForEachRow([&] {
-        if (!idPedido) {
-            idPedido = Campo(q, "IDPEDIDO");
+        if (!coo) {
+            coo = Campo(q, "COO_1");
+            ccf = Campo(q, "CCF_1");
             numItem = Campo(q, "NUM_ITEM");
             ean = Campo(q, "EAN13");
             descricao = Campo(q, "DESCRICAO");
@@ -1200,7 +1201,7 @@ void ParaCadaItemCupom(TSQLQuery* q, const std::function<void(int, const TItemPA
             idProduto = Campo(q, "IDPRODUTO");
             md5 = Campo(q, "MD5REGISTRO");
         }
-        item(idPedido->AsInteger(),
+        item(coo->AsInteger(), ccf->AsInteger(),
             TItemPAF { numItem->AsInteger(), ean->AsString(), descricao->AsString(),
                 quantidade->AsFloat(), valor->AsFloat(), desconto->AsFloat(), acrescimo->AsFloat(),
                 total->AsFloat(), cancelado->AsString(), idProduto->AsInteger(),
@@ -1406,19 +1407,16 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
     // A register's coupons by order number and, where that ties (a coupon has none),
     // by the order's id, as R05 and R07 read their items and payments: the three list
     // them alike whatever the engine's sort does with ties.
-    const auto cuponsDoCaixa = [&](const QString& caixa) {
-        QStringList sql { QStringLiteral("select * from pedido"),
-            QStringLiteral("where pedido.data_entrega >= :pDatai") };
-        FiltraPedidosPeriodo(sql, caixa, 0, false);
-        sql.last() += QStringLiteral(", pedido.id");
-        const auto q = Consulta(sql);
-        ParametrosPedidosPeriodo(q->Params(), pDatai, pDataf, caixa);
-        return LeCupons(q.get());
-    };
-
+    // Each is written as it is read, so a year of coupons is never held.
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
-        for (const TCupomPAF& p : cuponsDoCaixa(caixa)) {
+        QStringList sqlCupons { QStringLiteral("select * from pedido"),
+            QStringLiteral("where pedido.data_entrega >= :pDatai") };
+        FiltraPedidosPeriodo(sqlCupons, caixa, 0, false);
+        sqlCupons.last() += QStringLiteral(", pedido.id");
+        const auto qc = Consulta(sqlCupons);
+        ParametrosPedidosPeriodo(qc->Params(), pDatai, pDataf, caixa);
+        ParaCadaCupom(qc.get(), [&](const TCupomPAF& p) {
             const bool identificado = Trim(p.cnpjcpf) != QLatin1String("11111111111");
             TLinhaFixa r(QStringLiteral("R04"), kRegistroR04);
             r.Codigo(QStringLiteral("R04"))
@@ -1443,7 +1441,7 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
                 .Texto(identificado ? p.cliente : QString())
                 .Digitos(identificado ? p.cnpjcpf : QString());
             Writeln(sArquivo, r.Linha());
-        }
+        });
     }
     TClientDataSet* geral = DmAuxiliar->CdsGeral.get();
     DmAuxiliar->AbreDadosReg61R4(pDatai, pDataf);
@@ -1487,24 +1485,18 @@ void TDmTrevolo::CriaRegistroR04R05(TDateTime pDatai, TDateTime pDataf)
     const TProdutosPAF produtos = LeProdutos();
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
-        // The coupons' counters by order id; the items come in their coupons' order (the
-        // order number, then the order and the item as they were recorded), one at a
-        // time, so a year of items is never held.
-        QHash<int, std::pair<int, int>> contadores;
-        for (const TCupomPAF& p : cuponsDoCaixa(caixa))
-            contadores.insert(p.id, { p.coo, p.ccf });
-        QStringList sql { QStringLiteral("select pedido_itens.* from pedido_itens"),
+        // The items come in their coupons' order (the order number, then the order and
+        // the item as they were recorded), one at a time and with their coupon's counters,
+        // so neither a year of items nor one of coupons is held.
+        QStringList sql { QStringLiteral("select pedido_itens.*, pedido.coo as coo_1, "
+                                         "pedido.ccf as ccf_1 from pedido_itens"),
             QStringLiteral("inner join pedido on pedido.id = pedido_itens.idpedido"),
             QStringLiteral("where pedido.data_entrega >= :pDatai") };
         FiltraPedidosPeriodo(sql, caixa, 0, false);
         sql.last() += QStringLiteral(", pedido.id, pedido_itens.id");
         const auto q = Consulta(sql);
         ParametrosPedidosPeriodo(q->Params(), pDatai, pDataf, caixa);
-        ParaCadaItemCupom(q.get(), [&](int idPedido, const TItemPAF& i) {
-            const auto cupom = contadores.constFind(idPedido);
-            if (cupom == contadores.constEnd())
-                return;
-            const auto [coo, ccf] = cupom.value();
+        ParaCadaItemCupom(q.get(), [&](int coo, int ccf, const TItemPAF& i) {
             const TProdutoPAF* prod = produtos.Busca(i.idProduto);
             QString codigo;
             if (i.cancelado != QLatin1String("N")) {
@@ -1610,9 +1602,20 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
     TModelosECF modelos;
 
     // The serial of each coupon of the period by its counter and day, read once: the
-    // printer that issued a document is the one of the coupon with its counter that day.
-    QHash<QPair<int, qint64>, QString> seriais;
+    // printer that issued a document is the one of the coupon with its counter that day
+    // (the first such coupon read). Kept as 16 bytes a coupon, the few serials apart.
+    struct TSerialCupom {
+        qint64 segundos;
+        int coo;
+        int serial;
+    };
+    const auto antes = [](const TSerialCupom& a, const TSerialCupom& b) {
+        return a.coo != b.coo ? a.coo < b.coo : a.segundos < b.segundos;
+    };
+    std::vector<TSerialCupom> porCupom;
+    QStringList seriais;
     {
+        QHash<QString, int> idSerial;
         const auto q = Consulta({ QStringLiteral("select p.coo, p.data_entrega, p.numserieecf"),
             QStringLiteral("from pedido p"), QStringLiteral("where p.data_entrega >= :pDatai"),
             QStringLiteral("and p.data_entrega <= :pDataf") });
@@ -1624,13 +1627,30 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
                 data = Campo(q.get(), "DATA_ENTREGA");
                 serial = Campo(q.get(), "NUMSERIEECF");
             }
-            const QPair<int, qint64> chave(
-                coo->AsInteger(), std::llround(data->AsDateTime().Value() * 86400));
-            if (!seriais.contains(chave))
-                seriais.insert(chave, serial->AsString());
+            const QString texto = serial->AsString();
+            auto id = idSerial.constFind(texto);
+            if (id == idSerial.constEnd()) {
+                id = idSerial.insert(texto, int(seriais.size()));
+                seriais << texto;
+            }
+            porCupom.push_back(
+                { std::llround(data->AsDateTime().Value() * 86400), coo->AsInteger(), id.value() });
             return true;
         });
+        // The first coupon read of each counter and day stays, the others go.
+        std::stable_sort(porCupom.begin(), porCupom.end(), antes);
+        porCupom.erase(std::unique(porCupom.begin(), porCupom.end(),
+                           [&](const TSerialCupom& a, const TSerialCupom& b) {
+                               return !antes(a, b) && !antes(b, a);
+                           }),
+            porCupom.end());
+        porCupom.shrink_to_fit();
     }
+    const auto serialDoCupom = [&](int coo, qint64 segundos) {
+        const TSerialCupom chave { segundos, coo, 0 };
+        const auto it = std::lower_bound(porCupom.begin(), porCupom.end(), chave, antes);
+        return it != porCupom.end() && !antes(chave, *it) ? seriais.at(it->serial) : QString();
+    };
 
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
@@ -1651,8 +1671,7 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
                 return true;
             const int coo = Campo(d, "COO")->AsInteger();
             const TDateTime data = Campo(d, "DATA")->AsDateTime();
-            QString serial
-                = seriais.value(QPair<int, qint64>(coo, std::llround(Dia(data).Value() * 86400)));
+            QString serial = serialDoCupom(coo, std::llround(Dia(data).Value() * 86400));
             if (serial.isEmpty())
                 serial = paf.gSerial;
             const bool semGRG = sigla == QLatin1String("CN") || sigla == QLatin1String("CC");
@@ -1689,15 +1708,47 @@ void TDmTrevolo::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
     };
     for (const QString& caixa : caixas) {
         RetornaDadosImpressora(caixa);
-        // The coupons in the order R04 lists them (see CriaRegistroR04R05).
-        QStringList sql { QStringLiteral("select * from pedido"),
-            QStringLiteral("where pedido.data_entrega >= :pDatai") };
-        FiltraPedidosPeriodo(sql, caixa, 0, false);
-        sql.last() += QStringLiteral(", pedido.id");
-        const auto qp = Consulta(sql);
-        ParametrosPedidosPeriodo(qp->Params(), pDatai, pDataf, caixa);
-        const std::vector<TCupomPAF> cupons = LeCupons(qp.get());
+        // What a payment line reads of its coupon, by the order's id: 12 bytes a coupon,
+        // its few cancellation marks apart.
+        struct TCupomR07 {
+            int coo;
+            int ccf;
+            int cancelado;
+        };
+        QHash<int, TCupomR07> cupons;
+        QStringList marcas;
+        {
+            QStringList sql { QStringLiteral("select pedido.id, pedido.coo, pedido.ccf, "
+                                             "pedido.cancelado from pedido"),
+                QStringLiteral("where pedido.data_entrega >= :pDatai") };
+            FiltraPedidosPeriodo(sql, caixa, 0, false);
+            // Looked up by id: their order is of no use here.
+            if (sql.last().startsWith(QLatin1String("order by")))
+                sql.removeLast();
+            const auto qp = Consulta(sql);
+            ParametrosPedidosPeriodo(qp->Params(), pDatai, pDataf, caixa);
+            TField *id = nullptr, *coo = nullptr, *ccf = nullptr, *cancelado = nullptr;
+            qp->ForEachRow([&] {
+                if (!id) {
+                    id = Campo(qp.get(), "ID");
+                    coo = Campo(qp.get(), "COO");
+                    ccf = Campo(qp.get(), "CCF");
+                    cancelado = Campo(qp.get(), "CANCELADO");
+                }
+                const QString marca = cancelado->AsString();
+                int k = int(marcas.indexOf(marca));
+                if (k < 0) {
+                    k = int(marcas.size());
+                    marcas << marca;
+                }
+                cupons.insert(id->AsInteger(), { coo->AsInteger(), ccf->AsInteger(), k });
+                return true;
+            });
+        }
 
+        // The payments come in their coupons' order as R04 lists them (the order number,
+        // then the order; see CriaRegistroR04R05), each coupon's together: they are
+        // written a coupon at a time.
         QStringList sqlFP { QStringLiteral("select pedido_formapag.* from pedido_formapag"),
             QStringLiteral("inner join pedido on pedido.id = pedido_formapag.idpedido"),
             QStringLiteral("where pedido.data_entrega >= :pDatai") };
@@ -1705,33 +1756,20 @@ void TDmTrevolo::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
         sqlFP.last() += QStringLiteral(", pedido.id, pedido_formapag.id");
         const auto q = Consulta(sqlFP);
         ParametrosPedidosPeriodo(q->Params(), pDatai, pDataf, caixa);
-        QHash<int, std::vector<TPagamento>> pagamentos;
-        TField *idPedido = nullptr, *tipo = nullptr, *descricao = nullptr, *valor = nullptr,
-               *troco = nullptr, *md5 = nullptr;
-        q->ForEachRow([&] {
-            if (!idPedido) {
-                idPedido = Campo(q.get(), "IDPEDIDO");
-                tipo = Campo(q.get(), "TIPO_DOCUMENTO");
-                descricao = Campo(q.get(), "DESCRICAO");
-                valor = Campo(q.get(), "VALOR");
-                troco = Campo(q.get(), "TROCO");
-                md5 = Campo(q.get(), "MD5REGISTRO");
-            }
-            pagamentos[idPedido->AsInteger()].push_back({ tipo->AsInteger(), descricao->AsString(),
-                valor->AsFloat() - troco->AsFloat(), CarimboConfere(q.get(), md5) });
-            return true;
-        });
-
-        for (const TCupomPAF& p : cupons) {
-            auto it = pagamentos.find(p.id);
-            if (it == pagamentos.end())
-                continue;
-            std::stable_sort(
-                it->begin(), it->end(), [decrescente](const TPagamento& a, const TPagamento& b) {
+        int idAtual = 0;
+        std::vector<TPagamento> doCupom;
+        const auto gravaCupom = [&] {
+            const auto it = cupons.constFind(idAtual);
+            if (doCupom.empty() || it == cupons.constEnd())
+                return;
+            std::stable_sort(doCupom.begin(), doCupom.end(),
+                [decrescente](const TPagamento& a, const TPagamento& b) {
                     return decrescente ? a.tipo > b.tipo : a.tipo < b.tipo;
                 });
-            const bool estornado = p.cancelado != QLatin1String("N");
-            for (const TPagamento& f : it.value()) {
+            const TCupomR07& p = it.value();
+            const QString& cancelado = marcas.at(p.cancelado);
+            const bool estornado = cancelado != QLatin1String("N");
+            for (const TPagamento& f : doCupom) {
                 TLinhaFixa r(QStringLiteral("R07"), kRegistroR07);
                 r.Codigo(QStringLiteral("R07"))
                     .Texto(paf.pSerial)
@@ -1743,11 +1781,33 @@ void TDmTrevolo::CriaRegistroR07(TDateTime pDatai, TDateTime pDataf)
                     .Inteiro(0)
                     .Texto(f.descricao)
                     .Valor(f.liquido)
-                    .Texto(p.cancelado)
+                    .Texto(cancelado)
                     .Valor(estornado ? f.liquido : 0);
                 Writeln(sArquivo, r.Linha());
             }
-        }
+        };
+        TField *idPedido = nullptr, *tipo = nullptr, *descricao = nullptr, *valor = nullptr,
+               *troco = nullptr, *md5 = nullptr;
+        q->ForEachRow([&] {
+            if (!idPedido) {
+                idPedido = Campo(q.get(), "IDPEDIDO");
+                tipo = Campo(q.get(), "TIPO_DOCUMENTO");
+                descricao = Campo(q.get(), "DESCRICAO");
+                valor = Campo(q.get(), "VALOR");
+                troco = Campo(q.get(), "TROCO");
+                md5 = Campo(q.get(), "MD5REGISTRO");
+            }
+            const int id = idPedido->AsInteger();
+            if (id != idAtual) {
+                gravaCupom();
+                doCupom.clear();
+                idAtual = id;
+            }
+            doCupom.push_back({ tipo->AsInteger(), descricao->AsString(),
+                valor->AsFloat() - troco->AsFloat(), CarimboConfere(q.get(), md5) });
+            return true;
+        });
+        gravaCupom();
     }
 }
 

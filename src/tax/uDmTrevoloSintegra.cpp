@@ -384,11 +384,11 @@ std::vector<TProduto60D> Produtos60D(const std::vector<TItem60I>& itens)
     return r;
 }
 
-// The rows of a period query ordered by order date and cash register, handed out one
-// day at a time and read a week at a time: only the week of the day asked for is in
-// memory, so a year costs no more than its busiest week, and a year takes some fifty
-// reads. Days must be asked in ascending order; rows of days nobody asks for are passed
-// over. `abre` opens the query for the days from one midnight to another (both
+// The rows of a period query ordered by order date and cash register, handed out and
+// read one day at a time: only the day asked for is in memory, so a year costs no more
+// than its busiest day (a week of a busy store's items held some 9 MB, and the engine
+// sorted as many rows at once). Days must be asked in ascending order; rows of days nobody asks for
+// are passed over. `abre` opens the query for the days from one midnight to another (both
 // included); `leitor` binds a query's fields and gives what reads its current row.
 template <class TLinha> class TItensDoDia {
 public:
@@ -412,7 +412,7 @@ public:
             m_dia = dia.Value();
             m_temDia = true;
             if (!m_q || m_dia > m_fimBloco)
-                AbreSemana();
+                AbreDia();
             for (; m_q && !m_q->Eof(); m_q->Next()) {
                 const double d = m_data->AsDateTime().Value();
                 if (d < m_dia)
@@ -434,14 +434,13 @@ public:
     }
 
 private:
-    // The rows of the day asked for and the six after it (within the period); none for
-    // a day outside the period.
-    void AbreSemana()
+    // The rows of the day asked for; none for a day outside the period.
+    void AbreDia()
     {
         Fecha();
         if (m_dia < m_inicio || m_dia > m_fim)
             return;
-        m_fimBloco = std::min(m_dia + 6, m_fim);
+        m_fimBloco = m_dia;
         m_q = m_abre(TDateTime(m_dia), TDateTime(m_fimBloco));
         m_data = Campo(m_q.get(), "DATA_PEDIDO");
         m_caixa = Campo(m_q.get(), "CAIXA");
@@ -651,11 +650,11 @@ void TDmTrevolo::ProcessaRegistro60m(
     std::map<std::tuple<QString, double, int>, TSoma60R> resumo;
     QSet<std::pair<qint64, QString>> diasResumidos;
 
-    // The period's totalizers are read once, and its coupon items a week at a time,
+    // The period's totalizers are read once, and its coupon items a day at a time,
     // ordered by day and register and handed to the reductions as the walk reaches their
     // day (60D sums them per product as the database would): a query per reduction costs
     // more than the rows it brings, and a year's items at once would not fit a busy
-    // store's till. The week's statement is prepared once for the whole walk.
+    // store's till. The day's statement is prepared once for the whole walk.
     const TSQLConnection::TKeepPrepared preparados(gConexao);
     const TDateTime inicio = Dia(pDatai);
     const TDateTime fim = Dia(pDataf);
@@ -986,23 +985,27 @@ void TDmTrevolo::ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf)
         QStringLiteral("order by produtos.ean13") });
     q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
     q->ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
-    q->Open();
-    TField* ean = Campo(q.get(), "EAN13");
-    TField* descricao = Campo(q.get(), "DESCRICAO");
-    TField* aliqIcms = Campo(q.get(), "ALIQ_ICMS");
-    TField* aliqIpi = Campo(q.get(), "ALIQ_IPI");
-    TField* unidade = Campo(q.get(), "UNIDADE");
-    TField* ncm = Campo(q.get(), "CODIGO_NCM");
-    TField* reducao = Campo(q.get(), "REDUCAO_BASE");
-    TField* baseSt = Campo(q.get(), "BASE_ICMS_ST");
+    TField *ean = nullptr, *descricao = nullptr, *aliqIcms = nullptr, *aliqIpi = nullptr,
+           *unidade = nullptr, *ncm = nullptr, *reducao = nullptr, *baseSt = nullptr;
     int linhas = 0;
     // A product is described once in the period, by its first row: one sold at two
-    // prices or rates is still one product, and the validator refuses it twice.
+    // prices or rates is still one product, and the validator refuses it twice. The
+    // rows (one per product, price and rate) are written as they are read.
     QSet<QString> descritos;
-    for (; !q->Eof(); q->Next()) {
+    q->ForEachRow([&] {
+        if (!ean) {
+            ean = Campo(q.get(), "EAN13");
+            descricao = Campo(q.get(), "DESCRICAO");
+            aliqIcms = Campo(q.get(), "ALIQ_ICMS");
+            aliqIpi = Campo(q.get(), "ALIQ_IPI");
+            unidade = Campo(q.get(), "UNIDADE");
+            ncm = Campo(q.get(), "CODIGO_NCM");
+            reducao = Campo(q.get(), "REDUCAO_BASE");
+            baseSt = Campo(q.get(), "BASE_ICMS_ST");
+        }
         const QString codigo = ean->AsString().trimmed();
         if (descritos.contains(codigo))
-            continue;
+            return true;
         descritos.insert(codigo);
         TLinhaFixa r(QStringLiteral("75"), kRegistro75);
         r.Codigo(QStringLiteral("75"))
@@ -1018,8 +1021,8 @@ void TDmTrevolo::ProcessaRegistro75(TDateTime pDatai, TDateTime pDataf)
             .Valor(baseSt->AsFloat());
         Writeln(sArquivo, r.Linha());
         ++linhas;
-    }
-    q->Close();
+        return true;
+    });
     if (linhas > 0)
         AcumulaTotalRegistro(QStringLiteral("75"), linhas);
 }

@@ -253,6 +253,10 @@ void TDmTrevolo::GerarRegistro54(TDateTime pDatai, TDateTime pDataf)
 void TDmTrevolo::GerarRegistro60M(
     TDateTime pDatai, TDateTime pDataf, bool p60d, bool p60i, bool p60r)
 {
+    // The totalisers of each reduction and the items of each day are read with the same
+    // statements hundreds of times over: they stay prepared for the whole walk, which
+    // runs to its end without waiting for anyone.
+    const TSQLConnection::TKeepPrepared preparados(gConexao);
     if (!DmAuxiliar->AbreDadosRegistro60M(pDatai, pDataf))
         return;
     TDataSet* reducoes = DmAuxiliar->CdsRegistros.get();
@@ -274,7 +278,7 @@ void TDmTrevolo::GerarRegistro60M(
     if (!p60d && !p60i && !p60r)
         return;
 
-    // The period's coupon items are read once, month by month, and the rows of each
+    // The period's coupon items are read once, day by day, and the rows of each
     // reduction taken from them; whatever they cannot give exactly comes from the day's
     // procedure, as it would without them.
     TItensECFPeriodo itens(pDatai, pDataf);

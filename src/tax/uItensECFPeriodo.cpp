@@ -153,12 +153,13 @@ struct TSerie {
 } // namespace
 
 struct TItensECFPeriodo::TDados {
-    QList<QPair<int, int>> meses; // first and last day of each month of the period
-    int mesLido = -1;
+    int primeiroDia = 0; // of the period
+    int ultimoDia = -1;
+    int diaLido = -1; // the last day read
     bool falhou = false;
     bool produtosLidos = false;
     std::unordered_map<int, TProduto> produtos;
-    QHash<TChave, TDia> dias; // of the last month read
+    QHash<TChave, TDia> dias; // of the last day read
     QHash<QString, TSerie> series;
 
     void LeProdutos()
@@ -192,8 +193,9 @@ struct TItensECFPeriodo::TDados {
         ds->Close();
     }
 
-    // Reads month k: the day rows when comDias, the month sums of every printer always.
-    void LeMes(int k, bool comDias)
+    // Reads one day: its rows when comDias, the month sums of every printer always. A
+    // day at a time, so a year costs no more memory than its busiest day.
+    void LeDia(int numero, bool comDias)
     {
         if (!produtosLidos) {
             LeProdutos();
@@ -201,7 +203,7 @@ struct TItensECFPeriodo::TDados {
         }
         dias.clear();
         TClientDataSet* ds = DmAuxiliar->CdsItensECF.get();
-        DmAuxiliar->AbreDadosItensECF(DiaDoNumero(meses[k].first), DiaDoNumero(meses[k].second));
+        DmAuxiliar->AbreDadosItensECF(DiaDoNumero(numero), DiaDoNumero(numero));
         TField* dia = ds->FieldByName(QStringLiteral("DIA"));
         TField* serie = ds->FieldByName(QStringLiteral("NUMSERIE"));
         TField* coo = ds->FieldByName(QStringLiteral("COO"));
@@ -211,7 +213,7 @@ struct TItensECFPeriodo::TDados {
         TField* quantidade = ds->FieldByName(QStringLiteral("QUANTIDADE"));
         TField* valor = ds->FieldByName(QStringLiteral("VALOR"));
         TField* desconto = ds->FieldByName(QStringLiteral("DESCONTO"));
-        const QDate mes = DiaDoNumero(meses[k].first).ToQDate();
+        const QDate mes = DiaDoNumero(numero).ToQDate();
         const int anoMes = mes.year() * 100 + mes.month();
         QHash<TChave, std::vector<TItem>> itens;
         for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -297,26 +299,23 @@ struct TItensECFPeriodo::TDados {
         return dia;
     }
 
-    // Reads the months up to the one holding the day (false when that month was passed,
-    // lies outside the period or could not be read).
+    // Reads the days up to this one (false when it was passed, lies outside the period
+    // or could not be read).
     bool AvancaAte(int dia)
     {
-        int k = 0;
-        while (k < meses.size() && meses[k].second < dia)
-            ++k;
-        if (k >= meses.size() || dia < meses[k].first || k < mesLido)
+        if (dia < primeiroDia || dia > ultimoDia || dia < diaLido)
             return false;
-        return LeAte(k, true);
+        return LeAte(dia, true);
     }
 
-    bool LeAte(int k, bool comDias)
+    bool LeAte(int dia, bool comDias)
     {
         if (falhou)
             return false;
         try {
-            while (mesLido < k) {
-                ++mesLido;
-                LeMes(mesLido, comDias && mesLido == k);
+            while (diaLido < dia) {
+                ++diaLido;
+                LeDia(diaLido, comDias && diaLido == dia);
             }
         } catch (const std::exception&) {
             // The procedures read the same rows: the feeders fall back on them, and they
@@ -347,15 +346,14 @@ struct TItensECFPeriodo::TDados {
 TItensECFPeriodo::TItensECFPeriodo(TDateTime pDatai, TDateTime pDataf)
     : d(std::make_unique<TDados>())
 {
-    QDate inicio = pDatai.ToQDate();
+    const QDate inicio = pDatai.ToQDate();
     const QDate fim = pDataf.ToQDate();
     const QDate epoca = TDateTime::Epoch();
-    while (inicio.isValid() && inicio <= fim) {
-        const QDate fimDoMes
-            = std::min(QDate(inicio.year(), inicio.month(), inicio.daysInMonth()), fim);
-        d->meses.append({ int(epoca.daysTo(inicio)), int(epoca.daysTo(fimDoMes)) });
-        inicio = fimDoMes.addDays(1);
+    if (inicio.isValid() && fim.isValid() && inicio <= fim) {
+        d->primeiroDia = int(epoca.daysTo(inicio));
+        d->ultimoDia = int(epoca.daysTo(fim));
     }
+    d->diaLido = d->primeiroDia - 1;
 }
 
 TItensECFPeriodo::~TItensECFPeriodo() = default;
@@ -375,7 +373,7 @@ const QList<TLinha60I>* TItensECFPeriodo::Itens60I(TDateTime dia, const QString&
 const QList<TLinha60R>* TItensECFPeriodo::Itens60R(const QString& numSerie)
 {
     const QString serie = AparaEspacos(numSerie);
-    if (serie.isEmpty() || !d->LeAte(int(d->meses.size()) - 1, false))
+    if (serie.isEmpty() || !d->LeAte(d->ultimoDia, false))
         return nullptr;
     static const QList<TLinha60R> nenhum;
     const auto s = d->series.find(serie);

@@ -1,4 +1,4 @@
-// The coupon items of a Sintegra period, read month by month in one plain pass, and the
+// The coupon items of a Sintegra period, read day by day in one plain pass, and the
 // rows the 60D, 60I and 60R sources give, worked out from them by the rules of the
 // database procedures proc_registro_60d, proc_registro_60i and PROC_REGISTRO_60R: the same
 // rows, values, texts and order. A busy store's year holds a million coupon items; one
@@ -52,8 +52,9 @@ struct TLinha60R {
 
 class TItensECFPeriodo {
 public:
-    // Reads nothing yet: each month is read when a day of it is first asked for. Days
-    // must be asked for in order; an earlier month than the last one read gives null.
+    // Reads nothing yet: each day is read when it is first asked for, with the days
+    // before it that nobody asked for (for the month sums). Days must be asked for in
+    // order; an earlier day than the last one read gives null.
     TItensECFPeriodo(TDateTime pDatai, TDateTime pDataf);
     ~TItensECFPeriodo();
     TItensECFPeriodo(const TItensECFPeriodo&) = delete;

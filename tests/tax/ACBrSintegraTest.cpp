@@ -562,6 +562,127 @@ TEST_F(ComponenteSintegra, ManyItemsComeBackWholeUnderTheirReduction)
     EXPECT_EQ(l[segundo + kPorDia + 2].mid(40, 10), QStringLiteral("PRODUTO P2"));
 }
 
+// A record that waited on disk is laid out from what it was listed with, as one still in
+// memory: sub-records of two days listed turn about (one printer's serial padded with
+// blanks in half of them) come back under their own reduction, in the order they were
+// listed, with their serial as listed.
+TEST_F(ComponenteSintegra, SubRecordsOfDaysListedTurnAboutComeBackUnderTheirReduction)
+{
+    constexpr int kItens = 10000;
+    const TDateTime dia1 = m_inicio;
+    const TDateTime dia2 = TDateTime::FromDate(QDate(2024, 3, 2));
+    s.Registros60M()->Add(Reducao(dia1, QStringLiteral("AAA")));
+    s.Registros60M()->Add(Reducao(dia2, QStringLiteral("AAA")));
+    for (int n = 0; n < kItens; ++n) {
+        auto* r = new TRegistro60I();
+        r->SetEmissao(n % 2 ? dia2 + 0.5 : dia1);
+        r->SetNumSerie(n % 4 < 2 ? QStringLiteral("AAA") : QStringLiteral(" AAA "));
+        r->SetModeloDoc(QStringLiteral("2D"));
+        r->SetCupom(n + 1);
+        r->SetItem(n % 7 + 1);
+        r->SetCodigo(QStringLiteral("789"));
+        r->SetQuantidade(2);
+        r->SetValor(1.5);
+        r->SetBaseDeCalculo(1.5);
+        r->SetStAliquota(QStringLiteral("F"));
+        s.Registros60I()->Add(r);
+        auto* d = new TRegistro60D();
+        d->SetEmissao(n % 2 ? dia2 : dia1);
+        d->SetNumSerie(QStringLiteral("AAA "));
+        d->SetCodigo(QStringLiteral("P%1").arg(n));
+        d->SetQuantidade(1);
+        s.Registros60D()->Add(d);
+    }
+    s.GerarArquivo();
+    const QStringList l = Linhas();
+    // 10, 11, each day's 60M, 60D and 60I, the totals.
+    ASSERT_EQ(l.size(), 2 + 2 + 2 * kItens + 1);
+    const int porDia = kItens / 2;
+    for (int dia = 0; dia < 2; ++dia) {
+        SCOPED_TRACE(dia);
+        const int m = 2 + dia * (1 + 2 * porDia);
+        EXPECT_TRUE(l[m].startsWith(
+            dia ? QLatin1String("60M20240302AAA ") : QLatin1String("60M20240301AAA ")));
+        for (int k = 0; k < porDia; ++k) {
+            SCOPED_TRACE(k);
+            const int n = 2 * k + dia; // the record's place in its list
+            ASSERT_EQ(l[m + 1 + k],
+                (dia ? QStringLiteral("60D20240302") : QStringLiteral("60D20240301"))
+                    + QStringLiteral("AAA                 ")
+                    + QStringLiteral("P%1").arg(n).leftJustified(14)
+                    + QStringLiteral("0000000001000") + QString(16, u'0') + QString(16, u'0')
+                    + QStringLiteral("    ") + QString(13, u'0') + QString(19, u' '));
+            ASSERT_EQ(l[m + 1 + porDia + k],
+                (dia ? QStringLiteral("60I20240302") : QStringLiteral("60I20240301"))
+                    + (n % 4 < 2 ? QStringLiteral("AAA                 ")
+                                 : QStringLiteral(" AAA                "))
+                    + QStringLiteral("2D")
+                    + QStringLiteral("%1").arg(n + 1, 6, 10, QLatin1Char('0'))
+                    + QStringLiteral("%1").arg(n % 7 + 1, 3, 10, QLatin1Char('0'))
+                    + QStringLiteral("789           ") + QStringLiteral("0000000002000")
+                    + QStringLiteral("0000000000150") + QStringLiteral("000000000150")
+                    + QStringLiteral("F   ") + QString(12, u'0') + QString(16, u' '));
+        }
+    }
+}
+
+// A record whose numbers do not fit is refused when the file is written, whether it
+// waited on disk or not, with the same message, and nothing is written. The record at
+// fault is listed first, so that it goes to disk with the thousands after it; a
+// product already described is checked all the same.
+TEST_F(ComponenteSintegra, RecordsThatWaitedOnDiskAreRefusedAlike)
+{
+    constexpr int kDepois = 5000;
+    struct Caso {
+        const char* nome;
+        std::function<void(TACBrSintegra&, int)> adiciona; // the record n of the list
+        const char* mensagem;
+    };
+    const TDateTime dia = m_inicio;
+    const Caso casos[] = {
+        { "coo_largo_60I",
+            [dia](TACBrSintegra& c, int n) {
+                auto* r = new TRegistro60I();
+                r->SetEmissao(dia);
+                r->SetNumSerie(QStringLiteral("AAA"));
+                r->SetCupom(n == 0 ? 1234567 : n);
+                c.Registros60I()->Add(r);
+            },
+            "Registro 60I, campo COO: o valor 1234567 não cabe em 6 posições." },
+        { "quantidade_negativa_60D",
+            [dia](TACBrSintegra& c, int n) {
+                auto* r = new TRegistro60D();
+                r->SetEmissao(dia);
+                r->SetNumSerie(QStringLiteral("AAA"));
+                r->SetQuantidade(n == 0 ? -1 : 1);
+                c.Registros60D()->Add(r);
+            },
+            "Registro 60D, campo QUANTIDADE: o valor -1,000 não cabe em 13 posições." },
+        { "produto_repetido_75",
+            [this](TACBrSintegra& c, int n) {
+                TRegistro75* r = Produto(QStringLiteral("P%1").arg(n < 2 ? 0 : n), m_inicio, m_fim);
+                if (n == 1)
+                    r->SetBaseST(1e12);
+                c.Registros75()->Add(r);
+            },
+            "Registro 75, campo BASE_ST: o valor 1000000000000,00 não cabe em 13 posições." },
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        s.LimparRegistros();
+        s.Registros60M()->Add(Reducao(dia, QStringLiteral("AAA")));
+        for (int n = 0; n < kDepois; ++n)
+            c.adiciona(s, n);
+        try {
+            s.GerarArquivo();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message().toStdString(), std::string(c.mensagem));
+        }
+        EXPECT_FALSE(QFile::exists(s.NomeArquivo()));
+    }
+}
+
 // Records that cannot wait on disk stop the feeder where it is: the record is refused,
 // the ones listed stay readable, and once the disk takes them again the list goes on.
 // The disk is "full" through the process's file size limit (the signal it raises

@@ -452,6 +452,42 @@ TEST_F(ComponenteFixture, TheReductionsItemsAreTheProceduresRows)
         periodo.contains(QStringLiteral("60R|032024|9101|1.000000|3.300000|3.300000|0760")));
 }
 
+// The items are read a day at a time: a day no reduction asks for (20 March, after the
+// last reduction) still counts in its printer's month records, and its coupon is listed
+// under no day of its own.
+TEST_F(ComponenteFixture, ADayWithoutAReductionCountsInTheMonthRecordsOnly)
+{
+    for (const char* comando :
+        { "insert into produtos (id, descricao, ean13, unidade, aliquota_icms, tributacao, "
+          "codigo_ncm) values (9201, 'SO NO MES', null, 'UN', 0, 1, '00000000')",
+            "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+            "data_pedido, caixa, coo, confirmada, cancelado, numserieecf) values (121, 1, 1, 1, "
+            "1, '2024-03-02 09:00', '001', 22, 'S', 'N', 'BE0101')",
+            "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, desconto, "
+            "cancelado, num_item) values (1201, 121, 9201, 2, 4, 0, 'N', 1)",
+            "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
+            "data_pedido, caixa, coo, confirmada, cancelado, numserieecf) values (122, 1, 1, 1, "
+            "1, '2024-03-20 09:00', '001', 90, 'S', 'N', 'BE0101')",
+            "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, desconto, "
+            "cancelado, num_item) values (1202, 122, 9201, 3, 4, 0.5, 'N', 1)" })
+        Sql(QLatin1String(comando));
+
+    S().LimparRegistros();
+    Dm().GerarRegistro60M(m_inicio, m_fim, true, true, true);
+    const QStringList sub = Sub60(S());
+    QStringList doProduto;
+    for (const QString& l : sub)
+        if (l.startsWith(QLatin1String("60")) && l.contains(QLatin1String("|9201|")))
+            doProduto << l;
+    // 2 x 4 on 2 March and 3 x 4 - 0.50 on 20 March: 5 units for 19.50 in the month.
+    EXPECT_EQ(doProduto,
+        QStringList(
+            { QStringLiteral("60D|20240302|BE0101|9201|2.000000|8.000000|0.000000|F|0.000000"),
+                QStringLiteral(
+                    "60I|20240302|BE0101|2D|22|1|9201|2.000000|4.000000|0.000000|F|0.000000"),
+                QStringLiteral("60R|032024|9201|5.000000|19.500000|0.000000|F") }));
+}
+
 TEST_F(ComponenteFixture, ADayWithTwoReductionsListsItsCouponsOnce)
 {
     // A second reduction of BE0101 on 5 March: same day, same printer, same coupons.

@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int kTamanhoRegistro = 126;
+constexpr int kTamanhoLinha = kTamanhoRegistro + 2; // with its CR LF
 
 // The byte of a character below U+0100 in a text field: its Windows-1252 byte, '?' where
 // the code page has another character in that place, and a space for the control
@@ -340,12 +341,15 @@ public:
                                   .arg(m_nome, m_arquivo.errorString()));
     }
 
-    void Grava(TLinha& linha)
+    void Grava(TLinha& linha) { Grava(linha.Bytes()); }
+
+    // A line laid out before, with its CR LF.
+    void Grava(const char* linha)
     {
-        if (m_usado + kTamanhoRegistro + 2 > kBloco)
+        if (m_usado + kTamanhoLinha > kBloco)
             Descarrega();
-        std::memcpy(m_bloco.get() + m_usado, linha.Bytes(), kTamanhoRegistro + 2);
-        m_usado += kTamanhoRegistro + 2;
+        std::memcpy(m_bloco.get() + m_usado, linha, kTamanhoLinha);
+        m_usado += kTamanhoLinha;
         ++m_linhas;
     }
 
@@ -407,27 +411,130 @@ public:
         // The feeders list a printer's records one after another: the last serial seen
         // saves most look-ups.
         if (m_ultimaId < 0 || numSerie != m_ultima) {
-            const QString serie = numSerie.trimmed();
-            auto it = m_ids.constFind(serie);
-            if (it == m_ids.constEnd())
-                it = m_ids.insert(serie, int(m_ids.size()));
+            m_ultimaId = Id(numSerie.trimmed());
             m_ultima = numSerie;
-            m_ultimaId = it.value();
         }
         return { DiaDe(emissao), m_ultimaId };
     }
 
+    // The same for a serial already without blanks around it.
+    TChave60 ChaveAparada(double emissao, QStringView serie)
+    {
+        if (m_ultimaAparadaId < 0 || serie != m_ultimaAparada) {
+            m_ultimaAparada = serie.toString();
+            m_ultimaAparadaId = Id(m_ultimaAparada);
+        }
+        return { DiaDe(TDateTime(emissao)), m_ultimaAparadaId };
+    }
+
+    // A 60D or 60I as its list gives it to the writer.
+    template <class T> TChave60 Chave(const T& ficha)
+    {
+        return ficha.registro ? Chave(ficha.registro->Emissao(), ficha.registro->NumSerie())
+                              : ChaveAparada(ficha.emissao, ficha.serie);
+    }
+
 private:
+    int Id(const QString& serie)
+    {
+        auto it = m_ids.constFind(serie);
+        if (it == m_ids.constEnd())
+            it = m_ids.insert(serie, int(m_ids.size()));
+        return it.value();
+    }
+
     QHash<QString, int> m_ids;
     QString m_ultima;
     int m_ultimaId = -1;
+    QString m_ultimaAparada;
+    int m_ultimaAparadaId = -1;
 };
 
 // The sub-records of one day and printer, in the order they were added.
+// The sub-records of one day and printer, in the order they were added: runs of
+// consecutive positions in their lists (first, one past the last), as the feeders list a
+// day's records one after another, so a group takes the same memory whatever the
+// number of its records.
+using TTrechos = std::vector<std::pair<int, int>>;
+
+void Junta(TTrechos& trechos, int i)
+{
+    if (!trechos.empty() && trechos.back().second == i)
+        ++trechos.back().second;
+    else
+        trechos.emplace_back(i, i + 1);
+}
+
 struct TGrupo60 {
-    std::vector<int> a, d, i;
+    TTrechos a, d, i;
     bool escrito = false;
 };
+
+// The lines of the records a year lists by the million, laid out alike when they are
+// written and when they are made ready while they wait on disk.
+TLinha LinhaDe(const TRegistro60D& s)
+{
+    TLinha l("60D");
+    l.Codigo("60D")
+        .Data(s.Emissao())
+        .Texto(20, s.NumSerie())
+        .Texto(14, s.Codigo())
+        .Quantidade("QUANTIDADE", 13, s.Quantidade())
+        .Valor("VALOR", 16, s.Valor())
+        .Valor("BASE_ICMS", 16, s.BaseDeCalculo())
+        .Texto(4, s.StAliquota())
+        .Valor("VALOR_ICMS", 13, s.ValorIcms())
+        .Brancos(19);
+    return l;
+}
+
+TLinha LinhaDe(const TRegistro60I& s)
+{
+    TLinha l("60I");
+    l.Codigo("60I")
+        .Data(s.Emissao())
+        .Texto(20, s.NumSerie())
+        .Texto(2, s.ModeloDoc())
+        .Inteiro("COO", 6, s.Cupom())
+        .Inteiro("NUMERO_ITEM", 3, s.Item())
+        .Texto(14, s.Codigo())
+        .Quantidade("QUANTIDADE", 13, s.Quantidade())
+        .Valor("VALOR", 13, s.Valor())
+        .Valor("BASE_ICMS", 12, s.BaseDeCalculo())
+        .Texto(4, s.StAliquota())
+        .Valor("VALOR_ICMS", 12, s.ValorIcms())
+        .Brancos(16);
+    return l;
+}
+
+// A 75 line in three parts: the product code and period (positions 3 to 32, what tells
+// one description from another), the texts, and the numbers.
+void Inicio75(TLinha& l, const TRegistro75& r)
+{
+    l.Codigo("75").Data(r.DataInicial()).Data(r.DataFinal()).Texto(14, r.Codigo());
+}
+
+void Textos75(TLinha& l, const TRegistro75& r)
+{
+    l.Texto(8, r.NCM()).Texto(53, r.Descricao()).Texto(6, r.Unidade());
+}
+
+void Numeros75(TLinha& l, const TRegistro75& r)
+{
+    l.Valor("ALIQUOTA_IPI", 5, r.AliquotaIpi())
+        .Valor("ALIQUOTA_ICMS", 4, r.AliquotaICMS())
+        .Valor("REDUCAO_BASE", 5, r.Reducao())
+        .Valor("BASE_ST", 13, r.BaseST());
+}
+
+TLinha LinhaDe(const TRegistro75& r)
+{
+    TLinha l("75");
+    Inicio75(l, r);
+    Textos75(l, r);
+    Numeros75(l, r);
+    return l;
+}
 
 struct THashChave75 {
     std::size_t operator()(const std::array<char, 30>& c) const
@@ -591,16 +698,64 @@ void Le(TLeCampos& l, TRegistro75& r)
     r.SetBaseST(l.Valor());
 }
 
+// What groups a record with its 60M: its day and its printer's serial number without
+// blanks around it (nothing for a 75).
+template <class T> void ChaveDaFicha(const T& r, double& emissao, QString& serie)
+{
+    emissao = r.Emissao().Value();
+    serie = r.NumSerie().trimmed();
+}
+
+void ChaveDaFicha(const TRegistro75&, double&, QString&) { }
+
+// The writer's card of a record (see TRegistrosEmDisco::TFicha): its day (8 bytes), the
+// number of UTF-16 units of its serial (4), whether its line follows (4), the serial and
+// the line with its CR LF. Every card takes an even number of bytes, so the serial of
+// each lies on a UTF-16 boundary of the block read back.
+template <class T> void GravaFicha(QByteArray& bytes, const T& r)
+{
+    double emissao = 0;
+    QString serie;
+    ChaveDaFicha(r, emissao, serie);
+    char linha[kTamanhoLinha];
+    qint32 pronta = 0;
+    try {
+        TLinha l = LinhaDe(r);
+        std::memcpy(linha, l.Bytes(), kTamanhoLinha);
+        pronta = 1;
+    } catch (...) {
+        // Laid out again when the file is written, where it raises what it raises.
+    }
+    const qint32 tamanho = qint32(serie.size());
+    bytes.append(reinterpret_cast<const char*>(&emissao), sizeof emissao);
+    bytes.append(reinterpret_cast<const char*>(&tamanho), sizeof tamanho);
+    bytes.append(reinterpret_cast<const char*>(&pronta), sizeof pronta);
+    bytes.append(reinterpret_cast<const char*>(serie.constData()), serie.size() * 2);
+    if (pronta)
+        bytes.append(linha, kTamanhoLinha);
+}
+
 } // namespace
 
 template <class T> struct TRegistrosEmDisco<T>::TDados {
     static constexpr int kBloco = 4096;
 
+    // Where a full block lies in the file: its records' fields, then their cards.
+    struct TBloco {
+        qint64 inicio;
+        qint64 campos;
+        qint64 fichas;
+    };
+
     std::vector<std::unique_ptr<T>> novos; // the block being filled
     std::unique_ptr<QTemporaryFile> arquivo;
-    std::vector<std::pair<qint64, qint64>> blocos; // where each full block lies in the file
+    std::vector<TBloco> blocos;
     int blocoLido = -1;
     std::vector<T> lidos;
+    int blocoFichas = -1;
+    std::unique_ptr<char[]> bytesFichas;
+    qint64 capacidadeFichas = 0;
+    std::vector<TFicha> fichas;
 
     int Count() const { return int(blocos.size()) * kBloco + int(novos.size()); }
 
@@ -611,6 +766,9 @@ template <class T> struct TRegistrosEmDisco<T>::TDados {
         TGravaCampos g(bytes);
         for (const auto& r : novos)
             Grava(g, *r);
+        const qint64 campos = bytes.size();
+        for (const auto& r : novos)
+            GravaFicha(bytes, *r);
         if (!arquivo) {
             auto novo = std::make_unique<QTemporaryFile>(
                 QDir(QDir::tempPath()).filePath(QStringLiteral("pelk-sintegra-XXXXXX")));
@@ -621,33 +779,71 @@ template <class T> struct TRegistrosEmDisco<T>::TDados {
                         .arg(novo->errorString()));
             arquivo = std::move(novo);
         }
-        const qint64 inicio = blocos.empty() ? 0 : blocos.back().first + blocos.back().second;
+        const qint64 inicio = blocos.empty()
+            ? 0
+            : blocos.back().inicio + blocos.back().campos + blocos.back().fichas;
         if (!arquivo->seek(inicio) || arquivo->write(bytes) != bytes.size() || !arquivo->flush())
             throw EInOutError(
                 QStringLiteral("Erro ao gravar o arquivo temporário dos registros do Sintegra: %1")
                     .arg(arquivo->errorString()));
-        blocos.emplace_back(inicio, bytes.size());
+        blocos.push_back({ inicio, campos, bytes.size() - campos });
         novos.clear();
+    }
+
+    // `tamanho` bytes of the file from `inicio` into `destino`.
+    void LeTrecho(qint64 inicio, qint64 tamanho, char* destino)
+    {
+        if (!arquivo->seek(inicio) || arquivo->read(destino, tamanho) != tamanho)
+            throw EInOutError(
+                QStringLiteral("Erro ao ler o arquivo temporário dos registros do Sintegra: %1")
+                    .arg(arquivo->errorString()));
     }
 
     void Le(int bloco)
     {
-        const auto [inicio, tamanho] = blocos[std::size_t(bloco)];
+        const TBloco& b = blocos[std::size_t(bloco)];
         blocoLido = -1;
-        if (!arquivo->seek(inicio))
-            throw EInOutError(
-                QStringLiteral("Erro ao ler o arquivo temporário dos registros do Sintegra: %1")
-                    .arg(arquivo->errorString()));
-        const QByteArray bytes = arquivo->read(tamanho);
-        if (bytes.size() != tamanho)
-            throw EInOutError(
-                QStringLiteral("Erro ao ler o arquivo temporário dos registros do Sintegra: %1")
-                    .arg(arquivo->errorString()));
+        QByteArray bytes(b.campos, Qt::Uninitialized);
+        LeTrecho(b.inicio, b.campos, bytes.data());
         TLeCampos l(bytes.constData(), bytes.constData() + bytes.size());
         lidos.resize(kBloco);
         for (T& r : lidos)
             ::Le(l, r);
         blocoLido = bloco;
+    }
+
+    void LeFichas(int bloco)
+    {
+        const TBloco& b = blocos[std::size_t(bloco)];
+        blocoFichas = -1;
+        if (capacidadeFichas < b.fichas) {
+            bytesFichas = std::make_unique<char[]>(std::size_t(b.fichas));
+            capacidadeFichas = b.fichas;
+        }
+        char* p = bytesFichas.get();
+        LeTrecho(b.inicio + b.campos, b.fichas, p);
+        const char* fim = p + b.fichas;
+        const auto pega = [&](qint64 n) {
+            if (n < 0 || n > fim - p)
+                throw EInOutError(QStringLiteral("Arquivo temporário dos registros do Sintegra "
+                                                 "incompleto."));
+            const char* q = p;
+            p += n;
+            return q;
+        };
+        fichas.resize(kBloco);
+        for (TFicha& f : fichas) {
+            qint32 tamanho = 0;
+            qint32 pronta = 0;
+            f.registro = nullptr;
+            std::memcpy(&f.emissao, pega(sizeof f.emissao), sizeof f.emissao);
+            std::memcpy(&tamanho, pega(sizeof tamanho), sizeof tamanho);
+            std::memcpy(&pronta, pega(sizeof pronta), sizeof pronta);
+            f.serie = QStringView(
+                reinterpret_cast<const char16_t*>(pega(qint64(tamanho) * 2)), tamanho);
+            f.linha = pronta ? pega(kTamanhoLinha) : nullptr;
+        }
+        blocoFichas = bloco;
     }
 };
 
@@ -685,6 +881,21 @@ template <class T> const T* TRegistrosEmDisco<T>::Items(int i) const
     if (bloco != d->blocoLido)
         d->Le(bloco);
     return &d->lidos[std::size_t(i % TDados::kBloco)];
+}
+
+template <class T> typename TRegistrosEmDisco<T>::TFicha TRegistrosEmDisco<T>::Ficha(int i) const
+{
+    if (i < 0 || i >= d->Count())
+        throw std::out_of_range("TRegistrosEmDisco::Ficha");
+    const int bloco = i / TDados::kBloco;
+    if (bloco == int(d->blocos.size())) {
+        TFicha f;
+        f.registro = d->novos[std::size_t(i % TDados::kBloco)].get();
+        return f;
+    }
+    if (bloco != d->blocoFichas)
+        d->LeFichas(bloco);
+    return d->fichas[std::size_t(i % TDados::kBloco)];
 }
 
 template <class T> void TRegistrosEmDisco<T>::Clear()
@@ -846,8 +1057,7 @@ void TACBrSintegra::GerarArquivo()
     TChaves60 chaves;
     QHash<TChave60, int> indiceGrupos;
     std::vector<TGrupo60> grupos;
-    auto grupo = [&](TDateTime emissao, const QString& numSerie) -> TGrupo60& {
-        const TChave60 chave = chaves.Chave(emissao, numSerie);
+    auto grupo = [&](TChave60 chave) -> TGrupo60& {
         auto it = indiceGrupos.constFind(chave);
         if (it == indiceGrupos.constEnd()) {
             it = indiceGrupos.insert(chave, int(grupos.size()));
@@ -856,14 +1066,24 @@ void TACBrSintegra::GerarArquivo()
         return grupos[std::size_t(it.value())];
     };
     for (int i = 0; i < m_registros60A.Count(); ++i)
-        grupo(m_registros60A.Items(i)->Emissao(), m_registros60A.Items(i)->NumSerie())
-            .a.push_back(i);
+        Junta(grupo(chaves.Chave(
+                        m_registros60A.Items(i)->Emissao(), m_registros60A.Items(i)->NumSerie()))
+                  .a,
+            i);
     for (int i = 0; i < m_registros60D.Count(); ++i)
-        grupo(m_registros60D.Items(i)->Emissao(), m_registros60D.Items(i)->NumSerie())
-            .d.push_back(i);
+        Junta(grupo(chaves.Chave(m_registros60D.Ficha(i))).d, i);
     for (int i = 0; i < m_registros60I.Count(); ++i)
-        grupo(m_registros60I.Items(i)->Emissao(), m_registros60I.Items(i)->NumSerie())
-            .i.push_back(i);
+        Junta(grupo(chaves.Chave(m_registros60I.Ficha(i))).i, i);
+    // A 60D or 60I as its list keeps it: its line laid out already, or laid out now.
+    const auto gravaSub = [&](const auto& lista, int i) {
+        const auto ficha = lista.Ficha(i);
+        if (ficha.linha) {
+            saida.Grava(ficha.linha);
+        } else {
+            TLinha l = LinhaDe(ficha.registro ? *ficha.registro : *lista.Items(i));
+            grava(l);
+        }
+    };
     int total60 = 0;
     for (int m = 0; m < m_registros60M.Count(); ++m) {
         const TRegistro60M* r = m_registros60M.Items(m);
@@ -881,55 +1101,33 @@ void TACBrSintegra::GerarArquivo()
                   .Valor("GRANDE_TOTAL", 16, r->ValorGT())
                   .Brancos(37));
         ++total60;
-        TGrupo60& g = grupo(r->Emissao(), r->NumSerie());
+        TGrupo60& g = grupo(chaves.Chave(r->Emissao(), r->NumSerie()));
         // A second reduction of the same day and printer shares the first one's items.
         if (g.escrito)
             continue;
         g.escrito = true;
-        for (int i : g.a) {
-            const TRegistro60A* s = m_registros60A.Items(i);
-            grava(TLinha("60A")
-                      .Codigo("60A")
-                      .Data(s->Emissao())
-                      .Texto(20, s->NumSerie())
-                      .Texto(4, s->StAliquota())
-                      .Valor("VALOR", 12, s->Valor())
-                      .Brancos(79));
-            ++total60;
-        }
-        for (int i : g.d) {
-            const TRegistro60D* s = m_registros60D.Items(i);
-            grava(TLinha("60D")
-                      .Codigo("60D")
-                      .Data(s->Emissao())
-                      .Texto(20, s->NumSerie())
-                      .Texto(14, s->Codigo())
-                      .Quantidade("QUANTIDADE", 13, s->Quantidade())
-                      .Valor("VALOR", 16, s->Valor())
-                      .Valor("BASE_ICMS", 16, s->BaseDeCalculo())
-                      .Texto(4, s->StAliquota())
-                      .Valor("VALOR_ICMS", 13, s->ValorIcms())
-                      .Brancos(19));
-            ++total60;
-        }
-        for (int i : g.i) {
-            const TRegistro60I* s = m_registros60I.Items(i);
-            grava(TLinha("60I")
-                      .Codigo("60I")
-                      .Data(s->Emissao())
-                      .Texto(20, s->NumSerie())
-                      .Texto(2, s->ModeloDoc())
-                      .Inteiro("COO", 6, s->Cupom())
-                      .Inteiro("NUMERO_ITEM", 3, s->Item())
-                      .Texto(14, s->Codigo())
-                      .Quantidade("QUANTIDADE", 13, s->Quantidade())
-                      .Valor("VALOR", 13, s->Valor())
-                      .Valor("BASE_ICMS", 12, s->BaseDeCalculo())
-                      .Texto(4, s->StAliquota())
-                      .Valor("VALOR_ICMS", 12, s->ValorIcms())
-                      .Brancos(16));
-            ++total60;
-        }
+        for (const auto& [inicio, fim] : g.a)
+            for (int i = inicio; i < fim; ++i) {
+                const TRegistro60A* s = m_registros60A.Items(i);
+                grava(TLinha("60A")
+                          .Codigo("60A")
+                          .Data(s->Emissao())
+                          .Texto(20, s->NumSerie())
+                          .Texto(4, s->StAliquota())
+                          .Valor("VALOR", 12, s->Valor())
+                          .Brancos(79));
+                ++total60;
+            }
+        for (const auto& [inicio, fim] : g.d)
+            for (int i = inicio; i < fim; ++i) {
+                gravaSub(m_registros60D, i);
+                ++total60;
+            }
+        for (const auto& [inicio, fim] : g.i)
+            for (int i = inicio; i < fim; ++i) {
+                gravaSub(m_registros60I, i);
+                ++total60;
+            }
     }
     // A sub-record whose reduction is not in the file would be written under no 60M:
     // refused rather than dropped.
@@ -939,12 +1137,12 @@ void TACBrSintegra::GerarArquivo()
         if (g.escrito)
             continue;
         const auto [emissao, numSerie] = !g.a.empty()
-            ? std::pair(m_registros60A.Items(g.a.front())->Emissao(),
-                m_registros60A.Items(g.a.front())->NumSerie())
-            : !g.d.empty() ? std::pair(m_registros60D.Items(g.d.front())->Emissao(),
-                  m_registros60D.Items(g.d.front())->NumSerie())
-                           : std::pair(m_registros60I.Items(g.i.front())->Emissao(),
-                               m_registros60I.Items(g.i.front())->NumSerie());
+            ? std::pair(m_registros60A.Items(g.a.front().first)->Emissao(),
+                m_registros60A.Items(g.a.front().first)->NumSerie())
+            : !g.d.empty() ? std::pair(m_registros60D.Items(g.d.front().first)->Emissao(),
+                  m_registros60D.Items(g.d.front().first)->NumSerie())
+                           : std::pair(m_registros60I.Items(g.i.front().first)->Emissao(),
+                               m_registros60I.Items(g.i.front().first)->NumSerie());
         throw Exception(QStringLiteral("Registro 60 sem o 60M do dia e equipamento %1.")
                             .arg(FormatDateTime(QStringLiteral("yyyymmdd"), emissao)
                                 + QLatin1Char('|') + numSerie.trimmed()));
@@ -1088,23 +1286,29 @@ void TACBrSintegra::GerarArquivo()
     int total75 = 0;
     std::unordered_set<std::array<char, 30>, THashChave75> produtos;
     for (int i = 0; i < m_registros75.Count(); ++i) {
-        const TRegistro75* r = m_registros75.Items(i);
-        TLinha l("75");
-        l.Codigo("75").Data(r->DataInicial()).Data(r->DataFinal()).Texto(14, r->Codigo());
-        // The same code, period and all: positions 3 to 32 of the line. The texts of a
-        // product already described are not laid out; its numbers are checked all the
-        // same, as any record listed.
+        // The same code, period and all: positions 3 to 32 of the line.
         std::array<char, 30> chave;
+        const auto ficha = m_registros75.Ficha(i);
+        if (ficha.linha) {
+            std::memcpy(chave.data(), ficha.linha + 2, chave.size());
+            if (produtos.insert(chave).second) {
+                saida.Grava(ficha.linha);
+                ++total75;
+            }
+            continue;
+        }
+        const TRegistro75& r = ficha.registro ? *ficha.registro : *m_registros75.Items(i);
+        TLinha l("75");
+        Inicio75(l, r);
+        // The texts of a product already described are not laid out; its numbers are
+        // checked all the same, as any record listed.
         std::memcpy(chave.data(), l.Inicio() + 2, chave.size());
         const bool novo = produtos.insert(chave).second;
         if (novo)
-            l.Texto(8, r->NCM()).Texto(53, r->Descricao()).Texto(6, r->Unidade());
+            Textos75(l, r);
         else
             l.Pula(8 + 53 + 6);
-        l.Valor("ALIQUOTA_IPI", 5, r->AliquotaIpi())
-            .Valor("ALIQUOTA_ICMS", 4, r->AliquotaICMS())
-            .Valor("REDUCAO_BASE", 5, r->Reducao())
-            .Valor("BASE_ST", 13, r->BaseST());
+        Numeros75(l, r);
         if (!novo)
             continue;
         grava(l);

@@ -5,6 +5,7 @@
 #include "rtl/TDateTime.h"
 
 #include <QString>
+#include <QStringView>
 #include <memory>
 #include <vector>
 
@@ -317,6 +318,23 @@ public:
     void Clear();
 
 private:
+    friend class TACBrSintegra;
+
+    // What the file's writer reads of record i. A record of the block being filled is
+    // given as it is (`registro`); one that waited on disk comes as its day and printer
+    // (the serial number without blanks around it) and the line laid out when its block
+    // went to disk, so a year of records is not made again to be written; `linha` is
+    // nullptr where the record could not be laid out (the writer lays it out itself and
+    // raises what that raises). Valid until the next Ficha of another block, the next Add
+    // or Clear.
+    struct TFicha {
+        const T* registro = nullptr;
+        double emissao = 0;
+        QStringView serie;
+        const char* linha = nullptr;
+    };
+    TFicha Ficha(int i) const;
+
     struct TDados;
     std::unique_ptr<TDados> d;
 };
