@@ -503,7 +503,9 @@ void TSPED_EFD::ImpressorasFiscais(
                         << QStringLiteral("and m.data_movimento between :pDatai and :pDataf")
                         << QStringLiteral("and m.idempresa = :pEmpresa and a.totalizador > 0")
                         << QStringLiteral("order by m.data_movimento, m.id, a.id");
-    // The day's coupon items per CST, rate and product, for every totalizer of the day.
+    // The day's coupon items of the printer per CST, rate and product, for every
+    // totalizer of the day: only the printer's own coupons, or a store with two printers
+    // would list each day's products under both.
     // They are read a month at a time, grouped by day too: one query per day paid its
     // fixed cost on every day of the year, for each printer.
     TSQLQuery produtos;
@@ -518,6 +520,7 @@ void TSPED_EFD::ImpressorasFiscais(
         << QStringLiteral("where p.data_entrega between :pInicio and :pFim")
         << QStringLiteral("and p.cancelado = 'N'")
         << QStringLiteral("and coalesce(p.coo, 0) > 0 and p.idempresa = :pEmpresa")
+        << QStringLiteral("and p.numserieecf = :pSerie")
         << QStringLiteral("and coalesce(i.cancelado, 'N') <> 'S'")
         << QStringLiteral("and i.cst is not null and i.aliq_icms is not null")
         << QStringLiteral("group by p.data_entrega, i.cst, i.aliq_icms, i.idproduto, i.unidade")
@@ -532,17 +535,19 @@ void TSPED_EFD::ImpressorasFiscais(
     // midnight, as "data_entrega = day" does.
     QHash<double, TProdutosDoDia> produtosDoMes;
     QDate mesLido;
+    QString serieLida;
     const TProdutosDoDia nenhum;
-    const auto produtosDoDia = [&](TDateTime dia) -> const TProdutosDoDia& {
+    const auto produtosDoDia = [&](TDateTime dia, const QString& serie) -> const TProdutosDoDia& {
         const QDate data = TDateTime(dia.DatePart()).ToQDate();
         const QDate mes(data.year(), data.month(), 1);
-        if (mes != mesLido) {
+        if (mes != mesLido || serie != serieLida) {
             produtosDoMes.clear();
             produtos.Close();
             produtos.ParamByName(QStringLiteral("pInicio"))->SetAsDate(TDateTime::FromDate(mes));
             produtos.ParamByName(QStringLiteral("pFim"))
                 ->SetAsDate(TDateTime::FromDate(mes.addMonths(1).addDays(-1)));
             produtos.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
+            produtos.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
             produtos.Open();
             for (; !produtos.Eof(); produtos.Next())
                 produtosDoMes[Data(&produtos, "data_entrega").Value()]
@@ -554,6 +559,7 @@ void TSPED_EFD::ImpressorasFiscais(
                                      Numero(&produtos, "valor_cofins") });
             produtos.Close();
             mesLido = mes;
+            serieLida = serie;
         }
         const auto doDia = produtosDoMes.constFind(dia.DatePart());
         return doDia == produtosDoMes.cend() ? nenhum : *doDia;
@@ -677,7 +683,7 @@ void TSPED_EFD::ImpressorasFiscais(
                 c420->NR_TOT = nrTot;
 
                 if (pPerfil == 1 && !cstItem.isEmpty()) {
-                    const TProdutosDoDia& doDia = produtosDoDia(dia);
+                    const TProdutosDoDia& doDia = produtosDoDia(dia, serie);
                     const auto linhas = doDia.constFind({ cstItem, aliquota });
                     if (linhas != doDia.constEnd())
                         for (const ProdutoDia& pd : *linhas) {

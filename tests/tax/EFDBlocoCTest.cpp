@@ -696,6 +696,39 @@ TEST_F(EFDBlocoC, ProfileBListsTheDaysAndTheProductsOfEachTotalizer)
     EXPECT_EQ(m_efd.sDebitos, 0);
 }
 
+// Two printers sell on the same day: each printer's totalizers list only the products of
+// its own coupons. ECF-A sold 6 x 9101 = 60,00 and 4 x 9102 = 40,00 at 18% (COO 100) and
+// 2 x 9102 = 20,00 under substitution (COO 101), nothing at 12%; ECF-B sold 1 x 9101 =
+// 10,00 at 12% (its own COO 100).
+TEST_F(EFDBlocoC, ProfileBListsUnderEachPrinterOnlyItsOwnCoupons)
+{
+    Carrega("documentos.sql");
+    Gera(false, false, 1);
+    const struct {
+        const char* serie;
+        QStringList produtos;
+    } casos[] = {
+        { "ECF-A",
+            { QStringLiteral("F1 9102 2 20"), QStringLiteral("01T1800 9101 6 60"),
+                QStringLiteral("01T1800 9102 4 40") } },
+        { "ECF-B", { QStringLiteral("01T1200 9101 1 10") } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.serie);
+        const TRegistroC400* impressora = Impressora(Topo<TRegistroC400>(), c.serie);
+        ASSERT_NE(impressora, nullptr);
+        QStringList produtos;
+        for (const TRegistroC405* c405 : Filhos<TRegistroC405>(impressora))
+            for (const TRegistroC420* t : Filhos<TRegistroC420>(c405))
+                for (const TRegistroC425* p : Filhos<TRegistroC425>(t))
+                    produtos << QStringLiteral("%1 %2 %3 %4")
+                                    .arg(t->COD_TOT_PAR.trimmed(), p->COD_ITEM)
+                                    .arg(p->QTD)
+                                    .arg(p->VL_ITEM.ToDouble());
+        EXPECT_EQ(produtos.join(QStringLiteral(" | ")), c.produtos.join(QStringLiteral(" | ")));
+    }
+}
+
 TEST_F(EFDBlocoC, ProfileBGivesEachDayOnlyTheProductsSoldThatDay)
 {
     // Reductions on the 5th and on the last day of March; coupon items of 18% on those
