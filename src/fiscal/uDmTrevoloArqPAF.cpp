@@ -1601,31 +1601,39 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
     TFuncoesPAF& paf = *PAFECF;
     TModelosECF modelos;
 
-    // The serial of each coupon of the period by its counter and day, read once: the
-    // printer that issued a document is the one of the coupon with its counter that day
-    // (the first such coupon read). Kept as 16 bytes a coupon, the few serials apart.
+    // The serial of each coupon of the period by its register, counter and day, read
+    // once: the printer that issued a document is the one of the register's coupon with
+    // its counter that day (the first such coupon read). Two printers count alike, so a
+    // counter names a coupon only within its register. Kept as 24 bytes a coupon, the
+    // few serials and registers apart.
     struct TSerialCupom {
         qint64 segundos;
         int coo;
+        int caixa;
         int serial;
     };
     const auto antes = [](const TSerialCupom& a, const TSerialCupom& b) {
+        if (a.caixa != b.caixa)
+            return a.caixa < b.caixa;
         return a.coo != b.coo ? a.coo < b.coo : a.segundos < b.segundos;
     };
     std::vector<TSerialCupom> porCupom;
     QStringList seriais;
+    QHash<QString, int> idCaixa;
     {
         QHash<QString, int> idSerial;
-        const auto q = Consulta({ QStringLiteral("select p.coo, p.data_entrega, p.numserieecf"),
-            QStringLiteral("from pedido p"), QStringLiteral("where p.data_entrega >= :pDatai"),
+        const auto q = Consulta({ QStringLiteral("select p.coo, p.data_entrega, p.numserieecf,"),
+            QStringLiteral("p.caixa from pedido p"),
+            QStringLiteral("where p.data_entrega >= :pDatai"),
             QStringLiteral("and p.data_entrega <= :pDataf") });
         Periodo(q.get(), "pDatai", "pDataf", pDatai, pDataf);
-        TField *coo = nullptr, *data = nullptr, *serial = nullptr;
+        TField *coo = nullptr, *data = nullptr, *serial = nullptr, *caixa = nullptr;
         q->ForEachRow([&] {
             if (!coo) {
                 coo = Campo(q.get(), "COO");
                 data = Campo(q.get(), "DATA_ENTREGA");
                 serial = Campo(q.get(), "NUMSERIEECF");
+                caixa = Campo(q.get(), "CAIXA");
             }
             const QString texto = serial->AsString();
             auto id = idSerial.constFind(texto);
@@ -1633,11 +1641,15 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
                 id = idSerial.insert(texto, int(seriais.size()));
                 seriais << texto;
             }
-            porCupom.push_back(
-                { std::llround(data->AsDateTime().Value() * 86400), coo->AsInteger(), id.value() });
+            const QString registro = caixa->AsString();
+            auto c = idCaixa.constFind(registro);
+            if (c == idCaixa.constEnd())
+                c = idCaixa.insert(registro, int(idCaixa.size()));
+            porCupom.push_back({ std::llround(data->AsDateTime().Value() * 86400), coo->AsInteger(),
+                c.value(), id.value() });
             return true;
         });
-        // The first coupon read of each counter and day stays, the others go.
+        // The first coupon read of each register, counter and day stays, the others go.
         std::stable_sort(porCupom.begin(), porCupom.end(), antes);
         porCupom.erase(std::unique(porCupom.begin(), porCupom.end(),
                            [&](const TSerialCupom& a, const TSerialCupom& b) {
@@ -1646,8 +1658,11 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
             porCupom.end());
         porCupom.shrink_to_fit();
     }
-    const auto serialDoCupom = [&](int coo, qint64 segundos) {
-        const TSerialCupom chave { segundos, coo, 0 };
+    const auto serialDoCupom = [&](const QString& caixa, int coo, qint64 segundos) {
+        const auto c = idCaixa.constFind(caixa);
+        if (c == idCaixa.constEnd())
+            return QString();
+        const TSerialCupom chave { segundos, coo, c.value(), 0 };
         const auto it = std::lower_bound(porCupom.begin(), porCupom.end(), chave, antes);
         return it != porCupom.end() && !antes(chave, *it) ? seriais.at(it->serial) : QString();
     };
@@ -1671,9 +1686,11 @@ void TDmTrevolo::CriaRegistroR06(TDateTime pDatai, TDateTime pDataf)
                 return true;
             const int coo = Campo(d, "COO")->AsInteger();
             const TDateTime data = Campo(d, "DATA")->AsDateTime();
-            QString serial = serialDoCupom(coo, std::llround(Dia(data).Value() * 86400));
+            // Without a coupon of its own, a document is the register's printer's; the
+            // connected printer's only when the register names none.
+            QString serial = serialDoCupom(caixa, coo, std::llround(Dia(data).Value() * 86400));
             if (serial.isEmpty())
-                serial = paf.gSerial;
+                serial = paf.pSerial.isEmpty() ? paf.gSerial : paf.pSerial;
             const bool semGRG = sigla == QLatin1String("CN") || sigla == QLatin1String("CC");
             TLinhaFixa r(QStringLiteral("R06"), kRegistroR06);
             r.Codigo(QStringLiteral("R06"))

@@ -954,6 +954,33 @@ TEST_F(ArqPAFFixture, ManyItemsKeepSevenCharacterTotalizers)
     }
 }
 
+// Each register's printer counts its documents alike: a counter names a coupon only
+// within its register. Register 002 (BE0202) issued a report with COO 61 on the 6th,
+// the counter and day of register 001's coupon on BE0101, and one with COO 99 on the
+// 7th, when no coupon has that counter; both are BE0202's. Register 001's report COO 63
+// has no coupon either: BE0101.
+TEST_F(ArqPAFFixture, EachDocumentIsItsOwnRegistersPrinters)
+{
+    Sql(QStringLiteral("insert into controledocecf (id, coo, gnf, grg, cdc, sigla, data, hora, "
+                       "caixa, idempresa) values (10, 61, 8, 5, 0, 'RG', '2024-03-06', "
+                       "'2024-03-06 15:00:00', '002', 1)"));
+    Sql(QStringLiteral("insert into controledocecf (id, coo, gnf, grg, cdc, sigla, data, hora, "
+                       "caixa, idempresa) values (11, 99, 9, 6, 0, 'RG', '2024-03-07', "
+                       "'2024-03-07 15:00:00', '002', 1)"));
+    ASSERT_TRUE(Gera());
+    const struct {
+        const char* gnf;
+        const char* serial;
+    } casos[] = { { "000008", "BE0202" }, { "000009", "BE0202" }, { "000005", "BE0101" } };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.gnf);
+        const QString linha = RegistroCom(
+            QStringLiteral("R06"), { { QStringLiteral("GNF"), QLatin1String(c.gnf) } });
+        ASSERT_FALSE(linha.isEmpty());
+        EXPECT_EQ(Fatia(linha).value(QStringLiteral("SERIAL")).trimmed().toStdString(), c.serial);
+    }
+}
+
 TEST_F(ArqPAFFixture, OtherDocumentsAndPayments)
 {
     ASSERT_TRUE(Gera());
