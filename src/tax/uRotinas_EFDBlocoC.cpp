@@ -200,6 +200,9 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
     // The period's documents, read once; the items and analytic lines of each are then
     // read by its ID alone, so only the documents' own items are ever walked and not
     // the period's every order (the coupons are most of them) once more per query.
+    // All in one transaction: a read per document beginning and committing one of its
+    // own would write to the database twice for every document.
+    TTransacaoTrabalho transacao;
     TSQLQuery docs;
     docs.SetSQLConnection(gConexao);
     docs.SQL()
@@ -509,4 +512,5 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
         Application->ProcessMessages();
     }
     docs.Close();
+    transacao.Commit();
 }

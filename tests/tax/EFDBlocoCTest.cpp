@@ -27,9 +27,15 @@ public:
 class BarraC : public TBarraProgresso {
 public:
     void SetMax(int valor) override { Maximos << valor; }
-    void SetPosition(int valor) override { Posicoes << valor; }
+    void SetPosition(int valor) override
+    {
+        if (valor == FalhaEm)
+            throw Exception(QStringLiteral("falha na barra"));
+        Posicoes << valor;
+    }
     QList<int> Maximos;
     QList<int> Posicoes;
+    int FalhaEm = 0; // the position whose showing fails, none when 0
 };
 
 TDateTime DiaC(int ano, int mes, int dia)
@@ -454,6 +460,23 @@ TEST_F(EFDBlocoC, EachPurchaseTakesTheSTAndIPIOfItsOwnItems)
     // notas.sql's 18 + 1.80, then 36 (301) and 9 (302); ST: notas.sql's 9 and 7.20.
     EXPECT_NEAR(m_efd.sCreditos, 18 + 1.8 + 36 + 9, 1e-9);
     EXPECT_NEAR(m_efd.sCreditosST, 9 + 7.2, 1e-9);
+}
+
+// The invoices are read in one transaction of their own: it ends with the block, and
+// with an error halfway through, after which the next run lists everything.
+TEST_F(EFDBlocoC, TheInvoicesTransactionEndsEvenWhenTheBlockFails)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    m_barra.FalhaEm = 2;
+    EXPECT_ANY_THROW(Gera());
+    EXPECT_FALSE(Connection()->InTransaction());
+
+    m_barra.FalhaEm = 0;
+    NovoComponente();
+    Gera();
+    EXPECT_FALSE(Connection()->InTransaction());
+    EXPECT_EQ(Topo<TRegistroC100>().size(), 7); // 3 purchases and 4 orders
 }
 
 const TRegistroC400* Impressora(const QList<const TRegistroC400*>& lista, const char* serie)
