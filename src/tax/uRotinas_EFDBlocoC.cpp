@@ -242,7 +242,6 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
                                           "i.cst_ipi, i.cst_pis, i.cst_cofins, p.combustivel");
     TSQLQuery qItens;
     qItens.SetSQLConnection(gConexao);
-    qItens.KeepPreparedForTheRun();
     qItens.SQL() << QStringLiteral("select ") + chaves + QLatin1Char(',') << somas
                  << QStringLiteral("from %1 i").arg(itens)
                  << QStringLiteral("left join produtos p on p.id = i.idproduto") << doDocumento
@@ -252,7 +251,6 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
     const QString chavesAnalitico = QStringLiteral("i.cst, i.cfop, i.aliq_icms");
     TSQLQuery qAnalitico;
     qAnalitico.SetSQLConnection(gConexao);
-    qAnalitico.KeepPreparedForTheRun();
     qAnalitico.SQL() << QStringLiteral("select ") + chavesAnalitico + QLatin1Char(',') << somas
                      << QStringLiteral(", max(iif(i.base_icms_st > 0 and i.cst in ('010', '060', "
                                        "'070'), 1, 0)) as possui_st,")
