@@ -8,6 +8,7 @@
 #include "tax/uRotinas_EFD.h"
 
 #include <QHash>
+#include <vector>
 
 namespace {
 
@@ -19,16 +20,6 @@ TBloco_C* Bloco()
 Currency Moeda(double valor)
 {
     return Currency::FromDouble(valor);
-}
-
-double Numero(TDataSet* ds, const char* campo)
-{
-    return ds->FieldByName(QLatin1String(campo))->AsFloat();
-}
-
-QString Texto(TDataSet* ds, const char* campo)
-{
-    return ds->FieldByName(QLatin1String(campo))->AsString();
 }
 
 // The PIS/COFINS situation codes the file accepts, two digits; anything else leaves
@@ -206,20 +197,12 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
     const QString numero = entrada ? QStringLiteral("nota") : QStringLiteral("numero_doc");
     const QString parte = entrada ? QStringLiteral("idfornecedor") : QStringLiteral("idcliente");
 
-    // The period's documents; their items, analytic lines and ST/IPI flags are read
-    // for the whole period in the documents' order and walked alongside them.
-    const QStringList filtro {
-        QStringLiteral("left join classificacao cl on cl.id = d.id_classificacao"),
-        QStringLiteral("where d.%1 between :pDatai and :pDataf").arg(data),
-        QStringLiteral("and d.cancelado = 'N' and d.%1 is not null").arg(numero),
-        QStringLiteral("and d.idempresa = :pEmpresa and cl.apropriar_icms_ap = 'N'"),
-    };
-    const auto abre = [&](TSQLQuery& q) {
-        q.ParamByName(QStringLiteral("pDatai"))->SetAsDate(p.Datai);
-        q.ParamByName(QStringLiteral("pDataf"))->SetAsDate(p.Dataf);
-        q.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(p.Empresa);
-        q.Open();
-    };
+    // The period's documents, read once; the items and analytic lines of each are then
+    // read by its ID alone, so only the documents' own items are ever walked and not
+    // the period's every order (the coupons are most of them) once more per query.
+    // All in one transaction: a read per document beginning and committing one of its
+    // own would write to the database twice for every document.
+    TTransacaoTrabalho transacao;
     TSQLQuery docs;
     docs.SetSQLConnection(gConexao);
     docs.SQL()
@@ -229,9 +212,16 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
         << QStringLiteral("d.desconto, d.valor, d.base_icms, d.valor_icms, d.base_icms_st,")
         << QStringLiteral("d.devolucao, d.valor_icms_st, d.valor_ipi, d.valor_pis,")
         << QStringLiteral("d.valor_cofins, d.chave_nfe, d.valor_frete, d.valor_outros,")
-        << QStringLiteral("d.valor_seguro from %1 d").arg(tabela) << filtro
+        << QStringLiteral("d.valor_seguro from %1 d").arg(tabela)
+        << QStringLiteral("left join classificacao cl on cl.id = d.id_classificacao")
+        << QStringLiteral("where d.%1 between :pDatai and :pDataf").arg(data)
+        << QStringLiteral("and d.cancelado = 'N' and d.%1 is not null").arg(numero)
+        << QStringLiteral("and d.idempresa = :pEmpresa and cl.apropriar_icms_ap = 'N'")
         << QStringLiteral("order by 4, 1");
-    abre(docs);
+    docs.ParamByName(QStringLiteral("pDatai"))->SetAsDate(p.Datai);
+    docs.ParamByName(QStringLiteral("pDataf"))->SetAsDate(p.Dataf);
+    docs.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(p.Empresa);
+    docs.Open();
     if (sProgressBar1)
         sProgressBar1->SetMax(ContaRegistros(&docs));
     Mensagem(
@@ -246,79 +236,113 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
         QStringLiteral("sum(i.valor_pis) as val_pis, sum(i.base_cofins) as val_base_cofins,"),
         QStringLiteral("sum(i.valor_cofins) as val_cofins"),
     };
-    // Each query leads with the document's date and ID, the documents' order.
-    const QString doc = QStringLiteral("d.%1 as data_doc, d.id as documento,").arg(data);
-    const QString deDocs = QStringLiteral("join %1 d on d.id = i.%2").arg(tabela, ligaItem);
-    const QString porDoc = QStringLiteral("d.%1, d.id,").arg(data);
+    const QString doDocumento = QStringLiteral("where i.%1 = :pDocumento").arg(ligaItem);
     const QString chaves = QStringLiteral("i.idproduto, p.unidade, i.aliq_icms, i.aliq_icms_st, "
                                           "i.aliq_ipi, i.aliq_pis, i.aliq_cofins, i.cst, i.cfop, "
                                           "i.cst_ipi, i.cst_pis, i.cst_cofins, p.combustivel");
     TSQLQuery qItens;
     qItens.SetSQLConnection(gConexao);
-    // The documents join before the products: an outer join fixes the order, and the
-    // products first would walk every item of the table, the coupons' too, for the
-    // period's few documents.
-    qItens.SQL() << QStringLiteral("select ") + doc << chaves + QLatin1Char(',') << somas
-                 << QStringLiteral("from %1 i").arg(itens) << deDocs
-                 << QStringLiteral("left join produtos p on p.id = i.idproduto") << filtro
-                 << QStringLiteral("group by ") + porDoc + chaves
-                 << QStringLiteral("order by ") + porDoc + chaves;
+    qItens.SQL() << QStringLiteral("select ") + chaves + QLatin1Char(',') << somas
+                 << QStringLiteral("from %1 i").arg(itens)
+                 << QStringLiteral("left join produtos p on p.id = i.idproduto") << doDocumento
+                 << QStringLiteral("group by ") + chaves << QStringLiteral("order by ") + chaves;
+    // The analytic lines, with whether any item of the line carries ST or IPI: the
+    // document's flags are those of its lines together.
     const QString chavesAnalitico = QStringLiteral("i.cst, i.cfop, i.aliq_icms");
     TSQLQuery qAnalitico;
     qAnalitico.SetSQLConnection(gConexao);
-    qAnalitico.SQL() << QStringLiteral("select ") + doc << chavesAnalitico + QLatin1Char(',')
-                     << somas << QStringLiteral("from %1 i").arg(itens) << deDocs << filtro
-                     << QStringLiteral("group by ") + porDoc + chavesAnalitico
-                     << QStringLiteral("order by ") + porDoc + chavesAnalitico;
-    TSQLQuery qSTIPI;
-    qSTIPI.SetSQLConnection(gConexao);
-    qSTIPI.SQL() << QStringLiteral("select ") + doc
-                 << QStringLiteral("max(iif(i.base_icms_st > 0 and i.cst in ('010', '060', "
-                                   "'070'), 1, 0)) as possui_st,")
-                 << QStringLiteral("max(iif(i.valor_ipi > 0, 1, 0)) as possui_ipi")
-                 << QStringLiteral("from %1 i").arg(itens) << deDocs << filtro
-                 << QStringLiteral("group by d.%1, d.id order by d.%1, d.id").arg(data);
-    // Moves `q` to the first row of the document (dia, id), past the rows of the
-    // documents before it; true when the document has rows.
-    const auto vaiAte = [](TSQLQuery& q, double dia, int id) {
-        for (; !q.Eof(); q.Next()) {
-            const double d = q.FieldByName(QStringLiteral("data_doc"))->AsDateTime().Value();
-            const int n = q.FieldByName(QStringLiteral("documento"))->AsInteger();
-            if (d > dia || (d == dia && n >= id))
-                return d == dia && n == id;
-        }
-        return false;
+    qAnalitico.SQL() << QStringLiteral("select ") + chavesAnalitico + QLatin1Char(',') << somas
+                     << QStringLiteral(", max(iif(i.base_icms_st > 0 and i.cst in ('010', '060', "
+                                       "'070'), 1, 0)) as possui_st,")
+                     << QStringLiteral("max(iif(i.valor_ipi > 0, 1, 0)) as possui_ipi")
+                     << QStringLiteral("from %1 i").arg(itens) << doDocumento
+                     << QStringLiteral("group by ") + chavesAnalitico
+                     << QStringLiteral("order by ") + chavesAnalitico;
+    TParam* const itensDoDocumento = qItens.ParamByName(QStringLiteral("pDocumento"));
+    TParam* const analiticoDoDocumento = qAnalitico.ParamByName(QStringLiteral("pDocumento"));
+
+    // One analytic line of the current document, read before its C100 needs the flags.
+    struct TLinhaAnalitica {
+        QString cst, cfop;
+        double aliquota, total, base, icms, baseST, st, ipi;
     };
-    const auto doDocumento = [](TSQLQuery& q, int id) {
-        return !q.Eof() && q.FieldByName(QStringLiteral("documento"))->AsInteger() == id;
-    };
-    abre(qItens);
-    abre(qAnalitico);
-    if (p.VerificaSTIPI)
-        abre(qSTIPI);
+    std::vector<TLinhaAnalitica> linhas;
     QHash<int, QString> ufs;
+
+    const auto campo = [&docs](const char* nome) { return docs.FieldByName(QLatin1String(nome)); };
+    TField* const fId = campo("id");
+    TField* const fParticipante = campo("participante");
+    TField* const fNumero = campo("numero");
+    TField* const fData = campo("data_doc");
+    TField* const fStatus = campo("status_nfe");
+    TField* const fTotal = campo("valor_total");
+    TField* const fDesconto = campo("desconto");
+    TField* const fValor = campo("valor");
+    TField* const fBase = campo("base_icms");
+    TField* const fICMS = campo("valor_icms");
+    TField* const fBaseST = campo("base_icms_st");
+    TField* const fDevolucao = campo("devolucao");
+    TField* const fST = campo("valor_icms_st");
+    TField* const fIPI = campo("valor_ipi");
+    TField* const fPis = campo("valor_pis");
+    TField* const fCofins = campo("valor_cofins");
+    TField* const fChave = campo("chave_nfe");
+    TField* const fFrete = campo("valor_frete");
+    TField* const fOutros = campo("valor_outros");
+    TField* const fSeguro = campo("valor_seguro");
 
     int lidos = 0;
     for (docs.First(); !docs.Eof(); docs.Next()) {
-        const QString status = Texto(&docs, "status_nfe").trimmed();
+        const QString status = fStatus->AsString().trimmed();
         const bool lista = entrada ? (status.isEmpty() || status == QLatin1String("100"))
                                    : status == QLatin1String("100");
         if (lista) {
-            const int id = docs.FieldByName(QStringLiteral("id"))->AsInteger();
-            const QString chave = Texto(&docs, "chave_nfe").trimmed();
+            const int id = fId->AsInteger();
+            const QString chave = fChave->AsString().trimmed();
             const QString modelo = ModeloChave(chave);
             const bool nfce = !entrada && modelo == QLatin1String("65");
-            const bool propria = !entrada || Texto(&docs, "devolucao") != QLatin1String("N");
-            const int participante = docs.FieldByName(QStringLiteral("participante"))->AsInteger();
-            const double dia = docs.FieldByName(QStringLiteral("data_doc"))->AsDateTime().Value();
+            const QString devolucao = fDevolucao->AsString();
+            const bool propria = !entrada || devolucao != QLatin1String("N");
+            const int participante = fParticipante->AsInteger();
+
+            linhas.clear();
+            bool possuiST = false;
+            bool possuiIPI = false;
+            qAnalitico.Close();
+            analiticoDoDocumento->SetAsInteger(id);
+            qAnalitico.Open();
+            {
+                const auto a = [&qAnalitico](const char* nome) {
+                    return qAnalitico.FieldByName(QLatin1String(nome));
+                };
+                TField* const cst = a("cst");
+                TField* const cfop = a("cfop");
+                TField* const aliquota = a("aliq_icms");
+                TField* const total = a("total_produto");
+                TField* const base = a("val_base_icms");
+                TField* const icms = a("val_icms");
+                TField* const baseST = a("val_base_icms_sub");
+                TField* const st = a("val_icms_sub");
+                TField* const ipi = a("val_ipi");
+                TField* const comST = a("possui_st");
+                TField* const comIPI = a("possui_ipi");
+                for (; !qAnalitico.Eof(); qAnalitico.Next()) {
+                    linhas.push_back({ cst->AsString(), cfop->AsString(), aliquota->AsFloat(),
+                        total->AsFloat(), base->AsFloat(), icms->AsFloat(), baseST->AsFloat(),
+                        st->AsFloat(), ipi->AsFloat() });
+                    possuiST = possuiST || comST->AsInteger() == 1;
+                    possuiIPI = possuiIPI || comIPI->AsInteger() == 1;
+                }
+            }
+            qAnalitico.Close();
 
             // Accessory-expense index: the share of the document that is ICMS base. A
             // document without a total keeps the whole amounts.
             double indice = 1;
-            if (Numero(&docs, "valor_outros") > 0 && p.CalcularIndice) {
-                const double divisor = Numero(&docs, entrada ? "valor_total" : "valor");
+            if (fOutros->AsFloat() > 0 && p.CalcularIndice) {
+                const double divisor = (entrada ? fTotal : fValor)->AsFloat();
                 if (divisor > 0)
-                    indice = Numero(&docs, "base_icms") / divisor;
+                    indice = fBase->AsFloat() / divisor;
             }
 
             TRegistroC100* c100 = bloco->RegistroC100New();
@@ -329,132 +353,149 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
                     + QString::number(participante).rightJustified(5, u'0');
             c100->COD_MOD = modelo;
             c100->COD_SIT = sdRegular;
-            c100->NUM_DOC = NumeroDocumento(Texto(&docs, "numero"));
+            c100->NUM_DOC = NumeroDocumento(fNumero->AsString());
             c100->CHV_NFE = chave;
-            c100->DT_DOC = docs.FieldByName(QStringLiteral("data_doc"))->AsDateTime();
+            c100->DT_DOC = fData->AsDateTime();
             c100->DT_E_S = c100->DT_DOC;
             c100->IND_PGTO = tpPrazo;
-            c100->VL_DESC = Moeda(Numero(&docs, "desconto"));
-            c100->VL_MERC = Moeda(Numero(&docs, "valor"));
+            c100->VL_DESC = Moeda(fDesconto->AsFloat());
+            c100->VL_MERC = Moeda(fValor->AsFloat());
             c100->IND_FRT = tfSemCobrancaFrete;
-            c100->VL_FRT = Moeda(Numero(&docs, "valor_frete"));
-            c100->VL_SEG = Moeda(Numero(&docs, "valor_seguro"));
-            c100->VL_OUT_DA = Moeda(Numero(&docs, "valor_outros"));
+            c100->VL_FRT = Moeda(fFrete->AsFloat());
+            c100->VL_SEG = Moeda(fSeguro->AsFloat());
+            c100->VL_OUT_DA = Moeda(fOutros->AsFloat());
             if (!nfce) {
-                c100->VL_BC_ICMS = Moeda(Numero(&docs, "base_icms"));
-                c100->VL_ICMS = Moeda(Numero(&docs, "valor_icms"));
+                c100->VL_BC_ICMS = Moeda(fBase->AsFloat());
+                c100->VL_ICMS = Moeda(fICMS->AsFloat());
             }
-            const double total = Numero(&docs, "valor_total");
-            const double ipi = Numero(&docs, "valor_ipi");
-            bool possuiST = false;
-            bool possuiIPI = false;
-            if (p.VerificaSTIPI && vaiAte(qSTIPI, dia, id)) {
-                possuiST = qSTIPI.FieldByName(QStringLiteral("possui_st"))->AsInteger() == 1;
-                possuiIPI = qSTIPI.FieldByName(QStringLiteral("possui_ipi"))->AsInteger() == 1;
-            }
+            const double total = fTotal->AsFloat();
+            const double ipi = fIPI->AsFloat();
             if (p.VerificaSTIPI && !possuiST)
-                c100->VL_DOC = Moeda(total - Numero(&docs, "valor_icms_st") - ipi);
+                c100->VL_DOC = Moeda(total - fST->AsFloat() - ipi);
             else {
-                c100->VL_BC_ICMS_ST = Moeda(Numero(&docs, "base_icms_st"));
-                c100->VL_ICMS_ST = Moeda(Numero(&docs, "valor_icms_st"));
+                c100->VL_BC_ICMS_ST = Moeda(fBaseST->AsFloat());
+                c100->VL_ICMS_ST = Moeda(fST->AsFloat());
                 c100->VL_DOC = Moeda(total - ipi);
             }
             if (!(p.VerificaSTIPI && !possuiIPI))
                 c100->VL_IPI = Moeda(ipi);
-            c100->VL_PIS = Moeda(Numero(&docs, "valor_pis"));
-            c100->VL_COFINS = Moeda(Numero(&docs, "valor_cofins"));
+            c100->VL_PIS = Moeda(fPis->AsFloat());
+            c100->VL_COFINS = Moeda(fCofins->AsFloat());
 
             // Items: a purchase without a key or not a return, an order without a key.
-            const bool comItens = entrada
-                ? (chave.isEmpty() || Texto(&docs, "devolucao") == QLatin1String("N"))
-                : chave.isEmpty();
+            const bool comItens
+                = entrada ? (chave.isEmpty() || devolucao == QLatin1String("N")) : chave.isEmpty();
             if (comItens) {
-                vaiAte(qItens, dia, id);
+                qItens.Close();
+                itensDoDocumento->SetAsInteger(id);
+                qItens.Open();
+                const auto c = [&qItens](const char* nome) {
+                    return qItens.FieldByName(QLatin1String(nome));
+                };
+                TField* const produto = c("idproduto");
+                TField* const quantidade = c("qtd_produto");
+                TField* const unidade = c("unidade");
+                TField* const valor = c("total_produto");
+                TField* const desconto = c("val_desc");
+                TField* const cst = c("cst");
+                TField* const cfop = c("cfop");
+                TField* const base = c("val_base_icms");
+                TField* const aliquota = c("aliq_icms");
+                TField* const icms = c("val_icms");
+                TField* const baseST = c("val_base_icms_sub");
+                TField* const aliquotaST = c("aliq_icms_st");
+                TField* const st = c("val_icms_sub");
+                TField* const cstIpi = c("cst_ipi");
+                TField* const baseIpi = c("val_base_ipi");
+                TField* const aliquotaIpi = c("aliq_ipi");
+                TField* const valorIpi = c("val_ipi");
+                TField* const cstPis = c("cst_pis");
+                TField* const basePis = c("val_base_pis");
+                TField* const aliquotaPis = c("aliq_pis");
+                TField* const valorPis = c("val_pis");
+                TField* const cstCofins = c("cst_cofins");
+                TField* const baseCofins = c("val_base_cofins");
+                TField* const aliquotaCofins = c("aliq_cofins");
+                TField* const valorCofins = c("val_cofins");
+                TField* const combustivel = c("combustivel");
+                const QString padraoPis = entrada ? QStringLiteral("99") : QStringLiteral("49");
                 int n = 0;
-                for (; doDocumento(qItens, id); qItens.Next()) {
+                for (; !qItens.Eof(); qItens.Next()) {
                     TRegistroC170* c170 = bloco->RegistroC170New();
                     c170->NUM_ITEM = QString::number(++n).rightJustified(3, u'0');
-                    c170->COD_ITEM = QString::number(
-                        qItens.FieldByName(QStringLiteral("idproduto"))->AsInteger());
-                    c170->QTD = Numero(&qItens, "qtd_produto");
-                    c170->UNID = Texto(&qItens, "unidade");
-                    c170->VL_ITEM = Moeda(Numero(&qItens, "total_produto"));
-                    c170->VL_DESC = Moeda(Numero(&qItens, "val_desc"));
+                    c170->COD_ITEM = QString::number(produto->AsInteger());
+                    c170->QTD = quantidade->AsFloat();
+                    c170->UNID = unidade->AsString();
+                    c170->VL_ITEM = Moeda(valor->AsFloat());
+                    c170->VL_DESC = Moeda(desconto->AsFloat());
                     c170->IND_MOV = mfNao;
-                    c170->CST_ICMS
-                        = entrada ? Texto(&qItens, "cst").trimmed() : Texto(&qItens, "cst");
-                    c170->CFOP
-                        = entrada ? SomenteNumeros(Texto(&qItens, "cfop")) : Texto(&qItens, "cfop");
-                    c170->VL_BC_ICMS = Moeda(Numero(&qItens, "val_base_icms") * indice);
-                    c170->ALIQ_ICMS = Numero(&qItens, "aliq_icms");
-                    c170->VL_ICMS = Moeda(Numero(&qItens, "val_icms") * indice);
-                    c170->VL_BC_ICMS_ST = Moeda(Numero(&qItens, "val_base_icms_sub"));
-                    c170->ALIQ_ST = Numero(&qItens, "aliq_icms_st");
-                    c170->VL_ICMS_ST = Moeda(Numero(&qItens, "val_icms_sub"));
+                    c170->CST_ICMS = entrada ? cst->AsString().trimmed() : cst->AsString();
+                    c170->CFOP = entrada ? SomenteNumeros(cfop->AsString()) : cfop->AsString();
+                    c170->VL_BC_ICMS = Moeda(base->AsFloat() * indice);
+                    c170->ALIQ_ICMS = aliquota->AsFloat();
+                    c170->VL_ICMS = Moeda(icms->AsFloat() * indice);
+                    c170->VL_BC_ICMS_ST = Moeda(baseST->AsFloat());
+                    c170->ALIQ_ST = aliquotaST->AsFloat();
+                    c170->VL_ICMS_ST = Moeda(st->AsFloat());
                     c170->IND_APUR = iaMensal;
-                    const QString cstIpi = Texto(&qItens, "cst_ipi").trimmed();
-                    c170->CST_IPI = !cstIpi.isEmpty() ? cstIpi
-                        : entrada                     ? QStringLiteral("49")
-                                                      : QStringLiteral("99");
-                    c170->VL_BC_IPI = Moeda(Numero(&qItens, "val_base_ipi"));
-                    c170->ALIQ_IPI = Numero(&qItens, "aliq_ipi");
-                    c170->VL_IPI = Moeda(Numero(&qItens, "val_ipi"));
-                    const QString padraoPis = entrada ? QStringLiteral("99") : QStringLiteral("49");
-                    c170->CST_PIS = CodigoPisCofins(Texto(&qItens, "cst_pis"), padraoPis);
-                    c170->VL_BC_PIS = Moeda(Numero(&qItens, "val_base_pis"));
-                    c170->ALIQ_PIS_PERC = Numero(&qItens, "aliq_pis");
-                    c170->VL_PIS = Moeda(Numero(&qItens, "val_pis"));
-                    c170->CST_COFINS = CodigoPisCofins(Texto(&qItens, "cst_cofins"), padraoPis);
-                    c170->VL_BC_COFINS = Moeda(Numero(&qItens, "val_base_cofins"));
-                    c170->ALIQ_COFINS_PERC = Numero(&qItens, "aliq_cofins");
-                    c170->VL_COFINS = Moeda(Numero(&qItens, "val_cofins"));
-                    if (entrada && Texto(&qItens, "combustivel").trimmed() == QLatin1String("S")) {
+                    const QString codigoIpi = cstIpi->AsString().trimmed();
+                    c170->CST_IPI = !codigoIpi.isEmpty() ? codigoIpi
+                        : entrada                        ? QStringLiteral("49")
+                                                         : QStringLiteral("99");
+                    c170->VL_BC_IPI = Moeda(baseIpi->AsFloat());
+                    c170->ALIQ_IPI = aliquotaIpi->AsFloat();
+                    c170->VL_IPI = Moeda(valorIpi->AsFloat());
+                    c170->CST_PIS = CodigoPisCofins(cstPis->AsString(), padraoPis);
+                    c170->VL_BC_PIS = Moeda(basePis->AsFloat());
+                    c170->ALIQ_PIS_PERC = aliquotaPis->AsFloat();
+                    c170->VL_PIS = Moeda(valorPis->AsFloat());
+                    c170->CST_COFINS = CodigoPisCofins(cstCofins->AsString(), padraoPis);
+                    c170->VL_BC_COFINS = Moeda(baseCofins->AsFloat());
+                    c170->ALIQ_COFINS_PERC = aliquotaCofins->AsFloat();
+                    c170->VL_COFINS = Moeda(valorCofins->AsFloat());
+                    if (entrada && combustivel->AsString().trimmed() == QLatin1String("S")) {
                         TRegistroC171* c171 = bloco->RegistroC171New();
-                        c171->NUM_TANQUE = RetornaTanqueProduto(
-                            qItens.FieldByName(QStringLiteral("idproduto"))->AsInteger());
+                        c171->NUM_TANQUE = RetornaTanqueProduto(produto->AsInteger());
                         c171->QTDE = c170->QTD;
                     }
                 }
+                qItens.Close();
             }
 
             // Analytic lines; the document's freight, insurance and other charges go
             // into the first one only.
-            double frete = Numero(&docs, "valor_frete");
-            double seguro = Numero(&docs, "valor_seguro");
-            double outros = Numero(&docs, "valor_outros");
+            double frete = fFrete->AsFloat();
+            double seguro = fSeguro->AsFloat();
+            double outros = fOutros->AsFloat();
             const auto conhecida = ufs.constFind(participante);
             const QString uf = conhecida != ufs.constEnd()
                 ? *conhecida
                 : *ufs.insert(participante, RetornaUFContato(participante));
-            vaiAte(qAnalitico, dia, id);
-            for (; doDocumento(qAnalitico, id); qAnalitico.Next()) {
-                double operacao
-                    = Numero(&qAnalitico, "total_produto") + Numero(&qAnalitico, "val_icms_sub");
+            for (const TLinhaAnalitica& linha : linhas) {
+                double operacao = linha.total + linha.st;
                 for (double* v : { &frete, &seguro, &outros })
                     if (*v > 0) {
                         operacao += *v;
                         *v = 0;
                     }
-                const QString cst = Texto(&qAnalitico, "cst");
                 TRegistroC190* c190 = bloco->RegistroC190New();
-                c190->CST_ICMS = cst;
-                c190->CFOP = Texto(&qAnalitico, "cfop");
+                c190->CST_ICMS = linha.cst;
+                c190->CFOP = linha.cfop;
                 c190->VL_OPR = Moeda(operacao * indice);
                 if (nfce)
                     continue;
-                const double icms = Numero(&qAnalitico, "val_icms") * indice;
-                const double st = Numero(&qAnalitico, "val_icms_sub");
-                c190->ALIQ_ICMS = Numero(&qAnalitico, "aliq_icms");
-                c190->VL_BC_ICMS = Moeda(Numero(&qAnalitico, "val_base_icms") * indice);
+                const double icms = linha.icms * indice;
+                c190->ALIQ_ICMS = linha.aliquota;
+                c190->VL_BC_ICMS = Moeda(linha.base * indice);
                 c190->VL_ICMS = Moeda(icms);
-                c190->VL_BC_ICMS_ST = Moeda(Numero(&qAnalitico, "val_base_icms_sub"));
-                c190->VL_ICMS_ST = Moeda(st);
-                c190->VL_IPI = Moeda(Numero(&qAnalitico, "val_ipi"));
+                c190->VL_BC_ICMS_ST = Moeda(linha.baseST);
+                c190->VL_ICMS_ST = Moeda(linha.st);
+                c190->VL_IPI = Moeda(linha.ipi);
 
                 // The period's totals add up the amounts as the lines write them.
-                if (TributaICMS(cst))
+                if (TributaICMS(linha.cst))
                     (entrada ? sCreditos : sDebitos) += ValorEscrito(c190->VL_ICMS).ToDouble();
-                if (TributaST(cst)) {
+                if (TributaST(linha.cst)) {
                     const double stEscrito = ValorEscrito(c190->VL_ICMS_ST).ToDouble();
                     (entrada ? sCreditosST : sDebitosST) += stEscrito;
                     AcumulaCreditoDebitoUF(
@@ -468,8 +509,6 @@ void TSPED_EFD::NotasBlocoC(const TNotasBlocoC& p, bool entrada)
             sProgressBar1->SetPosition(++lidos);
         Application->ProcessMessages();
     }
-    qSTIPI.Close();
-    qAnalitico.Close();
-    qItens.Close();
     docs.Close();
+    transacao.Commit();
 }

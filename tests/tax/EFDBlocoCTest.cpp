@@ -27,9 +27,15 @@ public:
 class BarraC : public TBarraProgresso {
 public:
     void SetMax(int valor) override { Maximos << valor; }
-    void SetPosition(int valor) override { Posicoes << valor; }
+    void SetPosition(int valor) override
+    {
+        if (valor == FalhaEm)
+            throw Exception(QStringLiteral("falha na barra"));
+        Posicoes << valor;
+    }
     QList<int> Maximos;
     QList<int> Posicoes;
+    int FalhaEm = 0; // the position whose showing fails, none when 0
 };
 
 TDateTime DiaC(int ano, int mes, int dia)
@@ -367,6 +373,110 @@ TEST_F(EFDBlocoC, DebitsAndCreditsAddUpPerState)
     EXPECT_DOUBLE_EQ(porUF[QStringLiteral("RJ")].second, 0);
     EXPECT_DOUBLE_EQ(porUF[QStringLiteral("SP")].first, 0);
     EXPECT_DOUBLE_EQ(porUF[QStringLiteral("SP")].second, 4);
+}
+
+// Three purchases from the RJ supplier: 302 on the 19th, 301 and a cancelled 303 on the
+// 20th. 301 has two items of the same analytic line, one with IPI, and a header that
+// carries ST its items do not; 302 an own-ICMS item and an ST item (CST 010), and a
+// header that carries IPI its items do not; 303 items with both, never listed.
+TEST_F(EFDBlocoC, EachPurchaseTakesTheSTAndIPIOfItsOwnItems)
+{
+    Carrega("notas.sql");
+    const char* comandos[] = {
+        "insert into compras (id, nota, idfornecedor, id_classificacao, idempresa, data_compra, "
+        "cancelado, status_nfe, devolucao, valor, valor_total, base_icms, valor_icms, "
+        "base_icms_st, valor_icms_st, valor_ipi) values (301, '301', 905, 1, 1, '2024-03-20', "
+        "'N', null, 'N', 200, 210, 200, 36, 30, 5, 10)",
+        "insert into compras_itens (id, idcompra, idproduto, quantidade, valor_total, cst, cfop, "
+        "aliq_icms, base_icms, valor_icms, cst_ipi, base_ipi, aliq_ipi, valor_ipi) values "
+        "(31, 301, 9101, 1, 100, '000', '1102', 18, 100, 18, '00', 100, 10, 10)",
+        "insert into compras_itens (id, idcompra, idproduto, quantidade, valor_total, cst, cfop, "
+        "aliq_icms, base_icms, valor_icms) values (32, 301, 9101, 2, 100, '000', '1102', 18, "
+        "100, 18)",
+        "insert into compras (id, nota, idfornecedor, id_classificacao, idempresa, data_compra, "
+        "cancelado, status_nfe, devolucao, valor, valor_total, base_icms, valor_icms, "
+        "base_icms_st, valor_icms_st, valor_ipi) values (302, '302', 905, 1, 1, '2024-03-19', "
+        "'N', null, 'N', 100, 107.2, 50, 9, 40, 7.2, 3)",
+        "insert into compras_itens (id, idcompra, idproduto, quantidade, valor_total, cst, cfop, "
+        "aliq_icms, base_icms, valor_icms) values (33, 302, 9101, 5, 50, '000', '1102', 18, 50, 9)",
+        "insert into compras_itens (id, idcompra, idproduto, quantidade, valor_total, cst, cfop, "
+        "aliq_icms, base_icms_st, aliq_icms_st, valor_icms_st) values (34, 302, 9101, 5, 50, "
+        "'010', '1403', 0, 40, 18, 7.2)",
+        "insert into compras (id, nota, idfornecedor, id_classificacao, idempresa, data_compra, "
+        "cancelado, status_nfe, devolucao, valor, valor_total, base_icms_st, valor_icms_st, "
+        "valor_ipi) values (303, '303', 905, 1, 1, '2024-03-20', 'S', null, 'N', 10, 13, 10, "
+        "2, 1)",
+        "insert into compras_itens (id, idcompra, idproduto, quantidade, valor_total, cst, cfop, "
+        "base_icms_st, valor_icms_st, valor_ipi) values (35, 303, 9101, 1, 10, '010', '1403', "
+        "10, 2, 1)",
+    };
+    for (const char* comando : comandos)
+        Connection()->ExecuteDirect(QLatin1String(comando));
+    m_efd.sNotasEntrada = true;
+    Gera(true);
+
+    EXPECT_EQ(C100(tpEntradaAquisicao, "303"), nullptr);
+    // 301: its items carry IPI but no ST; the document is 210 less ST 5 and IPI 10.
+    const TRegistroC100* r301 = C100(tpEntradaAquisicao, "301");
+    ASSERT_NE(r301, nullptr);
+    EXPECT_EQ(r301->VL_IPI, M(10));
+    EXPECT_EQ(r301->VL_BC_ICMS_ST, M(0));
+    EXPECT_EQ(r301->VL_ICMS_ST, M(0));
+    EXPECT_EQ(r301->VL_DOC, M(195));
+    const auto itens301 = Filhos<TRegistroC170>(r301);
+    ASSERT_EQ(itens301.size(), 2); // the IPI item and the other one stay apart
+    const auto linhas301 = Filhos<TRegistroC190>(r301);
+    ASSERT_EQ(linhas301.size(), 1);
+    EXPECT_EQ(linhas301[0]->CST_ICMS, QStringLiteral("000"));
+    EXPECT_EQ(linhas301[0]->CFOP, QStringLiteral("1102"));
+    EXPECT_EQ(linhas301[0]->VL_OPR, M(200));
+    EXPECT_EQ(linhas301[0]->VL_BC_ICMS, M(200));
+    EXPECT_EQ(linhas301[0]->VL_ICMS, M(36));
+    EXPECT_EQ(linhas301[0]->VL_IPI, M(10));
+
+    // 302: ST on its second line only, no IPI item; the document is 107.20 less IPI 3.
+    const TRegistroC100* r302 = C100(tpEntradaAquisicao, "302");
+    ASSERT_NE(r302, nullptr);
+    EXPECT_EQ(r302->VL_IPI, M(0));
+    EXPECT_EQ(r302->VL_BC_ICMS_ST, M(40));
+    EXPECT_EQ(r302->VL_ICMS_ST, M(7.2));
+    EXPECT_EQ(r302->VL_DOC, M(104.2));
+    const auto linhas302 = Filhos<TRegistroC190>(r302);
+    ASSERT_EQ(linhas302.size(), 2);
+    EXPECT_EQ(linhas302[0]->CST_ICMS, QStringLiteral("000"));
+    EXPECT_EQ(linhas302[0]->VL_OPR, M(50));
+    EXPECT_EQ(linhas302[0]->VL_ICMS, M(9));
+    EXPECT_EQ(linhas302[1]->CST_ICMS, QStringLiteral("010"));
+    EXPECT_EQ(linhas302[1]->CFOP, QStringLiteral("1403"));
+    EXPECT_EQ(linhas302[1]->VL_OPR, M(57.2)); // 50 + ST 7.20
+    EXPECT_EQ(linhas302[1]->VL_BC_ICMS_ST, M(40));
+    EXPECT_EQ(linhas302[1]->VL_ICMS_ST, M(7.2));
+
+    // 302 comes before 301 (the 19th before the 20th).
+    const auto notas = Topo<TRegistroC100>();
+    const auto posicao = [&notas](const TRegistroC100* r) { return notas.indexOf(r); };
+    EXPECT_LT(posicao(r302), posicao(r301));
+
+    // notas.sql's 18 + 1.80, then 36 (301) and 9 (302); ST: notas.sql's 9 and 7.20.
+    EXPECT_NEAR(m_efd.sCreditos, 18 + 1.8 + 36 + 9, 1e-9);
+    EXPECT_NEAR(m_efd.sCreditosST, 9 + 7.2, 1e-9);
+}
+
+// The invoices are read in one transaction of their own: it ends with the block, and
+// with an error halfway through, after which the next run lists everything.
+TEST_F(EFDBlocoC, TheInvoicesTransactionEndsEvenWhenTheBlockFails)
+{
+    Carrega("notas.sql");
+    m_efd.sNotasEntrada = true;
+    m_barra.FalhaEm = 2;
+    EXPECT_ANY_THROW(Gera());
+    EXPECT_FALSE(Connection()->InTransaction());
+
+    m_barra.FalhaEm = 0;
+    NovoComponente();
+    Gera();
+    EXPECT_FALSE(Connection()->InTransaction());
+    EXPECT_EQ(Topo<TRegistroC100>().size(), 7); // 3 purchases and 4 orders
 }
 
 const TRegistroC400* Impressora(const QList<const TRegistroC400*>& lista, const char* serie)
