@@ -9,12 +9,9 @@
 #include "data/uLibrary.h"
 #include "rtl/SysUtils.h"
 #include "support/AmbienteBench.h"
-#include "support/DatabaseFixture.h"
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_EFD.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -22,38 +19,23 @@
 
 namespace {
 
-// The connection to the year: generated on a copy of the template database, or the kept
-// one.
-std::unique_ptr<TSQLConnection> ConectaAno()
+// The busy store's year with its NF-e and notes. PELK_EFD_CUPONS: the year's coupons, a
+// smaller store than the busy one (a tenth: 25000), whose fixed costs per reduction
+// weigh more.
+void GeraAno(TSQLConnection* conexao)
 {
-    ModeloPadrao();
-    // PELK_EFD_ANO names a file that keeps the generated year between runs: made on
-    // the first run, used as it is by the next ones.
-    const QString ano = qEnvironmentVariable("PELK_EFD_ANO");
-    if (!ano.isEmpty() && QFile::exists(ano))
-        return DatabaseFixture::Connect(ano);
-    const QString copia = DatabaseFixture::TemplateCopy();
-    auto conexao = DatabaseFixture::Connect(copia);
-    GravaLojaMovimentada(conexao.get());
-    // PELK_EFD_CUPONS: the year's coupons, a smaller store than the busy one (a tenth:
-    // 25000), whose fixed costs per reduction weigh more.
+    GravaLojaMovimentada(conexao);
     TAnoDeLoja loja;
     if (const int cupons = qEnvironmentVariableIntValue("PELK_EFD_CUPONS"); cupons > 0)
         loja.cupons = cupons;
-    GeraAnoDeLoja(conexao.get(), loja);
-    GeraNotasDoAno(conexao.get());
-    if (!ano.isEmpty()) {
-        conexao.reset();
-        QFile::copy(copia, ano);
-        conexao = DatabaseFixture::Connect(ano);
-    }
-    return conexao;
+    GeraAnoDeLoja(conexao, loja);
+    GeraNotasDoAno(conexao);
 }
 
 class TAmbiente {
 public:
     TAmbiente()
-        : m_programa(ConectaAno())
+        : m_programa(ConectaAnoGuardado(GeraAno))
     {
         gIDEmpresa = 1;
         m_acbr.emplace(DmAcBr);
@@ -105,15 +87,7 @@ public:
         return linhas;
     }
 
-    QByteArray MD5() const
-    {
-        QFile f(Arquivo());
-        if (!f.open(QIODevice::ReadOnly))
-            return QByteArray();
-        QCryptographicHash h(QCryptographicHash::Md5);
-        h.addData(&f);
-        return h.result().toHex();
-    }
+    QByteArray MD5() const { return MD5DoArquivo(Arquivo()); }
 
 private:
     TProgramaBench m_programa;

@@ -11,12 +11,9 @@
 #include "data/uLibrary.h"
 #include "rtl/SysUtils.h"
 #include "support/AmbienteBench.h"
-#include "support/DatabaseFixture.h"
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_PisCofins.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -63,33 +60,12 @@ void GeraAno(TSQLConnection* c)
     GeraDocumentosDoAno(c, Documentos(loja), loja);
 }
 
-// The connection to the year: generated on a copy of the template database, or the kept
-// one.
-std::unique_ptr<TSQLConnection> ConectaAno()
-{
-    ModeloPadrao();
-    // PELK_EFD_ANO names a file that keeps the generated year between runs: made on
-    // the first run, used as it is by the next ones.
-    const QString ano = qEnvironmentVariable("PELK_EFD_ANO");
-    if (!ano.isEmpty() && QFile::exists(ano))
-        return DatabaseFixture::Connect(ano);
-    const QString copia = DatabaseFixture::TemplateCopy();
-    auto conexao = DatabaseFixture::Connect(copia);
-    GeraAno(conexao.get());
-    if (!ano.isEmpty()) {
-        conexao.reset();
-        QFile::copy(copia, ano);
-        conexao = DatabaseFixture::Connect(ano);
-    }
-    return conexao;
-}
-
 // The builder's pieces (the component's module, the SPED settings module with the
 // company) on the database holding the generated year.
 class TAmbiente {
 public:
     TAmbiente()
-        : m_programa(ConectaAno())
+        : m_programa(ConectaAnoGuardado(GeraAno))
     {
         gIDEmpresa = 1;
         m_acbr.emplace(DmAcBr);
@@ -104,15 +80,7 @@ public:
     QString Pasta() const { return m_programa.Pasta(); }
     QString Arquivo() const { return m_programa.Arquivo(QStringLiteral("PISCOFINS.txt")); }
 
-    QByteArray MD5() const
-    {
-        QFile f(Arquivo());
-        if (!f.open(QIODevice::ReadOnly))
-            return QByteArray();
-        QCryptographicHash h(QCryptographicHash::Md5);
-        h.addData(&f);
-        return h.result().toHex();
-    }
+    QByteArray MD5() const { return MD5DoArquivo(Arquivo()); }
 
 private:
     TProgramaBench m_programa;

@@ -5,6 +5,7 @@
 #include "support/DatabaseFixture.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -97,6 +98,33 @@ std::unique_ptr<TSQLConnection> ConectaCopiaDoModelo()
 {
     ModeloPadrao();
     return DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
+}
+
+std::unique_ptr<TSQLConnection> ConectaAnoGuardado(const std::function<void(TSQLConnection*)>& gera)
+{
+    ModeloPadrao();
+    const QString ano = qEnvironmentVariable("PELK_EFD_ANO");
+    if (!ano.isEmpty() && QFile::exists(ano))
+        return DatabaseFixture::Connect(ano);
+    const QString copia = DatabaseFixture::TemplateCopy();
+    auto conexao = DatabaseFixture::Connect(copia);
+    gera(conexao.get());
+    if (!ano.isEmpty()) {
+        conexao.reset();
+        QFile::copy(copia, ano);
+        conexao = DatabaseFixture::Connect(ano);
+    }
+    return conexao;
+}
+
+QByteArray MD5DoArquivo(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(&f);
+    return h.result().toHex();
 }
 
 QString CopiaPreenchida(const std::function<void(TSQLConnection*)>& preenche)

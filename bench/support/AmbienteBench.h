@@ -26,6 +26,16 @@ std::unique_ptr<TSQLConnection> ConectaCopiaDoModelo();
 // its own that is closed before the path is returned.
 QString CopiaPreenchida(const std::function<void(TSQLConnection*)>& preenche);
 
+// A connection to the year `gera` makes on a copy of the template database.
+// PELK_EFD_ANO names a file that keeps the generated year between runs: made on the first
+// run, used as it is by the next ones.
+std::unique_ptr<TSQLConnection> ConectaAnoGuardado(
+    const std::function<void(TSQLConnection*)>& gera);
+
+// The hex MD5 of a file's bytes, so two builds can be shown to write the same file; empty
+// when it cannot be read.
+QByteArray MD5DoArquivo(const QString& arquivo);
+
 // The busy store's company (id 1) in place of the template's.
 void GravaLojaMovimentada(TSQLConnection* conexao);
 
