@@ -51,6 +51,19 @@ protected:
         return r;
     }
 
+    // The run refused with `mensagem`, and no file left behind: nothing is written when a
+    // record cannot be laid out.
+    void Recusado(const QString& mensagem)
+    {
+        try {
+            s.GerarArquivo();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message().toStdString(), mensagem.toStdString());
+        }
+        EXPECT_FALSE(QFile::exists(s.NomeArquivo()));
+    }
+
     TRegistro75* Produto(const QString& codigo, TDateTime inicio, TDateTime fim)
     {
         auto* r = new TRegistro75();
@@ -190,14 +203,7 @@ TEST_F(ComponenteSintegra, NumbersThatDoNotFitAreRefused)
         SCOPED_TRACE(c.nome);
         s.LimparRegistros();
         c.adiciona(s);
-        try {
-            s.GerarArquivo();
-            ADD_FAILURE() << "no error";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message().toStdString(), std::string(c.mensagem));
-        }
-        // Nothing is written when a record cannot be laid out.
-        EXPECT_FALSE(QFile::exists(s.NomeArquivo()));
+        Recusado(QString::fromUtf8(c.mensagem));
     }
 }
 
@@ -407,13 +413,7 @@ TEST_F(ComponenteSintegra, AmountsWithoutAFixedFormAreRefused)
         TRegistro75* r = Produto(QStringLiteral("1"), m_inicio, m_fim);
         r->SetBaseST(c.valor);
         s.Registros75()->Add(r);
-        try {
-            s.GerarArquivo();
-            ADD_FAILURE() << "no error";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message().toStdString(), std::string(c.mensagem));
-        }
-        EXPECT_FALSE(QFile::exists(s.NomeArquivo()));
+        Recusado(QString::fromUtf8(c.mensagem));
     }
 }
 
@@ -429,14 +429,7 @@ TEST_F(ComponenteSintegra, ASubRecordWithoutItsReductionIsNamed)
     a->SetEmissao(TDateTime::FromDate(QDate(2024, 3, 9)) + 0.5);
     a->SetNumSerie(QStringLiteral(" AAA "));
     s.Registros60A()->Add(a);
-    try {
-        s.GerarArquivo();
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(),
-            QStringLiteral("Registro 60 sem o 60M do dia e equipamento 20240309|AAA."));
-    }
-    EXPECT_FALSE(QFile::exists(s.NomeArquivo()));
+    Recusado(QStringLiteral("Registro 60 sem o 60M do dia e equipamento 20240309|AAA."));
 }
 
 TEST_F(ComponenteSintegra, OneProductRecordPerCodeAndPeriod)
@@ -673,13 +666,7 @@ TEST_F(ComponenteSintegra, RecordsThatWaitedOnDiskAreRefusedAlike)
         s.Registros60M()->Add(Reducao(dia, QStringLiteral("AAA")));
         for (int n = 0; n < kDepois; ++n)
             c.adiciona(s, n);
-        try {
-            s.GerarArquivo();
-            ADD_FAILURE() << "no error";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message().toStdString(), std::string(c.mensagem));
-        }
-        EXPECT_FALSE(QFile::exists(s.NomeArquivo()));
+        Recusado(QString::fromUtf8(c.mensagem));
     }
 }
 
