@@ -185,9 +185,9 @@ protected:
         return resultado;
     }
 
-    // After a closing killed at some step: the next run closes both tables, telling of
+    // The next run of `comando` after one killed at some step: it ends well, telling of
     // the coupon the dead run left open, if any, and of nothing else.
-    void CuraEVerifica()
+    void Cura(const QString& comando)
     {
         const std::unique_ptr<TECFVirtual> antes = Impressora();
         const bool aberto = antes->Dados().Documento.Tipo == TECFVirtualTipoDocumento::Cupom;
@@ -195,12 +195,17 @@ protected:
 
         auto caixa = Terminal();
         ASSERT_TRUE(caixa);
-        EXPECT_EQ(Comando(*caixa, QStringLiteral("fecha")), QStringLiteral("ok"))
+        EXPECT_EQ(Comando(*caixa, comando), QStringLiteral("ok"))
             << m_mensagens.join(u'\n').toStdString();
         EXPECT_EQ(m_mensagens,
             aberto ? QStringList { kAvisoCupomAberto.arg(coo, 6, 10, QLatin1Char('0')) }
                    : QStringList());
-        caixa.reset();
+    }
+
+    // After a closing killed at some step: the next run closes both tables.
+    void CuraEVerifica()
+    {
+        Cura(QStringLiteral("fecha"));
         VerificaMesasFechadas();
     }
 
@@ -317,23 +322,38 @@ protected:
         }
     }
 
-    // After a pre-sale run killed at some step: the next run finishes both pre-sales,
-    // telling of the coupon the dead run left open, if any, and of nothing else.
+    // After a pre-sale run killed at some step: the next run finishes both pre-sales.
     void CuraPrevendas()
     {
-        const std::unique_ptr<TECFVirtual> antes = Impressora();
-        const bool aberto = antes->Dados().Documento.Tipo == TECFVirtualTipoDocumento::Cupom;
-        const int coo = antes->Dados().Documento.COO;
-
-        auto caixa = Terminal();
-        ASSERT_TRUE(caixa);
-        EXPECT_EQ(Comando(*caixa, QStringLiteral("prevenda")), QStringLiteral("ok"))
-            << m_mensagens.join(u'\n').toStdString();
-        EXPECT_EQ(m_mensagens,
-            aberto ? QStringList { kAvisoCupomAberto.arg(coo, 6, 10, QLatin1Char('0')) }
-                   : QStringList());
-        caixa.reset();
+        Cura(QStringLiteral("prevenda"));
         VerificaPrevendasFeitas();
+    }
+
+    // Order 3001, confirmed and waiting for its coupon: 2 x 5,00, 10,00 in cash.
+    static void PedidoPendente()
+    {
+        PreVenda(3001, "", 10, { { 12, 2, 5, "N" } });
+        Sql(QStringLiteral(
+            "insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, "
+            "troco, desconto, tipo_documento, vincular) values (1, 3001, 3, 10, 0, 0, "
+            "0, 'N')"));
+    }
+
+    // Order 3001 after its coupon's call was healed: one coupon stands, 2 x 5,00 paid in
+    // cash, 10,00, and the order names it.
+    void VerificaEmissao()
+    {
+        const std::unique_ptr<TECFVirtual> ecf = Impressora();
+        VerificaInvarianteCupons(*ecf);
+        QList<int> vendidos;
+        for (const TCupomJornal& c : CuponsDoJornal(*ecf))
+            if (c.Fechado && !c.Cancelado)
+                vendidos << c.COO;
+        ASSERT_EQ(vendidos.size(), 1);
+        EXPECT_EQ(CuponsDoJornal(*ecf)[vendidos[0]].Total, 1000);
+        EXPECT_EQ(Linhas(QStringLiteral("select coo, confirmada, cancelado, valor_total from "
+                                        "pedido where id = 3001")),
+            QStringList { QStringLiteral("%1|S|N|10").arg(vendidos[0]) });
     }
 
     // What the pre-sale run to its end must leave: the printer and the orders agree, each
@@ -482,35 +502,10 @@ class EmissaoInterrompida : public Interrompido,
 TEST_P(EmissaoInterrompida, NextCallLeavesTheOrderWithOneCoupon)
 {
     const PontoMorte& ponto = GetParam();
-    PreVenda(3001, "", 10, { { 12, 2, 5, "N" } });
-    Sql(QStringLiteral("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, "
-                       "troco, desconto, tipo_documento, vincular) values (1, 3001, 3, 10, 0, 0, "
-                       "0, 'N')"));
+    PedidoPendente();
     ASSERT_EQ(MorreEm(ponto, QStringLiteral("emite 3001")), QStringLiteral("morto"));
-
-    const std::unique_ptr<TECFVirtual> antes = Impressora();
-    const bool aberto = antes->Dados().Documento.Tipo == TECFVirtualTipoDocumento::Cupom;
-    const int cooAberto = antes->Dados().Documento.COO;
-    auto caixa = Terminal();
-    ASSERT_TRUE(caixa);
-    EXPECT_EQ(Comando(*caixa, QStringLiteral("emite 3001")), QStringLiteral("ok"))
-        << m_mensagens.join(u'\n').toStdString();
-    EXPECT_EQ(m_mensagens,
-        aberto ? QStringList { kAvisoCupomAberto.arg(cooAberto, 6, 10, QLatin1Char('0')) }
-               : QStringList());
-    caixa.reset();
-
-    const std::unique_ptr<TECFVirtual> ecf = Impressora();
-    VerificaInvarianteCupons(*ecf);
-    QList<int> vendidos;
-    for (const TCupomJornal& c : CuponsDoJornal(*ecf))
-        if (c.Fechado && !c.Cancelado)
-            vendidos << c.COO;
-    ASSERT_EQ(vendidos.size(), 1);
-    EXPECT_EQ(CuponsDoJornal(*ecf)[vendidos[0]].Total, 1000);
-    EXPECT_EQ(Linhas(QStringLiteral(
-                  "select coo, confirmada, cancelado, valor_total from pedido where id = 3001")),
-        QStringList { QStringLiteral("%1|S|N|10").arg(vendidos[0]) });
+    Cura(QStringLiteral("emite 3001"));
+    VerificaEmissao();
 }
 
 INSTANTIATE_TEST_SUITE_P(Passos, EmissaoInterrompida,
@@ -528,10 +523,7 @@ INSTANTIATE_TEST_SUITE_P(Passos, EmissaoInterrompida,
 // sells it on a coupon that stands.
 TEST_F(Interrompido, SaleRefusedCouponCancelledKilledBeforeThePutBack)
 {
-    PreVenda(3001, "", 10, { { 12, 2, 5, "N" } });
-    Sql(QStringLiteral("insert into pedido_formapag (id, idpedido, id_formapag_cupom, valor, "
-                       "troco, desconto, tipo_documento, vincular) values (1, 3001, 3, 10, 0, 0, "
-                       "0, 'N')"));
+    PedidoPendente();
     // Refuses every change to a stamped order that keeps its COO: the sale, not the
     // stamping nor the put-back.
     Sql(QStringLiteral("create exception e_teste_venda 'venda recusada'"));
@@ -552,24 +544,8 @@ TEST_F(Interrompido, SaleRefusedCouponCancelledKilledBeforeThePutBack)
             QStringList { QStringLiteral("%1|S|N").arg(cancelado) });
     }
 
-    auto caixa = Terminal();
-    ASSERT_TRUE(caixa);
-    EXPECT_EQ(Comando(*caixa, QStringLiteral("emite 3001")), QStringLiteral("ok"))
-        << m_mensagens.join(u'\n').toStdString();
-    EXPECT_EQ(m_mensagens, QStringList());
-    caixa.reset();
-
-    const std::unique_ptr<TECFVirtual> ecf = Impressora();
-    VerificaInvarianteCupons(*ecf);
-    QList<int> vendidos;
-    for (const TCupomJornal& c : CuponsDoJornal(*ecf))
-        if (c.Fechado && !c.Cancelado)
-            vendidos << c.COO;
-    ASSERT_EQ(vendidos.size(), 1);
-    EXPECT_EQ(CuponsDoJornal(*ecf)[vendidos[0]].Total, 1000);
-    EXPECT_EQ(Linhas(QStringLiteral(
-                  "select coo, confirmada, cancelado, valor_total from pedido where id = 3001")),
-        QStringList { QStringLiteral("%1|S|N|10").arg(vendidos[0]) });
+    Cura(QStringLiteral("emite 3001"));
+    VerificaEmissao();
 }
 
 // The full harness (tests/restaurant/mata-todos.sh): the closing killed at every call
