@@ -434,6 +434,9 @@ TEST_F(WebServicesTest, DamagedConsultationAnswersSayWhatIsWrong)
     // Where the parser stops inside the line is its own affair: the line is checked.
     const QString xmlInvalido
         = QStringLiteral("Resposta do web service não é um XML válido: linha 1, coluna ");
+    const QString kDTDRecusada
+        = QStringLiteral("Resposta do web service recusada: contém uma declaração de tipo de "
+                         "documento (DOCTYPE), que não é aceita");
     const struct {
         const char* nome;
         QByteArray resposta;
@@ -485,6 +488,26 @@ TEST_F(WebServicesTest, DamagedConsultationAnswersSayWhatIsWrong)
                            "35261212345678000195550010000001231000045630 deu \"100 - Autorizado "
                            "o uso da NF-e\" sem o protocolo."),
             false },
+        // A SOAP message never declares a document type. Both answers below would be taken
+        // as the key's authorisation if the declaration were let through; the first one's
+        // entities, nested deeper, are how an answer of a few KB fills the memory.
+        { "internal_entities",
+            "<!DOCTYPE retConsSitNFe [<!ENTITY a \"Autorizado\"><!ENTITY b \"&a;&a;&a;&a;\">"
+            "<!ENTITY c \"&b;&b;&b;&b;\">]>"
+                + ret
+                + "<cStat>100</cStat><xMotivo>&c;</xMotivo><protNFe versao=\"3.10\"><infProt>"
+                  "<chNFe>35261212345678000195550010000001231000045630</chNFe><dhRecbto>"
+                  "2026-12-12T16:40:05-03:00</dhRecbto><nProt>135260000012345</nProt><cStat>100"
+                  "</cStat><xMotivo>&c;</xMotivo></infProt></protNFe></retConsSitNFe>",
+            kDTDRecusada, false },
+        { "external_subset",
+            "<?xml version=\"1.0\"?><!DOCTYPE retConsSitNFe SYSTEM \"http://127.0.0.1:9/x.dtd\">"
+                + ret
+                + "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo><protNFe "
+                  "versao=\"3.10\"><infProt><chNFe>35261212345678000195550010000001231000045630"
+                  "</chNFe><dhRecbto>2026-12-12T16:40:05-03:00</dhRecbto><nProt>135260000012345"
+                  "</nProt><cStat>100</cStat></infProt></protNFe></retConsSitNFe>",
+            kDTDRecusada, false },
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -2,6 +2,8 @@
 // for its result) and consulting a key, with what each answer brought.
 #include "nfe/NFeServicos.h"
 
+#include "dfe/DFeXml.h"
+
 #include <QRegularExpression>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -9,31 +11,21 @@
 
 namespace {
 
-struct LiberaDoc {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using Doc = std::unique_ptr<xmlDoc, LiberaDoc>;
+using Doc = TXmlDoc;
 
 // The answer as a document; one that is not well-formed XML in its declared encoding
-// (cut, damaged, or in another code page) is refused naming where the parser stopped.
+// (cut, damaged, or in another code page) is refused naming where the parser stopped. A
+// SOAP message never declares a document type: one that does is refused before any entity
+// it declares is read.
 Doc Ler(const QByteArray& xml)
 {
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> contexto(
-        xmlNewParserCtxt(), &xmlFreeParserCtxt);
-    if (!contexto)
-        throw EACBrNFeException(QStringLiteral("Resposta do web service não é um XML válido"));
-    Doc doc(xmlCtxtReadMemory(contexto.get(), xml.constData(), static_cast<int>(xml.size()),
-        "resposta.xml", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (doc && contexto->wellFormed)
-        return doc;
-    const xmlError* erro = xmlCtxtGetLastError(contexto.get());
-    if (!erro || !erro->message)
-        throw EACBrNFeException(QStringLiteral("Resposta do web service não é um XML válido"));
-    throw EACBrNFeException(QStringLiteral("Resposta do web service não é um XML válido: linha "
-                                           "%1, coluna %2: %3")
-                                .arg(erro->line)
-                                .arg(erro->int2)
-                                .arg(QString::fromUtf8(erro->message).trimmed()));
+    TXmlLido lido = LerXmlExterno(xml, "resposta.xml");
+    if (lido.dtd)
+        throw EACBrNFeException(QStringLiteral("Resposta do web service recusada: ") + lido.erro);
+    if (!lido.doc)
+        throw EACBrNFeException(
+            QStringLiteral("Resposta do web service não é um XML válido: ") + lido.erro);
+    return std::move(lido.doc);
 }
 
 bool Nome(xmlNodePtr n, const char* nome)
