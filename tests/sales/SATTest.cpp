@@ -3,6 +3,9 @@
 // device library.
 #include "SATFixture.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 namespace {
 
 struct CasoICMS {
@@ -182,6 +185,80 @@ TEST_F(SATTest, MissingLibraryIsNamed)
     EXPECT_FALSE(Sat().Inicializado());
 }
 
+// The library named in the settings runs its code as soon as it is loaded: it is taken
+// by an absolute path or from under the program's folder only, never from the working
+// folder, and not when anybody but its owner could have changed it (or its folder).
+TEST_F(SATTest, TheDeviceLibraryIsLoadedOnlyFromWhereItBelongs)
+{
+    const QString simulador = QStringLiteral(PELK_SATSIM_LIB);
+    const auto copia = [&](const QString& destino, QFile::Permissions modo) {
+        QDir().mkpath(QFileInfo(destino).path());
+        QFile::remove(destino);
+        EXPECT_TRUE(QFile::copy(simulador, destino)) << destino.toStdString();
+        EXPECT_TRUE(QFile::setPermissions(destino, modo));
+    };
+    const QFile::Permissions dono = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+        | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions todos = dono | QFile::WriteGroup | QFile::WriteOther;
+
+    // A library planted in the working folder under the name the settings give.
+    QTemporaryDir trabalho;
+    ASSERT_TRUE(trabalho.isValid());
+    copia(QDir(trabalho.path()).filePath(QStringLiteral("sat/libsat.so")), dono);
+    const QString pastaAntes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(trabalho.path()));
+
+    const QString programa = QFileInfo(ExeDir()).canonicalFilePath() + QLatin1Char('/');
+    copia(programa + QStringLiteral("sat/aberta.so"), todos);
+    QDir().mkpath(programa + QStringLiteral("livre"));
+    QFile::setPermissions(programa + QStringLiteral("livre"), todos);
+    copia(programa + QStringLiteral("livre/libsat.so"), dono);
+    QDir().mkpath(programa + QStringLiteral("sat"));
+    QFile::link(QDir(trabalho.path()).filePath(QStringLiteral("sat/libsat.so")),
+        programa + QStringLiteral("sat/fora.so"));
+
+    const struct {
+        const char* nome;
+        QString dll;
+        QString mensagem; // empty: loaded
+    } casos[] = {
+        { "relative_name_not_taken_from_the_working_folder", QStringLiteral("sat/libsat.so"),
+            QStringLiteral("Não foi possível carregar a biblioteca do SAT: ") + programa
+                + QStringLiteral("sat/libsat.so") },
+        { "writable_by_others", QStringLiteral("sat\\aberta.so"),
+            QStringLiteral("Biblioteca do SAT recusada: ") + programa
+                + QStringLiteral("sat/aberta.so pode ser alterado por outros usuários") },
+        { "in_a_folder_others_may_change", programa + QStringLiteral("livre/libsat.so"),
+            QStringLiteral("Biblioteca do SAT recusada: ") + programa
+                + QStringLiteral("livre pode ser alterado por outros usuários") },
+        { "link_out_of_the_program_folder", QStringLiteral("sat/fora.so"),
+            QStringLiteral("Biblioteca do SAT recusada: ") + programa
+                + QStringLiteral("sat/fora.so fica fora da pasta do programa") },
+        { "absolute_path_of_the_owner", simulador, QString() },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Sat().DesInicializar();
+        Sat().SetNomeDLL(c.dll);
+        QString mensagem;
+        try {
+            Sat().Inicializar();
+        } catch (const EACBrSATErro& e) {
+            mensagem = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(mensagem, c.mensagem);
+        EXPECT_EQ(Sat().Inicializado(), c.mensagem.isEmpty());
+    }
+    // Once the library sits where it belongs, the relative name loads it.
+    Sat().DesInicializar();
+    copia(programa + QStringLiteral("sat/libsat.so"), dono);
+    Sat().SetNomeDLL(QStringLiteral("sat\\libsat.so"));
+    EXPECT_NO_THROW(Sat().Inicializar());
+    EXPECT_TRUE(Sat().Inicializado());
+    Sat().DesInicializar();
+    QDir::setCurrent(pastaAntes);
+}
+
 TEST_F(SATTest, ASaleThroughTheDeviceIsSavedAndCancelled)
 {
     DmTrevolo->sSALVAR_CFES = QStringLiteral("S");
@@ -243,6 +320,80 @@ TEST_F(SATTest, ASaleThroughTheDeviceIsSavedAndCancelled)
     const QByteArray xmlCanc = canc.readAll();
     EXPECT_TRUE(xmlCanc.contains(("chCanc=\"" + chave + "\"").toUtf8()));
     EXPECT_TRUE(AssinaturaConfere(xmlCanc, &saida)) << saida.constData();
+}
+
+// The key the device answers with names the file the coupon is saved in: anything but
+// "CFe" and 44 digits with their check digit refuses the answer, and nothing is written.
+TEST_F(SATTest, AnswerKeysThatAreNotACouponKeyAreRefusedAndNothingIsSaved)
+{
+    const QString base = QStringLiteral("3524121420016600016659000123000001000123456");
+    ASSERT_EQ(base.size(), 43);
+    const int digito = DigitoModulo11(base);
+    const QString pasta = ExePath(QStringLiteral("SAT\\CFeVenda\\"));
+    const struct {
+        const char* nome;
+        QString campo;
+    } casos[] = {
+        { "path_traversal", QStringLiteral("CFe/..///AD/../././././../../../PWN") },
+        { "wrong_check_digit", QStringLiteral("CFe") + base + QString::number((digito + 1) % 10) },
+        { "43_digits", QStringLiteral("CFe") + base },
+        { "without_the_prefix", base + QString::number(digito) },
+        { "other_digits", QStringLiteral("CFe") + base.left(42) + QChar(0x0664) + QChar(0x0665) },
+    };
+    DmTrevolo->sSALVAR_CFES = QStringLiteral("S");
+    DmTrevolo->sSALVAR_CEF_CANC = QStringLiteral("S");
+    const int id = Venda({ Item {} }, { Pagamento {} });
+    PreparaDispositivo();
+    ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Falhas(QJsonObject { { QStringLiteral("chave_resposta"), c.campo } });
+        try {
+            Sat().EnviarDadosVenda();
+            ADD_FAILURE() << "the answer was taken";
+        } catch (const EACBrSATErro& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                QStringLiteral(
+                    "Chave do CF-e inválida na resposta do SAT em EnviarDadosVenda: \"%1\"")
+                    .arg(c.campo));
+        }
+        EXPECT_TRUE(Sat().ChaveRetorno().isEmpty());
+        EXPECT_TRUE(Sat().ArquivoCFeSalvo().isEmpty());
+        // Where the key would have put the file.
+        EXPECT_FALSE(QFile::exists(QDir::cleanPath(
+            pasta + QStringLiteral("AD") + c.campo.mid(3) + QStringLiteral(".xml"))));
+        EXPECT_TRUE(QDir(pasta).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    }
+    // A cancellation answered with such a key saves nothing either.
+    Falhas(QJsonObject {});
+    Sat().EnviarDadosVenda();
+    ASSERT_EQ(Sat().Resposta().codigoDeRetorno, 6000);
+    Falhas(QJsonObject { { QStringLiteral("chave_resposta"), casos[0].campo } });
+    EXPECT_THROW(Sat().CancelarUltimaVenda(), EACBrSATErro);
+    EXPECT_TRUE(Sat().ArquivoCFeCancSalvo().isEmpty());
+    EXPECT_TRUE(QDir(ExePath(QStringLiteral("SAT\\CFeCanc\\")))
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+// A coupon that declares a document type is refused before any entity of it is read.
+TEST_F(SATTest, ACouponWithADocumentTypeDeclarationIsRefused)
+{
+    DmTrevolo->sSALVAR_CFES = QStringLiteral("S");
+    const int id = Venda({ Item {} }, { Pagamento {} });
+    PreparaDispositivo();
+    ASSERT_TRUE(DmTrevolo->GerarSAT(id));
+    Falhas(QJsonObject { { QStringLiteral("cfe_com_dtd"), true } });
+    try {
+        Sat().EnviarDadosVenda();
+        ADD_FAILURE() << "the coupon was taken";
+    } catch (const EACBrSATErro& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+            QStringLiteral("CF-e da resposta do SAT em EnviarDadosVenda recusado: contém uma "
+                           "declaração de tipo de documento (DOCTYPE), que não é aceita"));
+    }
+    EXPECT_TRUE(Sat().ArquivoCFeSalvo().isEmpty());
+    EXPECT_TRUE(QDir(ExePath(QStringLiteral("SAT\\CFeVenda\\")))
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
 
 // A blocked or busy device answers with its code and nothing is issued: no key, no

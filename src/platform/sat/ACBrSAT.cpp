@@ -2,18 +2,25 @@
 // and the device library it loads by name and speaks to through the standard functions.
 #include "sat/ACBrSAT.h"
 
+#include "dfe/DFeXml.h"
+#include "nfe/NFeChave.h"
+#include "rtl/SysUtils.h"
 #include "sat/ACBrSATExtrato.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QXmlStreamWriter>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +72,73 @@ bool GravaInteiro(const QString& nome, const QByteArray& dados)
 {
     QSaveFile f(nome);
     return f.open(QIODevice::WriteOnly) && f.write(dados) == dados.size() && f.commit();
+}
+
+// Who may change a file or folder that code is loaded from: its owner only, and the
+// owner is this program's user or root. Empty when it is safe, else why not.
+QString QuemPodeAlterar(const QString& caminho)
+{
+    struct stat st { };
+    if (::stat(QFile::encodeName(caminho).constData(), &st) != 0)
+        return QStringLiteral("não foi encontrado");
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        return QStringLiteral("pertence a outro usuário");
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("pode ser alterado por outros usuários");
+    return QString();
+}
+
+// The device library named in the settings: an absolute path, or one under the
+// executable's folder (a relative name is taken from there, never from the working
+// folder nor the system's search path). A file or folder others may change is refused
+// before anything of it is loaded, since loading it runs its code.
+QString CaminhoBibliotecaSAT(const QString& nome)
+{
+    const QString recusa = QStringLiteral("Biblioteca do SAT recusada: %1 %2");
+    if (nome.trimmed().isEmpty())
+        throw EACBrSATErro(QStringLiteral("Biblioteca do SAT não informada"));
+    const bool absoluto
+        = QDir::isAbsolutePath(QString(nome).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString pedido = ExePath(nome);
+    const QString caminho = QFileInfo(pedido).canonicalFilePath();
+    if (caminho.isEmpty())
+        throw EACBrSATErro(
+            QStringLiteral("Não foi possível carregar a biblioteca do SAT: ") + pedido);
+    if (!absoluto) {
+        const QString pasta = QFileInfo(ExeDir()).canonicalFilePath() + QLatin1Char('/');
+        if (!caminho.startsWith(pasta))
+            throw EACBrSATErro(
+                recusa.arg(pedido, QStringLiteral("fica fora da pasta do programa")));
+    }
+    for (const QString& c : { caminho, QFileInfo(caminho).path() }) {
+        const QString porque = QuemPodeAlterar(c);
+        if (!porque.isEmpty())
+            throw EACBrSATErro(recusa.arg(c, porque));
+    }
+    return caminho;
+}
+
+// The key of a CF-e the device answered with names the file it is saved in: only
+// "CFe" and 44 digits whose last is the modulo-11 check digit of the others is taken.
+QString ChaveCFe(const QString& campo, const QString& funcao)
+{
+    static const QRegularExpression kChave(QStringLiteral("^CFe([0-9]{44})$"));
+    const QRegularExpressionMatch m = kChave.match(campo);
+    if (!m.hasMatch() || Modulo11(m.captured(1).left(43)) != m.captured(1).right(1).toInt())
+        throw EACBrSATErro(QStringLiteral("Chave do CF-e inválida na resposta do SAT em %1: \"%2\"")
+                               .arg(funcao, campo.left(60)));
+    return campo;
+}
+
+// The coupon the device answered with, decoded; one with a document type declaration
+// is refused (no entity of the device's is ever expanded).
+QString CFeDaResposta(const QString& base64, const QString& funcao)
+{
+    const QByteArray xml = QByteArray::fromBase64(base64.toLatin1());
+    if (XmlTemDTD(xml))
+        throw EACBrSATErro(
+            QStringLiteral("CF-e da resposta do SAT em %1 recusado: ").arg(funcao) + kMensagemDTD);
+    return QString::fromUtf8(xml);
 }
 
 } // namespace
@@ -237,7 +311,8 @@ void TACBrSAT::Inicializar()
     if (m_lib)
         return;
     auto lib = std::make_unique<Biblioteca>();
-    lib->handle = dlopen(QFile::encodeName(m_nomeDLL).constData(), RTLD_NOW | RTLD_LOCAL);
+    const QString caminho = CaminhoBibliotecaSAT(m_nomeDLL);
+    lib->handle = dlopen(QFile::encodeName(caminho).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!lib->handle)
         throw EACBrSATErro(
             QStringLiteral("Não foi possível carregar a biblioteca do SAT: ") + m_nomeDLL);
@@ -415,8 +490,9 @@ QString TACBrSAT::EnviarDadosVenda(const QString& dadosVenda)
         true);
     if (m_resposta.codigoDeRetorno == 6000) {
         const QStringList& c = m_resposta.RetornoLst;
-        m_cfeRetornoXML = QString::fromUtf8(QByteArray::fromBase64(c.value(6).toLatin1()));
-        m_chaveRetorno = c.value(8);
+        const QString chave = ChaveCFe(c.value(8), QStringLiteral("EnviarDadosVenda"));
+        m_cfeRetornoXML = CFeDaResposta(c.value(6), QStringLiteral("EnviarDadosVenda"));
+        m_chaveRetorno = chave;
         if (m_salvarCFe) {
             const QString digitos = m_chaveRetorno.mid(3);
             m_arquivoCFeSalvo = PastaDoArquivo(m_pastaCFeVenda, digitos) + m_prefixoArqCFe + digitos
@@ -478,8 +554,9 @@ QString TACBrSAT::CancelarUltimaVenda(const QString& chave, const QString& dados
         true);
     if (m_resposta.codigoDeRetorno == 7000) {
         const QStringList& c = m_resposta.RetornoLst;
-        m_cfeCancRetornoXML = QString::fromUtf8(QByteArray::fromBase64(c.value(6).toLatin1()));
-        m_chaveCancRetorno = c.value(8);
+        const QString chave = ChaveCFe(c.value(8), QStringLiteral("CancelarUltimaVenda"));
+        m_cfeCancRetornoXML = CFeDaResposta(c.value(6), QStringLiteral("CancelarUltimaVenda"));
+        m_chaveCancRetorno = chave;
         if (m_salvarCFeCanc) {
             const QString digitos = m_chaveCancRetorno.mid(3);
             m_arquivoCFeCancSalvo = PastaDoArquivo(m_pastaCFeCancelamento, digitos)

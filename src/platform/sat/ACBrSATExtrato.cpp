@@ -3,6 +3,7 @@
 #include "sat/ACBrSATExtrato.h"
 
 #include "db/DBClient.h"
+#include "dfe/DFeXml.h"
 #include "posprinter/ACBrPosPrinter.h"
 #include "print/WinSpool.h"
 #include "print/frxReport.h"
@@ -107,6 +108,9 @@ TExtratoCFe TExtratoCFe::Ler(const QByteArray& xml)
     bool temInf = false;
     while (!r.atEnd()) {
         r.readNext();
+        // The coupon comes from the device or a file: no entity of its own is expanded.
+        if (r.tokenType() == QXmlStreamReader::DTD)
+            throw EACBrSATExtrato(QStringLiteral("CF-e recusado: ") + kMensagemDTD);
         if (r.isStartElement()) {
             caminho << r.name().toString();
             const QString c = caminho.join(QLatin1Char('/'));

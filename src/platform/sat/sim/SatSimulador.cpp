@@ -59,11 +59,29 @@ void GravaEstado(const QJsonObject& estado)
         f.write(QJsonDocument(estado).toJson());
 }
 
-// The fault file: "bloqueado", "ocupado", "resposta_ilegivel" (booleans) and
-// "deslocamento_minutos" (the device clock ahead of the host's).
+// The fault file: "bloqueado", "ocupado", "resposta_ilegivel", "cfe_com_dtd" (a document
+// type declaration before the coupon answered) (booleans), "deslocamento_minutos" (the
+// device clock ahead of the host's) and "chave_resposta" (the key field of a sale's or
+// cancellation's answer, in place of "CFe" and the key).
 QJsonObject Falhas()
 {
     return LeJson(PastaEstado() + QStringLiteral("/falhas.json"));
+}
+
+// The key field of an answer: "CFe" and the key, unless the fault file says otherwise.
+QString CampoChave(const QString& chave)
+{
+    const QJsonValue falsa = Falhas().value(QStringLiteral("chave_resposta"));
+    return falsa.isString() ? falsa.toString() : QStringLiteral("CFe") + chave;
+}
+
+// The coupon as answered: with a document type declaration when the fault file asks.
+QString ComFalhas(const QString& cfe)
+{
+    if (!Falhas().value(QStringLiteral("cfe_com_dtd")).toBool())
+        return cfe;
+    return QStringLiteral("<!DOCTYPE CFe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>")
+        + cfe;
 }
 
 QDateTime Agora()
@@ -427,10 +445,11 @@ const char* EnviarDadosVenda(int numeroSessao, const char* codigoDeAtivacao, con
     ultima.insert(QStringLiteral("total"), Dinheiro(v.totalItens));
     estado.insert(QStringLiteral("ultima_venda"), ultima);
     const QString texto
-        = QStringLiteral("%1|06000|0000|Emitido com sucesso + conteúdo notas.|||%2|%3|CFe%4|%5||")
+        = QStringLiteral("%1|06000|0000|Emitido com sucesso + conteúdo notas.|||%2|%3|%4|%5||")
               .arg(numeroSessao)
-              .arg(QString::fromLatin1(cfe.toUtf8().toBase64()),
-                  quando.toString(QStringLiteral("yyyyMMddHHmmss")), chave, Dinheiro(v.totalItens));
+              .arg(QString::fromLatin1(ComFalhas(cfe).toUtf8().toBase64()),
+                  quando.toString(QStringLiteral("yyyyMMddHHmmss")), CampoChave(chave),
+                  Dinheiro(v.totalItens));
     return Responde(estado, numeroSessao, texto);
 }
 
@@ -481,10 +500,10 @@ const char* CancelarUltimaVenda(int numeroSessao, const char* codigoDeAtivacao, 
     estado.insert(QStringLiteral("contador"), numero);
     return Responde(estado, numeroSessao,
         QStringLiteral("%1|07000|0000|Cupom cancelado com sucesso + conteúdo CF-e-SAT "
-                       "cancelado.|||%2|%3|CFe%4|%5||")
+                       "cancelado.|||%2|%3|%4|%5||")
             .arg(numeroSessao)
-            .arg(QString::fromLatin1(corpo.toUtf8().toBase64()),
-                agora.toString(QStringLiteral("yyyyMMddHHmmss")), chaveCanc,
+            .arg(QString::fromLatin1(ComFalhas(corpo).toUtf8().toBase64()),
+                agora.toString(QStringLiteral("yyyyMMddHHmmss")), CampoChave(chaveCanc),
                 ultima.value(QStringLiteral("total")).toString()));
 }
 
