@@ -1,9 +1,11 @@
 // The connection module: reads config.ini beside the executable (writing it with the
-// defaults first when missing), opens the main database connection and publishes it.
+// defaults first when missing, readable by its owner only), opens the main database
+// connection and publishes it.
 #include "data/uDmConexao.h"
 
 #include "data/uLibrary.h"
 #include "db/ErroConexao.h"
+#include "rtl/ArquivoDoDono.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
@@ -98,6 +100,9 @@ void TDmConexao::DataModuleDestroy()
 
 void TDmConexao::GravaConfigPadrao()
 {
+    // It holds the database password: readable by the program's user only (a file that
+    // cannot be made fails at the first write, which says why).
+    ArquivoSoDoDono(ArquivoConfigConexao());
     ArqIni = std::make_unique<TIniFile>(ArquivoConfigConexao());
     ArqIni->WriteString(kSecao, QStringLiteral("PATH"), PathPadraoConexao());
     ArqIni->WriteString(kSecao, QStringLiteral("PATHV15"), PathV15PadraoConexao());
@@ -108,6 +113,9 @@ void TDmConexao::GravaConfigPadrao()
 
 void TDmConexao::LeConfig()
 {
+    // One written by hand or by an older version may be readable by every user; it is
+    // closed to others here. A file of another user's that only this one reads is left.
+    ArquivoSoDoDono(ArquivoConfigConexao());
     ArqIni = std::make_unique<TIniFile>(ArquivoConfigConexao());
     sPath = ArqIni->ReadString(kSecao, QStringLiteral("PATH"), PathPadraoConexao());
     sPathZ15 = ArqIni->ReadString(kSecao, QStringLiteral("PATHV15"), PathV15PadraoConexao());

@@ -4,6 +4,7 @@
 
 #include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
+#include "rtl/ArquivoDoDono.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
@@ -383,6 +384,9 @@ void TDmSPED::GravaIni()
     if (sSenhaAcesso.isEmpty())
         sSenhaAcesso = EmbaralhaSenhaSPED(kSenhaPadraoSPED);
 
+    // The settings file holds the scrambled access password and the database's: closed to
+    // other users before it is written (a file that cannot be written fails below).
+    ArquivoSoDoDono(ExePath(QStringLiteral("config.ini")));
     const ArquivoIni arquivo(ArqIni);
     TIniFile& ini = *ArqIni;
     const auto inteiro = [&ini](const QString& secao, const char* chave, int valor) {

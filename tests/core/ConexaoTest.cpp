@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,6 +42,27 @@ void WriteBytes(const QString& name, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// The file's permission bits, as the system reports them.
+unsigned ModoDe(const QString& name)
+{
+    struct stat st { };
+    EXPECT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0) << name.toStdString();
+    return st.st_mode & 07777;
+}
+
+// A process mask that lets every new file be read by others, as many systems set it.
+class MascaraAberta {
+public:
+    MascaraAberta()
+        : m_antes(::umask(022))
+    {
+    }
+    ~MascaraAberta() { ::umask(m_antes); }
+
+private:
+    mode_t m_antes;
+};
 
 // A fresh executable folder with a copy of the template database in Dados/.
 class ConexaoTest : public ::testing::Test {
@@ -73,6 +95,7 @@ protected:
 TEST_F(ConexaoTest, MissingConfigIsWrittenWithTheDefaultsAndTheDatabaseOpened)
 {
     ASSERT_FALSE(QFile::exists(m_config));
+    const MascaraAberta mascara;
     {
         ScriptedDialogs dialogs; // no box
         TDmConexao dm;
@@ -84,6 +107,8 @@ TEST_F(ConexaoTest, MissingConfigIsWrittenWithTheDefaultsAndTheDatabaseOpened)
         EXPECT_FALSE(Application->Terminated());
     }
     EXPECT_EQ(gConexao, nullptr);
+    // It holds the database password: nobody but its owner reads it.
+    EXPECT_EQ(ModoDe(m_config), 0600u);
 
     TIniFile ini(m_config);
     TStringList sections;
@@ -122,6 +147,30 @@ TEST_F(ConexaoTest, MissingKeyIsReadWithItsDefaultAndTheFileLeftAlone)
     EXPECT_EQ(dm.sPathZ15, ExePath(QStringLiteral("Dados\\BASE.GDB")));
     EXPECT_TRUE(dm.ConexaoDBX->Connected());
     EXPECT_EQ(ReadBytes(m_config), bytes);
+}
+
+// A file written by hand (or by a version that left it open to every user) is closed to
+// others when read, its bytes as they were; a later write keeps it closed.
+TEST_F(ConexaoTest, AConfigReadableByOthersIsClosedToThemAndKeptAsItIs)
+{
+    const MascaraAberta mascara;
+    const QByteArray bytes = "[DADOS]\r\nPATH=" + QDir::toNativeSeparators(m_database).toUtf8()
+        + "\r\nUSUARIO=SYSDBA\r\nSENHA=plumtrove\r\n";
+    WriteBytes(m_config, bytes);
+    ASSERT_TRUE(QFile::setPermissions(
+        m_config, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_EQ(ModoDe(m_config), 0644u);
+    {
+        ScriptedDialogs dialogs;
+        TDmConexao dm;
+        EXPECT_TRUE(dm.ConexaoDBX->Connected());
+    }
+    EXPECT_EQ(ModoDe(m_config), 0600u);
+    EXPECT_EQ(ReadBytes(m_config), bytes);
+
+    TIniFile(m_config).WriteString(
+        QStringLiteral("SPED"), QStringLiteral("PERFIL"), QStringLiteral("A"));
+    EXPECT_EQ(ModoDe(m_config), 0600u);
 }
 
 TEST_F(ConexaoTest, UnopenableDatabaseShowsOneErrorAndEndsTheProgram)

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -190,9 +191,16 @@ TEST_F(DmSPEDTest, GravaIniThenLeIniGivesBackEveryKey)
 
 TEST_F(DmSPEDTest, GravaIniStoresTheScrambledDefaultWhenThereIsNoPassword)
 {
+    // Made here with a mask that would leave it readable by every user.
+    const mode_t mascara = ::umask(022);
     Dm().GravaIni();
+    ::umask(mascara);
     EXPECT_EQ(Dm().sSenhaAcesso, QStringLiteral("+/)"));
     EXPECT_TRUE(LeConfig().contains("[SENHA]\r\nPASSWORD=+/)\r\n"));
+    // The file holds that password and the database's: its owner's only.
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(ConfigIni()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // The scrambled password is bytes: blanks at its edges, quotes around it and bytes
