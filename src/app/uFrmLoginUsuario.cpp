@@ -1,5 +1,6 @@
 // The login window: user name, password and company; three attempts, after which the
-// window closes with the login refused.
+// window closes with the login refused. Each failed attempt makes the next one wait longer,
+// across restarts of the program.
 #include "app/uFrmLoginUsuario.h"
 
 #include "data/uDMClientes.h"
@@ -9,11 +10,13 @@
 #include "db/DBClient.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
+#include "rtl/IniFiles.h"
 #include "ui/ActnList.h"
 #include "ui/Controls.h"
 #include "ui/DBCtrls.h"
 
 #include <QAbstractItemView>
+#include <QDateTime>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +24,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QValidator>
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +42,42 @@ public:
         return Acceptable;
     }
 };
+
+// Failed attempts in a row on this terminal, kept beside the executable so that a
+// restart of the program does not give them back; a login that succeeds clears them.
+const QString kSecaoLogin = QStringLiteral("LOGIN");
+
+QString ArquivoTentativas()
+{
+    return ExeDir() + QStringLiteral("login.ini");
+}
+
+struct Falhas {
+    int vezes = 0;
+    QDateTime ultima;
+};
+
+Falhas LeFalhas()
+{
+    const TIniFile ini(ArquivoTentativas());
+    return { std::max(0, ini.ReadInteger(kSecaoLogin, QStringLiteral("FALHAS"), 0)),
+        QDateTime::fromString(
+            ini.ReadString(kSecaoLogin, QStringLiteral("ULTIMA"), QString()), Qt::ISODate) };
+}
+
+void GravaFalhas(int vezes)
+{
+    TIniFile ini(ArquivoTentativas());
+    ini.WriteInteger(kSecaoLogin, QStringLiteral("FALHAS"), vezes);
+    ini.WriteString(
+        kSecaoLogin, QStringLiteral("ULTIMA"), Now().ToQDateTime().toString(Qt::ISODate));
+}
+
+// Seconds the next attempt waits after `vezes` failures in a row: 1, 2, 4 ... up to a minute.
+qint64 EsperaApos(int vezes)
+{
+    return vezes <= 0 ? 0 : std::min<qint64>(qint64(1) << std::min(vezes - 1, 6), 60);
+}
 
 QPixmap Faixa()
 {
@@ -228,6 +268,28 @@ void TFrmLoginUsuario::BtnConfirmarClick()
 
 void TFrmLoginUsuario::ConfirmaUsuario()
 {
+    const Falhas falhas = LeFalhas();
+    if (falhas.ultima.isValid()) {
+        const qint64 espera = EsperaApos(falhas.vezes);
+        qint64 faltam = Now().ToQDateTime().secsTo(falhas.ultima.addSecs(espera));
+        // A clock set back leaves the last failure in the future: the wait starts now.
+        if (faltam > espera) {
+            GravaFalhas(falhas.vezes);
+            faltam = espera;
+        }
+        if (faltam > 0) {
+            MessageDlg(QStringLiteral("Aguarde %1 segundo(s) para tentar de novo.").arg(faltam),
+                TMsgDlgType::mtWarning, mbOK);
+            EdtSenha->setFocus();
+            return;
+        }
+    }
+    // An empty password is never compared: a user stored without one cannot log in.
+    if (EdtSenha->text().isEmpty()) {
+        MessageDlg(QStringLiteral("Informe a senha."), TMsgDlgType::mtWarning, mbOK);
+        EdtSenha->setFocus();
+        return;
+    }
     ++sContador;
     TClientDataSet* usuarios = m_clientes->CdsUsuarios.get();
     const bool achou = m_clientes->Dados_Usuarios(EdtUsuario->text().toUpper());
@@ -247,9 +309,13 @@ void TFrmLoginUsuario::ConfirmaUsuario()
         gIDEmpresa = m_trevolo->CdsEmpresa->FieldByName(QStringLiteral("ID"))->AsInteger();
         gIDPerfil = campo("ID_PERFIL")->AsInteger();
         gTipoUsuario = campo("TIPO_USUARIO")->AsInteger();
+        if (falhas.vezes > 0)
+            GravaFalhas(0);
         Close();
         return;
     }
+
+    GravaFalhas(falhas.vezes + 1);
 
     MessageDlg(
         QStringLiteral("Usuário ou senha inválidos. Verifique!!!"), TMsgDlgType::mtWarning, mbOK);

@@ -872,6 +872,9 @@ void TDmClientes::CdsUsuariosBeforePost(TDataSet* DataSet)
     // user could no longer log in.
     // The same holds for a post that a later check refused and that is posted again.
     const QString senha = Texto(DataSet, "SENHA");
+    // A user saved without a password would log in with nothing typed.
+    if (senha.isEmpty())
+        throw Exception(QStringLiteral("Informe a senha do usuário."));
     if (m_senhaEmbaralhada && senha == *m_senhaEmbaralhada)
         return;
     m_senhaEmbaralhada = CodificaXOR(senha, kChaveSenhaUsuario);

@@ -306,6 +306,8 @@ struct Tentativa {
     const char* usuario;
     const char* senha;
     const char* mensagem; // nullptr: no message
+    int segundosAntes = 0; // the clock moves on this much before the attempt
+    bool conta = true; // the password was compared (a refused wait or empty box is not)
 };
 
 enum class Fim { Logado, Encerrado, Aberto };
@@ -314,32 +316,54 @@ struct CasoLogin {
     const char* nome;
     std::vector<Tentativa> tentativas;
     Fim fim; // Aberto: the window is still open after the attempts
+    int falhasAntes = 0; // failures left by an earlier run, the last one now
 };
 
 const char* const kInvalido = "Usuário ou senha inválidos. Verifique!!!";
 const char* const kDesativadoTexto = "Usuário Desativado. verifique!!!";
+const char* const kSemSenha = "Informe a senha.";
 
+// After n failures in a row the next attempt waits 2^(n-1) seconds: 1, 2, 4, 8 ...
 const CasoLogin kCasosLogin[] = {
     { "right_first_time", { { "MARIA", "Segredo1", nullptr } }, Fim::Logado },
     { "three_wrong_end_the_program",
-        { { "MARIA", "errada", kInvalido }, { "MARIA", "outra", kInvalido },
-            { "NINGUEM", "Segredo1", kInvalido } },
+        { { "MARIA", "errada", kInvalido }, { "MARIA", "outra", kInvalido, 1 },
+            { "NINGUEM", "Segredo1", kInvalido, 2 } },
         Fim::Encerrado },
     { "two_wrong_then_right",
-        { { "MARIA", "errada", kInvalido }, { "JOSE", "Segredo1", kInvalido },
-            { "MARIA", "Segredo1", nullptr } },
+        { { "MARIA", "errada", kInvalido }, { "JOSE", "Segredo1", kInvalido, 1 },
+            { "MARIA", "Segredo1", nullptr, 2 } },
         Fim::Logado },
     { "user_typed_in_lower_case", { { "maria", "Segredo1", nullptr } }, Fim::Logado },
     { "password_compared_exactly",
-        { { "MARIA", "segredo1", kInvalido }, { "MARIA", "SEGREDO1", kInvalido },
-            { "MARIA", "Segredo1 ", kInvalido } },
+        { { "MARIA", "segredo1", kInvalido }, { "MARIA", "SEGREDO1", kInvalido, 1 },
+            { "MARIA", "Segredo1 ", kInvalido, 2 } },
         Fim::Encerrado },
     { "deactivated_user_never_closes",
         { { "JOAO", "123", kDesativadoTexto }, { "JOAO", "123", kDesativadoTexto },
             { "JOAO", "123", kDesativadoTexto }, { "joao", "errada", kDesativadoTexto },
             { "JOAO", "123", kDesativadoTexto } },
         Fim::Aberto },
-    { "empty_user_stays_open", { { "", "", kInvalido } }, Fim::Aberto },
+    { "empty_user_stays_open", { { "", "x", kInvalido } }, Fim::Aberto },
+    { "empty_password_is_not_compared",
+        { { "MARIA", "", kSemSenha, 0, false }, { "", "", kSemSenha, 0, false } }, Fim::Aberto },
+    { "user_stored_without_a_password_cannot_log_in",
+        { { "VAZIO", "", kSemSenha, 0, false }, { "VAZIO", " ", kInvalido } }, Fim::Aberto },
+    { "an_attempt_right_after_a_failure_waits",
+        { { "MARIA", "errada", kInvalido },
+            { "MARIA", "Segredo1", "Aguarde 1 segundo(s) para tentar de novo.", 0, false },
+            { "MARIA", "Segredo1", nullptr, 1 } },
+        Fim::Logado },
+    { "the_wait_grows_with_each_failure",
+        { { "MARIA", "errada", kInvalido }, { "MARIA", "outra", kInvalido, 1 },
+            { "MARIA", "Segredo1", "Aguarde 1 segundo(s) para tentar de novo.", 1, false },
+            { "MARIA", "Segredo1", nullptr, 1 } },
+        Fim::Logado },
+    { "a_restart_keeps_the_wait",
+        { { "MARIA", "Segredo1", "Aguarde 4 segundo(s) para tentar de novo.", 0, false },
+            { "MARIA", "Segredo1", "Aguarde 1 segundo(s) para tentar de novo.", 3, false },
+            { "MARIA", "Segredo1", nullptr, 1 } },
+        Fim::Logado, 3 },
     { "cancelled", {}, Fim::Encerrado },
 };
 
@@ -356,16 +380,29 @@ TEST_P(LoginAttemptsTest, EndsAsExpected)
     Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
     Usuario(4, QStringLiteral("MARIA"), QStringLiteral("Segredo1"), QStringLiteral("T"), 3, 2);
     Usuario(5, QStringLiteral("JOAO"), QStringLiteral("123"), QStringLiteral("F"), 1, 1);
+    Usuario(6, QStringLiteral("VAZIO"), QString(), QStringLiteral("T"), 1, 1);
+    FakeClock relogio(QDate(2024, 3, 15), QTime(20, 30));
+    if (caso.falhasAntes > 0) {
+        TIniFile ini(m_exe.filePath(QStringLiteral("login.ini")));
+        ini.WriteInteger(QStringLiteral("LOGIN"), QStringLiteral("FALHAS"), caso.falhasAntes);
+        ini.WriteString(QStringLiteral("LOGIN"), QStringLiteral("ULTIMA"),
+            QStringLiteral("2024-03-15T20:30:00"));
+    }
     ScriptedDialogs dialogs;
     CriaPrograma();
-    for (const Tentativa& t : caso.tentativas)
+    int comparadas = 0;
+    for (const Tentativa& t : caso.tentativas) {
         if (t.mensagem)
             dialogs.ExpectMessage(QString::fromUtf8(t.mensagem), TMsgDlgType::mtWarning);
+        comparadas += t.conta ? 1 : 0;
+    }
     QString digitado;
     int contador = -1;
     DuranteLogin([&](TFrmLoginUsuario& login) {
-        for (const Tentativa& t : caso.tentativas)
+        for (const Tentativa& t : caso.tentativas) {
+            relogio.AdvanceSeconds(t.segundosAntes);
             Tenta(login, QString::fromUtf8(t.usuario), QString::fromUtf8(t.senha));
+        }
         digitado = login.EdtUsuario->text();
         contador = login.sContador;
         if (caso.tentativas.empty())
@@ -376,7 +413,7 @@ TEST_P(LoginAttemptsTest, EndsAsExpected)
 
     ASSERT_TRUE(m_loginVisto);
     EXPECT_EQ(m_ficouAberto, caso.fim == Fim::Aberto);
-    EXPECT_EQ(contador, static_cast<int>(caso.tentativas.size()));
+    EXPECT_EQ(contador, comparadas);
     if (!caso.tentativas.empty()) {
         EXPECT_EQ(digitado, QString::fromUtf8(caso.tentativas.back().usuario).toUpper());
     }

@@ -224,6 +224,33 @@ TEST_F(UsuariosTest, ANewUserRefusedOnceIsScrambledOnceWhenPostedAgain)
     EXPECT_TRUE(Entra(Dm(), QStringLiteral("jose"), QStringLiteral("abc")));
 }
 
+// A user without a password would log in with an empty box: neither a new user nor an
+// edit that clears the password is saved.
+TEST_F(UsuariosTest, AUserIsNeverSavedWithoutAPassword)
+{
+    TDialogosGravados dialogos;
+    Dm().Dados_Usuarios();
+    ASSERT_TRUE(Dm().Adciona_UsuarioPadrao());
+    TClientDataSet* usuarios = Dm().CdsUsuarios.get();
+
+    usuarios->Edit();
+    usuarios->FieldByName(QStringLiteral("SENHA"))->Clear();
+    EXPECT_FALSE(GravaDados(usuarios));
+    usuarios->Cancel();
+    usuarios->CancelUpdates();
+
+    usuarios->Append();
+    DefineCampo(usuarios, "USUARIO", "JOSE");
+    DefineCampo(usuarios, "ATIVO", "T");
+    usuarios->FieldByName(QStringLiteral("ID_PERFIL"))->SetAsInteger(0);
+    EXPECT_FALSE(GravaDados(usuarios));
+
+    EXPECT_EQ(dialogos.Textos, QStringList(2, QStringLiteral("Informe a senha do usuário.")));
+    EXPECT_EQ(Linhas(QStringLiteral("select usuario, senha from usuarios")),
+        QStringList { QStringLiteral("ADMIN|") + Embaralhada(kSenhaPadraoAdmin) });
+    EXPECT_FALSE(Connection()->InTransaction());
+}
+
 // --- menu catalogue ----------------------------------------------------------------------
 
 // A menu entry built by hand.
