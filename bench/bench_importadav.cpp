@@ -1,7 +1,7 @@
 // The DAV order-file import: a generated file of 5,000 orders with 20 items and one payment
 // each (100,000 item lines) read by CarregaDadosClientDataSet, against the same rows
 // written by plain parameterised INSERTs, one transaction per order (the floor). Growth:
-// one order of 100 items against one of 1,000, per item.
+// one order of 100 items against ones of 1,000 and 10,000, per item.
 //
 // The database copy is switched to asynchronous writes. With forced writes every commit
 // waits for the disk, and on a busy machine the 5,000 commits of each side took minutes:
@@ -138,8 +138,8 @@ private:
 void BM_ImportaDAV_Carrega(benchmark::State& state)
 {
     TAmbiente amb;
-    const int pedidos = int(state.range(0));
-    const int itens = int(state.range(1));
+    const int pedidos = Tamanho(int(state.range(0)), 2);
+    const int itens = Tamanho(int(state.range(1)), 3);
     const QByteArray conteudo = GeraArquivo(pedidos, itens, 1);
     for (auto _ : state) {
         state.PauseTiming();
@@ -161,8 +161,8 @@ void BM_ImportaDAV_Carrega(benchmark::State& state)
 void BM_ImportaDAV_InsertsSimples(benchmark::State& state)
 {
     TAmbiente amb;
-    const int pedidos = int(state.range(0));
-    const int itens = int(state.range(1));
+    const int pedidos = Tamanho(int(state.range(0)), 2);
+    const int itens = Tamanho(int(state.range(1)), 3);
     const QByteArray conteudo = GeraArquivo(pedidos, itens, 1);
     for (auto _ : state) {
         state.PauseTiming();
@@ -253,12 +253,14 @@ BENCHMARK(BM_ImportaDAV_Carrega)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
-// Growth inside one order: per item, 100 items against 1,000.
+// Growth inside one order: per item, 100 items against 1,000 and 10,000.
 BENCHMARK(BM_ImportaDAV_Carrega)
     ->Args({ 1, 100 })
     ->Args({ 1, 1000 })
+    ->Args({ 1, 10000 })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->Apply(UmaVezSePequeno)
     ->UseRealTime();
 
 int main(int argc, char** argv)

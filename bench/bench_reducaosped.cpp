@@ -13,6 +13,7 @@
 #include "support/AmbienteBench.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <optional>
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr int kLinhasGrande = 1000000;
-constexpr int kReducoes = 365;
+const int kLinhasGrande = Tamanho(1000000, 200);
+const int kReducoes = Tamanho(365, 3);
 constexpr int kC420PorReducao = 10;
 const QString kSerial = QStringLiteral("BE0101");
 
@@ -31,14 +32,59 @@ QTemporaryDir& Pasta()
     return pasta;
 }
 
-// One day of a printer: C400, C405, ten C420 and three C490 lines.
-void EscreveDia(QFile& f, const QByteArray& serial, int dia, int& linhas, int limite)
+// An EFD file as the import takes it: each line counted by its register as it is
+// written, and closed with each block's closing line, one 9900 line per register, 9990
+// and 9999.
+class TArquivoEFD {
+public:
+    explicit TArquivoEFD(const QString& nome)
+        : m_arquivo(nome)
+    {
+        if (!m_arquivo.open(QIODevice::WriteOnly))
+            qFatal("cannot write the EFD file");
+    }
+    int Linhas() const { return m_linhas; }
+    void Linha(const QByteArray& texto)
+    {
+        m_arquivo.write(texto + "\r\n");
+        ++m_linhas;
+        ++m_registros[texto.mid(1, 4)];
+        ++m_blocos[texto.mid(1, 1)];
+    }
+    void Fecha()
+    {
+        const QList<QByteArray> blocos = m_blocos.keys();
+        for (const QByteArray& bloco : blocos)
+            if (bloco != "9")
+                Linha("|" + bloco + "990|" + QByteArray::number(m_blocos.value(bloco) + 1) + "|");
+        // The 9900 lines count themselves, 9990 and 9999 as well.
+        QMap<QByteArray, int> contados = m_registros;
+        const int linhas9900 = int(contados.size()) + 3;
+        contados["9900"] = linhas9900;
+        contados["9990"] = 1;
+        contados["9999"] = 1;
+        for (auto c = contados.cbegin(); c != contados.cend(); ++c)
+            Linha("|9900|" + c.key() + "|" + QByteArray::number(c.value()) + "|");
+        // Block 9: its 9900 lines, 9990 and 9999.
+        Linha("|9990|" + QByteArray::number(m_blocos.value("9") + 2) + "|");
+        Linha("|9999|" + QByteArray::number(m_linhas + 1) + "|");
+        m_arquivo.close();
+    }
+
+private:
+    QFile m_arquivo;
+    int m_linhas = 0;
+    QMap<QByteArray, int> m_registros;
+    QMap<QByteArray, int> m_blocos;
+};
+
+// One day of a printer: C400, C405, ten C420 and three C490 lines, while the file has
+// fewer than `limite` lines.
+void EscreveDia(TArquivoEFD& f, const QByteArray& serial, int dia, int limite)
 {
     auto linha = [&](const QByteArray& texto) {
-        if (linhas < limite) {
-            f.write(texto + "\r\n");
-            ++linhas;
-        }
+        if (f.Linhas() < limite)
+            f.Linha(texto);
     };
     const QDate data = QDate(2023, 1, 1).addDays(dia % 3650);
     const QByteArray ddmmaaaa = data.toString(QStringLiteral("ddMMyyyy")).toLatin1();
@@ -55,18 +101,20 @@ void EscreveDia(QFile& f, const QByteArray& serial, int dia, int& linhas, int li
         linha("|C490|060|5102|18,00|" + QByteArray::number(k + 1) + "0,00|10,00|1,80||");
 }
 
-// The 1,000,000-line file of another printer, made once per run.
+// The 1,000,000-line file of another printer, made once per run. The import takes only
+// a file that holds the connected printer's group: its one day comes last, after a
+// million lines of the other printer's that are read and passed by.
 QString ArquivoOutraImpressora()
 {
     static const QString nome = [] {
         const QString arquivo = Pasta().filePath(QStringLiteral("efd_outra.txt"));
-        QFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cannot write the EFD file");
-        f.write("|0000|017|0|01012023|31122023|EMPRESA TESTE|12345678000195||SP|123||||A|1|\r\n");
-        int linhas = 1;
-        for (int dia = 0; linhas < kLinhasGrande; ++dia)
-            EscreveDia(f, "OUTRA999", dia, linhas, kLinhasGrande);
+        TArquivoEFD f(arquivo);
+        f.Linha("|0000|017|0|01012023|31122023|EMPRESA TESTE|12345678000195||SP|123||||A|1|");
+        const int limite = kLinhasGrande - 40;
+        for (int dia = 0; f.Linhas() < limite; ++dia)
+            EscreveDia(f, "OUTRA999", dia, limite);
+        EscreveDia(f, kSerial.toLatin1(), 0, 1 << 30);
+        f.Fecha();
         return arquivo;
     }();
     return nome;
@@ -77,13 +125,11 @@ QString ArquivoAno()
 {
     static const QString nome = [] {
         const QString arquivo = Pasta().filePath(QStringLiteral("efd_ano.txt"));
-        QFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cannot write the EFD file");
-        int linhas = 0;
-        f.write("|C400|2D|ECF-IF|" + kSerial.toLatin1() + "|001|\r\n");
+        TArquivoEFD f(arquivo);
+        f.Linha("|C400|2D|ECF-IF|" + kSerial.toLatin1() + "|001|");
         for (int dia = 0; dia < kReducoes; ++dia)
-            EscreveDia(f, QByteArray(), dia, linhas, 1 << 30);
+            EscreveDia(f, QByteArray(), dia, 1 << 30);
+        f.Fecha();
         return arquivo;
     }();
     return nome;
@@ -154,8 +200,13 @@ void BM_ImportaOutraImpressora(benchmark::State& state)
     TAmbiente amb;
     const double antes = PicoMemoriaMB();
     for (auto _ : state) {
-        if (!amb.Dm().GravaDadosReducaoArqSPED(arquivo))
+        state.PauseTiming();
+        amb.Esvazia();
+        state.ResumeTiming();
+        if (!amb.Dm().GravaDadosReducaoArqSPED(arquivo)) {
             state.SkipWithError("import failed");
+            break;
+        }
     }
     state.counters["peak_rss_growth_MB"] = PicoMemoriaMB() - antes;
     state.counters["lines"] = kLinhasGrande;
@@ -196,8 +247,11 @@ void BM_ImportaAnoDeReducoes(benchmark::State& state)
         const qint64 t0 = amb.Transacoes();
         const qint64 l0 = amb.Leituras();
         state.ResumeTiming();
-        if (!amb.Dm().GravaDadosReducaoArqSPED(arquivo))
+        if (!amb.Dm().GravaDadosReducaoArqSPED(arquivo)) {
+            // No timing call may follow a skip.
             state.SkipWithError("import failed");
+            break;
+        }
         state.PauseTiming();
         // The counter queries are transactions of their own: one is left out.
         transacoes += amb.Transacoes() - t0 - 1;
@@ -215,9 +269,15 @@ void BM_ImportaAnoDeReducoes(benchmark::State& state)
 } // namespace
 
 // The import first: its memory is measured before anything else grew the process.
-BENCHMARK(BM_ImportaOutraImpressora)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_LeituraEDivisao)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_ImportaAnoDeReducoes)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_ImportaOutraImpressora)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) { TempoMinimo(b, 3); });
+BENCHMARK(BM_LeituraEDivisao)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) { TempoMinimo(b, 3); });
+BENCHMARK(BM_ImportaAnoDeReducoes)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) { TempoMinimo(b, 5); });
 
 int main(int argc, char** argv)
 {

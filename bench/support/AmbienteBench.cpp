@@ -173,13 +173,77 @@ TPostoBench::~TPostoBench()
     gConexao = nullptr;
 }
 
+bool BenchPequeno()
+{
+    static const bool pequeno = qEnvironmentVariableIntValue("PELK_BENCH_PEQUENO") != 0;
+    return pequeno;
+}
+
+int Tamanho(int normal, int pequeno)
+{
+    return BenchPequeno() ? pequeno : normal;
+}
+
+void UmaVezSePequeno(benchmark::internal::Benchmark* b)
+{
+    if (BenchPequeno())
+        b->Iterations(1);
+}
+
+void TempoMinimo(benchmark::internal::Benchmark* b, double segundos)
+{
+    if (BenchPequeno())
+        b->Iterations(1);
+    else
+        b->MinTime(segundos);
+}
+
+namespace {
+
+// The report the command line asks for, noting each benchmark whose job failed
+// (SkipWithError): a run with one fails, so a broken benchmark is seen.
+class TRelatorioComFalhas : public benchmark::BenchmarkReporter {
+public:
+    // `relatorio` stays the library's (it keeps the one it makes).
+    explicit TRelatorioComFalhas(benchmark::BenchmarkReporter* relatorio)
+        : m_relatorio(relatorio)
+    {
+    }
+    bool ReportContext(const Context& contexto) override
+    {
+        return m_relatorio->ReportContext(contexto);
+    }
+    void ReportRuns(const std::vector<Run>& execucoes) override
+    {
+        for (const Run& r : execucoes)
+            if (r.error_occurred)
+                falhas.push_back(r.benchmark_name() + ": " + r.error_message);
+        m_relatorio->ReportRuns(execucoes);
+    }
+    void Finalize() override { m_relatorio->Finalize(); }
+
+    std::vector<std::string> falhas;
+
+private:
+    benchmark::BenchmarkReporter* m_relatorio;
+};
+
+} // namespace
+
 int RodaBenchmarks(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    TRelatorioComFalhas relatorio(benchmark::CreateDefaultDisplayReporter());
+    const size_t executados = benchmark::RunSpecifiedBenchmarks(&relatorio);
     benchmark::Shutdown();
-    return 0;
+    for (const std::string& falha : relatorio.falhas)
+        fprintf(stderr, "benchmark failed: %s\n", falha.c_str());
+    if (executados == 0) {
+        fprintf(stderr, "no benchmark matched the filter\n");
+        return 1;
+    }
+    return relatorio.falhas.empty() ? 0 : 1;
 }

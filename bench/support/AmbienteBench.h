@@ -142,7 +142,18 @@ void ContaMemoriaDoMotor(benchmark::State& state, TSQLConnection* conexao);
 // (replacing an earlier copy). Without it nothing is kept.
 void GuardaArquivo(const QString& arquivo, const QString& nome);
 
+// Set (PELK_BENCH_PEQUENO=1) when the test command runs a benchmark program only to see
+// that each of its jobs runs and succeeds: once, on a tiny size, untimed.
+bool BenchPequeno();
+// `normal`, or `pequeno` in that run.
+int Tamanho(int normal, int pequeno);
+// For BENCHMARK(...)->Apply: one iteration in that run, whatever the program asks for.
+void UmaVezSePequeno(benchmark::internal::Benchmark* b);
+// MinTime(segundos), or one iteration in that run.
+void TempoMinimo(benchmark::internal::Benchmark* b, double segundos);
+
 // The main() of a benchmark program: the Qt application its pieces need, then the
 // benchmarks the command line picks. An argument it does not know stops it, so a
-// mistyped filter never runs the whole program.
+// mistyped filter never runs the whole program. A job that failed (SkipWithError) fails
+// the run.
 int RodaBenchmarks(int argc, char** argv);

@@ -10,6 +10,9 @@
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TextoWin1252.h"
+
+#include <QFile>
 
 namespace {
 
@@ -50,6 +53,25 @@ bool RespostaInteira(const QStringList& linhas)
         if (linha.startsWith(QLatin1String("999-999")))
             return true;
     return false;
+}
+
+// What makes the answer no text of the manager's code page: a control byte, a byte
+// Windows-1252 leaves undefined, a byte order mark (which hides the first field) or text
+// in UTF-8; empty when it is text.
+QString DefeitoDeTextoTEF(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("não foi possível ler o arquivo (%1).").arg(f.errorString());
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        QByteArrayView linha = linhas.at(i);
+        if (linha.endsWith('\r'))
+            linha.chop(1);
+        if (const TDefeitoWin1252 defeito = DefeitoWin1252(linha))
+            return QStringLiteral("na linha %1, %2.").arg(i + 1).arg(defeito.Descricao());
+    }
+    return QString();
 }
 
 } // namespace
@@ -116,6 +138,16 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool&
         if (!RespostaInteira(linhas)) {
             ++esperas;
             continue;
+        }
+        // Damaged on the way or written in another code page: none of it is taken, and
+        // the transaction the manager holds is never confirmed.
+        const QString defeito = DefeitoDeTextoTEF(resposta);
+        if (!defeito.isEmpty()) {
+            Aprovado = false;
+            // The caller shows it, as it shows the manager's own refusal.
+            Mensagem = QStringLiteral("Resposta do gerenciador TEF inválida: ") + defeito;
+            ApagaArquivosTEF(-1);
+            return false;
         }
         // Only a status line approves: an answer without one approves nothing of
         // what it holds.

@@ -5,12 +5,13 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TextoWin1252.h"
 #include "rtl/Win1252.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
-#include <vector>
 
 namespace {
 
@@ -236,69 +237,242 @@ bool NumDAVServeDeNome(const QString& numDav)
     return true;
 }
 
-// One order (header, items, payments) in one transaction: all of it or nothing.
-bool ImportaPedidoDAV(
-    TDmTrevolo* dm, const TRegistroDAV& cabecalho, const std::vector<TRegistroDAV>& linhas)
+// More item and payment lines than any real order carries: a file past it is no order
+// file (or a transfer gone wrong), and one unit of work that long would hold the register.
+constexpr int kMaximoLinhasPedido = 20000;
+
+// The lines of an order file, one at a time: each ends in LF or CR LF (the last may
+// end with the file) and holds text of the system's code page.
+class TLeitorDAV {
+public:
+    explicit TLeitorDAV(const QString& nome)
+        : m_arquivo(nome)
+    {
+        if (!m_arquivo.open(QIODevice::ReadOnly))
+            throw EInOutError(
+                QStringLiteral("Não foi possível abrir o arquivo de pedidos: %1").arg(nome));
+    }
+
+    int Numero() const { return m_numero; }
+
+    // The next line, without its end; false after the last.
+    bool Proxima(QString& linha)
+    {
+        if (m_arquivo.atEnd())
+            return false;
+        QByteArray bruto = m_arquivo.readLine();
+        if (bruto.isEmpty() && m_arquivo.error() != QFileDevice::NoError)
+            throw EInOutError(QStringLiteral("Não foi possível ler o arquivo de pedidos: %1")
+                                  .arg(m_arquivo.errorString()));
+        ++m_numero;
+        if (bruto.endsWith('\n'))
+            bruto.chop(1);
+        if (bruto.endsWith('\r'))
+            bruto.chop(1);
+        // A CR left inside is a line end of another system (or a damaged one): what
+        // follows it would be read as more fields of this line.
+        const qsizetype cr = bruto.indexOf('\r');
+        if (cr >= 0)
+            throw ELinhaDAV(Inicio(m_numero)
+                + QStringLiteral("o byte 0x0d (CR) na posição %1 não termina a linha; as linhas "
+                                 "terminam em LF ou em CR LF.")
+                      .arg(cr + 1));
+        if (const TDefeitoWin1252 defeito = DefeitoWin1252(bruto))
+            throw ELinhaDAV(Inicio(m_numero) + defeito.Descricao() + u'.');
+        linha = FromWin1252(bruto);
+        return true;
+    }
+
+private:
+    QFile m_arquivo;
+    int m_numero = 0;
+};
+
+// Reads the file through once before anything is stored: its line ends and code page,
+// and no order past kMaximoLinhasPedido lines, so such a file is refused at once and
+// not after the register was held writing its first lines.
+void ConfereArquivoDAV(const QString& arquivo)
 {
-    // What a rolled-back attempt leaves in memory: rows that never reached the database.
-    const auto descarta = [dm] {
-        for (TClientDataSet* cds :
-            { dm->CdsPedidoFP.get(), dm->CdsPedidoItens.get(), dm->CdsPedidos.get() })
-            if (cds->Active())
-                cds->Close();
-    };
-    return ExecutaUnidade(
-        [&] {
-            dm->Dados_Pedido(-1, 0);
-            dm->CdsPedidos->Append(); // the new-order rules: month check, number, defaults
-            Preenche(dm->CdsPedidos.get(), cabecalho, kCabecalho);
-            dm->CdsPedidos->FieldByName(QStringLiteral("DATA_ENTREGA"))->SetAsDateTime(DataAtual());
-            dm->CdsPedidos->FieldByName(QStringLiteral("HORA_ENTREGA"))->SetAsDateTime(HoraAtual());
-            dm->CdsPedidos->FieldByName(QStringLiteral("CONFIRMADA"))
-                ->SetAsString(QStringLiteral("S"));
-            dm->CdsPedidos->FieldByName(QStringLiteral("ENTREGUE"))
-                ->SetAsString(QStringLiteral("S"));
-            dm->CdsPedidos->FieldByName(QStringLiteral("TIPO_FRETE"))->SetAsInteger(1);
-            dm->CdsPedidos->FieldByName(QStringLiteral("CAIXA"))->SetAsString(dm->PAFECF->gCaixa);
-            dm->VerificaCampos();
-            if (!GravaDados(dm->CdsPedidos.get()))
-                return false;
-            const int id = dm->CdsPedidos->FieldByName(QStringLiteral("ID"))->AsInteger();
-            dm->Dados_PedidoItens(id);
-            dm->Dados_PedidoFP(id, false);
-            bool temItens = false;
-            for (const TRegistroDAV& r : linhas) {
-                if (r.campos.at(1).at(0).toUpper() == u'I') {
-                    dm->CdsPedidoItens->Append();
-                    Preenche(dm->CdsPedidoItens.get(), r, kItem);
-                    const int produto
-                        = dm->CdsPedidoItens->FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger();
-                    if (!ProdutoExiste(produto))
-                        CampoInvalido(r, kItem[0], r.campos.at(2),
-                            QStringLiteral("não é um produto cadastrado"));
-                    if (!GravaDados(dm->CdsPedidoItens.get()))
-                        return false;
-                    temItens = true;
-                } else {
-                    dm->CdsPedidoFP->Append();
-                    Preenche(dm->CdsPedidoFP.get(), r, kPagamento);
-                    dm->CdsPedidoFP->FieldByName(QStringLiteral("ID_FORMAPAG_CUPOM"))
-                        ->SetAsInteger(1);
-                    if (!GravaDados(dm->CdsPedidoFP.get()))
-                        return false;
-                }
-            }
-            // The order's tax totals are summed from its items when it is saved: once,
-            // after the last of them, in the same transaction.
-            if (temItens) {
-                dm->CdsPedidos->Edit();
-                if (!GravaDados(dm->CdsPedidos.get()))
-                    return false;
-            }
-            return true;
-        },
-        descarta);
+    TLeitorDAV leitor(arquivo);
+    QString linha;
+    int linhasPedido = 0;
+    QString numDav;
+    while (leitor.Proxima(linha)) {
+        const QChar tipo = linha.size() < 2 ? QChar() : linha.at(1).toUpper();
+        if (tipo == u'N') {
+            linhasPedido = 0;
+            numDav = linha.section(u'|', 3, 3);
+        } else if ((tipo == u'I' || tipo == u'P') && ++linhasPedido > kMaximoLinhasPedido) {
+            throw ELinhaDAV(Inicio(leitor.Numero())
+                + QStringLiteral("o pedido %1 passa de %2 linhas de itens e pagamentos.")
+                      .arg(numDav.left(30))
+                      .arg(kMaximoLinhasPedido));
+        }
+    }
 }
+
+// The import of one file, run as one unit of work: every order it creates is stored, or
+// (on any refusal) none. Read again from its start when the unit runs again.
+class TImportacaoDAV {
+public:
+    TImportacaoDAV(TDmTrevolo* dm, const QString& arquivo)
+        : m_dm(dm)
+        , m_arquivo(arquivo)
+    {
+    }
+
+    int criados = 0;
+    QStringList duplicados; // DAV numbers found already imported, in the file's order
+
+    bool Executa()
+    {
+        criados = 0;
+        duplicados.clear();
+        m_estado = TEstado::SemPedido;
+        m_davs.clear();
+        TLeitorDAV leitor(m_arquivo);
+        QString linha;
+        while (leitor.Proxima(linha)) {
+            const int numero = leitor.Numero();
+            if (linha.trimmed().isEmpty())
+                continue; // a blank line carries no record
+            // Anything else must be a header, an item or a payment: a damaged line would
+            // otherwise lose its item (or a whole order) without a word, and the file,
+            // the only copy, would be deleted.
+            if (!linha.startsWith(u'|'))
+                throw ELinhaDAV(Inicio(numero)
+                    + QStringLiteral("a linha não começa com \"|\": \"%1\".").arg(linha.left(30)));
+            const QString tipoLido = linha.section(u'|', 1, 1);
+            const QChar tipo = linha.size() < 2 ? QChar() : linha.at(1).toUpper();
+            if (tipo != u'N' && tipo != u'I' && tipo != u'P')
+                throw ELinhaDAV(Inicio(numero)
+                    + QStringLiteral("o tipo de registro \"%1\" não é N, I nem P.")
+                          .arg(tipoLido.left(30)));
+
+            TRegistroDAV registro;
+            registro.linha = numero;
+            registro.campos = linha.split(u'|');
+            registro.campos.removeLast(); // the text after the last "|" is no field
+
+            if (tipo == u'N') {
+                if (!FechaPedido())
+                    return false;
+                ExigeCampos(registro, tipo, kCamposCabecalho);
+                if (!AbrePedido(registro))
+                    return false;
+                continue;
+            }
+            if (m_estado != TEstado::Aceito)
+                continue;
+            ExigeCampos(registro, tipo, tipo == u'I' ? kCamposItem : kCamposPagamento);
+            if (!(tipo == u'I' ? GravaItem(registro) : GravaPagamento(registro)))
+                return false;
+        }
+        return FechaPedido();
+    }
+
+private:
+    enum class TEstado { SemPedido, Ignorando, Aceito };
+
+    // A header: its order is created now, or it and its lines are passed over.
+    bool AbrePedido(const TRegistroDAV& cabecalho)
+    {
+        const QString caixa = CompletaZerosEsquerda(cabecalho.campos.at(2), 3);
+        if (caixa != m_dm->PAFECF->gCaixa && caixa != QLatin1String("000")) {
+            m_estado = TEstado::Ignorando;
+            return true;
+        }
+        const QString numDav = cabecalho.campos.at(3);
+        // The same order twice in one file is a damaged file: the second would be taken
+        // for one imported long ago and its lines lost with the file.
+        if (const auto antes = m_davs.constFind(numDav); antes != m_davs.cend())
+            throw ELinhaDAV(Inicio(cabecalho.linha)
+                + QStringLiteral("o pedido %1 já está na linha %2 deste arquivo.")
+                      .arg(numDav)
+                      .arg(antes.value()));
+        if (m_dm->VerificaExistenciaDAV(numDav)) {
+            duplicados << numDav;
+            m_estado = TEstado::Ignorando;
+            return true;
+        }
+        m_davs.insert(numDav, cabecalho.linha);
+        m_numDav = numDav;
+        m_linhaCabecalho = cabecalho.linha;
+        m_itens = 0;
+
+        TDmTrevolo* dm = m_dm;
+        dm->Dados_Pedido(-1, 0);
+        dm->CdsPedidos->Append(); // the new-order rules: month check, number, defaults
+        Preenche(dm->CdsPedidos.get(), cabecalho, kCabecalho);
+        dm->CdsPedidos->FieldByName(QStringLiteral("DATA_ENTREGA"))->SetAsDateTime(DataAtual());
+        dm->CdsPedidos->FieldByName(QStringLiteral("HORA_ENTREGA"))->SetAsDateTime(HoraAtual());
+        dm->CdsPedidos->FieldByName(QStringLiteral("CONFIRMADA"))->SetAsString(QStringLiteral("S"));
+        dm->CdsPedidos->FieldByName(QStringLiteral("ENTREGUE"))->SetAsString(QStringLiteral("S"));
+        dm->CdsPedidos->FieldByName(QStringLiteral("TIPO_FRETE"))->SetAsInteger(1);
+        dm->CdsPedidos->FieldByName(QStringLiteral("CAIXA"))->SetAsString(dm->PAFECF->gCaixa);
+        dm->VerificaCampos();
+        if (!GravaDados(dm->CdsPedidos.get()))
+            return false;
+        const int id = dm->CdsPedidos->FieldByName(QStringLiteral("ID"))->AsInteger();
+        dm->Dados_PedidoItens(id);
+        dm->Dados_PedidoFP(id, false);
+        m_estado = TEstado::Aceito;
+        return true;
+    }
+
+    bool GravaItem(const TRegistroDAV& r)
+    {
+        TClientDataSet* itens = m_dm->CdsPedidoItens.get();
+        itens->Append();
+        Preenche(itens, r, kItem);
+        const int produto = itens->FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger();
+        if (!ProdutoExiste(produto))
+            CampoInvalido(
+                r, kItem[0], r.campos.at(2), QStringLiteral("não é um produto cadastrado"));
+        if (!GravaDados(itens))
+            return false;
+        ++m_itens;
+        return true;
+    }
+
+    bool GravaPagamento(const TRegistroDAV& r)
+    {
+        TClientDataSet* pagamentos = m_dm->CdsPedidoFP.get();
+        pagamentos->Append();
+        Preenche(pagamentos, r, kPagamento);
+        pagamentos->FieldByName(QStringLiteral("ID_FORMAPAG_CUPOM"))->SetAsInteger(1);
+        return GravaDados(pagamentos);
+    }
+
+    // The end of the accepted order being read (at the next header or the file's end).
+    bool FechaPedido()
+    {
+        const bool aceito = m_estado == TEstado::Aceito;
+        m_estado = TEstado::SemPedido;
+        if (!aceito)
+            return true;
+        // An order without items sells nothing: its item lines were lost (a cut or
+        // damaged file), and the sending system would take it for delivered.
+        if (m_itens == 0)
+            throw ELinhaDAV(Inicio(m_linhaCabecalho)
+                + QStringLiteral("o pedido %1 não tem itens.").arg(m_numDav));
+        // The order's tax totals are summed from its items when it is saved: once,
+        // after the last of them, in the same transaction.
+        m_dm->CdsPedidos->Edit();
+        if (!GravaDados(m_dm->CdsPedidos.get()))
+            return false;
+        ++criados;
+        return true;
+    }
+
+    TDmTrevolo* m_dm;
+    QString m_arquivo;
+    TEstado m_estado = TEstado::SemPedido;
+    QHash<QString, int> m_davs; // the orders created from this file, by DAV, with their line
+    QString m_numDav;
+    int m_linhaCabecalho = 0;
+    int m_itens = 0;
+};
 
 } // namespace
 
@@ -322,96 +496,24 @@ bool TDmTrevolo::CarregaDadosClientDataSet(const QString& ArquivoTXT)
     if (!FileExists(ArquivoTXT))
         return false;
 
-    int criados = 0;
-    bool duplicado = false;
+    TImportacaoDAV importacao(this, ArquivoTXT);
     bool falhou = false;
     try {
         // Every order runs the same statements: each is prepared once for the file.
         if (!gConexao)
             throw EDatabaseError(QStringLiteral("No database connection"));
         const TSQLConnection::TKeepPrepared preparados(gConexao);
-        QFile arquivo(ArquivoTXT);
-        if (!arquivo.open(QIODevice::ReadOnly))
-            throw EInOutError(
-                QStringLiteral("Não foi possível abrir o arquivo de pedidos: %1").arg(ArquivoTXT));
-
-        // The order being read: its header and the items and payments under it. Only one
-        // order is held at a time; it is written when the next header or the end comes.
-        enum class TEstado { SemPedido, Ignorando, Aceito };
-        TEstado estado = TEstado::SemPedido;
-        TRegistroDAV cabecalho;
-        std::vector<TRegistroDAV> linhas;
-        const auto gravaPedido = [&] {
-            if (estado != TEstado::Aceito)
-                return true;
-            estado = TEstado::SemPedido;
-            if (!ImportaPedidoDAV(this, cabecalho, linhas))
-                return false;
-            ++criados;
-            return true;
+        // What a rolled-back attempt leaves in memory: rows that never reached the database.
+        const auto descarta = [this] {
+            for (TClientDataSet* cds :
+                { CdsPedidoFP.get(), CdsPedidoItens.get(), CdsPedidos.get() })
+                if (cds->Active())
+                    cds->Close();
         };
-
-        int numero = 0;
-        while (!arquivo.atEnd()) {
-            QByteArray bruto = arquivo.readLine();
-            ++numero;
-            if (bruto.endsWith('\n'))
-                bruto.chop(1);
-            if (bruto.endsWith('\r'))
-                bruto.chop(1);
-            const QString linha = FromWin1252(bruto);
-            if (linha.trimmed().isEmpty())
-                continue; // a blank line carries no record
-            // Anything else must be a header, an item or a payment: a damaged line would
-            // otherwise lose its item (or a whole order) without a word, and the file,
-            // the only copy, would be deleted.
-            if (!linha.startsWith(u'|'))
-                throw ELinhaDAV(Inicio(numero)
-                    + QStringLiteral("a linha não começa com \"|\": \"%1\".").arg(linha.left(30)));
-            const QString tipoLido = linha.section(u'|', 1, 1);
-            const QChar tipo = linha.size() < 2 ? QChar() : linha.at(1).toUpper();
-            if (tipo != u'N' && tipo != u'I' && tipo != u'P')
-                throw ELinhaDAV(Inicio(numero)
-                    + QStringLiteral("o tipo de registro \"%1\" não é N, I nem P.")
-                          .arg(tipoLido.left(30)));
-
-            TRegistroDAV registro;
-            registro.linha = numero;
-            registro.campos = linha.split(u'|');
-            registro.campos.removeLast(); // the text after the last "|" is no field
-
-            if (tipo == u'N') {
-                if (!gravaPedido()) {
-                    falhou = true;
-                    break;
-                }
-                ExigeCampos(registro, tipo, kCamposCabecalho);
-                const QString caixa = CompletaZerosEsquerda(registro.campos.at(2), 3);
-                if (caixa != PAFECF->gCaixa && caixa != QLatin1String("000")) {
-                    estado = TEstado::Ignorando;
-                    continue;
-                }
-                const QString numDav = registro.campos.at(3);
-                if (VerificaExistenciaDAV(numDav)) {
-                    MessageDlg(QStringLiteral("O pedido número: ") + numDav
-                            + QStringLiteral(", já foi importado anteriormente. Verifique!"),
-                        TMsgDlgType::mtWarning, mbOK);
-                    duplicado = true;
-                    estado = TEstado::Ignorando;
-                    continue;
-                }
-                estado = TEstado::Aceito;
-                cabecalho = std::move(registro);
-                linhas.clear();
-                continue;
-            }
-            if (estado != TEstado::Aceito)
-                continue;
-            ExigeCampos(registro, tipo, tipo == u'I' ? kCamposItem : kCamposPagamento);
-            linhas.push_back(std::move(registro));
-        }
-        if (!falhou && !gravaPedido())
-            falhou = true;
+        ConfereArquivoDAV(ArquivoTXT);
+        // The whole file is one unit of work: a file refused at any line stores none of
+        // its orders, so the corrected copy is read again whole.
+        falhou = !ExecutaUnidade([&] { return importacao.Executa(); }, descarta);
     } catch (const EAbort&) {
         // A rule refused the order and has said why.
         falhou = true;
@@ -425,10 +527,14 @@ bool TDmTrevolo::CarregaDadosClientDataSet(const QString& ArquivoTXT)
     if (falhou)
         return false; // the file stays for a corrected copy to be read again
 
+    for (const QString& numDav : importacao.duplicados)
+        MessageDlg(QStringLiteral("O pedido número: ") + numDav
+                + QStringLiteral(", já foi importado anteriormente. Verifique!"),
+            TMsgDlgType::mtWarning, mbOK);
     Sleep(1000);
-    if (criados > 0 || duplicado)
+    if (importacao.criados > 0 || !importacao.duplicados.isEmpty())
         DeleteFile(ArquivoTXT);
-    return criados > 0;
+    return importacao.criados > 0;
 }
 
 void TDmTrevolo::GravaArquivoRetornoSAT(const QString& pCodRetorno, const QString& pMensagem)

@@ -149,6 +149,9 @@ void TDmTrevolo::DspPedidoItensGetTableName(TDataSetProvider*, TDataSet*, QStrin
 
 bool TDmTrevolo::Dados_PedidoItens(int fID)
 {
+    // Reloaded items may include some another terminal added: the next new item reads
+    // the order's highest number again.
+    sNumItemPedido = 0;
     return Reabre(CdsPedidoItens.get(), QryPedidoItens.get(), kItensDoPedido,
         [fID](TParams* p) { p->ParamByName(QStringLiteral("pID"))->SetAsInteger(fID); });
 }
@@ -169,9 +172,11 @@ void TDmTrevolo::CdsPedidoItensNewRecord(TDataSet* DataSet)
     const auto campo
         = [DataSet](const char* nome) { return DataSet->FieldByName(QLatin1String(nome)); };
     // An order reopened for more items numbers them on from its highest item, never
-    // again from a count that belongs to another order.
+    // again from a count that belongs to another order. That item is read once, when
+    // the order's items are (re)loaded or another order gets one; the items that
+    // follow count on in memory (reading it for each would read every earlier item).
     const int idPedido = CdsPedidos->FieldByName(QStringLiteral("ID"))->AsInteger();
-    {
+    if (idPedido != sNumItemPedido) {
         TSQLQuery q;
         q.SetSQLConnection(gConexao);
         q.SQL() << QStringLiteral("select max(num_item) from pedido_itens")
@@ -180,9 +185,10 @@ void TDmTrevolo::CdsPedidoItensNewRecord(TDataSet* DataSet)
         q.Open();
         const int maior = q.IsEmpty() || q.Fields(0)->IsNull() ? 0 : q.Fields(0)->AsInteger();
         q.Close();
-        sNumItem = std::max(idPedido == sNumItemPedido ? sNumItem : 0, maior) + 1;
+        sNumItem = maior;
         sNumItemPedido = idPedido;
     }
+    ++sNumItem;
     campo("ID")->SetAsInteger(RetornaProximoID(QStringLiteral("PEDIDO_ITENS")));
     campo("IDPEDIDO")->SetAsInteger(idPedido);
     for (const char* nome : { "VALOR", "VALOR_REAL", "DESCONTO", "ACRESCIMO", "VALOR_TOTAL",

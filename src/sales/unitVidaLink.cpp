@@ -4,6 +4,7 @@
 
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TextoWin1252.h"
 #include "rtl/Win1252.h"
 
 #include <QDir>
@@ -35,6 +36,8 @@ QStringList sLista;
 QString sAutorizacaoVenda;
 // An answer was found still being written during the current wait.
 bool sIncompleta = false;
+// The consultation answer as the last look found it (see LeRetorno).
+QByteArray sRespostaVista;
 
 // The width of an answer's first line: sequence, function, code, message, authorisation,
 // CNPJ, plan, member code, member name and kind of authorisation.
@@ -52,29 +55,23 @@ QStringList Linhas(const QString& texto)
     return linhas;
 }
 
-// What makes an answer no text of the code page the service writes in, or empty: a
-// control character or a byte Windows-1252 leaves undefined (neither is printed on a
-// receipt), or a text written in UTF-8.
-QString DefeitoDeTexto(const QByteArray& bytes, const QStringList& linhas)
+// What makes an answer no text of the code page the service writes in: a control
+// character or a byte Windows-1252 leaves undefined (neither is printed on a receipt),
+// or a text written in UTF-8. The lines are the answer's bytes one for one.
+QString DefeitoDeTexto(const QStringList& linhas)
 {
+    bool utf8 = false;
     for (int i = 0; i < linhas.size(); ++i) {
-        const QString& linha = linhas.at(i);
-        for (int p = 0; p < linha.size(); ++p) {
-            const char16_t c = linha.at(p).unicode();
-            if (c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90
-                || c == 0x9D)
-                return QStringLiteral("a linha %1 traz o byte %2 na posição %3, que não é texto "
-                                      "em Windows-1252.")
-                    .arg(i + 1)
-                    .arg(QStringLiteral("0x%1").arg(
-                        int(Win1252Byte(c)) & 0xFF, 2, 16, QLatin1Char('0')))
-                    .arg(p + 1);
-        }
+        const TDefeitoWin1252 defeito = DefeitoWin1252(ToWin1252(linhas.at(i)));
+        if (defeito.tipo == TDefeitoWin1252::TTipo::Byte)
+            return QStringLiteral("a linha %1 traz o byte %2 na posição %3, que não é texto "
+                                  "em Windows-1252.")
+                .arg(i + 1)
+                .arg(QStringLiteral("0x%1").arg(int(defeito.byte), 2, 16, QLatin1Char('0')))
+                .arg(defeito.posicao);
+        utf8 = utf8 || bool(defeito);
     }
-    // Accented letters of Windows-1252 practically never form UTF-8 sequences.
-    const bool alto = std::any_of(
-        bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
-    if (alto && QByteArrayView(bytes).isValidUtf8())
+    if (utf8)
         return QStringLiteral("o arquivo está gravado em UTF-8, e não em Windows-1252.");
     return QString();
 }
@@ -295,6 +292,12 @@ bool TPBMVidaLink::LeRetorno(TRetorno tipo)
         sIncompleta = true;
         return false;
     }
+    // The consultation answer has no closing line, and the service may write it a line
+    // at a time: it is read once two looks a pause apart find it the same.
+    if (tipo == TRetorno::Consulta && bytes != sRespostaVista) {
+        sRespostaVista = bytes;
+        return false;
+    }
     const QStringList linhas = Linhas(FromWin1252(bytes));
     const QString primeira = LeLinhaRetorno(linhas, 0);
     const bool venda = tipo == TRetorno::Venda;
@@ -303,7 +306,7 @@ bool TPBMVidaLink::LeRetorno(TRetorno tipo)
 
     // A damaged answer is refused whole, naming what is wrong; nothing of it is kept.
     const bool sequencia = primeira.left(4) == sSequencia;
-    QString defeito = DefeitoDeTexto(bytes, linhas);
+    QString defeito = DefeitoDeTexto(linhas);
     if (defeito.isEmpty() && sequencia && venda)
         defeito = DefeitoDaVenda(linhas);
     if (!defeito.isEmpty()) {
@@ -371,6 +374,7 @@ bool TPBMVidaLink::AguardaRetorno(TRetorno tipo)
 {
     sAguardando = true;
     sIncompleta = false;
+    sRespostaVista.clear();
     bool aceito = false;
     for (int voltas = 0; sAguardando; ++voltas) {
         if (voltas >= m_tempoEspera) {

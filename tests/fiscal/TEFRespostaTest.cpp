@@ -254,11 +254,37 @@ TEST_F(TEFRespostaDanificadaTest, DamagedAnswers)
             {} },
         { "line_of_garbage_bytes", QByteArray("\x81\x00\xff\xfe\x8d\x1b\x7f\x90\x9d", 9) + "\r\n",
             false, {} },
+        // Bytes that are no text: refused by line and byte (the first of them, 0x81).
         { "garbage_in_place_of_009",
             "000-000 = CRT\r\n001-000 = 123456\r\n" + QByteArray("\x81\x00\xff\x09\x8d\x90", 6)
                 + "\r\n010-000 = REDESIM\r\n012-000 = 100007\r\n028-000 = 2\r\n"
                   "029-001 = \"L1\"\r\n029-002 = \"L2\"\r\n999-999 = 0\r\n",
-            true, {} },
+            true,
+            QStringLiteral("Resposta do gerenciador TEF inválida: na linha 3, o byte 0x81 na "
+                           "posição 1 não é texto em Windows-1252.") },
+        // An approved answer but for its text, each with the fault named. "010-000 = "
+        // is 10 bytes: the network name starts at position 11.
+        { "network_name_in_utf8",
+            "000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n010-000 = REDE S\xc3\x83O\r\n"
+            "012-000 = 100007\r\n999-999 = 0\r\n",
+            true,
+            QStringLiteral("Resposta do gerenciador TEF inválida: na linha 4, o texto a partir "
+                           "da posição 17 (byte 0xc3) está em UTF-8, e não em Windows-1252.") },
+        { "control_byte_in_the_nsu",
+            "000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n010-000 = REDESIM\r\n"
+            "012-000 = 1000\x02"
+            "07\r\n999-999 = 0\r\n",
+            true,
+            QStringLiteral("Resposta do gerenciador TEF inválida: na linha 5, o byte 0x02 na "
+                           "posição 15 não é texto em Windows-1252.") },
+        // The mark hides "000-000" from the field reader.
+        { "byte_order_mark",
+            "\xef\xbb\xbf"
+            "000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n010-000 = REDESIM\r\n"
+            "012-000 = 100007\r\n999-999 = 0\r\n",
+            true,
+            QStringLiteral("Resposta do gerenciador TEF inválida: na linha 1, a linha começa com "
+                           "a marca de UTF-8 (BOM); o arquivo deve ser gravado em Windows-1252.") },
         // A second status line refuses what the lines before it took as approved.
         { "refused_further_down",
             "000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n012-000 = 100007\r\n"

@@ -537,6 +537,30 @@ TEST_F(CupomTest, ReopenedOrderNumbersItsNewItemsOnFromItsHighest)
             QStringLiteral("%1|2").arg(outro) }));
 }
 
+// Items are numbered from this terminal's count once the order's highest is known; an
+// item another terminal added meanwhile comes in when the order's items are loaded
+// again, and the next item is numbered after it.
+TEST_F(CupomTest, ItemsLoadedAgainNumberOnFromAnotherTerminalsItem)
+{
+    const int id = PedidoAberto(4);
+    Seleciona(kProduto);
+    ScriptedDialogs dialogos;
+    ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
+    Sql(QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, "
+                       "valor, valor_real, desconto, acrescimo, valor_total, cancelado, num_item) "
+                       "values (gen_id(pedido_itens_id, 1), %1, %2, 'PRATO FEITO DA CASA', 1, 5, "
+                       "5, 0, 0, 5, 'N', 2)")
+            .arg(id)
+            .arg(kProduto));
+    DmTrevolo->Dados_PedidoItens(id);
+    Seleciona(kProduto);
+    ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
+    EXPECT_EQ(Linhas(QStringLiteral("select num_item from pedido_itens where idpedido = %1 "
+                                    "order by num_item")
+                         .arg(id)),
+        (QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }));
+}
+
 TEST_F(CupomTest, RefusedItemLeavesNothingForTheNextSave)
 {
     const int id = PedidoAberto(4);

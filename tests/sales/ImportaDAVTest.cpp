@@ -300,9 +300,10 @@ TEST_F(ImportaDAVTest, DamagedCopiesAreImportedWholeOrRefusedByLine)
     }
 }
 
-// A file stopped by an error is kept; once corrected it is read again, the orders it
-// finished before are met as duplicates and the rest is imported.
-TEST_F(ImportaDAVTest, CorrectedFileImportsTheRestAndReportsTheFinishedAsDuplicate)
+// A file stopped by an error is kept; once corrected it is read again. The refused file
+// stored none of its orders, so its corrected copy imports every one of them, once, and
+// no order is taken for one imported before.
+TEST_F(ImportaDAVTest, CorrectedFileImportsEveryOrderOnce)
 {
     const QString pasta = PastaCasos() + QStringLiteral("/numero_invalido_no_segundo_pedido");
     const QString arquivo = CopiaArquivo(pasta + QStringLiteral("/pedidos.txt"));
@@ -311,6 +312,7 @@ TEST_F(ImportaDAVTest, CorrectedFileImportsTheRestAndReportsTheFinishedAsDuplica
         EXPECT_FALSE(DmTrevolo->CarregaDadosClientDataSet(arquivo));
     }
     ASSERT_TRUE(QFile::exists(arquivo));
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido")), 0);
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QByteArray conteudo = f.readAll();
@@ -318,14 +320,14 @@ TEST_F(ImportaDAVTest, CorrectedFileImportsTheRestAndReportsTheFinishedAsDuplica
     conteudo.replace("|1O.50|", "|10.50|");
     GravaArquivo(arquivo, conteudo);
 
-    ScriptedDialogs dialogos;
-    dialogos.ExpectMessage(
-        QStringLiteral("O pedido número: D6, já foi importado anteriormente. Verifique!"),
-        TMsgDlgType::mtWarning);
+    ScriptedDialogs dialogos; // no box at all: nothing is a duplicate
     EXPECT_TRUE(DmTrevolo->CarregaDadosClientDataSet(arquivo));
     dialogos.VerifyAndClear();
     EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido where numdav = 'D6'")), 1);
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido_itens i join pedido p on "
+                                    "p.id = i.idpedido where p.numdav = 'D6'")),
+        1);
     EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido_itens i join pedido p on "
                                     "p.id = i.idpedido where p.numdav = 'D7'")),
         3);

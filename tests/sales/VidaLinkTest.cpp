@@ -369,6 +369,24 @@ TEST_F(VidaLinkTest, ALateAnswerWithinTheBoundIsRead)
     EXPECT_EQ(m_vl.Solicitacao()->Count(), 3);
 }
 
+// The manager writes the consultation answer in place a line at a time (header, three
+// medicines, a blank line), each line 600 ms of the fake clock after the one before,
+// and the component looks once a second: every medicine is loaded, none is lost to a
+// look between two lines.
+TEST_F(VidaLinkTest, AnAnswerWrittenLineByLineIsReadWhole)
+{
+    Cenario(QStringLiteral("000000123456=por_linha:600\n"));
+    IniciaSimulador();
+    ScriptedDialogs dialogos;
+    ASSERT_TRUE(m_vl.VerificaAutorizacao(QStringLiteral("123456")));
+    const TSolicitacao* s = m_vl.Solicitacao();
+    ASSERT_EQ(s->Count(), 3);
+    EXPECT_EQ(s->Items(0)->Ean(), QStringLiteral("7891000000011"));
+    EXPECT_EQ(s->Items(1)->Ean(), QStringLiteral("7891000000028"));
+    EXPECT_EQ(s->Items(2)->Ean(), QStringLiteral("7891000000035"));
+    EXPECT_EQ(s->Items(2)->Qtd_Autorizada(), 3);
+}
+
 // A medicine line with letters where digits belong is no answer the sale can go on
 // with: it is refused by line, and no medicine of it is loaded.
 TEST_F(VidaLinkTest, MalformedMedicineLines)

@@ -2,6 +2,8 @@
 // files and the printers: conversion between it and the program's Unicode text.
 #include "rtl/Win1252.h"
 
+#include "rtl/TextoWin1252.h"
+
 namespace {
 
 // Bytes 0x80-0x9F; the rest of the code page is the same as Latin-1.
@@ -56,4 +58,48 @@ QString FromWin1252(const QByteArray& bytes)
         *d++ = u >= 0x80 && u <= 0x9F ? kHighControls[u - 0x80] : char16_t(u);
     }
     return out;
+}
+
+TDefeitoWin1252 DefeitoWin1252(QByteArrayView linha)
+{
+    using TTipo = TDefeitoWin1252::TTipo;
+    const auto defeito = [&](TTipo tipo, qsizetype i) {
+        return TDefeitoWin1252 { tipo, i + 1, static_cast<unsigned char>(linha[i]) };
+    };
+    if (linha.startsWith("\xEF\xBB\xBF"))
+        return defeito(TTipo::MarcaUtf8, 0);
+    qsizetype primeiroAlto = -1;
+    for (qsizetype i = 0; i < linha.size(); ++i) {
+        const auto b = static_cast<unsigned char>(linha[i]);
+        if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+            return defeito(TTipo::Byte, i);
+        if (b >= 0x80 && primeiroAlto < 0)
+            primeiroAlto = i;
+    }
+    // Accented letters of Windows-1252 practically never form UTF-8 sequences.
+    if (primeiroAlto >= 0 && linha.isValidUtf8())
+        return defeito(TTipo::Utf8, primeiroAlto);
+    return {};
+}
+
+QString TDefeitoWin1252::Descricao() const
+{
+    const QString hexa = QStringLiteral("0x%1").arg(int(byte), 2, 16, QLatin1Char('0'));
+    switch (tipo) {
+    case TTipo::Nenhum:
+        break;
+    case TTipo::Byte:
+        return QStringLiteral("o byte %1 na posição %2 não é texto em Windows-1252")
+            .arg(hexa)
+            .arg(posicao);
+    case TTipo::MarcaUtf8:
+        return QStringLiteral("a linha começa com a marca de UTF-8 (BOM); o arquivo deve ser "
+                              "gravado em Windows-1252");
+    case TTipo::Utf8:
+        return QStringLiteral("o texto a partir da posição %1 (byte %2) está em UTF-8, e não em "
+                              "Windows-1252")
+            .arg(posicao)
+            .arg(hexa);
+    }
+    return QString();
 }

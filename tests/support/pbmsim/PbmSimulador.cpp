@@ -16,6 +16,9 @@
 //   qtd_letras     accepted, letters in the quantity of the second medicine
 //   sem_resposta   the request is taken and never answered
 //   atrasado:MS    accepted, MS milliseconds late by the test's clock
+//   por_linha:MS   accepted, written in place one line at a time: the first line in the
+//                  pause the request is taken in, each next one in the first pause MS
+//                  fake milliseconds after the one before
 // The journal folder gets "diario.txt" (one line per request: its number and file name)
 // and each request's bytes as "NNN_<file name>". It works only in the pauses of the
 // test's clock, which it shares through the journal folder (see PausaSimulada.h): one
@@ -48,10 +51,21 @@ struct Atrasada {
     QStringList linhas;
 };
 
+// An answer being written a line at a time: `proxima` of `linhas` goes out when the
+// test's clock reaches `quando`.
+struct PorLinha {
+    qint64 quando;
+    qint64 intervalo;
+    QString nome;
+    QStringList linhas;
+    int proxima = 0;
+};
+
 struct Estado {
     int contador = 0;
     qint64 pausaVista = 0;
     std::vector<Atrasada> atrasadas;
+    std::vector<PorLinha> porLinha;
 };
 
 QByteArray Cp1252(const QString& texto)
@@ -129,6 +143,17 @@ void Grava(const Pastas& p, const QString& nome, const QStringList& linhas)
     QFile::rename(temporario, destino);
 }
 
+// One more line of an answer written in place, as a service that writes line by line.
+void AcrescentaLinha(const Pastas& p, PorLinha& r)
+{
+    QFile arquivo(p.resposta + u'/' + r.nome);
+    if (!arquivo.open(
+            QIODevice::WriteOnly | (r.proxima == 0 ? QIODevice::Truncate : QIODevice::Append)))
+        return;
+    arquivo.write(Cp1252(r.linhas.at(r.proxima++)) + "\r\n");
+    r.quando += r.intervalo;
+}
+
 void Responde(Estado& e, const Pastas& p, const QString& nome, const QString& pedido, qint64 agora)
 {
     const QString primeira = pedido.split(QStringLiteral("\r\n")).value(0);
@@ -173,7 +198,10 @@ void Responde(Estado& e, const Pastas& p, const QString& nome, const QString& pe
     int atraso = 0;
     if (resultado.startsWith(QStringLiteral("atrasado:")))
         atraso = resultado.mid(9).toInt();
-    if (atraso > 0)
+    if (resultado.startsWith(QStringLiteral("por_linha:"))) {
+        e.porLinha.push_back({ agora, resultado.mid(10).toInt(), nome, linhas });
+        AcrescentaLinha(p, e.porLinha.back());
+    } else if (atraso > 0)
         e.atrasadas.push_back({ agora + atraso, nome, linhas });
     else
         Grava(p, nome, linhas);
@@ -198,6 +226,14 @@ void Processa(const Pastas& p, Estado& e, pid_t pai)
         } else {
             ++it;
         }
+    }
+    for (auto it = e.porLinha.begin(); it != e.porLinha.end();) {
+        if (it->quando <= pausa.ms)
+            AcrescentaLinha(p, *it);
+        if (it->proxima >= it->linhas.size())
+            it = e.porLinha.erase(it);
+        else
+            ++it;
     }
     for (const QString& nome : { QStringLiteral("TesteDeAtividade.txt"),
              QStringLiteral("Consulta.txt"), QStringLiteral("Venda.txt") }) {
