@@ -673,8 +673,8 @@ TEST_F(EFDGeracao, AWholeFileRecountsToItsClosingCounts)
 // its C490 and C320 lines owe what profile A's C490 and C390 lines owe.
 TEST_F(EFDGeracao, ProfilesAAndBOfTheSameDayDeclareTheSameICMS)
 {
-    for (const char* tabela : { "compras_itens", "compras", "pedido_itens", "pedido",
-             "registro60a", "registro60m", "registro61" })
+    for (const char* tabela : { "compras_itens", "compras", "pedido_itens", "pedido", "registro60a",
+             "registro60m", "registro61" })
         Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
     ExecutaArquivo(qEnvironmentVariable("PELK_SOURCE_DIR")
         + QStringLiteral("/tests/tax/data/efd_bloco0/um_dia.sql"));
