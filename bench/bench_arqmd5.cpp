@@ -81,7 +81,7 @@ void BM_GeraMD5PAFECF(benchmark::State& state)
                          " cnpj varchar(20), inscest varchar(20), inscmun varchar(20),"
                          " empresa varchar(100), nr_laudo_tecnico varchar(10),"
                          " denominacao varchar(50), versao varchar(10))"),
-            QStringLiteral("insert into dados_tecnicos values (1, '1234567000190',"
+            QStringLiteral("insert into dados_tecnicos values (1, '1234567000195',"
                            " '110042490114', '12345', 'CASA DE SOFTWARE', 'LAU0012024',"
                            " 'PELK COMANDA', '16.0.0.1')") });
     auto conexao = DatabaseFixture::Connect(banco);

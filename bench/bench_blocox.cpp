@@ -44,7 +44,7 @@ QString Database()
             c->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(t));
         c->ExecuteDirect(QStringLiteral(
             "update or insert into empresa (id, razao_social, cnpj_cpf, inscricao_rg) "
-            "values (1, 'LOJA', '12345678000190', '123456789')"));
+            "values (1, 'LOJA', '12345678000195', '123456789')"));
         c->ExecuteDirect(QStringLiteral("insert into dados_pdv (caixa, ativo, sincronizado, "
                                         "serial_ecf) values ('001', 'T', 'S', 'BE0101')"));
         // Kind by id: 0..3 with rate 0, kind 2 with one of four rates.

@@ -8,6 +8,7 @@
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
+#include "validador/ACBrValidador.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -118,6 +119,19 @@ void TDmTrevolo::PreencherCabecalho(TACBrBlocoX& AACBrBlocoX)
     AACBrBlocoX.PafECF.NomeComercial = Texto(t, "DENOMINACAO");
     AACBrBlocoX.PafECF.NomeEmpresarialDesenvolvedor = Texto(t, "EMPRESA");
     AACBrBlocoX.PafECF.CnpjDesenvolvedor = SomenteNumeros(Texto(t, "CNPJ"));
+
+    // The store's and the developer's CNPJ go to the authority only with their check
+    // digits right, as in the EFD and Sintegra files; nothing is written otherwise. One
+    // not filled in is left as it was.
+    for (const auto& [campo, valor] : { std::pair { "Cnpj", Texto(e, "CNPJ_CPF") },
+             std::pair { "CnpjDesenvolvedor", Texto(t, "CNPJ") } }) {
+        const QString digitos = SomenteNumeros(valor);
+        if (digitos.count(QLatin1Char('0')) == digitos.size())
+            continue;
+        if (const QString problema = ProblemaCNPJCPF(valor); !problema.isEmpty())
+            throw Exception(QStringLiteral("Bloco X, campo %1: o valor %2 não é válido (%3).")
+                                .arg(QLatin1String(campo), valor.trimmed(), problema));
+    }
 }
 
 void TDmTrevolo::GerarXMLEstoque(TDateTime pDatai, TDateTime pDataf, const QString& pNomeArq)

@@ -9,6 +9,7 @@
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
+#include "validador/ACBrValidador.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,14 @@ QString TFuncoesPAF::GeraMD5PAFECF()
     tecnico->First();
     const QString cnpj = CampoTecnico(tecnico, "CNPJ");
     const QString inscEst = CampoTecnico(tecnico, "INSCEST");
+    // The developer's CNPJ heads and closes the signed list: one with wrong check digits
+    // is refused before the previous list is touched; one not filled in (no digit but
+    // zeros) is left as it was.
+    if (const QString problema = ProblemaCNPJCPF(CompletaZerosEsquerda(cnpj, 14));
+        SomenteNumeros(cnpj).count(QLatin1Char('0')) != SomenteNumeros(cnpj).size()
+        && !problema.isEmpty())
+        throw Exception(QStringLiteral("Registro N1, campo CNPJ: o valor %1 não é válido (%2).")
+                            .arg(cnpj.trimmed(), problema));
 
     const QString pasta = ExeDir();
     ArqTextoMD5 = pasta + QStringLiteral("ArqMD5.txt");

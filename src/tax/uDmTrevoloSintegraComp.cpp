@@ -115,6 +115,10 @@ void Adiciona60R(const TLinha60R& l)
 
 } // namespace
 
+namespace {
+constexpr int kDigitosFax = 10;
+} // namespace
+
 void TDmTrevolo::GerarRegistro10(TDateTime pDatai, TDateTime pDataf, const QString& pConvenio,
     const QString& pNatureza, const QString& pFinalidade)
 {
@@ -125,7 +129,18 @@ void TDmTrevolo::GerarRegistro10(TDateTime pDatai, TDateTime pDataf, const QStri
     r->SetRazaoSocial(TextoSintegra(e.Texto("RAZAO_SOCIAL")));
     r->SetCidade(TextoSintegra(e.Texto("CIDADE")));
     r->SetEstado(TextoSintegra(e.Texto("UF")));
-    r->SetTelefone(e.Texto("TELEFONE"));
+    // The fax field holds 10 digits: the company's fax, or its phone when the fax is
+    // missing or too long; a mobile's 11 digits leave the field empty rather than the
+    // month without its file.
+    QString fax;
+    for (const char* coluna : { "TELEFAX", "TELEFONE" }) {
+        const QString digitos = SomenteNumeros(e.Texto(coluna));
+        if (!digitos.isEmpty() && digitos.size() <= kDigitosFax) {
+            fax = digitos;
+            break;
+        }
+    }
+    r->SetTelefone(fax);
     r->SetDataInicial(pDatai);
     r->SetDataFinal(pDataf);
     r->SetCodigoConvenio(pConvenio);

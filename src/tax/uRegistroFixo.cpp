@@ -144,23 +144,34 @@ TLinhaFixa& TLinhaFixa::Texto(const QString& texto, bool confere)
 
 TLinhaFixa& TLinhaFixa::Digitos(const QString& texto)
 {
+    // A field named for a CNPJ (or a CNPJ or CPF) takes only a document whose check
+    // digits are right, whichever call fills it.
+    if (m_indice < m_layout.size()
+        && QLatin1String(m_layout[m_indice].nome).startsWith(QLatin1String("CNPJ")))
+        ConfereCNPJCPF(texto);
     const TCampoFixo& campo = Proximo(TTipoCampo::Digitos);
     Numero(campo, SoDigitos(texto), texto.trimmed());
     return *this;
 }
 
-TLinhaFixa& TLinhaFixa::CNPJCPF(const QString& texto)
+// None (no digit, or only zeros, as for a buyer who gave no document) passes.
+void TLinhaFixa::ConfereCNPJCPF(const QString& texto) const
 {
     const QString digitos = SoDigitos(texto);
-    if (digitos.count(u'0') != digitos.size()) {
-        const QString problema = ProblemaCNPJCPF(texto);
-        if (!problema.isEmpty()) {
-            const char* nome = m_indice < m_layout.size() ? m_layout[m_indice].nome : "";
-            throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não é válido (%4).")
-                                .arg(m_registro, QLatin1String(nome), texto.trimmed(), problema));
-        }
+    if (digitos.count(u'0') == digitos.size())
+        return;
+    const QString problema = ProblemaCNPJCPF(texto);
+    if (!problema.isEmpty()) {
+        const char* nome = m_indice < m_layout.size() ? m_layout[m_indice].nome : "";
+        throw Exception(QStringLiteral("Registro %1, campo %2: o valor %3 não é válido (%4).")
+                            .arg(m_registro, QLatin1String(nome), texto.trimmed(), problema));
     }
-    return Digitos(digitos);
+}
+
+TLinhaFixa& TLinhaFixa::CNPJCPF(const QString& texto)
+{
+    ConfereCNPJCPF(texto);
+    return Digitos(SoDigitos(texto));
 }
 
 TLinhaFixa& TLinhaFixa::Inscricao(const QString& texto)

@@ -72,6 +72,7 @@ public:
     // A text whose row failed its stamp check (confere false) is written as its first
     // characters followed by "?" up to the width, so the reader sees which row changed.
     TLinhaFixa& Texto(const QString& texto, bool confere);
+    // Its digits; a field whose name begins with CNPJ is checked as CNPJCPF does.
     TLinhaFixa& Digitos(const QString& texto);
     // A CNPJ or a CPF in a digit field, refused (naming record, field and value) unless
     // its check digits match; none (no digit, or only zeros) is written as zeros.
@@ -99,6 +100,7 @@ private:
     const TCampoFixo& Proximo();
     void Numero(const TCampoFixo& campo, const QString& digitos, const QString& original);
     void Decimal(const TCampoFixo& campo, double valor, int casas);
+    void ConfereCNPJCPF(const QString& texto) const;
     [[noreturn]] void NaoCabe(const TCampoFixo& campo, const QString& original) const;
 
     QString m_registro;

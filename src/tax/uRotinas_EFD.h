@@ -133,13 +133,13 @@ private:
     // C350 with C370 and C390 per sales note and per manual model-2D note.
     void Modelo2PerfilA(TDateTime Datai, TDateTime Dataf);
     // C400 per printer, C405 per reduction with its C420 (C425 in profile B), its
-    // coupons (profile A) and C490.
+    // coupons (profile A) and C490 (both profiles).
     void ImpressorasFiscais(
         TClientDataSet* Analitico, int pEmpresa, TDateTime Datai, TDateTime Dataf, int pPerfil);
-    // C460 and C470 of the printer's coupons from the current row of `cupons` (the
-    // coupons with their taxed items, in COO order) up to pCOOFinal, summed into Analitico
-    // and sDebitos.
-    void Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFinal);
+    // The printer's coupons from the current row of `cupons` (the coupons with their
+    // taxed items, in COO order) up to pCOOFinal, summed into Analitico; as C460 and C470
+    // too when listaCupons.
+    void Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFinal, bool listaCupons);
 
     void Mensagem(const QString& texto);
 };

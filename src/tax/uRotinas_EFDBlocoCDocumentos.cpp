@@ -214,6 +214,9 @@ void TSPED_EFD::Modelo2PerfilB(TDateTime Datai, TDateTime Dataf)
             c320->VL_BC_ICMS = Moeda(Numero(&linhas, "base_icms"));
             c320->VL_ICMS = Moeda(Numero(&linhas, "valor_icms"));
             c320->VL_RED_BC = Moeda(Numero(&linhas, "total") - Numero(&linhas, "base_icms"));
+            // The day's ICMS is owed under this profile as under profile A's C390.
+            if (TributaICMS(c320->CST_ICMS))
+                sDebitos += ValorEscrito(c320->VL_ICMS).ToDouble();
 
             itens.Close();
             filtro(itens);
@@ -698,8 +701,10 @@ void TSPED_EFD::ImpressorasFiscais(
                 }
             }
 
-            if (pPerfil == 0 && cuponsDaImpressora.Posiciona(reducao))
-                Cupons(Analitico, cupons, cuponsDaImpressora.faixas[reducao].second);
+            // Both profiles declare the reduction's ICMS in its C490 lines, summed from the
+            // coupons; only profile A lists the coupons themselves.
+            if ((pPerfil == 0 || pPerfil == 1) && cuponsDaImpressora.Posiciona(reducao))
+                Cupons(Analitico, cupons, cuponsDaImpressora.faixas[reducao].second, pPerfil == 0);
 
             if (pPerfil == 0 || pPerfil == 1)
                 for (Analitico->First(); !Analitico->Eof(); Analitico->Next()) {
@@ -730,7 +735,8 @@ void TSPED_EFD::ImpressorasFiscais(
     impressoras.Close();
 }
 
-void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFinal)
+void TSPED_EFD::Cupons(
+    TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFinal, bool listaCupons)
 {
     TBloco_C* bloco = Bloco();
     struct Item {
@@ -775,7 +781,7 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFin
         const int id = fId->AsInteger();
         const bool tributado = !fItem->IsNull();
         TRegistroC460* c460 = nullptr;
-        if (tributado) {
+        if (tributado && listaCupons) {
             c460 = bloco->RegistroC460New();
             c460->COD_MOD = QStringLiteral("2D");
             c460->COD_SIT = sdRegular;
@@ -802,7 +808,7 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFin
                 fItemCofins->AsFloat() });
             soma += lista.back().valor;
         }
-        if (!c460)
+        if (!tributado)
             continue;
 
         // The coupon's discount and surcharge are shared among its taxed items by value,
@@ -814,16 +820,18 @@ void TSPED_EFD::Cupons(TClientDataSet* Analitico, TSQLQuery& cupons, int pCOOFin
                 ? restante
                 : Centavos(it.valor + (soma > 0 ? ajuste * it.valor / soma : 0));
             restante = Centavos(restante - v);
-            TRegistroC470* c470 = bloco->RegistroC470New();
-            c470->COD_ITEM = it.produto;
-            c470->QTD = it.quantidade;
-            c470->UNID = it.unidade;
-            c470->VL_ITEM = Moeda(v);
-            c470->CST_ICMS = it.cst;
-            c470->CFOP = it.cfop;
-            c470->ALIQ_ICMS = it.aliquota;
-            c470->VL_PIS = Moeda(it.pis);
-            c470->VL_COFINS = Moeda(it.cofins);
+            if (listaCupons) {
+                TRegistroC470* c470 = bloco->RegistroC470New();
+                c470->COD_ITEM = it.produto;
+                c470->QTD = it.quantidade;
+                c470->UNID = it.unidade;
+                c470->VL_ITEM = Moeda(v);
+                c470->CST_ICMS = it.cst;
+                c470->CFOP = it.cfop;
+                c470->ALIQ_ICMS = it.aliquota;
+                c470->VL_PIS = Moeda(it.pis);
+                c470->VL_COFINS = Moeda(it.cofins);
+            }
 
             const double icms = it.aliquota * v / 100;
             auto linha = std::find_if(linhas.begin(), linhas.end(), [&](const Linha& l) {

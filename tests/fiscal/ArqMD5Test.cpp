@@ -32,7 +32,7 @@ protected:
         FiscalFixture::SetUp();
         Sql(QStringLiteral("delete from dados_tecnicos"));
         Sql(QStringLiteral("insert into dados_tecnicos (id, cnpj, inscest, inscmun, empresa, "
-                           "nr_laudo_tecnico, denominacao, versao) values (1, '1234567000190', "
+                           "nr_laudo_tecnico, denominacao, versao) values (1, '1234567000195', "
                            "'110042490114', '12345', 'CASA DE SOFTWARE INFORMÁTICA LTDA', "
                            "'LAU0012024', 'PELK COMANDA', '16.0.0.1')"));
         ASSERT_FALSE(s_chave.isEmpty());
@@ -155,6 +155,31 @@ TEST_F(ArqMD5Test, UnreadableFileStillLeavesASignedListAndRaises)
     EXPECT_TRUE(linhas[2].startsWith("N3a.so "));
     EXPECT_TRUE(linhas[3].startsWith("N9") && linhas[3].endsWith("000001\r"));
     EXPECT_TRUE(chave_ead::VerificaEAD(gerado, s_chave));
+}
+
+// The developer's CNPJ 01234567000195 (stored without its leading zero): over
+// 012345670001 with the weights 5 4 3 2 9 8 7 6 5 4 3 2 the sum is
+// 0+4+6+6+36+40+42+42+0+0+0+2 = 178, 178 mod 11 = 2, first digit 11 - 2 = 9; over
+// 0123456700019 with 6 5 4 3 2 9 8 7 6 5 4 3 2 it is 0+5+8+9+8+45+48+49+0+0+0+3+18 = 193,
+// 193 mod 11 = 6, second digit 11 - 6 = 5. Ending in 90 it is refused, and the list
+// already there stays as it was.
+TEST_F(ArqMD5Test, ADeveloperCNPJWithWrongCheckDigitsIsRefused)
+{
+    Grava(QStringLiteral("a.so"), "a");
+    const QString md5 = Paf().GeraMD5PAFECF();
+    const QByteArray anterior = Le(ExeDir() + QStringLiteral("ArqMD5.txt"));
+    ASSERT_TRUE(anterior.startsWith("N101234567000195"));
+    Sql(QStringLiteral("update dados_tecnicos set cnpj = '1234567000190' where id = 1"));
+    try {
+        Paf().GeraMD5PAFECF();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(
+            QStringLiteral("Registro N1, campo CNPJ: o valor 1234567000190 não é válido")))
+            << e.what();
+    }
+    EXPECT_EQ(Le(ExeDir() + QStringLiteral("ArqMD5.txt")), anterior);
+    EXPECT_EQ(MD5Arquivo(ExeDir() + QStringLiteral("ArqMD5.txt")), md5);
 }
 
 TEST_F(ArqMD5Test, WithoutAKeyNothingIsReturned)

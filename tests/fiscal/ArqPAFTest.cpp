@@ -660,7 +660,7 @@ TEST_F(ArqPAFFixture, OverlongValuesAreCutOrRefusedNeverWidened)
         { "numero_de_nota_longo", "update registro61 set num_ordem = '1234567890' where id = 3",
             "update registro61 set num_ordem = '102' where id = 3", "R04", "CCF", "1234567890" },
         { "cnpj_longo", "update empresa set cnpj_cpf = '12.345.678/0001-901' where id = 1",
-            "update empresa set cnpj_cpf = '12345678000190' where id = 1", "U1", "CNPJ",
+            "update empresa set cnpj_cpf = '12345678000195' where id = 1", "U1", "CNPJ",
             "12.345.678/0001-901" },
     };
     for (const auto& c : recusados) {
@@ -674,6 +674,46 @@ TEST_F(ArqPAFFixture, OverlongValuesAreCutOrRefusedNeverWidened)
             EXPECT_TRUE(e.Message().contains(QLatin1String(c.registro))) << e.what();
             EXPECT_TRUE(e.Message().contains(QLatin1String(c.campo))) << e.what();
             EXPECT_TRUE(e.Message().contains(QLatin1String(c.valor))) << e.what();
+        }
+        EXPECT_FALSE(Dm().sArquivo.Aberto());
+        Sql(QLatin1String(c.desfaz));
+    }
+    Dm().Dados_Empresa(1);
+    EXPECT_TRUE(Gera());
+}
+
+// A CNPJ goes into the file only with its check digits right, as in the EFD and Sintegra
+// files. The fixture's company is 12345678000195: over 123456780001 with the weights
+// 5 4 3 2 9 8 7 6 5 4 3 2 the sum is 5+8+9+8+45+48+49+48+0+0+0+2 = 222, 222 mod 11 = 2,
+// first digit 11 - 2 = 9; over 1234567800019 with 6 5 4 3 2 9 8 7 6 5 4 3 2 the sum is
+// 6+10+12+12+10+54+56+56+0+0+0+3+18 = 237, 237 mod 11 = 6, second digit 11 - 6 = 5.
+// The note's customer 98765432000198 the same way: 222 gives 9, 245 mod 11 = 3 gives 8.
+TEST_F(ArqPAFFixture, ACNPJWithWrongCheckDigitsIsRefused)
+{
+    const struct {
+        const char *nome, *muda, *desfaz, *registro, *campo, *valor;
+    } casos[] = {
+        { "empresa", "update empresa set cnpj_cpf = '12345678000190' where id = 1",
+            "update empresa set cnpj_cpf = '12345678000195' where id = 1", "U1", "CNPJ",
+            "12345678000190" },
+        { "cliente_da_nota", "update contato set cnpj_cpf = '98.765.432/0001-10' where id = 901",
+            "update contato set cnpj_cpf = '98.765.432/0001-98' where id = 901", "R04", "CNPJCPF",
+            "98.765.432/0001-10" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Sql(QLatin1String(c.muda));
+        Dm().Dados_Empresa(1);
+        try {
+            Gera();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(
+                e.Message().contains(QStringLiteral("Registro %1, campo %2: o valor %3 "
+                                                    "não é válido")
+                                         .arg(QLatin1String(c.registro), QLatin1String(c.campo),
+                                             QLatin1String(c.valor))))
+                << e.what();
         }
         EXPECT_FALSE(Dm().sArquivo.Aberto());
         Sql(QLatin1String(c.desfaz));
@@ -806,7 +846,7 @@ TEST_F(ArqPAFFixture, CouponsAndNotesInR04)
         { "nota_cliente", "000000101", "CLIENTE",
             QStringLiteral("CLIENTE DA NOTA") + QString(25, u' ') },
         // The customer's document as digits, whatever punctuation it was stored with.
-        { "nota_cnpj", "000000101", "CNPJCPF", QStringLiteral("98765432000110") },
+        { "nota_cnpj", "000000101", "CNPJCPF", QStringLiteral("98765432000198") },
         { "nota_sem_cliente_total", "000000103", "TOTAL", QStringLiteral("00000000000600") },
         { "nota_sem_cliente_nome", "000000103", "CLIENTE", QString(40, u' ') },
         { "nota_sem_cliente_cnpj", "000000103", "CNPJCPF", QStringLiteral("00000000000000") },
@@ -1198,7 +1238,7 @@ TEST_F(VendasIdentificadasFixture, OneTotalPerDocumentOfTheMonthsCoupons)
     EXPECT_EQ(z4.value(QStringLiteral("DATA")).toStdString(), "20240305");
     EXPECT_EQ(z4.value(QStringLiteral("HORA")).toStdString(), "093000");
     const auto z1 = Fatia(Registros(QStringLiteral("Z1")).value(0));
-    EXPECT_EQ(z1.value(QStringLiteral("CNPJ")).toStdString(), "12345678000190");
+    EXPECT_EQ(z1.value(QStringLiteral("CNPJ")).toStdString(), "12345678000195");
     const auto z2 = Fatia(Registros(QStringLiteral("Z2")).value(0));
     EXPECT_EQ(z2.value(QStringLiteral("CNPJ")).toStdString(), "11222333000181");
     // A numeric field: the registration's digits, its dots left out.

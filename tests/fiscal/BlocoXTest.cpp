@@ -207,11 +207,11 @@ protected:
             Sql(QStringLiteral("delete from ") + QLatin1String(tabela));
         Sql(QStringLiteral(
             "update or insert into empresa (id, razao_social, cnpj_cpf, inscricao_rg) "
-            "values (1, 'Bar & Cia <\"Zé''s\">', '12.345.678/0001-90', "
+            "values (1, 'Bar & Cia <\"Zé''s\">', '12.345.678/0001-95', "
             "'123.456.789')"));
         Sql(QStringLiteral("delete from dados_tecnicos"));
         Sql(QStringLiteral("insert into dados_tecnicos (id, cnpj, empresa, nr_laudo_tecnico, "
-                           "denominacao, versao) values (1, '98.765.432/0001-10', "
+                           "denominacao, versao) values (1, '98.765.432/0001-98', "
                            "'Softhouse <Ltda> & Filhos', 'LAU0012024', 'Comanda', '2.1')"));
         Sql(QStringLiteral("insert into dados_pdv (caixa, ativo, sincronizado, serial_ecf, "
                            "modelo_ecf, tipo_ecf, marca_ecf, versao_ecf) values ('001', 'T', "
@@ -358,12 +358,12 @@ TEST_F(BlocoXTest, StockFileValidatesVerifiesAndKeepsDecimals)
     EXPECT_EQ(Valores(xml, "//DataReferenciaInicial | //DataReferenciaFinal"),
         QStringList({ QStringLiteral("2024-03-05"), QStringLiteral("2024-03-05") }));
     EXPECT_EQ(Valores(xml, "//Estabelecimento/*"),
-        QStringList({ QStringLiteral("123456789"), QStringLiteral("12345678000190"),
+        QStringList({ QStringLiteral("123456789"), QStringLiteral("12345678000195"),
             QStringLiteral("Bar & Cia <\"Zé's\">") }));
     EXPECT_EQ(Valores(xml, "//PafEcf/*"),
         QStringList(
             { QStringLiteral("LAU0012024"), QStringLiteral("Comanda"), QStringLiteral("2.1"),
-                QStringLiteral("98765432000110"), QStringLiteral("Softhouse <Ltda> & Filhos") }));
+                QStringLiteral("98765432000198"), QStringLiteral("Softhouse <Ltda> & Filhos") }));
 
     // Stock from the company's stock row, else the product's own; decimals kept.
     QStringList produtos;
@@ -584,6 +584,36 @@ TEST_F(BlocoXTest, UnknownTotalizerRaisesAndWritesNothing)
         Dm().GerarXMLReducao(EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 1), Saida("z.xml")),
         EConvertError);
     EXPECT_TRUE(Arquivos().isEmpty());
+}
+
+// The store is 12345678000195 and the developer 98765432000198 (digits worked by modulo
+// 11 in ArqPAFTest); with the last digits 90 and 10 either is refused before any file.
+TEST_F(BlocoXTest, ACNPJWithWrongCheckDigitsRaisesAndWritesNothing)
+{
+    Produto(1, QStringLiteral("Pastel"), 2, 18, 5);
+    const struct {
+        const char *nome, *muda, *desfaz, *mensagem;
+    } casos[] = {
+        { "estabelecimento", "update empresa set cnpj_cpf = '12.345.678/0001-90' where id = 1",
+            "update empresa set cnpj_cpf = '12.345.678/0001-95' where id = 1",
+            "Bloco X, campo Cnpj: o valor 12.345.678/0001-90 não é válido" },
+        { "desenvolvedor", "update dados_tecnicos set cnpj = '98.765.432/0001-10' where id = 1",
+            "update dados_tecnicos set cnpj = '98.765.432/0001-98' where id = 1",
+            "Bloco X, campo CnpjDesenvolvedor: o valor 98.765.432/0001-10 não é válido" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Sql(QString::fromUtf8(c.muda));
+        try {
+            Dm().GerarXMLEstoque(
+                EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 31), Saida("estoque.xml"));
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.mensagem))) << e.what();
+        }
+        EXPECT_TRUE(Arquivos().isEmpty());
+        Sql(QString::fromUtf8(c.desfaz));
+    }
 }
 
 TEST_F(BlocoXTest, CertificateOrFileProblemsRaiseWithoutFileOrPassword)

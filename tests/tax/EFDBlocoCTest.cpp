@@ -797,13 +797,34 @@ TEST_F(EFDBlocoC, ProfileBListsTheDaysAndTheProductsOfEachTotalizer)
         = Filhos<TRegistroC405>(Impressora(Topo<TRegistroC400>(), "ECF-A")).value(0);
     ASSERT_NE(c405, nullptr);
     EXPECT_TRUE(Filhos<TRegistroC460>(c405).isEmpty());
-    EXPECT_TRUE(Filhos<TRegistroC490>(c405).isEmpty());
     const auto totalizadores = Filhos<TRegistroC420>(c405);
     ASSERT_EQ(totalizadores.size(), 5);
     const auto produtos = Filhos<TRegistroC425>(totalizadores[2]); // 01T1800
     ASSERT_EQ(produtos.size(), 2);
     EXPECT_EQ(produtos[0]->VL_ITEM + produtos[1]->VL_ITEM, M(100));
-    EXPECT_EQ(m_efd.sDebitos, 0);
+
+    // The coupons are not listed, but their ICMS is declared all the same, as profile A
+    // declares it. Coupon 401: 60,00 + 40,00 less the discount 5,00 = 95,00 at 18 %,
+    // 95,00 x 0,18 = 17,10; coupon 402 holds no taxed item.
+    const auto linhas490 = Filhos<TRegistroC490>(c405);
+    ASSERT_EQ(linhas490.size(), 1);
+    EXPECT_EQ(linhas490[0]->CST_ICMS, QStringLiteral("000"));
+    EXPECT_EQ(linhas490[0]->CFOP, QStringLiteral("5102"));
+    EXPECT_EQ(linhas490[0]->ALIQ_ICMS, 18);
+    EXPECT_EQ(linhas490[0]->VL_OPR, M(95));
+    EXPECT_EQ(linhas490[0]->VL_BC_ICMS, M(95));
+    EXPECT_EQ(linhas490[0]->VL_ICMS, M(17.10));
+    // ECF-B's coupon 403: 10,00 x 0,12 = 1,20.
+    const TRegistroC405* b
+        = Filhos<TRegistroC405>(Impressora(Topo<TRegistroC400>(), "ECF-B")).value(0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(Filhos<TRegistroC460>(b).isEmpty());
+    ASSERT_EQ(Filhos<TRegistroC490>(b).size(), 1);
+    EXPECT_EQ(Filhos<TRegistroC490>(b)[0]->VL_ICMS, M(1.2));
+    // Debits: the coupons 17,10 + 1,20, and the C320 lines of CST 000 of the sales notes,
+    // 1,80 + 1,80 on the 5th and 1,80 on the 6th = 5,40: 23,70, what profile A declares
+    // for the same month.
+    EXPECT_NEAR(m_efd.sDebitos, 17.10 + 1.2 + 5.4, 1e-9);
 }
 
 // Two printers sell on the same day: each printer's totalizers list only the products of

@@ -668,6 +668,76 @@ TEST_F(EFDGeracao, AWholeFileRecountsToItsClosingCounts)
     EXPECT_EQ(porTipo.value(QStringLiteral("9900")), porTipo.size());
 }
 
+// Both profiles declare the same ICMS for the same day: profile B lists the printer's
+// products rather than its coupons, and the day's notes per day rather than per note, but
+// its C490 and C320 lines owe what profile A's C490 and C390 lines owe.
+TEST_F(EFDGeracao, ProfilesAAndBOfTheSameDayDeclareTheSameICMS)
+{
+    for (const char* tabela : { "compras_itens", "compras", "pedido_itens", "pedido", "registro60a",
+             "registro60m", "registro61" })
+        Connection()->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
+    ExecutaArquivo(qEnvironmentVariable("PELK_SOURCE_DIR")
+        + QStringLiteral("/tests/tax/data/efd_bloco0/um_dia.sql"));
+    // The sales notes are read for the utility unit's current company.
+    struct EmpresaAtual {
+        int antes = gIDEmpresa;
+        EmpresaAtual() { gIDEmpresa = 1; }
+        ~EmpresaAtual() { gIDEmpresa = antes; }
+    } empresa;
+    // Coupon 10 charged 50,00 + 30,00 - 8,00 = 72,00; the discount is shared by value:
+    // 9101 takes 8,00 x 50/80 = 5,00 and keeps 45,00, 9102 the rest, 72,00 - 45,00 = 27,00.
+    // ICMS 45,00 x 18 % = 8,10 and 27,00 x 12 % = 3,24; coupon 11 is untaxed; the sales
+    // note owes 20,00 x 18 % = 3,60. Debits 8,10 + 3,24 + 3,60 = 14,94, no credit: the
+    // balance and the ICMS to pay are 14,94.
+    const QByteArray e110 = "|E110|14,94|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|14,94|0,00|"
+                            "14,94|0,00|0,00|";
+    const QByteArray c490[] = {
+        "|C490|000|5102|18,00|45,00|45,00|8,10||", // 45,00 x 18 % = 8,10
+        "|C490|000|5102|12,00|27,00|27,00|3,24||", // 27,00 x 12 % = 3,24
+    };
+    for (const int perfil : { 0, 1 }) {
+        SCOPED_TRACE(perfil);
+        NovoComponente();
+        TSPED_EFD efd;
+        TACBrSPEDFiscal* sped = DmAcBr->ACBrSPEDFiscal1.get();
+        QTemporaryDir saida;
+        sped->SetPath(saida.path());
+        sped->SetArquivo(QStringLiteral("SPED-EFD.txt"));
+        sped->SetDT_INI(Dia(2024, 3, 1));
+        sped->SetDT_FIN(Dia(2024, 3, 31));
+        sped->IniciaGeracao();
+        efd.sNotasEntrada = true;
+        efd.DadosBloco_0(&m_inventario, &m_ufst, m_sped->CdsEmpresa.get(),
+            m_sped->CdsContabil.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), QStringLiteral("1"), true,
+            true, 9, perfil, 1, 0, false, Dia(2024, 3, 31));
+        efd.DadosBloco_C(&m_ufst, QString(), QString(), QStringLiteral("1"), Dia(2024, 3, 1),
+            Dia(2024, 3, 31), true, true, perfil);
+        efd.DadosBloco_D();
+        efd.DadosBloco_E(&m_ufst, Dia(2024, 3, 1), Dia(2024, 3, 31), QStringLiteral("046-2"),
+            QStringLiteral("1"), false, 1);
+        efd.DadosBloco_G(Dia(2024, 3, 1), Dia(2024, 3, 31), QStringLiteral("1"));
+        efd.DadosBloco_H(&m_inventario, true, Dia(2024, 3, 1), Dia(2024, 3, 31));
+        efd.DadosBloco_1(Dia(2024, 3, 1), Dia(2024, 3, 31));
+        efd.DadosBloco_9();
+
+        QFile f(saida.filePath(QStringLiteral("SPED-EFD.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray arquivo = f.readAll();
+        QList<QByteArray> linhasE110, linhasC490;
+        for (const QByteArray& l : arquivo.split('\n')) {
+            if (l.startsWith("|E110|"))
+                linhasE110 << l.trimmed();
+            else if (l.startsWith("|C490|"))
+                linhasC490 << l.trimmed();
+        }
+        EXPECT_EQ(linhasE110, QList<QByteArray> { e110 }) << arquivo.constData();
+        EXPECT_EQ(linhasC490, (QList<QByteArray> { c490[0], c490[1] })) << arquivo.constData();
+        // Profile A lists the taxed coupon, profile B the products of each totalizer.
+        EXPECT_EQ(arquivo.count("\r\n|C460|"), perfil == 0 ? 1 : 0);
+        EXPECT_EQ(arquivo.count("\r\n|C425|"), perfil == 1 ? 3 : 0);
+    }
+}
+
 // The demo restaurant's database gives, in either profile, a file the layout accepts:
 // every register with its fields, numbers and dates in their form and size, and the
 // closing counts right.

@@ -81,6 +81,12 @@ TEST_F(CamposFixos, EachKindFillsItsWidth)
             QStringLiteral("00012345678909") },
         { "sem_documento", T::Digitos, 14, [](TLinhaFixa& l) { l.CNPJCPF(QString()); },
             QStringLiteral("00000000000000") },
+        // A field named for a CNPJ checks what plain digits bring it; no document is zeros.
+        { "CNPJ_por_digitos", T::Digitos, 14,
+            [](TLinhaFixa& l) { l.Digitos(QStringLiteral("12345678000195")); },
+            QStringLiteral("12345678000195") },
+        { "CNPJCPF_vazio_por_digitos", T::Digitos, 14, [](TLinhaFixa& l) { l.Digitos(QString()); },
+            QStringLiteral("00000000000000") },
         // The state registration without its punctuation, never cut.
         { "inscricao_pontuada", T::Texto, 14,
             [](TLinhaFixa& l) { l.Inscricao(QStringLiteral("123.456.789.110")); },
@@ -193,6 +199,12 @@ TEST_F(CamposFixos, NumbersThatDoNotFitNameRecordFieldAndValue)
         { "cnpj_digito_errado", T::Digitos, 14,
             [](TLinhaFixa& l) { l.CNPJCPF(QStringLiteral("44.555.666/0001-99")); },
             QStringLiteral("o valor 44.555.666/0001-99 não é válido (CNPJ inválido: dígito "
+                           "verificador não confere)") },
+        // 12345678000195 is right (worked in ArqPAFTest); 90 is not, whichever call fills
+        // the field.
+        { "CNPJ_digito_errado_por_digitos", T::Digitos, 14,
+            [](TLinhaFixa& l) { l.Digitos(QStringLiteral("12345678000190")); },
+            QStringLiteral("o valor 12345678000190 não é válido (CNPJ inválido: dígito "
                            "verificador não confere)") },
         { "cnpj_de_12_digitos", T::Digitos, 14,
             [](TLinhaFixa& l) { l.CNPJCPF(QStringLiteral("112223330001")); },

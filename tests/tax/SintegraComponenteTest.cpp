@@ -158,7 +158,8 @@ TEST_F(ComponenteFixture, CompanyRecordsTakeTheCompanyRow)
     EXPECT_EQ(r10->CNPJ(), QStringLiteral("12345678000195"));
     EXPECT_EQ(r10->Inscricao(), QStringLiteral("123456789110"));
     EXPECT_EQ(r10->Estado(), QStringLiteral("SP"));
-    EXPECT_EQ(r10->Telefone(), QStringLiteral("11988887777"));
+    // The fax '(11)33334444', not the 11-digit mobile '11988887777'.
+    EXPECT_EQ(r10->Telefone(), QStringLiteral("1133334444"));
     EXPECT_EQ(r10->DataInicial(), m_inicio);
     EXPECT_EQ(r10->DataFinal(), m_fim);
     EXPECT_EQ(r10->FinalidadeArquivo(), QStringLiteral("1"));
@@ -171,6 +172,35 @@ TEST_F(ComponenteFixture, CompanyRecordsTakeTheCompanyRow)
     EXPECT_EQ(r11->Bairro(), QStringLiteral("CENTRO HISTORICO SUL"));
     EXPECT_EQ(r11->Responsavel(), QStringLiteral("JOSE DA SILVA"));
     EXPECT_EQ(r11->Complemento(), QString());
+}
+
+// Record 10's fax field holds 10 digits (positions 98-107): the company's fax, or its
+// phone when the fax is missing or does not fit; neither fitting leaves it zeros. A
+// mobile phone never costs the store its file.
+TEST_F(ComponenteFixture, TheFaxFieldTakesTheFaxOrAPhoneThatFits)
+{
+    const struct {
+        const char *nome, *telefone, *telefax, *campo;
+    } casos[] = {
+        { "fax_beside_a_mobile", "11988887777", "(11)33334444", "1133334444" },
+        { "no_fax_fixed_phone", "11 3333-4444", "", "1133334444" },
+        { "no_fax_mobile", "11 988887777", "", "0000000000" },
+        { "fax_too_long_phone_fits", "1122223333", "119888877770", "1122223333" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Sql(QStringLiteral("update empresa set telefone = '%1', telefax = '%2' where id = 1")
+                .arg(QLatin1String(c.telefone), QLatin1String(c.telefax)));
+        ASSERT_TRUE(Dm().Dados_Empresa(1));
+        Gera();
+        S().SetNomeArquivo(m_exe.filePath(QStringLiteral("sintegra.txt")));
+        ASSERT_NO_THROW(S().GerarArquivo());
+        QFile f(S().NomeArquivo());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray r10 = f.readLine();
+        ASSERT_TRUE(r10.startsWith("10"));
+        EXPECT_EQ(r10.mid(97, 10), QByteArray(c.campo));
+    }
 }
 
 TEST_F(ComponenteFixture, InvoicesGoToTheirRecordsAndTransportTo70)
@@ -578,11 +608,9 @@ QString TipoDaLinha(const QString& linha)
 
 TEST_F(ComponenteFixture, TheFileFollowsTheLayoutRecordByRecord)
 {
-    // The fixture's mobile number has 11 digits, one more than the fax field of record
-    // 10 holds (refused, see the component's own tests): a fixed line here.
-    Connection()->ExecuteDirect(
-        QStringLiteral("update empresa set telefone = '1133334444' where id = 1"));
-    ASSERT_TRUE(Dm().Dados_Empresa(1));
+    // The fixture's company has an 11-digit mobile phone and the fax '(11)33334444':
+    // record 10's fax field takes the fax, 1133334444, and record 11's 12-digit phone
+    // field the mobile, 011988887777.
     Gera();
     S().SetNomeArquivo(m_exe.filePath(QStringLiteral("sintegra.txt")));
     S().GerarArquivo();

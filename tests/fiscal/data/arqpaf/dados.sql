@@ -1,6 +1,6 @@
 -- The PAF-ECF report file of March 2024 of a restaurant that also sells fuel. Every row
 -- is stamped after loading; the rows the notes call tampered are changed afterwards.
-insert into empresa (id, razao_social, cnpj_cpf, inscricao_rg, insc_munic) values (1, 'RESTAURANTE E POSTO BOM PRATO LTDA', '12345678000190', '123456789110', '98765');
+insert into empresa (id, razao_social, cnpj_cpf, inscricao_rg, insc_munic) values (1, 'RESTAURANTE E POSTO BOM PRATO LTDA', '12345678000195', '123456789110', '98765');
 insert into dados_tecnicos (id, cnpj, inscest, inscmun, empresa, nr_laudo_tecnico, denominacao, versao, md5, versao_erpafecf, data_estoque, hora_estoque) values (1, '11.222.333/0001-81', '111.222.333', '4455', 'SOFTHOUSE DESENVOLVIMENTO DE SISTEMAS COMERCIAIS LTDA', 'LAU0001', 'PELK COMANDA', '1.0.3', '0123456789ABCDEF0123456789ABCDEF', '02.06', '2024-03-31', '2024-03-31 18:30:15');
 insert into dados_pdv (caixa, descricao, serial_ecf, ativo, letra_add, modelo_ecf, tipo_ecf, marca_ecf, versao_ecf, data_sb, hora_sb, idempresa) values ('001', 'CAIXA 1', 'BE0101', 'T', 'A', 'MP-4000 TH FI', 'ECF-IF', 'BEMATECH', '01.00.02', '2020-01-10', '10:20:30', 1);
 -- Five products: rate 17 taxed, rate 7.6 with a short EAN, substitution (tampered
@@ -85,7 +85,7 @@ insert into registro60a (id, id_reg60m, aliquota_trib, totalizador) values (13, 
 -- Coupons: an identified one of register 001 with five kinds of item, an unidentified
 -- cancelled one with an increase, one of register 002; an NFC-e and an order without
 -- a coupon number stay out of R04, R05 and R07.
-insert into contato (id, nome, cnpj_cpf) values (901, 'CLIENTE DA NOTA', '98.765.432/0001-10');
+insert into contato (id, nome, cnpj_cpf) values (901, 'CLIENTE DA NOTA', '98.765.432/0001-98');
 insert into pedido (id, pedido_num, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, data_entrega, confirmada, cancelado, valor, desconto, acrescimo, valor_total, coo, ccf, dav, modelo, cliente, cnpjcpf, caixa, numserieecf) values (30, '30', 1, 1, 1, 1, '2024-03-06', '2024-03-06', 'S', 'N', 63.9, 1, 0, 62.9, 61, 21, 'N', '2D', 'CLIENTE IDENTIFICADO', '12345678909', '001', 'BE0101');
 insert into pedido (id, pedido_num, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, data_entrega, confirmada, cancelado, valor, desconto, acrescimo, valor_total, coo, ccf, dav, modelo, cliente, cnpjcpf, caixa, numserieecf) values (31, '31', 1, 1, 1, 1, '2024-03-06', '2024-03-06', 'S', 'S', 1, 0, 2, 3, 62, 22, 'N', '2D', 'CONSUMIDOR', ' 11111111111 ', '001', 'BE0101');
 insert into pedido (id, pedido_num, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, data_entrega, confirmada, cancelado, valor, desconto, acrescimo, valor_total, coo, ccf, dav, modelo, cliente, cnpjcpf, caixa, numserieecf) values (32, '32', 1, 1, 1, 1, '2024-03-07', '2024-03-07', 'S', 'N', 25.9, 0, 0, 25.9, 21, 5, 'N', '2D', 'OUTRO CLIENTE', '12345678909', '002', 'BE0202');
