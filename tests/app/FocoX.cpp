@@ -20,8 +20,8 @@ QString Titulo(Display* tela, Window janela)
     unsigned long resta = 0;
     unsigned char* dados = nullptr;
     QString titulo;
-    if (XGetWindowProperty(tela, janela, nome, 0, 1024, False, utf8, &tipo, &formato, &itens,
-            &resta, &dados)
+    if (XGetWindowProperty(
+            tela, janela, nome, 0, 1024, False, utf8, &tipo, &formato, &itens, &resta, &dados)
         == Success) {
         if (dados) {
             titulo = QString::fromUtf8(reinterpret_cast<const char*>(dados), int(itens));

@@ -128,15 +128,14 @@ public:
     // keyboard to.
     void Tecla(const QStringList& teclas)
     {
-        Xdotool(QStringList { QStringLiteral("key"), QStringLiteral("--delay"),
-                    QStringLiteral("20") }
+        Xdotool(
+            QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20") }
             + teclas);
     }
 
     void Digita(const QString& texto)
     {
-        Xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-            texto });
+        Xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), texto });
     }
 
     // Waits until the window titled `titulo` has the input focus; the window that has

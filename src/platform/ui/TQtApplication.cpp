@@ -5,9 +5,9 @@
 #include "rtl/Forms.h"
 
 #include <QFocusEvent>
-#include <QList>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QList>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -89,7 +89,8 @@ protected:
             m_ordem.removeAll(janela);
             // After the window has gone from the screen: the hide is still on its way
             // when this runs.
-            QMetaObject::invokeMethod(this, [this] { Devolve(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Devolve(); }, Qt::QueuedConnection);
             return false;
         }
         if (Bloqueada(janela))
