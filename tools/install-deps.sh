@@ -10,6 +10,9 @@ packages=(
   libcups2-dev cups cups-bsd libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils
+  # the test of the program without a window manager: keys typed through the X server
+  # and the server's own answer on which window has the focus
+  xdotool libx11-dev
   # XML documents (NF-e/NFC-e, Bloco X): schemas, XML-DSig, openssl for test certificates
   libxml2-dev libxml2-utils openssl libxmlsec1-dev libxmlsec1-openssl xmlsec1
   qt6-serialport-dev

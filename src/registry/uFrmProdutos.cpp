@@ -232,8 +232,14 @@ void TFrmProdutos::FormShow()
     EdtLocalizar->setFocus();
 }
 
-void TFrmProdutos::FormKeyDown(int& key, Qt::KeyboardModifiers)
+void TFrmProdutos::FormKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
+    // Esc is "Fechar" from anywhere in the window: no product is chosen.
+    if (key == Qt::Key_Escape && shift == Qt::NoModifier) {
+        key = 0;
+        ActFechar->Execute();
+        return;
+    }
     if (!TeclaEnter(key))
         return;
     QWidget* foco = focusWidget();

@@ -273,6 +273,9 @@ void TFrmMovMesas::setupUi()
     Memo1 = new TMemoMaiusculo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setMinimumHeight(170);
+    // Tab moves on, as in every other control of the window: a TAB typed in the bill
+    // would be printed as it stands, in the middle of the printer's columns.
+    Memo1->setTabChangesFocus(true);
     QFont fixa(QStringLiteral("Monospace"));
     fixa.setStyleHint(QFont::TypeWriter);
     Memo1->setFont(fixa);

@@ -146,6 +146,25 @@ TEST_F(FrmProdutosTest, OpensWithTheFocusInTheSearchField)
     EXPECT_EQ(frm.EdtLocalizar->text(), QStringLiteral("CAFE"));
 }
 
+// Esc closes the search as "Fechar" does, from the search field and from the grid,
+// and chooses no product.
+TEST_F(FrmProdutosTest, EscapeClosesWithoutChoosing)
+{
+    for (const bool naGrade : { false, true }) {
+        SCOPED_TRACE(naGrade ? "grid" : "search_field");
+        TFrmProdutos& frm = Abre();
+        frm.sApenasConsulta = true;
+        QApplication::setActiveWindow(&frm);
+        ASSERT_TRUE(EsperaAte([&] { return QApplication::activeWindow() == &frm; }));
+        QWidget* alvo = naGrade ? static_cast<QWidget*>(frm.GridDados) : frm.EdtLocalizar;
+        alvo->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), alvo);
+        QTest::keyClick(alvo, Qt::Key_Escape);
+        EXPECT_FALSE(frm.isVisible());
+        EXPECT_EQ(frm.sIDProd, 0);
+    }
+}
+
 // The code and the price show whole, values and titles, in view in the window as it
 // opens: a 13-digit EAN and a price of five digits before the comma.
 TEST_F(FrmProdutosTest, CodeAndPriceColumnsShowTheirWholeText)

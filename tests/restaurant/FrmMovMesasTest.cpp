@@ -1287,6 +1287,26 @@ TEST_F(BillTest, SelectAndAddOneItem)
     EXPECT_EQ(frm.TextoConta(), antes);
 }
 
+// Tab and Shift+Tab in the bill box move on to the next control and back: no TAB byte
+// gets into the bill the printer receives.
+TEST_F(BillTest, TabLeavesTheBillBoxAndTypesNothing)
+{
+    TFrmMovMesas& frm = AbreNaMesa();
+    frm.AdicionaTodos1->trigger();
+    const QString conta = frm.TextoConta();
+    ASSERT_FALSE(conta.isEmpty());
+    for (const Qt::Key tecla : { Qt::Key_Tab, Qt::Key_Backtab }) {
+        SCOPED_TRACE(tecla == Qt::Key_Tab ? "tab" : "backtab");
+        frm.Memo1->setFocus();
+        ASSERT_EQ(frm.focusWidget(), frm.Memo1);
+        frm.Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(frm.Memo1, tecla);
+        EXPECT_NE(frm.focusWidget(), frm.Memo1);
+        EXPECT_EQ(frm.TextoConta(), conta);
+        EXPECT_FALSE(frm.Memo1->toPlainText().contains(QLatin1Char('\t')));
+    }
+}
+
 TEST_F(BillTest, WithoutTableOrItems)
 {
     TFrmMovMesas& frm = Abre();

@@ -5,9 +5,9 @@
 #include "rtl/Forms.h"
 
 #include <QFocusEvent>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QList>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -65,58 +65,94 @@ private:
     }
 };
 
-// A modal window gives the keyboard back to the window that opened it when it closes.
-// A window manager does that; a bare X session (a till in kiosk mode) leaves the focus
-// on the root window instead, and every key typed next is lost. The opener is the
-// window that was active when the modal one appeared (or the one it belongs to); once
-// the modal one has gone and no window has taken the focus, the opener is activated
-// again, and its own focus widget (the control that had the focus) gets the keys.
-class TFocoDoDono : public QObject {
+// Every window the program shows gets the keyboard, and a window that goes gives it back
+// to the window the user was in before. A window manager does both; a bare X session (a
+// till in kiosk mode) does neither: a new window stays without the keyboard, a closed one
+// leaves it on the root window, and every key typed next is lost until a click.
+// The windows are kept in the order they were shown or made active; when one goes, the
+// latest still on the screen that a modal window does not block is activated again, and
+// its own focus widget (the control that had the focus) gets the keys.
+class TTecladoDasJanelas : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+        const QEvent::Type tipo = event->type();
+        if (tipo != QEvent::Show && tipo != QEvent::Hide && tipo != QEvent::WindowActivate)
             return false;
         auto* janela = qobject_cast<QWidget*>(watched);
-        if (!janela || !janela->isWindow() || !janela->isModal())
+        if (!janela || !janela->isWindow() || !RecebeTeclado(janela))
             return false;
-        if (event->type() == QEvent::Show) {
-            QWidget* dono = QApplication::activeWindow();
-            if ((!dono || dono == janela) && janela->parentWidget())
-                dono = janela->parentWidget()->window();
-            if (dono && dono != janela)
-                m_donos.insert(janela, dono);
-        } else {
-            const QPointer<QWidget> dono = m_donos.take(janela);
-            // After the modal window has gone from the screen: the hide is still on
-            // its way when this runs.
-            if (dono)
-                QMetaObject::invokeMethod(
-                    this, [dono] { Devolve(dono); }, Qt::QueuedConnection);
+        if (tipo == QEvent::Hide) {
+            m_ordem.removeAll(janela);
+            // After the window has gone from the screen: the hide is still on its way
+            // when this runs.
+            QMetaObject::invokeMethod(
+                this, [this] { Devolve(); }, Qt::QueuedConnection);
+            return false;
+        }
+        if (Bloqueada(janela))
+            return false;
+        m_ordem.removeAll(janela);
+        m_ordem.append(janela);
+        if (tipo == QEvent::Show) {
+            const QPointer<QWidget> nova(janela);
+            QMetaObject::invokeMethod(
+                this,
+                [nova] {
+                    if (nova && nova->isVisible() && !Bloqueada(nova)
+                        && QApplication::activeWindow() != nova)
+                        nova->activateWindow();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
-    static void Devolve(const QPointer<QWidget>& dono)
+    // Menus, lists that drop down and tips take the keyboard their own way, or never.
+    static bool RecebeTeclado(const QWidget* janela)
     {
-        if (!dono || !dono->isVisible())
-            return;
-        // Another window took the focus meanwhile (the next modal one, the user): it
-        // keeps it.
-        QWidget* ativa = QApplication::activeWindow();
-        if (ativa && ativa != dono && ativa->isVisible())
-            return;
-        if (QWidget* modal = QApplication::activeModalWidget();
-            modal && modal != dono->window() && !dono->isAncestorOf(modal))
-            return;
-        dono->activateWindow();
+        switch (janela->windowType()) {
+        case Qt::Popup:
+        case Qt::ToolTip:
+        case Qt::SplashScreen:
+        case Qt::Desktop:
+            return false;
+        default:
+            break;
+        }
+        return !janela->testAttribute(Qt::WA_ShowWithoutActivating)
+            && !janela->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
     }
 
-    QHash<QWidget*, QPointer<QWidget>> m_donos;
+    // A window under the modal window on the screen cannot take the keyboard.
+    static bool Bloqueada(const QWidget* janela)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal != janela && !modal->isAncestorOf(janela);
+    }
+
+    void Devolve()
+    {
+        m_ordem.removeAll(nullptr);
+        // Another window of the program has the keyboard already (the next one shown,
+        // the user's choice): it keeps it.
+        QWidget* ativa = QApplication::activeWindow();
+        if (ativa && ativa->isVisible() && !ativa->isHidden())
+            return;
+        for (auto janela = m_ordem.crbegin(); janela != m_ordem.crend(); ++janela) {
+            QWidget* candidata = *janela;
+            if (candidata && candidata->isVisible() && !Bloqueada(candidata)) {
+                candidata->activateWindow();
+                return;
+            }
+        }
+    }
+
+    QList<QPointer<QWidget>> m_ordem;
 };
 
 } // namespace
@@ -142,7 +178,7 @@ TQtApplication::TQtApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     installEventFilter(new TTecladoDaPlataforma(this));
-    installEventFilter(new TFocoDoDono(this));
+    installEventFilter(new TTecladoDasJanelas(this));
 }
 
 bool TQtApplication::notify(QObject* receiver, QEvent* event)
