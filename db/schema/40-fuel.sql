@@ -319,9 +319,10 @@ END^
 /* The leftover-volume span of every nozzle for the fiscal day PDATA: the span starts at
    the last Z reduction before PDATA (PDATA itself when there is none) and its totalizers
    are the lowest start and the highest end of the nozzle's fuelings from then on (0 when
-   none). An intervention on PDATA that set the totalizer back (ENCERRANTE_IN below
-   ENCERRANTE_OUT) cuts the span at its time: only what came after it counts, from
-   ENCERRANTE_IN on. */
+   none). An intervention inside the span (from the reduction's day to PDATA) that set the
+   totalizer back (ENCERRANTE_IN below ENCERRANTE_OUT) cuts it at its day and time: only
+   what came after the latest such one counts, from ENCERRANTE_IN on. DATA_QUEBRA and
+   HORA_QUEBRA give the moment of the cut. */
 CREATE PROCEDURE PROC_RETORNA_REMANECENTE (
     PDATA DATE)
 RETURNS (
@@ -334,7 +335,8 @@ RETURNS (
     HORA_QUEBRA TIME,
     TIPO INTEGER,
     DATA_REDZ DATE,
-    VALOR DOUBLE PRECISION)
+    VALOR DOUBLE PRECISION,
+    DATA_QUEBRA DATE)
 AS
     DECLARE VARIABLE V_ENC_IN DOUBLE PRECISION;
 BEGIN
@@ -354,15 +356,17 @@ BEGIN
     BEGIN
         QUEBRA_NEGATIVA = 'N';
         HORA_QUEBRA = NULL;
+        DATA_QUEBRA = NULL;
         TIPO = 0;
         V_ENC_IN = NULL;
-        SELECT FIRST 1 CAST(P.HORA AS TIME), P.ENCERRANTE_IN
+        SELECT FIRST 1 P.DATA, CAST(P.HORA AS TIME), P.ENCERRANTE_IN
           FROM PLACAS_ABASTEC P
          WHERE P.ID_BICO = :ID_BICO
-           AND P.DATA = :PDATA
+           AND P.DATA >= :DATA_REDZ
+           AND P.DATA < :PDATA + 1
            AND P.ENCERRANTE_IN < P.ENCERRANTE_OUT
-         ORDER BY P.HORA DESC, P.ID DESC
-          INTO :HORA_QUEBRA, :V_ENC_IN;
+         ORDER BY P.DATA DESC, CAST(P.HORA AS TIME) DESC, P.ID DESC
+          INTO :DATA_QUEBRA, :HORA_QUEBRA, :V_ENC_IN;
         IF (V_ENC_IN IS NOT NULL) THEN
         BEGIN
             QUEBRA_NEGATIVA = 'S';
@@ -371,8 +375,8 @@ BEGIN
             SELECT COALESCE(MAX(A.ENCERRANTE), :V_ENC_IN)
               FROM ABASTECIMENTOS A
              WHERE A.NUM_BICO = :BICO_CONCENTRADOR
-               AND (A.DATA_ABAST > :PDATA
-                    OR (A.DATA_ABAST = :PDATA
+               AND (A.DATA_ABAST > :DATA_QUEBRA
+                    OR (A.DATA_ABAST = :DATA_QUEBRA
                         AND CAST(A.HORA_ABASTEC AS TIME) >= :HORA_QUEBRA))
               INTO :EF;
         END
@@ -388,7 +392,9 @@ END^
 
 /* Loss of communication with a nozzle: PCOMUNICA 1 opens a loss for a known nozzle
    that has none open (both totalizers at PEI, the nozzle's fuel); 0 closes its open
-   loss with the totalizer at its return. */
+   loss with the totalizer at its return. The nozzle's rows are locked before the open
+   loss is looked for: a terminal polling the same nozzle at once waits, and meets a
+   conflict once this one commits, so its caller runs it again and finds the loss. */
 CREATE PROCEDURE PROC_GRAVA_PERDA_COMUNICA_BC (
     PCOMUNICA INTEGER,
     PNUMBICO VARCHAR(2),
@@ -400,6 +406,13 @@ AS
 BEGIN
     IF (PCOMUNICA = 1) THEN
     BEGIN
+        FOR SELECT B.ID
+              FROM BICOS_ABASTEC B
+             WHERE B.BICO_CONCENTRADOR = :PNUMBICO
+              WITH LOCK
+              INTO :V_IDBICO
+        DO
+            V_IDBICO = NULL;
         IF (EXISTS (SELECT C.ID FROM BICO_COMUNICA C
                      WHERE C.NUM_BICO = :PNUMBICO AND C.FIM IS NULL)) THEN
             EXIT;

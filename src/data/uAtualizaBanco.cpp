@@ -103,6 +103,39 @@ void CriaIndice(const TIndice& indice, QStringList& relatorio)
     }
 }
 
+// The generator of the size numbers: made at the highest number stored, so the next
+// size follows it.
+void CriaGeradorTamanho(QStringList& relatorio)
+{
+    TSQLQuery existe;
+    existe.SetSQLConnection(gConexao);
+    existe.SQL() << QStringLiteral("select count(*) from rdb$generators g")
+                 << QStringLiteral("where g.rdb$generator_name = 'PRODUTO_TAMANHO_NUMERO'");
+    existe.Open();
+    const bool tem = existe.Fields(0)->AsInteger() > 0;
+    existe.Close();
+    if (tem)
+        return;
+    TSQLQuery maior;
+    maior.SetSQLConnection(gConexao);
+    maior.SQL() << QStringLiteral("select coalesce(max(p.numero), 0) from produto_tamanho p");
+    maior.Open();
+    const qint64 numero = maior.Fields(0)->AsLargeInt();
+    maior.Close();
+    try {
+        gConexao->ExecuteDirect(QStringLiteral("create sequence produto_tamanho_numero"));
+        gConexao->ExecuteDirect(
+            QStringLiteral("alter sequence produto_tamanho_numero restart with %1").arg(numero));
+        relatorio << QStringLiteral("Gerador PRODUTO_TAMANHO_NUMERO criado, a partir do tamanho "
+                                    "%1.")
+                         .arg(numero);
+    } catch (const EDatabaseError& erro) {
+        relatorio << QStringLiteral("Não foi possível criar o gerador PRODUTO_TAMANHO_NUMERO: %1 "
+                                    "Execute a atualização novamente.")
+                         .arg(erro.Message());
+    }
+}
+
 QString Quantia(double valor)
 {
     return FormatFloat(QStringLiteral("0.######"), valor);
@@ -287,5 +320,6 @@ QStringList AtualizaBanco(TDmTrevolo& dm)
     }
     if (!TemIndice(kIndice60A))
         CriaIndice(kIndice60A, relatorio);
+    CriaGeradorTamanho(relatorio);
     return relatorio;
 }

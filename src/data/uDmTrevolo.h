@@ -980,6 +980,9 @@ public:
     void GravaCobrancaRemessa(int pIDCobranca);
     void CdsContasNewRecord(TDataSet* DataSet);
     void CdsContasBeforePost(TDataSet* DataSet);
+    // A settlement locks its account row for the save and refuses an account another
+    // terminal has settled meanwhile.
+    void CdsContasBeforeApplyUpdates(TDataSet* DataSet);
     // The remainder and the cash movement of a settlement, the linked rows and the
     // reverse movement of a reversal. Raises when any of them cannot be written, so
     // that the save that ran it rolls back whole.

@@ -968,14 +968,28 @@ void AtualizaPrecoProduto(int pID, int pTipo, Currency pValor)
 
 int RetornaProximoTamanho()
 {
+    // A generator hands the numbers out, so terminals registering sizes at once never
+    // get the same one. A number it has not handed out (a size of before the generator,
+    // or typed in) is passed: the generator jumps past the highest number stored.
     TSQLQuery query;
     query.SetSQLConnection(ConexaoAberta());
-    query.SQL() << QStringLiteral("select coalesce(max(p.numero),0)+1 as numero")
-                << QStringLiteral("from produto_tamanho p");
+    query.SQL() << QStringLiteral("select gen_id(produto_tamanho_numero, 1),")
+                << QStringLiteral("(select coalesce(max(p.numero), 0) from produto_tamanho p)")
+                << QStringLiteral("from rdb$database");
     query.Open();
-    const int numero = query.Fields(0)->AsInteger();
+    qint64 numero = query.Fields(0)->AsLargeInt();
+    const qint64 maior = query.Fields(1)->AsLargeInt();
     query.Close();
-    return numero;
+    if (numero <= maior) {
+        TSQLQuery salto;
+        salto.SetSQLConnection(ConexaoAberta());
+        salto.SQL() << QStringLiteral("select gen_id(produto_tamanho_numero, %1) from rdb$database")
+                           .arg(maior - numero + 1);
+        salto.Open();
+        numero = salto.Fields(0)->AsLargeInt();
+        salto.Close();
+    }
+    return static_cast<int>(numero);
 }
 
 QString RetornaDescricaoProduto(int pID)

@@ -370,7 +370,8 @@ bool VerificaFechamentoMes(TDateTime pData);
 // Sets the product's purchase price (`pTipo` 0) or sale price (`pTipo` 1). Any other
 // kind raises EDatabaseError without touching the database.
 void AtualizaPrecoProduto(int pID, int pTipo, Currency pValor);
-// The next size number: the highest NUMERO of produto_tamanho plus 1 (1 when empty).
+// The next size number, from the generator PRODUTO_TAMANHO_NUMERO: never one another
+// terminal got, and always above the highest NUMERO of produto_tamanho (1 when empty).
 int RetornaProximoTamanho();
 // The product's description; empty when the product does not exist.
 QString RetornaDescricaoProduto(int pID);

@@ -15,9 +15,10 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
-#include <QSet>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -884,44 +885,36 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
         Dados_60M(0);
         Dados_60A(0);
 
-        // What is stored of a printer, read once: its reductions by CRZ and the last
-        // operation counter of its latest reduction (the highest ID).
-        struct TEstado {
-            QSet<int> crz;
-            bool algum = false; // any reduction of the printer stored
-            int ultimoID = 0;
-            int ultimoCOOFinal = 0;
-        };
-        QHash<QString, TEstado> estados;
-        auto estadoDe = [&estados](const QString& serial) -> TEstado& {
+        // What is stored of a printer, read once: the last operation counter of each of
+        // its reductions, by CRZ. A reduction imported after a later one (the file of an
+        // older month) starts where the reduction before it in CRZ order ended, not
+        // where the latest stored one did.
+        QHash<QString, QMap<int, int>> estados;
+        auto estadoDe = [&estados](const QString& serial) -> QMap<int, int>& {
             auto it = estados.find(serial);
             if (it != estados.end())
                 return *it;
-            TEstado e;
+            QMap<int, int> cooFinalPorCRZ;
             TSQLQuery qry;
             qry.SetSQLConnection(gConexao);
-            qry.SQL() << QStringLiteral("select r.id, r.contador_reducao, r.coo_final")
+            qry.SQL() << QStringLiteral("select r.contador_reducao, r.coo_final")
                       << QStringLiteral("from registro60m r")
                       << QStringLiteral("where r.seriaecf = ")
                     + ParametroTexto(QStringLiteral("pSerial"));
             qry.ParamByName(QStringLiteral("pSerial"))->SetAsString(serial);
             qry.Open();
-            for (; !qry.Eof(); qry.Next()) {
-                e.crz.insert(qry.Fields(1)->AsInteger());
-                const int id = qry.Fields(0)->AsInteger();
-                if (!e.algum || id > e.ultimoID) {
-                    e.algum = true;
-                    e.ultimoID = id;
-                    e.ultimoCOOFinal = qry.Fields(2)->AsInteger();
-                }
-            }
-            return *estados.insert(serial, e);
+            for (; !qry.Eof(); qry.Next())
+                cooFinalPorCRZ.insert(qry.Fields(0)->AsInteger(), qry.Fields(1)->AsInteger());
+            return *estados.insert(serial, cooFinalPorCRZ);
         };
 
         for (const TReducaoEFD& r : std::as_const(reducoes)) {
-            TEstado& estado = estadoDe(r.serial);
-            if (estado.crz.contains(r.crz))
+            QMap<int, int>& estado = estadoDe(r.serial);
+            if (estado.contains(r.crz))
                 continue;
+            // The nearest lower CRZ of the printer; none: the first operation is unknown.
+            const auto anterior = estado.lowerBound(r.crz);
+            const int cooInicial = anterior == estado.begin() ? 0 : std::prev(anterior).value() + 1;
             transacao = std::make_unique<TTransacaoTrabalho>();
             m->Append();
             Campo(m, "DATA_EMISSAO")->SetAsDateTime(TDateTime::FromDate(r.dia));
@@ -929,7 +922,7 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
             Campo(m, "SERIAECF")->SetAsString(r.serial);
             Campo(m, "CONTADOR_REINICIO")->SetAsInteger(r.cro);
             Campo(m, "CONTADOR_REDUCAO")->SetAsInteger(r.crz);
-            Campo(m, "COO_INICIAL")->SetAsInteger(estado.algum ? estado.ultimoCOOFinal + 1 : 0);
+            Campo(m, "COO_INICIAL")->SetAsInteger(cooInicial);
             Campo(m, "COO_FINAL")->SetAsInteger(r.cooFinal);
             Campo(m, "GRANDE_TOTAL")->SetAsFloat(r.grandeTotal);
             Campo(m, "VENDA_BRUTA")->SetAsFloat(r.vendaBruta);
@@ -948,10 +941,7 @@ bool TDmTrevolo::GravaDadosReducaoArqSPED(const QString& pArquivo)
             }
             transacao->Commit();
             transacao.reset();
-            estado.crz.insert(r.crz);
-            estado.algum = true;
-            estado.ultimoID = Campo(m, "ID")->AsInteger();
-            estado.ultimoCOOFinal = r.cooFinal;
+            estado.insert(r.crz, r.cooFinal);
         }
         return true;
     } catch (const std::exception&) {

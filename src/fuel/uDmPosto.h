@@ -202,9 +202,18 @@ public:
     // the nozzle's totalizers, dated the movement date (FechamentoDia) or the fueling
     // where the gap ends. The totalizers, the documented litres, the interventions'
     // volume and the gaps are taken over one span, the procedure's; then the nozzle's losses are
-    // resolved and its pending fuelings moved in, each nozzle whole in one transaction. True when
-    // every nozzle was done; errors reach the caller, the nozzles done before them stay done.
+    // resolved and its pending fuelings moved in, each nozzle whole in one unit of work
+    // that holds the nozzle's row locked, so two runs at once never fill a gap twice. True
+    // when every nozzle was done; a conflict with another terminal that lasts is told and
+    // leaves the nozzle for the next run (false); other errors reach the caller, the
+    // nozzles done before them stay done.
     bool GeraCupomSaldoRemanescente(bool FechamentoDia);
+    // One nozzle's leftover, from its row of proc_retorna_remanecente and the live
+    // reading C, in the caller's transaction.
+    void DocumentaRemanescenteBico(
+        TSQLQuery& bicos, double C, TDateTime dataMov, bool FechamentoDia);
+    // Drops what a nozzle's unit left pending in the fueling and stock datasets.
+    void DescartaPendentesRemanescente();
     // The first gap in the totalizers of the nozzle's fuelings from pDataMov on: the
     // totalizer where the fueling after it began (0 when there is none), with the
     // gap's volume in Quantidade (0 or less when two fuelings overlap) and that

@@ -199,13 +199,18 @@ void TDmPosto::VerificaResolvePennciaEstoqueCombustivel(TDataSet* fItens)
 
 void TDmPosto::GravaPerdaComunicacaoBico(int Comunica, const QString& NumBico, double EI)
 {
-    Executa({ QStringLiteral("execute procedure proc_grava_perda_comunica_bc(:pComunica,")
-                + ParametroTexto(QStringLiteral("NumBico")) + QStringLiteral(",:EI)") },
-        [&](TSQLQuery& q) {
-            q.ParamByName(QStringLiteral("pComunica"))->SetAsInteger(Comunica);
-            q.ParamByName(QStringLiteral("NumBico"))->SetAsString(NumBico);
-            q.ParamByName(QStringLiteral("EI"))->SetAsFloat(EI);
-        });
+    // Two terminals polling the nozzle at once take turns on its row: the one that
+    // waited runs again and finds the loss the other opened.
+    ExecutaUnidade([&] {
+        Executa({ QStringLiteral("execute procedure proc_grava_perda_comunica_bc(:pComunica,")
+                    + ParametroTexto(QStringLiteral("NumBico")) + QStringLiteral(",:EI)") },
+            [&](TSQLQuery& q) {
+                q.ParamByName(QStringLiteral("pComunica"))->SetAsInteger(Comunica);
+                q.ParamByName(QStringLiteral("NumBico"))->SetAsString(NumBico);
+                q.ParamByName(QStringLiteral("EI"))->SetAsFloat(EI);
+            });
+        return true;
+    });
 }
 
 bool TDmPosto::VerificaComunicacaoBicos(bool ReducaoZ, bool SemComunicacao, TDateTime pDataMov)

@@ -1,10 +1,13 @@
 // Leftover volume at the end of the fiscal day: the totalizer movement no document
 // explains is filled with leftover fuelings at the gaps of each nozzle's totalizers.
+#include "data/uDmProdutos.h"
 #include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
 #include "fuel/uDmPosto.h"
 #include "rtl/SysUtils.h"
 
+#include <QList>
+#include <QPair>
 #include <cmath>
 #include <functional>
 
@@ -135,101 +138,155 @@ bool TDmPosto::GeraCupomSaldoRemanescente(bool FechamentoDia)
     VESPEB = 0;
     const TDateTime dataMov = DmAcBr->ACBrECF1->DataMovimento();
 
-    TSQLQuery bicos;
-    bicos.SetSQLConnection(gConexao);
-    bicos.SQL() << QStringLiteral("select * from proc_retorna_remanecente(:pData)");
-    bicos.ParamByName(QStringLiteral("pData"))->SetAsDate(dataMov);
-    bicos.Open();
-    for (; !bicos.Eof(); bicos.Next()) {
-        const QString bico = bicos.FieldByName(QStringLiteral("BICO_CONCENTRADOR"))->AsString();
-        const int idBico = bicos.FieldByName(QStringLiteral("ID_BICO"))->AsInteger();
-        const int idProduto = bicos.FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger();
-        const bool normal = bicos.FieldByName(QStringLiteral("QUEBRA_NEGATIVA"))->AsString()
-            == QLatin1String("N");
-        const TDateTime horaQuebra = bicos.FieldByName(QStringLiteral("HORA_QUEBRA"))->AsDateTime();
-        const int tipo = bicos.FieldByName(QStringLiteral("TIPO"))->AsInteger();
-        const TDateTime dataRedZ = bicos.FieldByName(QStringLiteral("DATA_REDZ"))->AsDateTime();
-        const double valor = bicos.FieldByName(QStringLiteral("VALOR"))->AsFloat();
-
-        double EF = Trunca3(bicos.FieldByName(QStringLiteral("EF"))->AsFloat());
-        const double EI = Trunca3(bicos.FieldByName(QStringLiteral("EI"))->AsFloat());
-        // The live reading wins over the recorded one, except in a day cut by an
-        // intervention, whose end the procedure already knows.
+    QList<QPair<int, QString>> listaBicos;
+    {
+        TSQLQuery bicos;
+        bicos.SetSQLConnection(gConexao);
+        bicos.SQL() << QStringLiteral("select id_bico, bico_concentrador "
+                                      "from proc_retorna_remanecente(:pData)");
+        bicos.ParamByName(QStringLiteral("pData"))->SetAsDate(dataMov);
+        for (bicos.Open(); !bicos.Eof(); bicos.Next())
+            listaBicos.append({ bicos.Fields(0)->AsInteger(), bicos.Fields(1)->AsString() });
+        bicos.Close();
+    }
+    bool todos = true;
+    for (const auto& [idBico, bico] : std::as_const(listaBicos)) {
+        // The live reading is asked once, whatever happens to the nozzle's unit below.
         const double C = Trunca3(RetornaEncBicoConcentrador(bico));
-        if (Milesimos(C) != Milesimos(EF) && C > 0 && EF > 0 && normal)
-            EF = C;
 
         // A nozzle is documented whole or not at all: its reads, its leftover fuelings
         // with their stock, its losses resolved and its pending fuelings moved share one
-        // transaction. A nozzle an error stopped keeps its gaps for the next run, and
-        // the nozzles done before it stay done.
-        TTransacaoTrabalho transacao;
-        // One span for everything the leftover is made of, the one the procedure took
-        // the totalizers from: the fuelings from the last reduction's day on or, in a
-        // day an intervention set back, those from the cut on (the days before the cut
-        // day are wholly before it, the days after it wholly after). The documented
-        // litres, the interventions' volume and the gap walk cover those same
-        // fuelings, so a fueling outside the totalizers' span is never taken for a
-        // gap, and an intervention inside it always explains its jump. Day end only
-        // dates the leftover fuelings.
-        const TDateTime inicio = normal ? dataRedZ : dataMov;
-        const TDateTime* corte = normal ? nullptr : &horaQuebra;
-        const QString periodo = QStringLiteral("P");
-        const auto litros = [&](int status) {
-            return Arredonda3(normal ? RetornaLitrosBico(bico, idProduto, status, periodo, inicio)
-                                     : RetornaLitrosBicoHora(bico, idProduto, status, horaQuebra,
-                                         periodo, inicio, tipo));
+        // unit of work. A nozzle an error stopped keeps its gaps for the next run, and
+        // the nozzles done before it stay done. The nozzle's row is locked first: a run
+        // of another terminal on the same nozzle waits for this one and, once it is
+        // committed, runs its unit again on what this one wrote, so a gap is never
+        // filled twice; a conflict that lasts is told, not raised.
+        const auto unidade = [&, idBico = idBico, bico = bico] {
+            Trava({ QStringLiteral("select b.id from bicos_abastec b"),
+                      QStringLiteral("where b.id = :pID"), QStringLiteral("with lock") },
+                [idBico](
+                    TSQLQuery& q) { q.ParamByName(QStringLiteral("pID"))->SetAsInteger(idBico); });
+            TSQLQuery linha;
+            linha.SetSQLConnection(gConexao);
+            linha.SQL() << QStringLiteral("select * from proc_retorna_remanecente(:pData)")
+                        << QStringLiteral("where id_bico = :pID");
+            linha.ParamByName(QStringLiteral("pData"))->SetAsDate(dataMov);
+            linha.ParamByName(QStringLiteral("pID"))->SetAsInteger(idBico);
+            linha.Open();
+            if (linha.IsEmpty())
+                return true;
+            DocumentaRemanescenteBico(linha, C, dataMov, FechamentoDia);
+            linha.Close();
+            return true;
         };
-        VTACF = litros(4);
-        VTANF = litros(3);
-        AFER = litros(2);
-        VESPEB = Trunca3(RetornaTotalPlacas(idBico, inicio, periodo, corte, tipo));
-
-        SALDO = Arredonda3(EF - EI);
-        SALDO = Arredonda3(SALDO - VTACF);
-        SALDO = Arredonda3(SALDO - VTANF);
-        SALDO = Arredonda3(SALDO - AFER);
-        if (VESPEB > 0)
-            SALDO = SALDO - VESPEB;
-
-        const bool remanescente = Milesimos(SALDO) > 0;
-        if (remanescente) {
-            Dados_Abastecimentos(0, 0);
-            // The span is read once and its gaps filled in order (see TPercursoLacunas);
-            // a leftover fueling stamped with a time of day outside the hours searched
-            // is thus never taken for the gap it filled, found again and again.
-            TSQLQuery span;
-            AbreSpan(span, inicio, bico, corte, tipo);
-            TPercursoLacunas percurso(span, VESPEB,
-                normal ? ExplicaIntervencaoDia(VESPEB) : ExplicaIntervencaoRegistrada(span));
-            while (Milesimos(SALDO) > 0) {
-                double Quantidade = 0;
-                TDateTime DataAbastec = Now();
-                const double Z = percurso.Proxima(Quantidade, DataAbastec);
-                // No gap left, or two fuelings that overlap, which a fueling of no
-                // volume (or of a negative one, putting fuel back in stock) would not
-                // explain: the nozzle is done.
-                if (Z <= 0 || Milesimos(Quantidade) <= 0) {
-                    SALDO = 0;
-                    break;
-                }
-                if (Milesimos(Quantidade) >= Milesimos(SALDO))
-                    SALDO = 0;
-                else
-                    SALDO = Arredonda3(SALDO - Quantidade);
-                RegistraAbastecimentos(bico, DateToStr(FechamentoDia ? dataMov : DataAbastec),
-                    TimeToStr(HoraAtual()), Z, Quantidade, valor, valor * Quantidade, true, true,
-                    QString());
-            }
-            span.Close();
-        }
-        if (remanescente)
-            ResolveDescontinuidade(bico);
-        MoveAbastecimentosTemporarios(bico);
-        transacao.Commit();
+        const auto desfaz = [this] { DescartaPendentesRemanescente(); };
+        if (!ExecutaUnidade(unidade, desfaz))
+            todos = false;
     }
-    bicos.Close();
-    return true;
+    return todos;
+}
+
+void TDmPosto::DescartaPendentesRemanescente()
+{
+    for (TClientDataSet* cds : { CdsAbastecimentos.get(), DmProdutos->CdsProdutos.get(),
+             DmProdutos->CdsMovimentoEst.get() }) {
+        if (!cds->Active())
+            continue;
+        if (cds->State() == dsInsert || cds->State() == dsEdit)
+            cds->Cancel();
+        if (cds->ChangeCount() > 0)
+            cds->CancelUpdates();
+    }
+}
+
+void TDmPosto::DocumentaRemanescenteBico(
+    TSQLQuery& bicos, double C, TDateTime dataMov, bool FechamentoDia)
+{
+    SALDO = 0;
+    VTACF = 0;
+    VTANF = 0;
+    AFER = 0;
+    VESPEB = 0;
+    const QString bico = bicos.FieldByName(QStringLiteral("BICO_CONCENTRADOR"))->AsString();
+    const int idBico = bicos.FieldByName(QStringLiteral("ID_BICO"))->AsInteger();
+    const int idProduto = bicos.FieldByName(QStringLiteral("IDPRODUTO"))->AsInteger();
+    const bool normal
+        = bicos.FieldByName(QStringLiteral("QUEBRA_NEGATIVA"))->AsString() == QLatin1String("N");
+    const TDateTime horaQuebra = bicos.FieldByName(QStringLiteral("HORA_QUEBRA"))->AsDateTime();
+    const TDateTime dataQuebra = bicos.FieldByName(QStringLiteral("DATA_QUEBRA"))->AsDateTime();
+    const int tipo = bicos.FieldByName(QStringLiteral("TIPO"))->AsInteger();
+    const TDateTime dataRedZ = bicos.FieldByName(QStringLiteral("DATA_REDZ"))->AsDateTime();
+    const double valor = bicos.FieldByName(QStringLiteral("VALOR"))->AsFloat();
+
+    double EF = Trunca3(bicos.FieldByName(QStringLiteral("EF"))->AsFloat());
+    const double EI = Trunca3(bicos.FieldByName(QStringLiteral("EI"))->AsFloat());
+    // The live reading wins over the recorded one, except in a day cut by an
+    // intervention, whose end the procedure already knows.
+    if (Milesimos(C) != Milesimos(EF) && C > 0 && EF > 0 && normal)
+        EF = C;
+
+    // One span for everything the leftover is made of, the one the procedure took
+    // the totalizers from: the fuelings from the last reduction's day on or, when an
+    // intervention set the totalizer back since that day, those from the cut on (the
+    // days before the cut day are wholly before it, the days after it wholly after,
+    // the movement day among them). The documented litres, the interventions' volume
+    // and the gap walk cover those same fuelings, so a fueling outside the totalizers'
+    // span is never taken for a gap, and an intervention inside it always explains its
+    // jump. Day end only dates the leftover fuelings.
+    const TDateTime inicio = normal ? dataRedZ : dataQuebra;
+    const TDateTime* corte = normal ? nullptr : &horaQuebra;
+    const QString periodo = QStringLiteral("P");
+    const auto litros = [&](int status) {
+        return Arredonda3(normal ? RetornaLitrosBico(bico, idProduto, status, periodo, inicio)
+                                 : RetornaLitrosBicoHora(
+                                     bico, idProduto, status, horaQuebra, periodo, inicio, tipo));
+    };
+    VTACF = litros(4);
+    VTANF = litros(3);
+    AFER = litros(2);
+    VESPEB = Trunca3(RetornaTotalPlacas(idBico, inicio, periodo, corte, tipo));
+
+    SALDO = Arredonda3(EF - EI);
+    SALDO = Arredonda3(SALDO - VTACF);
+    SALDO = Arredonda3(SALDO - VTANF);
+    SALDO = Arredonda3(SALDO - AFER);
+    if (VESPEB > 0)
+        SALDO = SALDO - VESPEB;
+
+    const bool remanescente = Milesimos(SALDO) > 0;
+    if (remanescente) {
+        Dados_Abastecimentos(0, 0);
+        // The span is read once and its gaps filled in order (see TPercursoLacunas);
+        // a leftover fueling stamped with a time of day outside the hours searched
+        // is thus never taken for the gap it filled, found again and again.
+        TSQLQuery span;
+        AbreSpan(span, inicio, bico, corte, tipo);
+        TPercursoLacunas percurso(span, VESPEB,
+            normal ? ExplicaIntervencaoDia(VESPEB) : ExplicaIntervencaoRegistrada(span));
+        while (Milesimos(SALDO) > 0) {
+            double Quantidade = 0;
+            TDateTime DataAbastec = Now();
+            const double Z = percurso.Proxima(Quantidade, DataAbastec);
+            // No gap left, or two fuelings that overlap, which a fueling of no
+            // volume (or of a negative one, putting fuel back in stock) would not
+            // explain: the nozzle is done.
+            if (Z <= 0 || Milesimos(Quantidade) <= 0) {
+                SALDO = 0;
+                break;
+            }
+            if (Milesimos(Quantidade) >= Milesimos(SALDO))
+                SALDO = 0;
+            else
+                SALDO = Arredonda3(SALDO - Quantidade);
+            RegistraAbastecimentos(bico, DateToStr(FechamentoDia ? dataMov : DataAbastec),
+                TimeToStr(HoraAtual()), Z, Quantidade, valor, valor * Quantidade, true, true,
+                QString());
+        }
+        span.Close();
+    }
+    if (remanescente)
+        ResolveDescontinuidade(bico);
+    MoveAbastecimentosTemporarios(bico);
 }
 
 double TDmPosto::GeraAbastecimentoSaldoRemanecente(double& Quantidade, TDateTime& DataAbastec,

@@ -140,6 +140,7 @@ void TDmTrevolo::MontaContas()
     CdsContas->Params()->CreateParam(ftInteger, QStringLiteral("pID"));
     CdsContas->OnNewRecord = [this](TDataSet* ds) { CdsContasNewRecord(ds); };
     CdsContas->BeforePost = [this](TDataSet* ds) { CdsContasBeforePost(ds); };
+    CdsContas->BeforeApplyUpdates = [this](TDataSet* ds) { CdsContasBeforeApplyUpdates(ds); };
     CdsContas->AfterApplyUpdates = [this](TDataSet* ds) { CdsContasAfterApplyUpdates(ds); };
 
     LigaTriplo(QryContasAux.get(), DspContasAux.get(), CdsContasAux.get(), QStringLiteral("CONTAS"),
@@ -209,6 +210,22 @@ void TDmTrevolo::CdsContasBeforePost(TDataSet* DataSet)
     Campo(DataSet, "DATA_QUIT")->SetAsDateTime(DataAtual());
     Campo(DataSet, "STATUS")->SetAsInteger(1);
     Campo(DataSet, "VALOR_QUITATO")->SetAsFloat(sValorQuitacao);
+}
+
+void TDmTrevolo::CdsContasBeforeApplyUpdates(TDataSet* DataSet)
+{
+    if (sProcessoQui != 1)
+        return;
+    // Two terminals may settle the same account from what each read before the other
+    // saved. The row is locked for the save and settled only if it still is open:
+    // the other terminal waits here, meets the settlement committed meanwhile when its
+    // save runs again, and is told, so there is one cash movement and one remainder.
+    const int id = Campo(DataSet, "ID")->AsInteger();
+    const auto conta = Trava({ QStringLiteral("select c.status from contas c"),
+                                 QStringLiteral("where c.id = :pID"), QStringLiteral("with lock") },
+        [id](TSQLQuery& q) { Param(q, "pID")->SetAsInteger(id); });
+    if (!conta->IsEmpty() && conta->Fields(0)->AsInteger() == 1)
+        throw EDatabaseError(QStringLiteral("Esta conta já foi quitada em outro terminal."));
 }
 
 void TDmTrevolo::CdsContasAfterApplyUpdates(TDataSet* DataSet)

@@ -4,6 +4,12 @@
 //
 //   a2 <yyyy-mm-dd> <description> <amount>   adds the amount to the day's A2 total (type 3)
 //   estoque <product id> <0 out|1 in> <qty>   moves the product's stock as a sale item does
+//   tamanho novo                              a new size row as the sizes window adds it,
+//                                             answering "R <number>"; not saved yet
+//   tamanho grava                             saves it
+//   conta abre <id> <amount paid>             reads the receivable and fills in its
+//                                             settlement as the accounts window does
+//   conta quita                               saves the settlement (register 001)
 //   sai                                       ends
 //
 // It answers "pronto" once connected, then per command every box the code showed as
@@ -12,6 +18,7 @@
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
+#include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
@@ -71,6 +78,7 @@ int main(int argc, char** argv)
         DmTrevolo = &dm;
         TDmProdutos produtos;
         DmProdutos = &produtos;
+        dm.PAFECF->gCaixa = QStringLiteral("001");
         TClientDataSet itens;
         itens.AddField(QStringLiteral("IDPRODUTO"), ftInteger);
         itens.AddField(QStringLiteral("QUANTIDADE"), ftFloat);
@@ -102,6 +110,28 @@ int main(int argc, char** argv)
                 itens.FieldByName(QStringLiteral("CANCELADO"))->SetAsString(QStringLiteral("N"));
                 itens.Post();
                 ok = dm.Movimenta_Estoque(partes[2].toInt(), &itens);
+            } else if (comando == QStringLiteral("tamanho") && partes.size() == 2
+                && partes[1] == QStringLiteral("novo")) {
+                TClientDataSet* tamanhos = produtos.CdsProdutoTamanho.get();
+                produtos.Dados_ProdTamanho();
+                tamanhos->Append();
+                Escreve(QStringLiteral("R ")
+                    + tamanhos->FieldByName(QStringLiteral("NUMERO"))->AsString());
+                continue;
+            } else if (comando == QStringLiteral("tamanho") && partes.size() == 2
+                && partes[1] == QStringLiteral("grava")) {
+                ok = GravaDados(produtos.CdsProdutoTamanho.get());
+            } else if (comando == QStringLiteral("conta") && partes.size() == 4
+                && partes[1] == QStringLiteral("abre")) {
+                dm.sTipoConta = 0;
+                ok = dm.Dados_Contas(partes[2].toInt());
+                dm.CdsContas->Edit();
+                dm.sValorQuitacao = partes[3].toDouble();
+            } else if (comando == QStringLiteral("conta") && partes.size() == 2
+                && partes[1] == QStringLiteral("quita")) {
+                dm.sProcessoQui = 1;
+                ok = GravaDados(dm.CdsContas.get());
+                dm.sProcessoQui = 0;
             } else {
                 Escreve(QStringLiteral("R desconhecido"));
                 continue;

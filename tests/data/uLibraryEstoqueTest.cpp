@@ -268,11 +268,18 @@ TEST_F(uLibraryEstoque, PriceUpdateSetsPurchaseOrSalePriceOfThatProductOnly)
 
 TEST_F(uLibraryEstoque, NextSizeIsOneOnAnEmptyTableThenTheHighestPlusOne)
 {
+    // A new database: no size, the generator at 0.
+    Sql(QStringLiteral("set generator produto_tamanho_numero to 0"));
     EXPECT_EQ(RetornaProximoTamanho(), 1);
     Sql(QStringLiteral("insert into produto_tamanho (id, numero) values (1, 7)"));
     Sql(QStringLiteral("insert into produto_tamanho (id, numero) values (2, 3)"));
     Sql(QStringLiteral("insert into produto_tamanho (id, numero) values (3, null)"));
     EXPECT_EQ(RetornaProximoTamanho(), 8);
+    // A number handed out is never handed out again, saved or not; one typed in above
+    // the generator is passed.
+    EXPECT_EQ(RetornaProximoTamanho(), 9);
+    Sql(QStringLiteral("insert into produto_tamanho (id, numero) values (4, 20)"));
+    EXPECT_EQ(RetornaProximoTamanho(), 21);
 }
 
 TEST_F(uLibraryEstoque, SupplierPurchaseAndTaxRateRowsAreWritten)

@@ -294,6 +294,26 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMergesDuplicateRowsBeforeItsKeys)
     EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
 }
 
+// A database of before the size generator: sizes 5 and 9 were numbered as the highest
+// plus one. The update makes the generator at 9, so the next size is 9 + 1 = 10.
+TEST_F(PDVTest, UpdatingAnOldDatabaseMakesTheSizeGeneratorPastTheSizes)
+{
+    Sql(QStringLiteral("delete from produto_tamanho"));
+    Sql(QStringLiteral("drop sequence produto_tamanho_numero"));
+    Sql(QStringLiteral("insert into produto_tamanho (id, numero) values (1, 5)"));
+    Sql(QStringLiteral("insert into produto_tamanho (id, numero) values (2, 9)"));
+    EXPECT_EQ(AtualizaBanco(Dm()),
+        QStringList { QStringLiteral("Gerador PRODUTO_TAMANHO_NUMERO criado, a partir do "
+                                     "tamanho 9.") });
+    EXPECT_EQ(Linhas(QStringLiteral("select gen_id(produto_tamanho_numero, 0) from "
+                                    "rdb$database")),
+        QStringList { QStringLiteral("9") });
+    EXPECT_EQ(RetornaProximoTamanho(), 10);
+    EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    Sql(QStringLiteral("delete from produto_tamanho"));
+}
+
 TEST_F(PDVTest, UpdatingAnOldDatabaseIndexesTheTotalizersByReduction)
 {
     // 250 reductions of 8 totalizers: with rows to weigh, the engine picks its plan as

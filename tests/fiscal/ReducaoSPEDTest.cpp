@@ -97,6 +97,8 @@ TEST_P(ReducaoSPEDTest, ImportsTheConnectedPrintersReductions)
     }
 }
 
+// reducao_anterior: CRZ 43 (COO 900-1000) and 45 (1101-1234) are stored when the file
+// brings CRZ 44, ending at COO 1100: it starts after the end of 43, at 1000 + 1 = 1001.
 INSTANTIATE_TEST_SUITE_P(Casos, ReducaoSPEDTest,
     ::testing::Values("arquivo_ausente", "outra_impressora", "c420_antes_c405", "data_invalida",
         "valor_invalido", "ja_gravada", "separador_errado", "sem_c420", "linha_truncada",
@@ -104,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, ReducaoSPEDTest,
         "campo_a_mais", "valor_com_expoente", "valor_negativo", "contador_fora_da_faixa",
         "codigo_longo", "linha_estranha", "assinatura_depois_do_fim", "contagem_c990_errada",
         "c420_trocado_por_c425", "serie_danificada", "sem_9999", "total_9999_errado",
-        "bloco_sem_fechamento", "crz_repetido"),
+        "bloco_sem_fechamento", "crz_repetido", "reducao_anterior"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Damaged copies of a valid file (bytes changed, dropped, doubled, cut, other

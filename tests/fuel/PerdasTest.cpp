@@ -2,6 +2,11 @@
 // tanks, pump interventions, the LMC book and section POSTO of ArqVerifica.ini.
 #include "PostoFixture.h"
 #include "rtl/IniFiles.h"
+#include "support/Espera.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 class PerdasTest : public PostoFixture {
 protected:
@@ -76,6 +81,47 @@ TEST_F(PerdasTest, ProcedimentoGravaEFechaAPerda)
                                    "fim is not null and ef = 520 and ei = 500.5")),
         1);
     EXPECT_FALSE(DmPosto->VerificaPerdaComunicacaoBicos());
+}
+
+// Two terminals poll nozzle 03 at once: the other one has opened its loss (at 500) and
+// not committed yet when this one finds the nozzle silent too (at 501). Its commit waits
+// until this one has either saved or is waiting on the nozzle (the monitoring tables
+// show the statement running from this connection). There is then one open loss, the
+// other terminal's.
+TEST_F(PerdasTest, UmaPerdaAbertaPorBicoComDoisTerminais)
+{
+    auto outro = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
+    auto monitor = DatabaseFixture::Connect(DatabaseFixture::TemplateCopy());
+    outro->StartTransaction();
+    outro->ExecuteDirect(
+        QStringLiteral("execute procedure proc_grava_perda_comunica_bc(1, '03', 500)"));
+    std::atomic<bool> gravou { false };
+    const auto esperando = [&] {
+        TSQLQuery q;
+        q.SetSQLConnection(monitor.get());
+        q.SQL() << QStringLiteral("select count(*) from mon$statements s where s.mon$state = 1 "
+                                  "and s.mon$attachment_id <> current_connection and "
+                                  "s.mon$sql_text containing 'proc_grava_perda_comunica_bc'");
+        q.Open();
+        const bool sim = q.Fields(0)->AsInteger() > 0;
+        q.Close();
+        return sim;
+    };
+    std::thread fim([&] {
+        // The bound only keeps a broken test from hanging; the verdict is the rows'.
+        const auto limite
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimiteEsperaMs);
+        while (!gravou && !esperando() && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        outro->Commit();
+    });
+    DmPosto->GravaPerdaComunicacaoBico(1, QStringLiteral("03"), 501);
+    gravou = true;
+    fim.join();
+    EXPECT_EQ(Conta(QStringLiteral("select count(*) from bico_comunica where num_bico = '03' "
+                                   "and fim is null")),
+        1);
+    EXPECT_EQ(Conta(QStringLiteral("select count(*) from bico_comunica where ei = 500")), 1);
 }
 
 TEST_F(PerdasTest, ComunicacaoGeralDoProcedimento)

@@ -5,6 +5,8 @@
 //   instala <serial>                     a new virtual fiscal printer (rates 18% and 7%)
 //                                        and the register's settings file
 //   pendentes                            documents the pending fuelings on coupons
+//   remanescente <0|1>                   documents the leftover volume of the movement
+//                                        day 14/03/2026 (1: at day end)
 //   mata <command> <n> <antes|depois>    from now on, the process kills itself (SIGKILL)
 //                                        at the n-th call of the printer's command, as it
 //                                        arrives or once carried out, after "R morto"
@@ -29,6 +31,7 @@
 #include "support/TerminalFilho.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <iostream>
 #include <memory>
@@ -128,6 +131,13 @@ int main(int argc, char** argv)
                 MorreNoComando(*ecf.ECFVirtual(), partes.value(1), partes.value(2).toInt(),
                     partes.value(3) == QStringLiteral("depois"));
                 Escreve(QStringLiteral("R ok"));
+            } else if (comando == QStringLiteral("remanescente")) {
+                TECFVirtualDados dados = ecf.ECFVirtual()->Dados();
+                dados.DataMovimento = TDateTime::FromDate(QDate(2026, 3, 14));
+                ecf.ECFVirtual()->SetDados(dados);
+                Escreve(posto.GeraCupomSaldoRemanescente(partes.value(1) == QStringLiteral("1"))
+                        ? QStringLiteral("R ok")
+                        : QStringLiteral("R falhou"));
             } else if (comando == QStringLiteral("pendentes")) {
                 Escreve(dm.LocalizaEmiteAbastecPendente(0) ? QStringLiteral("R ok")
                                                            : QStringLiteral("R falhou"));

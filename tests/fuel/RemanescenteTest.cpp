@@ -358,14 +358,20 @@ TEST_F(RemanescenteTest, NozzleDocumentedWholeOrNotAtAll)
     EXPECT_EQ(Remanescentes(), QStringList { QStringLiteral("968.000|8.000|14/03|SS|01") });
 }
 
-// One fiscal day, the 14th, run every way. Nozzle 01 ends the 13th at 950 (a coupon at
-// 21:00, after the hour of the cut below) and sells 50 litres at 08:00 on the 14th,
-// up to 1000. At 09:00 an intervention may take the totalizer from 1000 to B: back to
-// 500, or forward to 1002 (no intervention: B = 1000). Then a coupon of 60 (B to
-// B + 60), an 8-litre gap, an NF of 30 (B + 68 to B + 98) and 12 pending litres (to
-// B + 110). The reduction before the run is of the 13th or of the 14th itself.
+// One fiscal day, the 14th, run every way. The intervention is on day I: the 14th (the
+// movement day), the 13th, or never. Nozzle 01 ends the day before I at 950 (a coupon
+// at 21:00, after the hour of the cut below) and sells 50 litres at 08:00 on I, up to
+// 1000. At 09:00 on I an intervention may take the totalizer from 1000 to B: back to
+// 500, or forward to 1002 (no intervention: B = 1000). Then, still on I, a coupon of 60
+// (B to B + 60); on the 14th an 8-litre gap, an NF of 30 (B + 68 to B + 98) and 12
+// pending litres (to B + 110). The reduction before the run is of the 12th, of the 13th
+// or of the 14th itself; an intervention on the 13th is thus on the reduction's day or
+// on a day between it and the movement day.
 // Worked by hand, every way: the only undocumented volume is the gap, so one leftover
 // fueling of 8 litres from B + 60 to B + 68, dated the 14th, and 8 litres out of stock.
+// E.g. set back on the 13th, reduction of the 13th: from the cut the totalizers run
+// 500 to 610; coupons 60, NF 30, so 110 - 60 - 30 = 20 to document; the walk finds
+// 560 + 30 = 590 against the NF's 598: a gap of 8 at 560, and none after it.
 namespace {
 
 struct TDiaRemanescente {
@@ -373,6 +379,7 @@ struct TDiaRemanescente {
     bool fechamento;
     double base; // the totalizer after the 09:00 intervention
     int diaZ;
+    int diaIntervencao = 14;
 };
 
 void PrintTo(const TDiaRemanescente& c, std::ostream* os)
@@ -392,11 +399,12 @@ TEST_P(RemanescenteDiaTest, LeftoverIsTheDaysGapWhateverTheRun)
     Sql(QStringLiteral("insert into registro60m (id, data_movimento, idempresa) values "
                        "(1, '2026-03-%1', 1)")
             .arg(c.diaZ));
-    Abastece(1, 13, "21:00:00", 950, 50, 4);
-    Abastece(2, 14, "08:00:00", 1000, 50, 4);
+    const int dia = c.diaIntervencao;
+    Abastece(1, dia - 1, "21:00:00", 950, 50, 4);
+    Abastece(2, dia, "08:00:00", 1000, 50, 4);
     if (b != 1000)
-        Intervencao(1, 14, "09:00:00", 1000, b, b - 1000);
-    Abastece(3, 14, "10:00:00", b + 60, 60, 4);
+        Intervencao(1, dia, "09:00:00", 1000, b, b - 1000);
+    Abastece(3, dia, "10:00:00", b + 60, 60, 4);
     Abastece(4, 14, "11:00:00", b + 98, 30, 3);
     Abastece(5, 14, "12:00:00", b + 110, 12, 1);
 
@@ -419,6 +427,14 @@ const TDiaRemanescente kDiasRemanescente[] = {
     { "not_day_end_set_back_z_today", false, 500, 14 },
     { "not_day_end_forward_z_day_before", false, 1002, 13 },
     { "not_day_end_forward_z_today", false, 1002, 14 },
+    { "day_end_set_back_on_the_z_day", true, 500, 13, 13 },
+    { "day_end_set_back_on_a_day_between", true, 500, 12, 13 },
+    { "day_end_forward_on_the_z_day", true, 1002, 13, 13 },
+    { "day_end_forward_on_a_day_between", true, 1002, 12, 13 },
+    { "not_day_end_set_back_on_the_z_day", false, 500, 13, 13 },
+    { "not_day_end_set_back_on_a_day_between", false, 500, 12, 13 },
+    { "not_day_end_forward_on_the_z_day", false, 1002, 13, 13 },
+    { "not_day_end_forward_on_a_day_between", false, 1002, 12, 13 },
 };
 
 INSTANTIATE_TEST_SUITE_P(Dias, RemanescenteDiaTest, ::testing::ValuesIn(kDiasRemanescente),
@@ -431,7 +447,12 @@ INSTANTIATE_TEST_SUITE_P(Dias, RemanescenteDiaTest, ::testing::ValuesIn(kDiasRem
 // intervention at 09:00 from 2000 back to 900 followed by a coupon to 960, an NF from
 // 968 to 998 and 12 pending litres to 1010: only the 8 litres from 960 to 968 are
 // leftover; (b) an intervention from 1000 forward to 1002 on the 14th between two
-// coupons: nothing is leftover, at day end or not.
+// coupons: nothing is leftover, at day end or not; (c) on the 13th a coupon from 1950
+// to 1990 at 08:00, an intervention at 12:00 from 1990 back to 900 and a coupon to 920
+// at 13:00; on the 14th a coupon to 960, an NF from 968 to 998 and 12 pending litres
+// to 1010: from the cut the totalizers run 900 to 1010, 110 litres, less coupons 20 +
+// 40 and the NF's 30 leaves 20; the only gap is 960 to 968, so one 8-litre leftover
+// dated the 14th and stock 5000 - 8 = 4992 (the 1950-1990 coupon is before the cut).
 TEST_F(RemanescenteTest, FuelingsOutsideTheSpanAreNoGaps)
 {
     const struct {
@@ -456,6 +477,16 @@ TEST_F(RemanescenteTest, FuelingsOutsideTheSpanAreNoGaps)
                 Abastece(2, 14, "10:00:00", 1032, 30, 4);
             },
             {}, 5000 },
+        { "set_back_on_the_reduction_day",
+            [] {
+                Abastece(1, 13, "08:00:00", 1990, 40, 4);
+                Intervencao(1, 13, "12:00:00", 1990, 900, -1090);
+                Abastece(2, 13, "13:00:00", 920, 20, 4);
+                Abastece(3, 14, "08:00:00", 960, 40, 4);
+                Abastece(4, 14, "09:00:00", 998, 30, 3);
+                Abastece(5, 14, "10:00:00", 1010, 12, 1);
+            },
+            { QStringLiteral("968.000|8.000|14/03|SS|01") }, 4992 },
     };
     for (const auto& c : casos) {
         for (const bool fechamento : { false, true }) {

@@ -416,6 +416,7 @@ TEST_F(DmProdutosTest, RegisterNewRecordDefaults)
 TEST_F(DmProdutosTest, RegisterRowsTakeTheirLinks)
 {
     Executa(QStringLiteral("delete from produto_tamanho"));
+    Executa(QStringLiteral("set generator produto_tamanho_numero to 0"));
     Executa(QStringLiteral("delete from produto_fornecedor"));
     TClientDataSet* tamanhos = DmProdutos->CdsProdutoTamanho.get();
     struct Caso {
@@ -439,10 +440,12 @@ TEST_F(DmProdutosTest, RegisterRowsTakeTheirLinks)
         EXPECT_EQ(tamanhos->FieldByName(QStringLiteral("NUMERO"))->AsInteger(), c.esperado);
         tamanhos->Cancel();
     }
+    // The 5 of the size cancelled above may be on another terminal's screen: it is not
+    // handed out again, so the saved size is 6 and the next one 7.
     tamanhos->Append();
     ASSERT_TRUE(GravaDados(tamanhos));
     tamanhos->Append();
-    EXPECT_EQ(tamanhos->FieldByName(QStringLiteral("NUMERO"))->AsInteger(), 6)
+    EXPECT_EQ(tamanhos->FieldByName(QStringLiteral("NUMERO"))->AsInteger(), 7)
         << "a saved size counts for the next one";
     tamanhos->Cancel();
 

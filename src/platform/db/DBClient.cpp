@@ -164,6 +164,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
             savepoint = connection->NewSavepointName();
             connection->ExecuteDirect(QStringLiteral("savepoint ") + savepoint);
         }
+        if (BeforeApplyUpdates)
+            BeforeApplyUpdates(this);
         for (size_t e = 0; e < entries.size(); ++e) {
             const Entry& entry = entries[e];
             TDeltaRecord delta;

@@ -45,6 +45,11 @@ public:
     int ApplyUpdates(int maxErrors);
     // Drops the change log: rows go back to what the database holds.
     void CancelUpdates();
+    // Runs when ApplyUpdates has a change to write, inside the transaction it opened or
+    // joined and before the first change is written: what the handler locks or reads
+    // there holds for the whole save, and an exception it raises leaves ApplyUpdates
+    // with nothing of this call written.
+    std::function<void(TDataSet*)> BeforeApplyUpdates;
     // Runs once ApplyUpdates has written every change, while the transaction it joined
     // is still the caller's: what the handler writes goes with the save, and an
     // exception it raises leaves ApplyUpdates, for the caller to roll the whole back.

@@ -1,0 +1,2 @@
+insert into registro60m (id, seriaecf, contador_reinicio, contador_reducao, coo_inicial, coo_final, data_movimento, grande_total, venda_bruta, caixa, idempresa) values (-2, 'BE0101', 2, 43, 900, 1000, '2024-02-28', 97000, 500, '001', 1)
+insert into registro60m (id, seriaecf, contador_reinicio, contador_reducao, coo_inicial, coo_final, data_movimento, grande_total, venda_bruta, caixa, idempresa) values (-1, 'BE0101', 2, 45, 1101, 1234, '2024-03-01', 99999.99, 1500.50, '001', 1)
