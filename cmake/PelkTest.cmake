@@ -39,3 +39,22 @@ function(pelk_add_test name)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()
+
+# pelk_case_folders(TARGET dir)
+# The test lists its cases from the folders under `dir` when CTest discovers them, which
+# happens after a link: a folder added or removed re-runs CMake (the glob is watched),
+# which rewrites the list below and so relinks the test and lists its cases again.
+function(pelk_case_folders target dir)
+  file(GLOB casos LIST_DIRECTORIES true CONFIGURE_DEPENDS ${dir}/*)
+  set(pastas)
+  foreach(c IN LISTS casos)
+    if(IS_DIRECTORY ${c})
+      list(APPEND pastas ${c})
+    endif()
+  endforeach()
+  list(SORT pastas)
+  list(JOIN pastas "\n" texto)
+  set(lista ${CMAKE_CURRENT_BINARY_DIR}/${target}_pastas_de_casos.txt)
+  file(CONFIGURE OUTPUT ${lista} CONTENT "${texto}\n" @ONLY)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${lista})
+endfunction()

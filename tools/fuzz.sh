@@ -11,6 +11,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELK_FUZZ_BUILD_DIR:-$here/build-fuzz}
 iteracoes=${1:-5000}
+# A count that is not a positive whole number would run every loop zero times.
+if ! [[ $iteracoes =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz: \"$iteracoes\" is not a number of damaged copies" >&2
+  exit 2
+fi
 inicio=$(date +%s)
 bash "$here/tools/install-deps.sh"
 # -O1 keeps the loops fast and the compile cheap; -g1 keeps the lines of a report; the
@@ -32,15 +37,18 @@ export PELK_FUZZ_ITERATIONS=$iteracoes
 relatorios=$(mktemp -d)
 saidas=$(mktemp -d)
 trap 'rm -rf "$relatorios" "$saidas"' EXIT
-# The database engine is not instrumented and keeps caches until the process ends.
+# Leak detection is off: the database engine is not instrumented and keeps caches until
+# the process ends.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:log_path=$relatorios/asan
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$relatorios/ubsan
 status=0
+# Each driver runs its damage loops and its reader's table of cases (Casos/...: the
+# reproducers of faults met before, the 4-byte order file among them).
 for driver in "$build"/fuzz/fuzz_*; do
   nome=$(basename "$driver")
   antes=$(date +%s)
   if ! "$driver" --gtest_brief=1 \
-    --gtest_filter='*Damaged*:*Cut*:*Respostas*:*Malformed*:*AnotherKey*:*WithoutItsNumber*' \
+    --gtest_filter='*Damaged*:*Cut*:*Respostas*:*Malformed*:*AnotherKey*:*WithoutItsNumber*:Casos/*:*TenMegabyte*:*Shortest*' \
     2>&1 | tee "$saidas/$nome"; then
     echo "fuzz: $nome failed"
     status=1

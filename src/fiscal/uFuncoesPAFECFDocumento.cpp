@@ -157,14 +157,22 @@ QString TFuncoesPAF::GeraMD5PAFECF()
         throw;
     }
 
+    // A list that could not be signed is removed: left unsigned, it would stand in the
+    // folder for the program's list.
     if (!falha) {
-        DmAcBr->ACBrEAD1->AssinarArquivoComEAD(ArqTextoMD5);
+        try {
+            DmAcBr->ACBrEAD1->AssinarArquivoComEAD(ArqTextoMD5);
+        } catch (const std::exception&) {
+            QFile::remove(ArqTextoMD5);
+            throw;
+        }
         return MD5Arquivo(ArqTextoMD5);
     }
     try {
         DmAcBr->ACBrEAD1->AssinarArquivoComEAD(ArqTextoMD5);
     } catch (const std::exception&) {
         // The read failure is the one the caller must hear about.
+        QFile::remove(ArqTextoMD5);
     }
     std::rethrow_exception(falha);
 }

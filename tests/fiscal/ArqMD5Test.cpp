@@ -182,12 +182,15 @@ TEST_F(ArqMD5Test, ADeveloperCNPJWithWrongCheckDigitsIsRefused)
     EXPECT_EQ(MD5Arquivo(ExeDir() + QStringLiteral("ArqMD5.txt")), md5);
 }
 
+// Without a key the list cannot be signed: nothing is returned and no unsigned list is
+// left in the folder to pass for the program's.
 TEST_F(ArqMD5Test, WithoutAKeyNothingIsReturned)
 {
     ASSERT_TRUE(QFile::remove(ExeDir() + QStringLiteral("ChavePrivadaEAD.pem")));
     Grava(QStringLiteral("a.so"), "a");
+    Grava(QStringLiteral("ArqMD5.txt"), "an older list\r\n");
     EXPECT_THROW(Paf().GeraMD5PAFECF(), EACBrEADErro);
-    EXPECT_FALSE(Le(ExeDir() + QStringLiteral("ArqMD5.txt")).contains("EAD"));
+    EXPECT_FALSE(QFile::exists(ExeDir() + QStringLiteral("ArqMD5.txt")));
 }
 
 } // namespace

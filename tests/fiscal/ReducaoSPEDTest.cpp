@@ -4,18 +4,23 @@
 // file is refused (the text after "O arquivo ... não pode ser importado: ") and the rows
 // expected afterwards (esperado.txt, UTF-8), compared field by field.
 #include "FiscalFixture.h"
+#include "support/Casos.h"
 #include "support/Dano.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 
 namespace {
 
 QString PastaCasos()
 {
-    return qEnvironmentVariable("PELK_SOURCE_DIR") + QStringLiteral("/tests/fiscal/data/efd/");
+    return PastaFonte(QStringLiteral("tests/fiscal/data/efd/"));
 }
 
 QStringList LinhasArquivo(const QString& arquivo)
@@ -30,7 +35,38 @@ QStringList LinhasArquivo(const QString& arquivo)
     return linhas;
 }
 
-class ReducaoSPEDTest : public FiscalFixture, public ::testing::WithParamInterface<const char*> {
+// Whether `valor`, a stored value that differs from the undamaged file's, is read from a
+// line the damage changed: one of its fields as stored (a date ddmmyyyy as dd/mm/yyyy, a
+// value with its decimal comma, a counter without its leading zeros), or one past it (the
+// first COO of a reduction follows the last COO of the one before).
+bool LidoDeLinhaDanificada(const QString& valor, const QByteArray& inteiro, const QByteArray& dano)
+{
+    const QList<QByteArray> originais = inteiro.split('\n');
+    const auto numero = [](QString t, bool& ok) {
+        t.replace(u',', u'.');
+        return QLocale::c().toDouble(t, &ok);
+    };
+    bool okValor = false;
+    const double v = numero(valor, okValor);
+    for (const QByteArray& linha : dano.split('\n')) {
+        if (originais.contains(linha))
+            continue;
+        for (const QString& campo : QString::fromLatin1(linha).split(u'|')) {
+            if (campo == valor)
+                return true;
+            const QDate dia = QDate::fromString(campo, QStringLiteral("ddMMyyyy"));
+            if (dia.isValid() && dia.toString(QStringLiteral("dd/MM/yyyy")) == valor)
+                return true;
+            bool ok = false;
+            const double c = numero(campo, ok);
+            if (ok && okValor && (std::abs(c - v) < 0.001 || std::abs(c + 1 - v) < 0.001))
+                return true;
+        }
+    }
+    return false;
+}
+
+class ReducaoSPEDTest : public FiscalFixture, public ::testing::WithParamInterface<std::string> {
 protected:
     // The stored rows in the layout of esperado.txt, by id.
     QStringList Gravado()
@@ -63,7 +99,7 @@ protected:
 
 TEST_P(ReducaoSPEDTest, ImportsTheConnectedPrintersReductions)
 {
-    const QString pasta = PastaCasos() + QLatin1String(GetParam()) + QLatin1Char('/');
+    const QString pasta = PastaCasos() + QString::fromStdString(GetParam()) + QLatin1Char('/');
     ASSERT_TRUE(QDir(pasta).exists()) << pasta.toStdString();
     for (const QString& comando : LinhasArquivo(pasta + QStringLiteral("antes.sql")))
         Sql(comando);
@@ -100,19 +136,13 @@ TEST_P(ReducaoSPEDTest, ImportsTheConnectedPrintersReductions)
 // reducao_anterior: CRZ 43 (COO 900-1000) and 45 (1101-1234) are stored when the file
 // brings CRZ 44, ending at COO 1100: it starts after the end of 43, at 1000 + 1 = 1001.
 INSTANTIATE_TEST_SUITE_P(Casos, ReducaoSPEDTest,
-    ::testing::Values("arquivo_ausente", "outra_impressora", "c420_antes_c405", "data_invalida",
-        "valor_invalido", "ja_gravada", "separador_errado", "sem_c420", "linha_truncada",
-        "arquivo_vazio", "registro_danificado", "reducao_sob_outro_registro", "c405_sem_c400",
-        "campo_a_mais", "valor_com_expoente", "valor_negativo", "contador_fora_da_faixa",
-        "codigo_longo", "linha_estranha", "assinatura_depois_do_fim", "contagem_c990_errada",
-        "c420_trocado_por_c425", "serie_danificada", "sem_9999", "total_9999_errado",
-        "bloco_sem_fechamento", "crz_repetido", "reducao_anterior"),
-    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+    ::testing::ValuesIn(CasosDaPasta(QStringLiteral("tests/fiscal/data/efd"))),
+    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // Damaged copies of a valid file (bytes changed, dropped, doubled, cut, other
 // separators): each one is imported whole or refused naming the line at fault, and a
 // refused file stores nothing. PELK_FUZZ_ITERATIONS asks for longer runs.
-TEST_F(FiscalFixture, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
+TEST_F(ReducaoSPEDTest, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
 {
     QFile amostra(PastaCasos() + QStringLiteral("outra_impressora/efd.txt"));
     ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
@@ -123,11 +153,40 @@ TEST_F(FiscalFixture, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
     const QString prefixo = QStringLiteral("O arquivo %1 não pode ser importado: ").arg(arquivo);
     const QString sufixo = QStringLiteral(" Nenhuma redução Z foi gravada.");
     static const QRegularExpression kLinha(QStringLiteral("^linha ([0-9]+): "));
+    // What the undamaged file stores (the case's expected rows, worked by hand).
+    QStringList esperado
+        = LinhasArquivo(PastaCasos() + QStringLiteral("outra_impressora/esperado.txt"));
+    ASSERT_EQ(esperado.takeFirst(), QStringLiteral("resultado=true"));
+    // First each field of each line in turn replaced by a byte no value, date or counter
+    // holds, and each line given one field more than its layout, so that every refusal of
+    // a field is met on every run; then the damaged copies.
+    std::vector<QByteArray> copias;
+    const QList<QByteArray> linhasDoArquivo = inteiro.split('\n');
+    for (int l = 0; l < linhasDoArquivo.size(); ++l) {
+        const QByteArray& linha = linhasDoArquivo[l];
+        if (!linha.startsWith('|'))
+            continue;
+        QList<QByteArray> linhas = linhasDoArquivo;
+        linhas[l]
+            = linha.left(linha.lastIndexOf('|')) + "|0|" + linha.mid(linha.lastIndexOf('|') + 1);
+        copias.push_back(linhas.join('\n'));
+        for (int k = 2; k < linha.count('|'); ++k) {
+            QList<QByteArray> partes = linha.split('|');
+            partes[k] = "?";
+            linhas[l] = partes.join('|');
+            copias.push_back(linhas.join('\n'));
+        }
+    }
     const int voltas = VoltasDeDano(150);
+    ASSERT_GT(voltas, 0);
+    int aceitos = 0;
+    int recusados = 0;
     QRandomGenerator sorte(20261213);
     const TDano tipos { BytesDe("|\r\n,.;0-9C4\xff\x00\x81 ") };
-    for (int volta = 0; volta < voltas; ++volta) {
-        const QByteArray dano = Danifica(inteiro, sorte, tipos);
+    for (int volta = 0; volta < voltas; ++volta)
+        copias.push_back(Danifica(inteiro, sorte, tipos));
+    for (int volta = 0; volta < int(copias.size()); ++volta) {
+        const QByteArray& dano = copias[volta];
         SCOPED_TRACE(DescreveDano(volta, dano));
         {
             QFile f(arquivo);
@@ -136,19 +195,47 @@ TEST_F(FiscalFixture, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
         }
         m_dialogos.Pedidos.clear();
         if (Dm().GravaDadosReducaoArqSPED(arquivo)) {
+            ++aceitos;
             EXPECT_TRUE(m_dialogos.Pedidos.empty());
-            // Whole: the connected printer's two reductions and their three totalizers.
-            EXPECT_EQ(Conta(QStringLiteral("registro60m")), 2);
-            EXPECT_EQ(Conta(QStringLiteral("registro60a")), 3);
-            // The connected printer's reductions only, each with its totalizers.
-            EXPECT_EQ(Linhas(QStringLiteral(
-                          "select count(*) from registro60m m where m.seriaecf <> 'BE0101' "
-                          "or not exists (select 1 from registro60a a where a.id_reg60m = m.id)")),
-                QStringList { QStringLiteral("0") });
+            // Whole: the connected printer's two reductions and their three totalizers,
+            // every value the undamaged file's, or read from a line the damage changed
+            // (a digit of a value or counter changed into another digit).
+            // Every line the import reads (each C400, the connected printer's C405 and
+            // C420 lines, the counts) carries exactly its layout's fields.
+            static const QMap<QByteArray, int> kCampos { { "C400", 5 }, { "C405", 7 },
+                { "C420", 5 }, { "C990", 2 }, { "0990", 2 }, { "9990", 2 }, { "9900", 3 },
+                { "9999", 2 } };
+            bool nossa = false;
+            for (QByteArray linha : dano.split('\n')) {
+                while (linha.endsWith('\r'))
+                    linha.chop(1);
+                const QByteArray registro = linha.mid(1, 4);
+                if (registro == "C400")
+                    nossa = linha.contains("|BE0101|");
+                const bool lida = registro == "C400" || nossa || !registro.startsWith("C4");
+                if (linha.startsWith('|') && lida && kCampos.contains(registro)) {
+                    EXPECT_EQ(linha.count('|') - 1, kCampos.value(registro)) << linha.constData();
+                }
+            }
+            const QStringList gravado = Gravado();
+            EXPECT_EQ(gravado.size(), esperado.size()) << gravado.join(u'\n').toStdString();
+            for (int i = 0; i < std::min(gravado.size(), esperado.size()); ++i) {
+                const QStringList e = esperado[i].split(u'|');
+                const QStringList o = gravado[i].split(u'|');
+                ASSERT_EQ(o.size(), e.size()) << "row " << i;
+                for (int c = 0; c < e.size(); ++c) {
+                    if (o[c] != e[c]) {
+                        EXPECT_TRUE(LidoDeLinhaDanificada(o[c], inteiro, dano))
+                            << "row " << i << " field " << c + 1 << ": " << o[c].toStdString()
+                            << " where the undamaged file gives " << e[c].toStdString();
+                    }
+                }
+            }
             Sql(QStringLiteral("delete from registro60a"));
             Sql(QStringLiteral("delete from registro60m"));
             continue;
         }
+        ++recusados;
         EXPECT_EQ(Conta(QStringLiteral("registro60m")), 0);
         EXPECT_EQ(Conta(QStringLiteral("registro60a")), 0);
         ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
@@ -170,6 +257,9 @@ TEST_F(FiscalFixture, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
         EXPECT_GE(linha.captured(1).toInt(), 1);
         EXPECT_LE(linha.captured(1).toInt(), dano.count('\n') + 1);
     }
+    // Both fates are met, or the loop proves little.
+    EXPECT_GT(aceitos, 0);
+    EXPECT_GT(recusados, 0);
 }
 
 TEST_F(FiscalFixture, ImportedLinesCarryTheirHeaderAndAreStamped)

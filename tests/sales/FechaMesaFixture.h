@@ -25,12 +25,6 @@
 #include <memory>
 #include <ostream>
 
-// Texts read as text in failure messages.
-inline void PrintTo(const QString& texto, std::ostream* os)
-{
-    *os << '"' << texto.toStdString() << '"';
-}
-
 // Answers every box with OK and keeps its text.
 class DialogosAnotados : public IDialogService {
 public:

@@ -5,19 +5,28 @@
 // regional settings, the DAV look-up and the return file.
 #include "SalesFixture.h"
 #include "rtl/Win1252.h"
+#include "support/Casos.h"
 #include "support/Dano.h"
 
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextStream>
+#include <QTime>
+#include <cmath>
+#include <gtest/gtest-spi.h>
+#include <span>
 
 namespace {
 
 QString PastaCasos()
 {
-    return QString::fromLocal8Bit(qgetenv("PELK_SOURCE_DIR")) + QStringLiteral("/tests/sales/data");
+    return PastaFonte(QStringLiteral("tests/sales/data"));
 }
 
 QStringList LinhasDe(const QString& arquivo)
@@ -34,16 +43,6 @@ QStringList LinhasDe(const QString& arquivo)
             linhas << linha;
     }
     return linhas;
-}
-
-std::vector<std::string> NomesDosCasos()
-{
-    std::vector<std::string> nomes;
-    const QStringList pastas
-        = QDir(PastaCasos()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& p : pastas)
-        nomes.push_back(p.toStdString());
-    return nomes;
 }
 
 class ImportaDAVTest : public SalesFixture {
@@ -157,6 +156,7 @@ class ImportaDAVCaso : public ImportaDAVTest, public ::testing::WithParamInterfa
 TEST_P(ImportaDAVCaso, FileGivesTheExpectedRowsMessagesAndFate)
 {
     const QString pasta = PastaCasos() + u'/' + QString::fromStdString(GetParam());
+    ASSERT_TRUE(QFile::exists(pasta + QStringLiteral("/esperado.txt"))) << pasta.toStdString();
     for (const QString& comando : LinhasDe(pasta + QStringLiteral("/antes.sql")))
         Sql(comando);
     const QList<int> antes = Pedidos();
@@ -196,7 +196,8 @@ TEST_P(ImportaDAVCaso, FileGivesTheExpectedRowsMessagesAndFate)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, ImportaDAVCaso, ::testing::ValuesIn(NomesDosCasos()),
+INSTANTIATE_TEST_SUITE_P(Casos, ImportaDAVCaso,
+    ::testing::ValuesIn(CasosDaPasta(QStringLiteral("tests/sales/data"))),
     [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST_F(ImportaDAVTest, MissingFileDoesNothing)
@@ -272,32 +273,424 @@ TEST_F(ImportaDAVTest, ATenMegabyteLineIsRefusedByItsLine)
     EXPECT_TRUE(QFile::exists(arquivo));
 }
 
+// --- damaged copies ----------------------------------------------------------------------
+
+// The published layout of the order file: the field (from 1: field 1 is the empty text
+// before the first "|", field 2 the record type) each stored column is read from.
+enum TLido { kTexto, kNumero, kInteiro, kData, kHora };
+struct TCampoLido {
+    int campo;
+    const char* coluna;
+    TLido tipo;
+};
+const TCampoLido kLidosPedido[] = { { 4, "NUMDAV", kTexto }, { 5, "DATA_PEDIDO", kData },
+    { 6, "HORA_PEDIDO", kHora }, { 7, "VALOR", kNumero }, { 8, "DESCONTO", kNumero },
+    { 9, "ACRESCIMO", kNumero }, { 10, "OUTRAS_DESPESAS", kNumero }, { 11, "VALOR_TOTAL", kNumero },
+    { 12, "END_ENTREGA", kTexto }, { 13, "NUM_END_ENTREGA", kTexto },
+    { 14, "COMPL_END_ENTREGA", kTexto }, { 15, "BAIRRO_END_ENTREGA", kTexto },
+    { 16, "CID_END_ENTREGA", kTexto }, { 17, "UF_END_ENTREGA", kTexto },
+    { 18, "CEP_END_ENTREGA", kTexto }, { 19, "CLIENTE", kTexto }, { 20, "CNPJCPF", kTexto },
+    { 21, "INSCEST", kTexto }, { 22, "NATOP", kTexto }, { 23, "BASE_ICMS", kNumero },
+    { 24, "VALOR_ICMS", kNumero }, { 25, "BASE_ICMS_ST", kNumero },
+    { 26, "VALOR_ICMS_ST", kNumero }, { 27, "BASE_PIS", kNumero }, { 28, "VALOR_PIS", kNumero },
+    { 29, "BASE_COFINS", kNumero }, { 30, "VALOR_COFINS", kNumero }, { 31, "BASE_IPI", kNumero },
+    { 32, "VALOR_IPI", kNumero }, { 34, "VALOR_FRETE", kNumero }, { 35, "VALOR_SEGURO", kNumero },
+    { 36, "VALOR_OUTROS", kNumero }, { 37, "MODELO", kTexto } };
+
+const TCampoLido kLidosItem[] = { { 3, "IDPRODUTO", kInteiro }, { 4, "DESCRICAO", kTexto },
+    { 5, "QUANTIDADE", kNumero }, { 6, "UNIDADE", kTexto }, { 7, "VALOR", kNumero },
+    { 8, "DESCONTO", kNumero }, { 9, "ACRESCIMO", kNumero }, { 10, "VALOR_TOTAL", kNumero },
+    { 11, "EAN13", kTexto }, { 12, "CST", kTexto }, { 13, "CFOP", kTexto },
+    { 14, "ALIQ_ICMS", kNumero }, { 15, "BASE_ICMS", kNumero }, { 16, "VALOR_ICMS", kNumero },
+    { 17, "REDUCAO_BASE", kNumero }, { 18, "MVA", kNumero }, { 19, "ALIQ_ICMS_ST", kNumero },
+    { 20, "BASE_ICMS_ST", kNumero }, { 21, "VALOR_ICMS_ST", kNumero }, { 22, "CST_PIS", kTexto },
+    { 23, "ALIQ_PIS", kNumero }, { 24, "BASE_PIS", kNumero }, { 25, "VALOR_PIS", kNumero },
+    { 26, "CST_COFINS", kTexto }, { 27, "ALIQ_COFINS", kNumero }, { 28, "BASE_COFINS", kNumero },
+    { 29, "VALOR_COFINS", kNumero }, { 30, "CST_IPI", kTexto }, { 31, "ALIQ_IPI", kNumero },
+    { 32, "BASE_IPI", kNumero }, { 33, "VALOR_IPI", kNumero } };
+
+const TCampoLido kLidosPagamento[] = { { 3, "VALOR", kNumero }, { 4, "TROCO", kNumero },
+    { 5, "TIPO_DOCUMENTO", kInteiro }, { 6, "DESCRICAO", kTexto }, { 7, "VINCULAR", kTexto } };
+
+// The columns the order's rules set when a row is saved, whatever the file gave: the
+// header's nature of operation and fiscal model (from its classification) and its tax
+// totals (summed from its items); the item's total and its taxes (from the product's
+// rates), and its CST and CFOP when the file leaves them blank.
+bool ObraDasRegras(QChar tipo, int campo, const QString& texto)
+{
+    if (tipo == u'N')
+        return (campo >= 22 && campo <= 32) || campo == 37;
+    if (tipo == u'I')
+        return campo == 10 || campo >= 14
+            || ((campo == 12 || campo == 13) && texto.trimmed().isEmpty());
+    return false;
+}
+
+std::span<const TCampoLido> LidosDo(QChar tipo)
+{
+    return tipo == u'N' ? std::span<const TCampoLido>(kLidosPedido)
+        : tipo == u'I'  ? std::span<const TCampoLido>(kLidosItem)
+                        : std::span<const TCampoLido>(kLidosPagamento);
+}
+
+// A text without the blanks after it: a fixed-width column pads what it stores.
+QString SemBrancosAoFim(QString texto)
+{
+    while (texto.endsWith(u' '))
+        texto.chop(1);
+    return texto;
+}
+
+// A value as the layout defines it, worked out here from the field's text: a point (or a
+// comma) before the decimals, dates as day/month/year, times as h:m:s. Empty when the text
+// is no such value: a copy that stored it should have been refused.
+QString ValorDoCampo(const QString& texto, TLido tipo)
+{
+    bool ok = false;
+    switch (tipo) {
+    case kTexto:
+        return QStringLiteral("T:") + SemBrancosAoFim(texto);
+    case kNumero: {
+        QString t = texto;
+        t.replace(u',', u'.');
+        const double v = QLocale::c().toDouble(t, &ok);
+        // The columns keep two decimals (four for quantities): compared to the cent.
+        return ok ? QStringLiteral("N:%1").arg(std::round(v * 100) / 100, 0, 'f', 2) : QString();
+    }
+    case kInteiro: {
+        const int v = texto.toInt(&ok);
+        return ok ? QStringLiteral("I:%1").arg(v) : QString();
+    }
+    case kData: {
+        const QDate d = QDate::fromString(texto, QStringLiteral("d/M/yyyy"));
+        return d.isValid() ? QStringLiteral("D:") + d.toString(Qt::ISODate) : QString();
+    }
+    case kHora: {
+        const QTime h = QTime::fromString(texto, QStringLiteral("h:m:s"));
+        return h.isValid() ? QStringLiteral("H:") + h.toString(Qt::ISODate) : QString();
+    }
+    }
+    return {};
+}
+
+// The same value as a stored column gives it.
+QString ValorGravado(TField* f, TLido tipo)
+{
+    switch (tipo) {
+    case kTexto:
+        return QStringLiteral("T:") + SemBrancosAoFim(f->AsString());
+    case kNumero:
+        return QStringLiteral("N:%1").arg(std::round(f->AsFloat() * 100) / 100, 0, 'f', 2);
+    case kInteiro:
+        return QStringLiteral("I:%1").arg(f->AsString().toInt());
+    case kData:
+        return f->IsNull() ? QString()
+                           : QStringLiteral("D:")
+                + QDate::fromString(FormatDateTime(QStringLiteral("dd/mm/yyyy"), f->AsDateTime()),
+                    QStringLiteral("dd/MM/yyyy"))
+                      .toString(Qt::ISODate);
+    case kHora:
+        return f->IsNull()
+            ? QString()
+            : QStringLiteral("H:") + FormatDateTime(QStringLiteral("hh:nn:ss"), f->AsDateTime());
+    }
+    return {};
+}
+
+// A stored row: every column as text, and the layout's columns as values.
+struct TRegistroGravado {
+    QChar tipo;
+    QMap<QString, QString> colunas;
+    QMap<QString, QString> lidos;
+};
+
+// A record line of a copy as the layout reads it.
+struct TRegistroArquivo {
+    int linha = 0;
+    QChar tipo;
+    QByteArray bruto;
+    QStringList campos;
+};
+
+class ImportaDAVDanificadoTest : public ImportaDAVTest {
+protected:
+    static void LeLinhas(
+        const QString& consulta, int id, QChar tipo, std::vector<TRegistroGravado>& saida)
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << consulta;
+        q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+        for (q.Open(); !q.Eof(); q.Next()) {
+            TRegistroGravado r;
+            r.tipo = tipo;
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                TField* f = q.Fields(i);
+                r.colunas.insert(
+                    f->FieldName(), f->IsNull() ? QStringLiteral("<null>") : f->AsString());
+            }
+            for (const TCampoLido& c : LidosDo(tipo))
+                r.lidos.insert(QLatin1String(c.coluna),
+                    ValorGravado(q.FieldByName(QLatin1String(c.coluna)), c.tipo));
+            saida.push_back(std::move(r));
+        }
+    }
+
+    // Every order stored, in the order of the file: its header, its items, its payments.
+    static std::vector<TRegistroGravado> Gravados()
+    {
+        std::vector<TRegistroGravado> saida;
+        QList<int> ids = Pedidos();
+        std::sort(ids.begin(), ids.end());
+        for (int id : ids) {
+            LeLinhas(QStringLiteral("select * from pedido where id = :pID"), id, u'N', saida);
+            LeLinhas(QStringLiteral("select * from pedido_itens where idpedido = :pID order by id"),
+                id, u'I', saida);
+            LeLinhas(
+                QStringLiteral("select * from pedido_formapag where idpedido = :pID order by id"),
+                id, u'P', saida);
+        }
+        return saida;
+    }
+
+    static void ApagaPedidos()
+    {
+        Sql(QStringLiteral("delete from pedido_itens"));
+        Sql(QStringLiteral("delete from pedido_formapag"));
+        Sql(QStringLiteral("delete from pedido"));
+    }
+
+    // The records a copy must store when it is taken, as the layout reads them: the lines
+    // under each header of this register ("001") or of every register ("000"; the field
+    // trimmed and zero-filled), items and payments in the file's order; a second header
+    // with a DAV number already read is passed over with its lines. `naoRegistro` counts
+    // the non-blank lines that are none of the three records: a copy that holds one
+    // cannot be taken whole.
+    static std::vector<std::vector<TRegistroArquivo>> Esperados(
+        const QByteArray& copia, int& naoRegistro, bool& repetido)
+    {
+        std::vector<std::vector<TRegistroArquivo>> pedidos;
+        QStringList davs;
+        naoRegistro = 0;
+        repetido = false;
+        bool aceito = false;
+        const QList<QByteArray> linhas = copia.split('\n');
+        for (int n = 0; n < linhas.size(); ++n) {
+            QByteArray bruto = linhas[n];
+            if (bruto.endsWith('\r'))
+                bruto.chop(1);
+            const QString linha = FromWin1252(bruto);
+            if (linha.trimmed().isEmpty())
+                continue;
+            const QChar tipo = linha.size() < 2 ? QChar() : linha.at(1).toUpper();
+            if (!linha.startsWith(u'|') || (tipo != u'N' && tipo != u'I' && tipo != u'P')) {
+                ++naoRegistro;
+                continue;
+            }
+            TRegistroArquivo r { n + 1, tipo, bruto, linha.split(u'|') };
+            r.campos.removeLast();
+            if (tipo == u'N') {
+                const QString caixa = r.campos.value(2).trimmed().rightJustified(3, u'0');
+                const QString dav = r.campos.value(3);
+                aceito = (caixa == QLatin1String("001") || caixa == QLatin1String("000"))
+                    && !davs.contains(dav);
+                repetido = repetido || davs.contains(dav);
+                if (aceito) {
+                    davs << dav;
+                    pedidos.push_back({ r });
+                }
+            } else if (aceito) {
+                pedidos.back().push_back(r);
+            }
+        }
+        return pedidos;
+    }
+};
+
 // Damaged copies of a valid file (bytes changed, dropped, doubled, cut, other
-// separators): each one is imported whole (and deleted) or refused, and a refused file
-// stores nothing. PELK_FUZZ_ITERATIONS asks for longer runs.
-TEST_F(ImportaDAVTest, DamagedCopiesAreImportedWholeOrRefusedByLine)
+// separators): each one is either taken, and then every record line of it is stored with
+// the values its fields hold (the same as the undamaged file's wherever the line was not
+// damaged) and the file deleted, or refused naming the line at fault, storing nothing and
+// keeping the file. PELK_FUZZ_ITERATIONS asks for longer runs.
+TEST_F(ImportaDAVDanificadoTest, DamagedCopiesAreImportedWholeOrRefusedByLine)
 {
     QFile amostra(PastaCasos() + QStringLiteral("/caixa_000/pedidos.txt"));
     ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
     const QByteArray inteiro = amostra.readAll();
+    ASSERT_TRUE(Pedidos().isEmpty());
+    const QString arquivo = ExePath(QStringLiteral("pedidos.txt"));
+    const auto importa = [&](const QByteArray& bytes, QStringList& mensagens) {
+        GravaArquivo(arquivo, bytes);
+        DialogosAceitos dialogos; // a damaged file may be refused at any line
+        const bool aceito = DmTrevolo->CarregaDadosClientDataSet(arquivo);
+        mensagens = dialogos.textos;
+        return aceito;
+    };
+
+    // The undamaged file, twice: the columns that differ between the two (ids, numbers
+    // drawn from generators) are not compared.
+    QStringList mensagens;
+    ASSERT_TRUE(importa(inteiro, mensagens));
+    const std::vector<TRegistroGravado> modelo = Gravados();
+    ApagaPedidos();
+    ASSERT_TRUE(importa(inteiro, mensagens));
+    const std::vector<TRegistroGravado> outra = Gravados();
+    ApagaPedidos();
+    ASSERT_EQ(modelo.size(), 4u); // header, two items, one payment
+    ASSERT_EQ(outra.size(), modelo.size());
+    QSet<QString> variaveis;
+    for (size_t i = 0; i < modelo.size(); ++i)
+        for (auto c = modelo[i].colunas.cbegin(); c != modelo[i].colunas.cend(); ++c)
+            if (outra[i].colunas.value(c.key()) != c.value())
+                variaveis << c.key();
+    int naoRegistro = 0;
+    bool repetido = false;
+    const std::vector<std::vector<TRegistroArquivo>> pedidosInteiros
+        = Esperados(inteiro, naoRegistro, repetido);
+    ASSERT_EQ(pedidosInteiros.size(), 1u);
+    const std::vector<TRegistroArquivo>& linhasInteiras = pedidosInteiros[0];
+    ASSERT_EQ(linhasInteiras.size(), modelo.size());
+    // The undamaged file stores what its fields say, but for what the order's rules
+    // work out again.
+    for (size_t i = 0; i < modelo.size(); ++i) {
+        for (const TCampoLido& c : LidosDo(modelo[i].tipo)) {
+            if (!ObraDasRegras(
+                    modelo[i].tipo, c.campo, linhasInteiras[i].campos.value(c.campo - 1))) {
+                EXPECT_EQ(modelo[i].lidos.value(QLatin1String(c.coluna)),
+                    ValorDoCampo(linhasInteiras[i].campos.value(c.campo - 1), c.tipo))
+                    << c.coluna;
+            }
+        }
+    }
+
+    // First each field of each line in turn replaced by a byte no number, date or time
+    // holds and by a text longer than any column (an item's product also by one that is
+    // not registered), so that every refusal of a field is met on every run; then the
+    // damaged copies.
+    std::vector<QByteArray> copias;
+    const QList<QByteArray> linhasDoArquivo = inteiro.split('\n');
+    for (int l = 0; l < linhasDoArquivo.size(); ++l) {
+        for (int k = 2; k < linhasDoArquivo[l].count('|'); ++k) {
+            QList<QByteArray> trocas { QByteArray("?"), QByteArray(300, 'A') };
+            if (linhasDoArquivo[l].startsWith("|I|") && k == 2)
+                trocas << QByteArray("7"); // a product that is not registered
+            for (const QByteArray& troca : trocas) {
+                QList<QByteArray> partes = linhasDoArquivo[l].split('|');
+                partes[k] = troca;
+                QList<QByteArray> linhas = linhasDoArquivo;
+                linhas[l] = partes.join('|');
+                copias.push_back(linhas.join('\n'));
+            }
+        }
+    }
     const int voltas = VoltasDeDano(150);
+    ASSERT_GT(voltas, 0);
     QRandomGenerator sorte(20261213);
     const TDano tipos { BytesDe("|\r\n.,;0-9Nn\xff\x00 IP") };
-    for (int volta = 0; volta < voltas; ++volta) {
-        const QByteArray dano = Danifica(inteiro, sorte, tipos);
+    for (int volta = 0; volta < voltas; ++volta)
+        copias.push_back(Danifica(inteiro, sorte, tipos));
+    int aceitos = 0;
+    int recusados = 0;
+    for (int volta = 0; volta < int(copias.size()); ++volta) {
+        const QByteArray& dano = copias[volta];
         SCOPED_TRACE(DescreveDano(volta, dano));
-        const QList<int> antes = Pedidos();
-        const QString arquivo = ExePath(QStringLiteral("pedidos.txt"));
-        QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(dano);
-        f.close();
-        DialogosAceitos mensagens; // a damaged file may be refused at any line
-        if (DmTrevolo->CarregaDadosClientDataSet(arquivo))
-            EXPECT_FALSE(QFile::exists(arquivo));
-        else
-            EXPECT_EQ(Pedidos(), antes) << mensagens.textos.join(u'\n').toStdString();
+        const std::vector<std::vector<TRegistroArquivo>> pedidos
+            = Esperados(dano, naoRegistro, repetido);
+        if (!importa(dano, mensagens)) {
+            ++recusados;
+            EXPECT_TRUE(Pedidos().isEmpty());
+            EXPECT_TRUE(QFile::exists(arquivo));
+            if (mensagens.isEmpty()) {
+                // Refused without a word only when no header is this register's.
+                EXPECT_TRUE(pedidos.empty()) << "refused without a message";
+                continue;
+            }
+            ASSERT_EQ(mensagens.size(), 1) << mensagens.join(u'\n').toStdString();
+            static const QRegularExpression kLinha(
+                QStringLiteral("^Linha ([0-9]+) do arquivo de pedidos: "));
+            const QRegularExpressionMatch m = kLinha.match(mensagens[0]);
+            ASSERT_TRUE(m.hasMatch()) << mensagens[0].toStdString();
+            EXPECT_GE(m.captured(1).toInt(), 1);
+            EXPECT_LE(m.captured(1).toInt(), dano.count('\n') + 1);
+            ApagaPedidos();
+            continue;
+        }
+        ++aceitos;
+        EXPECT_FALSE(QFile::exists(arquivo));
+        EXPECT_EQ(naoRegistro, 0) << "a line that is no record was passed over";
+        if (!repetido) {
+            EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'\n').toStdString();
+        }
+        const std::vector<TRegistroGravado> gravados = Gravados();
+        ApagaPedidos();
+        std::vector<const TRegistroArquivo*> registros;
+        for (const auto& p : pedidos)
+            for (const TRegistroArquivo& r : p)
+                registros.push_back(&r);
+        ASSERT_EQ(gravados.size(), registros.size());
+        // Each stored row against its line: the layout's columns hold the line's values;
+        // the others (what the order's rules work out) are the undamaged file's when the
+        // line, and for a header every line of its order, is undamaged.
+        for (size_t i = 0; i < gravados.size(); ++i) {
+            const TRegistroArquivo& r = *registros[i];
+            SCOPED_TRACE(QStringLiteral("line %1").arg(r.linha).toStdString());
+            ASSERT_EQ(gravados[i].tipo, r.tipo);
+            // An item names one of the products registered (50 and 51).
+            if (r.tipo == u'I') {
+                EXPECT_TRUE(gravados[i].lidos.value(QStringLiteral("IDPRODUTO")) == u"I:50"
+                    || gravados[i].lidos.value(QStringLiteral("IDPRODUTO")) == u"I:51");
+            }
+            for (const TCampoLido& c : LidosDo(r.tipo)) {
+                const QString coluna = QLatin1String(c.coluna);
+                if (ObraDasRegras(r.tipo, c.campo, r.campos.value(c.campo - 1)))
+                    continue;
+                EXPECT_EQ(gravados[i].lidos.value(coluna).toStdString(),
+                    ValorDoCampo(r.campos.value(c.campo - 1), c.tipo).toStdString())
+                    << coluna.toStdString() << " (field " << c.campo << ")";
+            }
+            bool intacto = pedidos.size() == 1 && registros.size() == linhasInteiras.size();
+            for (size_t k = 0; intacto && k < registros.size(); ++k)
+                intacto
+                    = registros[k]->bruto == linhasInteiras[k].bruto || (r.tipo != u'N' && k != i);
+            if (!intacto)
+                continue;
+            for (auto c = modelo[i].colunas.cbegin(); c != modelo[i].colunas.cend(); ++c) {
+                if (!variaveis.contains(c.key())) {
+                    EXPECT_EQ(
+                        gravados[i].colunas.value(c.key()).toStdString(), c.value().toStdString())
+                        << c.key().toStdString();
+                }
+            }
+        }
     }
+    // Both fates are met, or the loop proves little.
+    EXPECT_GT(aceitos, 0);
+    EXPECT_GT(recusados, 0);
+}
+
+// The round count of the damage loops from the environment: a value that is no positive
+// whole number (empty, misspelt, zero) fails the test that asks for it instead of running
+// no round and passing.
+void VoltasDoAmbiente()
+{
+    VoltasDeDano(150);
+}
+
+TEST(VoltasDeDanoTest, AValueThatIsNoPositiveNumberFailsTheLoop)
+{
+    const bool tinha = qEnvironmentVariableIsSet("PELK_FUZZ_ITERATIONS");
+    const QByteArray antes = qgetenv("PELK_FUZZ_ITERATIONS");
+    for (const char* valor : { "", "abc", "12x", "0", "-5" }) {
+        SCOPED_TRACE(valor);
+        qputenv("PELK_FUZZ_ITERATIONS", valor);
+        EXPECT_NONFATAL_FAILURE(VoltasDoAmbiente(), "rounds");
+    }
+    qputenv("PELK_FUZZ_ITERATIONS", "7");
+    EXPECT_EQ(VoltasDeDano(150), 7);
+    qunsetenv("PELK_FUZZ_ITERATIONS");
+    EXPECT_EQ(VoltasDeDano(150), 150);
+    if (tinha)
+        qputenv("PELK_FUZZ_ITERATIONS", antes);
 }
 
 // A file stopped by an error is kept; once corrected it is read again. The refused file

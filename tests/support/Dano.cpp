@@ -2,6 +2,7 @@
 #include "support/Dano.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 
 QByteArray Danifica(const QByteArray& inteiro, QRandomGenerator& sorte, const TDano& dano)
 {
@@ -37,9 +38,21 @@ QByteArray Danifica(const QByteArray& inteiro, QRandomGenerator& sorte, const TD
 
 int VoltasDeDano(int padrao)
 {
-    return qEnvironmentVariableIsSet("PELK_FUZZ_ITERATIONS")
-        ? qEnvironmentVariableIntValue("PELK_FUZZ_ITERATIONS")
-        : padrao;
+    int voltas = padrao;
+    if (qEnvironmentVariableIsSet("PELK_FUZZ_ITERATIONS")) {
+        // An empty or misspelt value would run no round and pass: it fails the test.
+        const QString texto = qEnvironmentVariable("PELK_FUZZ_ITERATIONS");
+        bool ok = false;
+        voltas = texto.toInt(&ok);
+        if (!ok) {
+            ADD_FAILURE() << "PELK_FUZZ_ITERATIONS=\"" << texto.toStdString()
+                          << "\" is not a number of rounds";
+            return 0;
+        }
+    }
+    if (voltas <= 0)
+        ADD_FAILURE() << "a damage loop of " << voltas << " rounds proves nothing";
+    return voltas;
 }
 
 std::string DescreveDano(int volta, const QByteArray& dano)

@@ -41,7 +41,8 @@ template <std::size_t N> QByteArray BytesDe(const char (&literal)[N])
 QByteArray Danifica(const QByteArray& inteiro, QRandomGenerator& sorte, const TDano& dano);
 
 // How many damaged copies a loop runs: PELK_FUZZ_ITERATIONS when set (the long runs of
-// tools/fuzz.sh), `padrao` otherwise.
+// tools/fuzz.sh), `padrao` otherwise. A value that is not a positive whole number fails
+// the running test (and gives 0 rounds).
 int VoltasDeDano(int padrao);
 
 // The damaged bytes in a printable form, for a failure's trace.
