@@ -492,9 +492,10 @@ public:
     // printing; nothing without the opening. Raises when the printer did not take it.
     void EmitirConferenciaMesaNFCe(int pID);
     // The sale order of opening pIDMesa with its items at the table's prices, cancelled
-    // ones included, saved in one transaction; its ID. 0 when there is no such opening
-    // or an item could not be added (nothing of the order is then left, in the database
-    // or in the order datasets). Bulk items keep their stored weight.
+    // ones included, saved in one transaction; its ID. 0 when there is no such opening,
+    // when it is no longer open or already has a live order (another register is
+    // closing it), or when an item could not be added (nothing of the order is then left, in the
+    // database or in the order datasets). Bulk items keep their stored weight.
     int RegistraFechamentoMesa(int pIDMesa);
     // Closes every opening with status 0 opened on or before pData (all when pData is
     // 0) into a fiscal coupon, then prints the tables still open, if any. A coupon that
@@ -735,6 +736,9 @@ public:
     bool IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV);
     // The opened coupon's counters, date and customer onto the current order, saved.
     bool CarimbaPedidoCupom(bool pDAV);
+    // Marks the new order of CdsPedidos as this register's (CAIXA and the printer's
+    // serial) before it is first saved: another register's recovery never takes it.
+    void MarcaPedidoDoCaixa();
     // Sells the current order of CdsPedidos on a fiscal coupon, every flow alike: the
     // coupon customer, the opening, each item (one cancelled on the order is cancelled
     // on the coupon by the number the printer gave it), the subtotal, the payments, the
@@ -747,11 +751,11 @@ public:
     // database lacks is stored; a coupon open on the printer that no sale in progress
     // here owns (the current order of CdsPedidos with its COO) is cancelled, saying so;
     // each order not cancelled that `filtro` (a condition on pedido p, which may name
-    // :pCOO, the printer's last COO) selects, unstamped or stamped by this register's
-    // printer, is handed to `conclui` when its coupon is the printer's last document and
-    // stands (the run died before writing the sale; `conclui` writes it as the flow
-    // would have). Otherwise it goes to `devolve`, which writes in a unit of work of its
-    // own what the flow makes of it (a fueling goes back to pending, a pending order
+    // :pCOO, the printer's last COO) selects, of this register and its printer (or of
+    // an earlier day with neither register nor coupon), is handed to `conclui` when its coupon is
+    // the printer's last document and stands (the run died before writing the sale; `conclui`
+    // writes it as the flow would have). Otherwise it goes to `devolve`, which writes in a unit of
+    // work of its own what the flow makes of it (a fueling goes back to pending, a pending order
     // back to COO 0); without one it is marked cancelled. This happens before an open
     // coupon is cancelled. A coupon the printer cancelled does not stand, though the
     // order still carries its COO. False, with the reason shown, when the printer or the
@@ -934,14 +938,21 @@ public:
     // on; false, with no message, when there is none or the database refused it.
     bool Grava_MovCaixa(
         const QString& fHistorico, const QString& fOrigem, const QString& fDC, Currency fValor);
+    // The same rule for the cash a sale's payment brings in: a credit of order fIDPedido
+    // (origin "MOVIMENTO") on this point of sale's open register, written in the caller's
+    // transaction; false when none is open. A database error goes up to the caller.
+    bool GravaMovCaixaPedido(const QString& fHistorico, double fValor, int fIDPedido);
+    // True when this point of sale's register (CAIXA = PAFECF->gCaixa) is open.
+    bool CaixaAbertoNestePDV();
     // The opening date and operator's login of this point of sale's open register (the
     // first the database gives); false, 0 and empty when none is open.
     bool VerificaCaixaAberto(QString& NomeOperador, TDateTime& DataCaixa);
     // True when no register at all, of any point of sale, is open.
     bool VerificaUltimoCaixaAberto();
-    // Closes the first open register opened on DataFechamento (today for 0 or less) with
-    // the balance of that date's movements and the four values informed; nothing when
-    // there is none. A closing that fails is dropped from CdsCaixa.
+    // Closes this point of sale's open register (CAIXA = PAFECF->gCaixa) opened on
+    // DataFechamento (today for 0 or less) with the balance of its own movements of that
+    // date and the four values informed; nothing when there is none. A closing that fails is
+    // dropped from CdsCaixa.
     void GravaFechamentoCaixaDiario(
         TDateTime DataFechamento, double Dinheiro, double Cartao, double Cheque, double Outros);
     void CdsCaixaNewRecord(TDataSet* DataSet);
@@ -1166,8 +1177,9 @@ public:
     // printed) or any error; coupons closed before stay closed.
     bool LocalizaEmiteAbastecPendente(int pNumBomba);
     // Creates the sale order of the current fueling of DmPosto->CdsAbastecimentos1: the
-    // order, its fuel item with the approximate taxes and one cash payment line;
-    // returns the order's ID.
+    // order, its fuel item with the approximate taxes and one cash payment line, marked
+    // as this register's; returns the order's ID, 0 when refused (the reason shown),
+    // -1 when the fueling is no longer pending (another register took it).
     int RegistraCupomAbastPendente();
     // Cancels the current order of a pending fueling and puts its fuelings back to
     // pending, for a later run to document them.

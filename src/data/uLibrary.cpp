@@ -903,14 +903,23 @@ bool VerificaEstoqueSuficiente(int pIDProd, double pQuant)
 
 void TotalizaCaixaDia(TDateTime pData)
 {
+    TotalizaCaixaDia(pData, 0);
+}
+
+void TotalizaCaixaDia(TDateTime pData, int pIDCaixa)
+{
     gTotalDebitoCaixa = Currency();
     gTotalCreditoCaixa = Currency();
     TSQLQuery query;
     query.SetSQLConnection(ConexaoAberta());
     query.SQL() << QStringLiteral("select caixa_mov.dc,sum(caixa_mov.valor) from caixa_mov")
-                << QStringLiteral("where caixa_mov.data_mov = :pData")
-                << QStringLiteral("group by caixa_mov.dc");
+                << QStringLiteral("where caixa_mov.data_mov = :pData");
+    if (pIDCaixa > 0)
+        query.SQL() << QStringLiteral("and caixa_mov.id_caixa = :pIDCaixa");
+    query.SQL() << QStringLiteral("group by caixa_mov.dc");
     query.ParamByName(QStringLiteral("pData"))->SetAsDate(pData);
+    if (pIDCaixa > 0)
+        query.ParamByName(QStringLiteral("pIDCaixa"))->SetAsInteger(pIDCaixa);
     query.Open();
     for (query.First(); !query.Eof(); query.Next()) {
         const QString dc = Trim(query.Fields(0)->AsString());

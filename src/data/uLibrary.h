@@ -365,6 +365,9 @@ bool VerificaEstoqueSuficiente(int pIDProd, double pQuant);
 // Sums the cash movements of the date into gTotalDebitoCaixa ("D" lines) and
 // gTotalCreditoCaixa ("C" lines); both are 0 for a day without movements.
 void TotalizaCaixaDia(TDateTime pData);
+// The same for the movements of the date of register pIDCaixa only (every register's
+// for 0 or less).
+void TotalizaCaixaDia(TDateTime pData, int pIDCaixa);
 // True when the stock of the date's month is closed for the current company.
 bool VerificaFechamentoMes(TDateTime pData);
 // Sets the product's purchase price (`pTipo` 0) or sale price (`pTipo` 1). Any other

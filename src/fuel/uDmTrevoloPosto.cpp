@@ -33,6 +33,10 @@ QString Bico2(const QString& codigo)
     return CompletaZerosEsquerda(QString::number(StrToInt(Trim(codigo))), 2);
 }
 
+const QString kSemCaixaAberto
+    = QStringLiteral("Não há caixa aberto neste ponto de venda (caixa %1). Abra o caixa "
+                     "para emitir o cupom dos abastecimentos pendentes.");
+
 double Trunca(int decimais, double valor)
 {
     return TruncaDecimais(decimais, valor).ToDouble();
@@ -61,15 +65,39 @@ int TDmTrevolo::RegistraCupomAbastPendente()
 {
     TClientDataSet* pedido = CdsPedidos.get();
     TClientDataSet* abast = DmPosto->CdsAbastecimentos1.get();
+    const int idAbastecimento
+        = abast->Active() && !abast->IsEmpty() ? Campo(abast, "ID")->AsInteger() : 0;
     int id = 0;
     // The order, its item and its payment line are one unit: an item refused leaves no
     // order behind that would hold the fueling as documented.
     const auto registra = [&]() -> bool {
         id = 0;
+        // The fueling is locked for the unit, and taken only when it is still pending:
+        // the list was read before, and another register may have made its order since.
+        if (idAbastecimento > 0) {
+            TSQLQuery trava;
+            trava.SetSQLConnection(gConexao);
+            trava.SQL() << QStringLiteral(
+                "update abastecimentos a set a.status_abastec = a.status_abastec")
+                        << QStringLiteral("where a.id = :pID")
+                        << QStringLiteral("and (a.status_abastec = 1 or a.status_abastec = 3)")
+                        << QStringLiteral("and (a.coo_cupom is null or a.coo_cupom = 0)")
+                        << QStringLiteral("and not(exists(select i.id from pedido p")
+                        << QStringLiteral("inner join pedido_itens i on p.id = i.idpedido")
+                        << QStringLiteral("where i.id_abastecimento = a.id")
+                        << QStringLiteral("and i.cfop <> '5929'")
+                        << QStringLiteral("and p.cancelado = 'N'))");
+            trava.ParamByName(QStringLiteral("pID"))->SetAsInteger(idAbastecimento);
+            if (trava.ExecSQL() == 0) {
+                id = -1;
+                return true;
+            }
+        }
         Dados_Pedido(0, 0);
         Dados_PedidoItens(0);
         Dados_PedidoFP(0, false);
         pedido->Append();
+        MarcaPedidoDoCaixa();
         if (DmClientes->Dados_Contato(Campo(pedido, "IDCLIENTE")->AsInteger()))
             PreencheDadosCliente(0);
         Campo(pedido, "DATA_PEDIDO")->SetAsDateTime(DataAtual());
@@ -243,12 +271,32 @@ bool TDmTrevolo::LocalizaEmiteAbastecPendente(int pNumBomba)
                                "and i.id_abastecimento > 0)"),
                 conclui, descarta))
             return false;
+        // The orders are paid in the settings' payment form.
+        const auto pagaNoCaixa = [this] {
+            TClientDataSet* config = CdsConfig.get();
+            if (!config->Active() || config->IsEmpty())
+                return false;
+            Dados_FormaPagto();
+            TClientDataSet* formas = CdsFormaPag.get();
+            return formas->Locate(
+                       QStringLiteral("ID"), Campo(config, "FORMAPAG_PADRAO")->AsInteger())
+                && Campo(formas, "MOVIMENO_CAIXA")->AsString() == QLatin1String("S");
+        };
         DmPosto->Dados_Abastecimentos1(0, 0);
         TClientDataSet* abast = DmPosto->CdsAbastecimentos1.get();
         for (abast->First(); !abast->Eof(); abast->Next()) {
+            // The cash of a coupon paid in a form that moves the register goes to this
+            // point of sale's open register: without one nothing is sold.
+            if (pagaNoCaixa() && !CaixaAbertoNestePDV()) {
+                MessageDlg(kSemCaixaAberto.arg(PAFECF->gCaixa), TMsgDlgType::mtWarning, mbOK);
+                return false;
+            }
             const int id = RegistraCupomAbastPendente();
+            // A fueling another register took since the list was read is its own.
+            if (id < 0)
+                continue;
             // A fueling whose item was refused stays pending; the reason was shown.
-            if (id <= 0)
+            if (id == 0)
                 return false;
             TClientDataSet* pedido = CdsPedidos.get();
             if (!Dados_Pedido(id, 0) || Campo(pedido, "COO")->AsInteger() != 0)
@@ -348,20 +396,12 @@ bool TDmTrevolo::ConfirmaCupomAbastecimento(int pIDPedido, double pTotal)
                     QString(), Campo(pedido, "DATA_PEDIDO")->AsDateTime(), valor / parcelas))
                 return false;
         }
+        // The cash goes to this point of sale's open register; with none open (closed
+        // since the run began) the sale is not written.
         if (Campo(formas, "MOVIMENO_CAIXA")->AsString() == QLatin1String("S")
-            && Dados_Caixa(DataAtual(), false)) {
-            Dados_CaixaMov(TDateTime());
-            TClientDataSet* mov = CdsCaixaMov.get();
-            mov->Append();
-            Campo(mov, "HISTORICO")->SetAsString(historico);
-            Campo(mov, "ORIGEM")->SetAsString(QStringLiteral("MOVIMENTO"));
-            Campo(mov, "DC")->SetAsString(QStringLiteral("C"));
-            Campo(mov, "VALOR")->SetAsFloat(valor);
-            Campo(mov, "IDPEDIDO")->SetAsInteger(pIDPedido);
-            if (!GravaDados(mov)) {
-                DescartaAlteracoes(mov);
-                return false;
-            }
+            && !GravaMovCaixaPedido(historico, valor, pIDPedido)) {
+            MessageDlg(kSemCaixaAberto.arg(PAFECF->gCaixa), TMsgDlgType::mtWarning, mbOK);
+            return false;
         }
     }
     return true;

@@ -54,6 +54,34 @@ TField* Campo(TDataSet* ds, const char* nome)
     return ds->FieldByName(QLatin1String(nome));
 }
 
+// One movement of today into the open register of point of sale `caixa` (the latest
+// when several), whatever CdsCaixa stands on: with several registers on the server,
+// its current row may be another's, or none. The rows written: 0 when none is open.
+int InsereMovCaixa(const QString& caixa, const QString& historico, const QString& origem,
+    const QString& dc, double valor, int idPedido)
+{
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL() << QStringLiteral("insert into caixa_mov (id, id_caixa, data_mov, historico, "
+                                "origem, dc, valor, idfunc, idpedido)")
+              << QStringLiteral("select first 1 gen_id(caixa_mov_id,1), c.id, "
+                                "cast(:data_mov as timestamp), cast(:historico as varchar(50)), "
+                                "cast(:origem as varchar(20)), cast(:dc as char(1)), "
+                                "cast(:valor as double precision), c.idfunc, "
+                                "cast(:idpedido as integer)")
+              << QStringLiteral("from caixa c where c.data_fechamento is null")
+              << QStringLiteral("and c.caixa = ") + ParametroTexto(QStringLiteral("pCaixa"))
+              << QStringLiteral("order by c.id desc");
+    qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(caixa);
+    qry.ParamByName(QStringLiteral("data_mov"))->SetAsDate(DataAtual());
+    qry.ParamByName(QStringLiteral("historico"))->SetAsString(historico);
+    qry.ParamByName(QStringLiteral("origem"))->SetAsString(origem);
+    qry.ParamByName(QStringLiteral("dc"))->SetAsString(dc);
+    qry.ParamByName(QStringLiteral("valor"))->SetAsFloat(valor);
+    qry.ParamByName(QStringLiteral("idpedido"))->SetAsInteger(idPedido);
+    return qry.ExecSQL();
+}
+
 } // namespace
 
 void TDmTrevolo::MontaCaixa()
@@ -138,32 +166,32 @@ bool TDmTrevolo::Grava_MovCaixa(
     // The callers read only the answer: a movement that could not be written is simply
     // not there, and they say so in their own words.
     try {
-        // Into this point of sale's open register, whichever register the cash dataset
-        // stands on: with several registers on the server, the current row of CdsCaixa
-        // may be another's, or none.
-        TSQLQuery qry;
-        qry.SetSQLConnection(gConexao);
-        qry.SQL() << QStringLiteral("insert into caixa_mov (id, id_caixa, data_mov, historico, "
-                                    "origem, dc, valor, idfunc, idpedido)")
-                  << QStringLiteral(
-                         "select first 1 gen_id(caixa_mov_id,1), c.id, "
-                         "cast(:data_mov as timestamp), cast(:historico as varchar(50)), "
-                         "cast(:origem as varchar(20)), cast(:dc as char(1)), "
-                         "cast(:valor as double precision), c.idfunc, 0")
-                  << QStringLiteral("from caixa c where c.data_fechamento is null")
-                  << QStringLiteral("and c.caixa = ") + ParametroTexto(QStringLiteral("pCaixa"))
-                  << QStringLiteral("order by c.id desc");
-        qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
-        qry.ParamByName(QStringLiteral("data_mov"))->SetAsDate(DataAtual());
-        qry.ParamByName(QStringLiteral("historico"))->SetAsString(fHistorico);
-        qry.ParamByName(QStringLiteral("origem"))->SetAsString(fOrigem);
-        qry.ParamByName(QStringLiteral("dc"))->SetAsString(fDC);
-        qry.ParamByName(QStringLiteral("valor"))->SetAsFloat(fValor.ToDouble());
         // Without an open register here nothing is written, and the caller says so.
-        return qry.ExecSQL() > 0;
+        return InsereMovCaixa(PAFECF->gCaixa, fHistorico, fOrigem, fDC, fValor.ToDouble(), 0) > 0;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool TDmTrevolo::GravaMovCaixaPedido(const QString& fHistorico, double fValor, int fIDPedido)
+{
+    return InsereMovCaixa(PAFECF->gCaixa, fHistorico, QStringLiteral("MOVIMENTO"),
+               QStringLiteral("C"), fValor, fIDPedido)
+        > 0;
+}
+
+bool TDmTrevolo::CaixaAbertoNestePDV()
+{
+    TSQLQuery qry;
+    qry.SetSQLConnection(gConexao);
+    qry.SQL() << QStringLiteral("select count(*) from caixa c")
+              << QStringLiteral("where c.data_fechamento is null")
+              << QStringLiteral("and c.caixa = ") + ParametroTexto(QStringLiteral("pCaixa"));
+    qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    qry.Open();
+    const bool aberto = qry.Fields(0)->AsInteger() > 0;
+    qry.Close();
+    return aberto;
 }
 
 bool TDmTrevolo::VerificaCaixaAberto(QString& NomeOperador, TDateTime& DataCaixa)
@@ -205,11 +233,15 @@ void TDmTrevolo::GravaFechamentoCaixaDiario(
 {
     if (DataFechamento.Value() <= 0)
         DataFechamento = DataAtual();
+    // This point of sale's register, with its own movements of the date: with several
+    // points of sale on the server, each closes its own.
     if (!Dados_Caixa(DataFechamento, true))
         return;
-    TotalizaCaixaDia(DataFechamento);
-
     TClientDataSet* cds = CdsCaixa.get();
+    if (!cds->Locate(QStringLiteral("CAIXA"), PAFECF->gCaixa))
+        return;
+    TotalizaCaixaDia(DataFechamento, Campo(cds, "ID")->AsInteger());
+
     bool gravou = false;
     try {
         if (cds->State() != dsEdit && cds->State() != dsInsert)

@@ -123,6 +123,16 @@ bool TDmTrevolo::IncluirCupomExecute(QString& Mensagem, bool pDAV, bool pPV)
     return gravado;
 }
 
+void TDmTrevolo::MarcaPedidoDoCaixa()
+{
+    TClientDataSet* pedidos = CdsPedidos.get();
+    TACBrECF& ecf = *DmAcBr->ACBrECF1;
+    Campo(pedidos, "CAIXA")->SetAsString(PAFECF->gCaixa);
+    // An NFC-e cash register may have no printer to ask.
+    Campo(pedidos, "NUMSERIEECF")
+        ->SetAsString(gEmiteNFCe != 0 && !ecf.Ativo() ? QString() : ecf.NumSerie());
+}
+
 bool TDmTrevolo::CarimbaPedidoCupom(bool pDAV)
 {
     TClientDataSet* pedidos = CdsPedidos.get();
@@ -506,7 +516,13 @@ bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
             return true;
 
         // The orders the dead run left (none looked for without a filter), read whole
-        // first: concluding one reopens the order datasets.
+        // first: concluding one reopens the order datasets. Only this register's: an
+        // order carries its register and printer from the moment it is made, and one of
+        // another register may be in the middle of its sale (a dead register's orders
+        // are healed by that register's next run). An order of an earlier day that
+        // never got a coupon nor a register was left by a run of a version that marked
+        // its orders only with the coupon: no sale goes on across days, so it is healed
+        // by whichever register runs first; one of today is left alone.
         std::vector<std::pair<int, int>> pendentes;
         std::optional<TACBrECFUltimoCupom> ultimo;
         if (!filtro.isEmpty()) {
@@ -514,12 +530,14 @@ bool TDmTrevolo::RetomaVendaInterrompida(const QString& filtro,
             q.SetSQLConnection(gConexao);
             q.SQL() << QStringLiteral("select p.id, coalesce(p.coo, 0) from pedido p")
                     << QStringLiteral("where coalesce(p.cancelado, 'N') <> 'S'")
-                    << QStringLiteral("and (coalesce(p.coo, 0) = 0 or (p.caixa = :pCaixa")
-                    << QStringLiteral("and p.numserieecf = :pSerie))")
+                    << QStringLiteral("and ((p.caixa = :pCaixa and p.numserieecf = :pSerie)")
+                    << QStringLiteral("or (coalesce(p.coo, 0) = 0 and coalesce(p.caixa, '') = ''")
+                    << QStringLiteral("and p.data_pedido < :pHoje))")
                     << QStringLiteral("and (") + filtro + QStringLiteral(")")
                     << QStringLiteral("order by p.id");
             q.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
             q.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+            q.ParamByName(QStringLiteral("pHoje"))->SetAsDate(DataAtual());
             // A flow whose orders are confirmed before their coupon tells its own from
             // the sales that stand by the printer's last document, and finds the order
             // whose closed coupon it cancelled before it could put the order back (the

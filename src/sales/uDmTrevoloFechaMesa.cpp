@@ -156,6 +156,18 @@ int TDmTrevolo::RegistraFechamentoMesa(int pIDMesa)
     const bool gravado = ExecutaUnidade(
         [&] {
             idPedido = 0;
+            // The opening is locked for the unit, and its order made only while it is
+            // open without a live order: another register may be closing it right now.
+            TSQLQuery trava;
+            trava.SetSQLConnection(gConexao);
+            trava.SQL() << QStringLiteral("update mesas_abertas m set m.status = m.status")
+                        << QStringLiteral("where m.id = :pID and m.status = 0")
+                        << QStringLiteral("and not(exists(select p.id from pedido p")
+                        << QStringLiteral("where p.id_mesa = m.id")
+                        << QStringLiteral("and coalesce(p.cancelado, 'N') <> 'S'))");
+            trava.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDMesa);
+            if (trava.ExecSQL() == 0)
+                return true;
             Dados_Pedido(0, 0);
             Dados_PedidoItens(0);
             Dados_PedidoFP(0, false);
@@ -180,6 +192,7 @@ int TDmTrevolo::RegistraFechamentoMesa(int pIDMesa)
             pedido("CER")->SetAsInteger(mesa("CER_CONFERENCIA")->AsInteger());
             pedido("COO_CONF_MESA")->SetAsInteger(mesa("COO")->AsInteger());
             pedido("ID_MESA")->SetAsInteger(mesa("ID")->AsInteger());
+            MarcaPedidoDoCaixa();
             abertura->Close();
             VerificaCampos();
             if (!GravaDados(CdsPedidos.get()))

@@ -191,18 +191,100 @@ TEST_F(PendentesTest, EachPendingFuelingGetsItsOwnCoupon)
     VerificaInvarianteCupons(Virtual());
 }
 
-// A payment form that makes receivables splits the value into its instalments; without
-// a register opened today no cash movement is written.
-TEST_F(PendentesTest, ReceivablesAndNoCashMovementWithoutTodaysRegister)
+// Orders of pending fuelings that never got their coupon, found by the next run: one of
+// this register and printer is its own dead run's, cancelled and its fueling sold anew;
+// one of another register may be in the middle of its sale and is left alone, and so is
+// one of this register with another printer. One with neither register nor coupon was
+// made by a version that marked orders only with their coupon: of an earlier day it is
+// a dead run's and healed; of today it may still be in its sale and is left alone.
+TEST_F(PendentesTest, RecoveryTakesOnlyThisRegistersOrders)
+{
+    DialogosAceitos dialogos;
+    CaixaDeHoje();
+    const struct {
+        int abastecimento;
+        const char* bico;
+        const char* caixa; // null: none
+        const char* serie; // null: none
+        const char* data;
+        bool curado;
+    } casos[] = {
+        { 1, "01", "001", "BE0101", "2026-03-14", true },
+        { 2, "02", "002", "BE0202", "2026-03-14", false },
+        { 3, "07", "001", "BE0202", "2026-03-14", false },
+        { 4, "01", nullptr, nullptr, "2026-03-13", true },
+        { 5, "02", nullptr, nullptr, "2026-03-14", false },
+        { 6, "07", "002", "BE0202", "2026-03-13", false },
+    };
+    for (const auto& c : casos) {
+        Pendente(c.abastecimento, c.bico, 1000 + 100 * c.abastecimento, 10);
+        // Its order made as a run makes it, then left as that run left it.
+        DmPosto->Dados_Abastecimentos1(0, c.abastecimento);
+        const int id = DmTrevolo->RegistraCupomAbastPendente();
+        ASSERT_GT(id, 0) << c.abastecimento;
+        const auto texto = [](const char* v) {
+            return v ? QStringLiteral("'%1'").arg(QLatin1String(v)) : QStringLiteral("null");
+        };
+        Sql(QStringLiteral("update pedido set caixa = %1, numserieecf = %2, data_pedido = '%3' "
+                           "where id = %4")
+                .arg(texto(c.caixa), texto(c.serie), QLatin1String(c.data))
+                .arg(id));
+    }
+    ASSERT_EQ(Numero(QStringLiteral("select count(*) from abastecimentos where status_abastec "
+                                    "= 4")),
+        6);
+
+    DmTrevolo->xSolucaoPendentes = false;
+    ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0))
+        << dialogos.textos.join(QLatin1Char('\n')).toStdString();
+    for (const auto& c : casos) {
+        // The order left behind: cancelled when healed, untouched otherwise.
+        EXPECT_EQ(Tabela(QStringLiteral("select p.cancelado, p.confirmada from pedido p where "
+                                        "p.coo = 0 and exists(select i.id from pedido_itens i "
+                                        "where i.idpedido = p.id and i.id_abastecimento = %1)")
+                             .arg(c.abastecimento)),
+            QStringList { c.curado ? QStringLiteral("S|N") : QStringLiteral("N|N") })
+            << c.abastecimento;
+        // A healed fueling is on a coupon of this printer; another stays held, unsold.
+        EXPECT_EQ(Numero(QStringLiteral("select count(*) from abastecimentos where id = %1 and "
+                                        "status_abastec = 4 and coo_cupom > 0")
+                             .arg(c.abastecimento)),
+            c.curado ? 1 : 0)
+            << c.abastecimento;
+    }
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido where confirmada = 'S'")), 2);
+}
+
+// A payment form that makes receivables splits the value into its instalments; its cash
+// goes to this point of sale's open register, and without one nothing is sold.
+TEST_F(PendentesTest, ReceivablesAndCashMovementOnlyWithThisPointOfSalesRegister)
 {
     DialogosAceitos dialogos;
     FormaPagto("S", "S", 2, "30/60");
     Pendente(1, "01", 1244.567, 10);
+    // Without this point of sale's register open (another's does not do), nothing is
+    // sold: no coupon, no order, no receivable.
+    Sql(QStringLiteral("insert into caixa (id, data_abertura, hora_abertura, idfunc, idempresa, "
+                       "caixa, idoperador, fechado) values (2, '2026-03-14', "
+                       "'1899-12-30 07:00:00', 2, 1, '002', 2, 'N')"));
+    EXPECT_FALSE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
+    EXPECT_EQ(dialogos.textos,
+        QStringList { QStringLiteral("Não há caixa aberto neste ponto de venda (caixa 001). Abra "
+                                     "o caixa para emitir o cupom dos abastecimentos "
+                                     "pendentes.") });
+    EXPECT_TRUE(ComandosCupom().isEmpty());
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from pedido")), 0);
+    EXPECT_EQ(Numero(QStringLiteral("select count(*) from contas")), 0);
+    EXPECT_EQ(Numero(QStringLiteral("select status_abastec from abastecimentos where id = 1")), 1);
+
+    CaixaDeHoje();
+    DmTrevolo->xSolucaoPendentes = false;
     ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
-    // 58,90 billed (10 litres at 5,89) in two instalments.
+    // 58,90 billed (10 litres at 5,89) in two instalments, and its cash on register 1.
     EXPECT_EQ(Tabela(QStringLiteral("select valor_conta from contas order by id")),
         QStringList({ QStringLiteral("29,45"), QStringLiteral("29,45") }));
-    EXPECT_EQ(Numero(QStringLiteral("select count(*) from caixa_mov")), 0);
+    EXPECT_EQ(Tabela(QStringLiteral("select id_caixa, valor from caixa_mov")),
+        QStringList { QStringLiteral("1|58,9") });
 }
 
 // A payment form that makes receivables in no instalment is refused before the printer
@@ -223,6 +305,7 @@ TEST_F(PendentesTest, NoInstalmentRefusedBeforeTheCoupon)
 TEST_F(PendentesTest, CouponNotOpenedStopsTheRun)
 {
     DialogosAceitos dialogos;
+    CaixaDeHoje();
     Pendente(1, "01", 1244.567, 10);
     ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
     const int coo = Virtual().Dados().COO;
@@ -244,6 +327,7 @@ TEST_F(PendentesTest, CouponNotOpenedStopsTheRun)
 TEST_F(PendentesTest, ItemIsTheTanksProductWhateverItsBarCode)
 {
     DialogosAceitos dialogos;
+    CaixaDeHoje();
     Sql(QStringLiteral("update produtos set ean13 = '7890000000503' where id = %1").arg(kProduto));
     Pendente(1, "01", 1244.567, 10);
     ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
@@ -272,6 +356,7 @@ TEST_F(PendentesTest, RefusedItemLeavesNoOrderAndNoCoupon)
 TEST_F(PendentesTest, FuelingRefusedForItsPaymentIsDocumentedLater)
 {
     DialogosAceitos dialogos;
+    CaixaDeHoje();
     FormaPagto("S", "N", 0, "0");
     Pendente(1, "01", 1244.567, 10);
     EXPECT_FALSE(DmTrevolo->LocalizaEmiteAbastecPendente(0));

@@ -2,14 +2,18 @@
 // it runs the pending-fueling coupons of the shared data module on the virtual fiscal
 // printer kept in the executable's folder, one command line at a time.
 //
-//   instala <serial>                     a new virtual fiscal printer (rates 18% and 7%)
-//                                        and the register's settings file
+//   instala <serial> [<point of sale>]   a new virtual fiscal printer (rates 18% and 7%)
+//                                        and the register's settings file, of point of
+//                                        sale 001 unless another is given
 //   pendentes                            documents the pending fuelings on coupons
 //   remanescente <0|1>                   documents the leftover volume of the movement
 //                                        day 14/03/2026 (1: at day end)
 //   mata <command> <n> <antes|depois>    from now on, the process kills itself (SIGKILL)
 //                                        at the n-th call of the printer's command, as it
 //                                        arrives or once carried out, after "R morto"
+//   para <command> <n>                   from now on, the process stops at the n-th call
+//                                        of the printer's command, as it arrives, until
+//                                        the test lets it go on (ParaNoComando)
 //   sai                                  ends
 //
 // Its arguments are the database (a server's "host/port:path") and the executable's
@@ -25,6 +29,7 @@
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "fuel/uDmPosto.h"
+#include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
 #include "support/FakeClock.h"
@@ -41,8 +46,9 @@ namespace {
 
 constexpr int kModeloVirtual = static_cast<int>(TACBrECFModelo::ecfECFVirtual);
 
-// A new printer with this serial and the settings file its set-up writes.
-void Instala(TDmTrevolo& dm, const QString& serial)
+// A new printer with this serial and the settings file its set-up writes, of point of
+// sale `caixa`.
+void Instala(TDmTrevolo& dm, const QString& serial, const QString& caixa)
 {
     TECFVirtual& ecf = *DmAcBr->ACBrECF1->ECFVirtual();
     TECFVirtualDados dados = ecf.Dados();
@@ -53,6 +59,7 @@ void Instala(TDmTrevolo& dm, const QString& serial)
     };
     ecf.SetDados(dados);
     dm.PAFECF->gSerial = serial;
+    dm.PAFECF->gCaixa = caixa;
     dm.PAFECF->GravaArqINI(serial, QStringLiteral("0,00"), QString(), kModeloVirtual);
 }
 
@@ -104,7 +111,10 @@ int main(int argc, char** argv)
         TDmPosto posto;
         DmPosto = &posto;
         TFuncoesPAF& paf = *dm.PAFECF;
-        paf.gCaixa = QStringLiteral("001");
+        // The point of sale its set-up wrote, 001 before any.
+        paf.gCaixa = TIniFile(ExePath(QStringLiteral("ArqVerifica.ini")))
+                         .ReadString(QStringLiteral("PAFECF"), QStringLiteral("CAIXA"),
+                             QStringLiteral("001"));
         paf.gSerial = ecf.ECFVirtual()->Dados().NumSerie;
         paf.gDecimais = 2;
         paf.gModeloECF = kModeloVirtual;
@@ -125,7 +135,7 @@ int main(int argc, char** argv)
             if (comando == QStringLiteral("sai"))
                 break;
             if (comando == QStringLiteral("instala")) {
-                Instala(dm, partes.value(1));
+                Instala(dm, partes.value(1), partes.value(2, QStringLiteral("001")));
                 Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("mata")) {
                 MorreNoComando(*ecf.ECFVirtual(), partes.value(1), partes.value(2).toInt(),
@@ -138,6 +148,10 @@ int main(int argc, char** argv)
                 Escreve(posto.GeraCupomSaldoRemanescente(partes.value(1) == QStringLiteral("1"))
                         ? QStringLiteral("R ok")
                         : QStringLiteral("R falhou"));
+            } else if (comando == QStringLiteral("para")) {
+                ParaNoComando(*ecf.ECFVirtual(), partes.value(1), partes.value(2).toInt(),
+                    QString::fromLocal8Bit(argv[1]));
+                Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("pendentes")) {
                 Escreve(dm.LocalizaEmiteAbastecPendente(0) ? QStringLiteral("R ok")
                                                            : QStringLiteral("R falhou"));

@@ -9,6 +9,7 @@
 #include "sales/InvarianteCupom.h"
 #include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
+#include "support/Espera.h"
 #include "support/FirebirdServer.h"
 #include "support/PontoMorte.h"
 #include "support/TerminalRemoto.h"
@@ -609,6 +610,69 @@ TEST_F(Interrompido, EveryPrinterStepOfTheReduction)
             CuraReducao(ponto.comando != QStringLiteral("ReducaoZ") || ponto.depois);
         },
         [this] { Prepara(); });
+}
+
+// Two registers on one server, each with a printer of its own. Register 001 has made the
+// order of table 7 and is about to open its coupon when register 002 closes the open
+// tables: 002 leaves that order and table 7 alone and sells table 8; 001 then goes on,
+// sells table 7 and passes over table 8, which it listed before 002 took it. Each table
+// is on one coupon (7: 39,50; 8: 51,00), and no order was cancelled.
+TEST_F(Interrompido, ARegisterNeverTakesTheTableAnotherIsClosing)
+{
+    for (const char* sequencia : { "g_teste_chegou", "g_teste_segue" })
+        Sql(QStringLiteral("create sequence %1").arg(QLatin1String(sequencia)));
+    const QString serie2 = QStringLiteral("BE091010100011250179");
+    QTemporaryDir pasta2;
+    ASSERT_TRUE(pasta2.isValid());
+    auto caixa2 = std::make_unique<TerminalRemoto>(
+        QStringLiteral(PELK_MESAS_TERMINAL), m_banco, QStringList { pasta2.path() });
+    ASSERT_TRUE(caixa2->Pronto());
+    ASSERT_EQ(Comando(*caixa2, QStringLiteral("instala %1 002").arg(serie2)), QStringLiteral("ok"));
+    auto caixa1 = Terminal();
+    ASSERT_TRUE(caixa1);
+    ASSERT_EQ(Comando(*caixa1, QStringLiteral("para AbreCupom 1")), QStringLiteral("ok"));
+
+    caixa1->Envia(QStringLiteral("fecha"));
+    caixa1->Entrega();
+    const auto chegou = [] {
+        return Linhas(QStringLiteral("select gen_id(g_teste_chegou, 0) from rdb$database"))
+                   .value(0)
+                   .toLongLong()
+            >= 1;
+    };
+    ASSERT_TRUE(EsperaAte(chegou)) << "register 001 never reached the opening of its coupon";
+    EXPECT_EQ(Comando(*caixa2, QStringLiteral("fecha")), QStringLiteral("ok"))
+        << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_mensagens, QStringList());
+    Sql(QStringLiteral(
+        "execute block as declare n bigint; begin n = gen_id(g_teste_segue, 1); end"));
+    QStringList mensagens1;
+    EXPECT_EQ(caixa1->Resultado(mensagens1), QStringLiteral("ok"))
+        << mensagens1.join(u'\n').toStdString();
+    caixa1.reset();
+    caixa2.reset();
+
+    EXPECT_EQ(Linhas(QStringLiteral("select p.id_mesa, p.caixa, p.numserieecf, p.valor_total "
+                                    "from pedido p where p.confirmada = 'S' and p.cancelado = "
+                                    "'N' order by p.id_mesa")),
+        (QStringList { QStringLiteral("1001|001|") + kSerie + QStringLiteral("|39,5"),
+            QStringLiteral("1002|002|") + serie2 + QStringLiteral("|51") }));
+    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido where cancelado <> 'N' or "
+                                    "confirmada <> 'S'")),
+        QStringList { QStringLiteral("0") })
+        << "an order was cancelled or left unsold";
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+        (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
+    const auto dePe = [](const QString& pasta) {
+        QStringList cupons;
+        for (const TCupomJornal& c :
+            CuponsDoJornal(TECFVirtual(pasta + QStringLiteral("/ECFVirtual.ini"))))
+            if (c.Fechado && !c.Cancelado)
+                cupons << QString::number(c.Total);
+        return cupons;
+    };
+    EXPECT_EQ(dePe(m_pasta->path()), QStringList { QStringLiteral("3950") });
+    EXPECT_EQ(dePe(pasta2.path()), QStringList { QStringLiteral("5100") });
 }
 
 int main(int argc, char** argv)

@@ -9,8 +9,9 @@
 //                                               items listed (as after a click)
 //   cancela <item id>                           cancels that item of the list shown
 //   transfere <item id> <target opening id>     moves that item of the list shown
-//   instala <serial>                            a new virtual fiscal printer (two rates,
-//                                               18% and 7%) and the register's settings
+//   instala <serial> [<point of sale>]          a new virtual fiscal printer (two rates,
+//                                               18% and 7%) and the register's settings,
+//                                               of point of sale 001 unless another is given
 //   fecha                                       closes the open tables into coupons
 //   reducao                                     the Z reduction, stored in the database
 //   prevenda                                    prints and cancels every pending pre-sale
@@ -19,6 +20,10 @@
 //                                               (SIGKILL) at the n-th call of the
 //                                               printer's command, as it arrives or once
 //                                               carried out, after answering "R morto"
+//   para <command> <n>                          from now on, the process stops at the
+//                                               n-th call of the printer's command, as it
+//                                               arrives, until the test lets it go on
+//                                               (ParaNoComando)
 //   sai                                         ends
 //
 // A second argument names the executable's folder, where the virtual printer and the
@@ -36,6 +41,7 @@
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
+#include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
 #include "support/TerminalFilho.h"
@@ -87,7 +93,10 @@ public:
         DmClientes = m_clientes.get();
         DmProdutos = m_produtos.get();
         TFuncoesPAF& paf = *dm.PAFECF;
-        paf.gCaixa = QStringLiteral("001");
+        // The point of sale its set-up wrote, 001 before any.
+        paf.gCaixa = TIniFile(ExePath(QStringLiteral("ArqVerifica.ini")))
+                         .ReadString(QStringLiteral("PAFECF"), QStringLiteral("CAIXA"),
+                             QStringLiteral("001"));
         paf.gSerial = ecf.ECFVirtual()->Dados().NumSerie;
         paf.gDecimais = 2;
         paf.gModeloECF = kModeloVirtual;
@@ -104,8 +113,9 @@ public:
         DmAuxiliar = nullptr;
     }
 
-    // A new printer with this serial and the settings file its set-up writes.
-    void Instala(const QString& serial)
+    // A new printer with this serial and the settings file its set-up writes, of point
+    // of sale `caixa`.
+    void Instala(const QString& serial, const QString& caixa)
     {
         TECFVirtual& ecf = *DmAcBr->ACBrECF1->ECFVirtual();
         TECFVirtualDados dados = ecf.Dados();
@@ -120,6 +130,7 @@ public:
             ini.write("[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nCER=0\r\n");
         ini.close();
         m_dm.PAFECF->gSerial = serial;
+        m_dm.PAFECF->gCaixa = caixa;
         m_dm.PAFECF->GravaArqINI(serial, QStringLiteral("0,00"), QString(), kModeloVirtual);
     }
 
@@ -212,11 +223,16 @@ int main(int argc, char** argv)
                             ? Nome(dm.TransfereItemMesa(inteiro(2)))
                             : QStringLiteral("ausente")));
             } else if (comando == QStringLiteral("instala")) {
-                registradora().Instala(partes.value(1));
+                registradora().Instala(partes.value(1), partes.value(2, QStringLiteral("001")));
                 Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("mata")) {
                 registradora().Mata(
                     partes.value(1), inteiro(2), partes.value(3) == QStringLiteral("depois"));
+                Escreve(QStringLiteral("R ok"));
+            } else if (comando == QStringLiteral("para")) {
+                registradora();
+                ParaNoComando(*DmAcBr->ACBrECF1->ECFVirtual(), partes.value(1), inteiro(2),
+                    QString::fromLocal8Bit(argv[1]));
                 Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("fecha")) {
                 registradora();

@@ -218,17 +218,28 @@ TEST_P(FechamentoTest, ClosesTheDaysOpenRegister)
 {
     const CasoFechamento& c = GetParam();
     const TDateTime dia = c.dataZero ? hoje : ontem;
-    const int outro = AbreCaixa("002", EncodeDate(2026, 3, 10));
+    // Another point of sale's register open on the same date, with movements of its own
+    // that day: they are its register's, not this one's.
+    const int outro = AbreCaixa("002", dia);
+    Movimento(outro, dia, "C", 500);
+    Movimento(outro, dia, "D", 7);
     const int idCaixa = c.comCaixa ? AbreCaixa("001", dia) : 0;
-    // Movements of every register dated that day count.
-    Movimento(outro, dia, "C", c.creditos);
-    Movimento(outro, dia, "D", c.debitos);
-    Movimento(outro, EncodeDate(2026, 3, 10), "C", 1000);
+    // This register's movements dated that day count; one of another day does not.
+    if (c.comCaixa) {
+        Movimento(idCaixa, dia, "C", c.creditos);
+        Movimento(idCaixa, dia, "D", c.debitos);
+        Movimento(idCaixa, EncodeDate(2026, 3, 10), "C", 1000);
+    }
 
     DmTrevolo->GravaFechamentoCaixaDiario(c.dataZero ? TDateTime() : dia, 10.5, 20, 30, 40.25);
 
     EXPECT_EQ(Numero(QStringLiteral("select count(*) from caixa where fechado = 'S'")),
         c.comCaixa ? 1 : 0);
+    EXPECT_EQ(
+        Valores(
+            QStringLiteral("select fechado, data_fechamento from caixa where id = %1").arg(outro)),
+        "N|")
+        << "another point of sale's register was closed";
     if (!c.comCaixa)
         return;
     EXPECT_EQ(Valores(QStringLiteral("select fechado, data_fechamento, hora_fechamento, "
@@ -249,6 +260,39 @@ INSTANTIATE_TEST_SUITE_P(Casos, FechamentoTest,
     [](const ::testing::TestParamInfo<CasoFechamento>& info) {
         return std::string(info.param.nome);
     });
+
+// Two points of sale with their registers open on one day: each closing closes its own
+// register with its own movements. 002: 500,00 in, nothing out = 500,00. 001: 80,00 in,
+// 30,00 out = 50,00.
+TEST_F(CaixaTest, EachPointOfSaleClosesItsOwnRegisterWithItsOwnTotals)
+{
+    const int caixa2 = AbreCaixa("002", hoje);
+    const int caixa1 = AbreCaixa("001", hoje);
+    Movimento(caixa2, hoje, "C", 500);
+    Movimento(caixa1, hoje, "C", 80);
+    Movimento(caixa1, hoje, "D", 30);
+
+    DmTrevolo->PAFECF->gCaixa = QStringLiteral("001");
+    DmTrevolo->GravaFechamentoCaixaDiario(hoje, 50, 0, 0, 0);
+    const QString consulta = QStringLiteral(
+        "select caixa, fechado, valor_fechamento, valor_dinheiro from caixa order by caixa");
+    EXPECT_EQ(Valores(consulta + QStringLiteral(" rows 1")), "001|S|50|50");
+    EXPECT_EQ(Valores(QStringLiteral("select caixa, fechado, data_fechamento from caixa where "
+                                     "id = %1")
+                          .arg(caixa2)),
+        "002|N|");
+
+    DmTrevolo->PAFECF->gCaixa = QStringLiteral("002");
+    DmTrevolo->GravaFechamentoCaixaDiario(hoje, 500, 0, 0, 0);
+    EXPECT_EQ(Valores(QStringLiteral("select caixa, fechado, valor_fechamento from caixa where "
+                                     "id = %1")
+                          .arg(caixa2)),
+        "002|S|500");
+    EXPECT_EQ(Valores(QStringLiteral("select caixa, fechado, valor_fechamento from caixa where "
+                                     "id = %1")
+                          .arg(caixa1)),
+        "001|S|50");
+}
 
 // A closing whose save fails is shown and dropped: a later save of the registers does
 // not carry it.

@@ -2,11 +2,16 @@
 // cue.
 #include "support/TerminalFilho.h"
 
+#include "db/SqlExpr.h"
 #include "ecf/ECFVirtual.h"
+#include "support/DatabaseFixture.h"
+#include "support/Espera.h"
 
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 void Escreve(const QString& linha)
 {
@@ -27,5 +32,34 @@ void MorreNoComando(TECFVirtual& ecf, const QString& comando, int vez, bool depo
             return;
         Escreve(QStringLiteral("R morto"));
         std::raise(SIGKILL);
+    };
+}
+
+void ParaNoComando(TECFVirtual& ecf, const QString& comando, int vez, const QString& banco)
+{
+    // A connection of its own: the stop must not join a transaction of the code under test.
+    std::shared_ptr<TSQLConnection> sinal = DatabaseFixture::Connect(banco);
+    auto contadas = std::make_shared<int>(0);
+    ecf.Observador = [comando, vez, contadas, sinal](const QString& chamada, bool feito) {
+        if (chamada != comando || feito || ++*contadas != vez)
+            return;
+        const auto valor = [&sinal](const char* sequencia) {
+            TSQLQuery q;
+            q.SetSQLConnection(sinal.get());
+            q.SQL() << QStringLiteral("select gen_id(%1, 0) from rdb$database")
+                           .arg(QLatin1String(sequencia));
+            q.Open();
+            const qint64 v = q.Fields(0)->Value().toLongLong();
+            q.Close();
+            return v;
+        };
+        const qint64 segue = valor("g_teste_segue");
+        sinal->ExecuteDirect(QStringLiteral(
+            "execute block as declare n bigint; begin n = gen_id(g_teste_chegou, 1); end"));
+        // The bound only keeps a broken test from hanging; the test decides what comes next.
+        const auto limite
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimiteEsperaMs);
+        while (valor("g_teste_segue") == segue && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
 }

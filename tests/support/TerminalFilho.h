@@ -23,3 +23,10 @@ public:
 // `comando`, as it arrives or once carried out (`depois`), after answering "R morto":
 // a power cut at that step.
 void MorreNoComando(TECFVirtual& ecf, const QString& comando, int vez, bool depois);
+
+// From now on the process stops at the `vez`-th call of the printer's `comando`, as it
+// arrives: it moves the sequence G_TESTE_CHEGOU of database `banco` and goes on once the
+// test has moved G_TESTE_SEGUE (waiting at most kLimiteEsperaMs). The test creates both
+// sequences; sequences are outside transactions, so either side sees the other's move
+// at once.
+void ParaNoComando(TECFVirtual& ecf, const QString& comando, int vez, const QString& banco);

@@ -1,0 +1,276 @@
+// Two cash registers of one fuel station on one database server, each a process of the
+// project (posto_terminal) with a fiscal printer of its own: the pending-fueling run of
+// one never takes the sale another is making, and each coupon's cash goes to the open
+// register of the point of sale that issued it.
+#include "ecf/ECFVirtual.h"
+#include "rtl/SysUtils.h"
+#include "sales/InvarianteCupom.h"
+#include "support/ConsultaSql.h"
+#include "support/DatabaseFixture.h"
+#include "support/Espera.h"
+#include "support/FirebirdServer.h"
+#include "support/TerminalRemoto.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kSerieA = QStringLiteral("BE091010100011250178");
+const QString kSerieB = QStringLiteral("BE091010100011250179");
+const QString kSemCaixa
+    = QStringLiteral("Não há caixa aberto neste ponto de venda (caixa %1). Abra o caixa para "
+                     "emitir o cupom dos abastecimentos pendentes.");
+
+class DoisCaixasPosto : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString nome
+            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+            + QStringLiteral(".GDB");
+        ASSERT_NO_THROW(m_banco = FirebirdServer::Instance().TemplateCopy(nome));
+        m_conexao = DatabaseFixture::Connect(m_banco);
+        m_formato = FormatSettings;
+        FormatSettings = TFormatSettings::PtBR();
+        gConexao = m_conexao.get();
+        ASSERT_TRUE(m_pastaA.isValid() && m_pastaB.isValid());
+        Prepara();
+    }
+
+    void TearDown() override
+    {
+        gConexao = nullptr;
+        m_conexao.reset();
+        FormatSettings = m_formato;
+    }
+
+    // Two fuelings pending, nothing sold, nozzle 01 of 10 litres and nozzle 02 of 20
+    // litres of gasoline at 5,899 a litre: the printer bills the price cut to 5,89, so
+    // 10 x 5,89 = 58,90 and 20 x 5,89 = 117,80. A printer of its own for each register.
+    void Prepara()
+    {
+        for (const char* tabela :
+            { "pedido_itens", "pedido", "pedido_formapag", "pedido_composicao_item",
+                "classificacao", "produtos", "produto_aliquota", "estoque", "movimento_est", "ncm",
+                "config", "empresa", "contato", "forma_pagto", "controledocecf", "registro60a",
+                "registro60m", "caixa", "caixa_mov", "contas", "abastecimentos", "abast_pendente",
+                "bicos_abastec", "bombas_abastec", "tanques_abastec" })
+            Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
+        for (const char* gerador : { "PEDIDO_ID", "ABASTECIMENTOS_ID" })
+            Sql(QStringLiteral("set generator %1 to 1000").arg(QLatin1String(gerador)));
+        Sql(QStringLiteral(
+            "insert into empresa (id, razao_social, endereco, numero, bairro, cidade, uf, "
+            "cnpj_cpf, inscricao_rg) values (1, 'AUTO POSTO ESTRADA LTDA', 'RODOVIA BR 040', "
+            "'1500', 'CENTRO', 'BELO HORIZONTE', 'MG', '12.345.678/0001-95', '0623079040081')"));
+        Sql(QStringLiteral("insert into config (id_empresa, tipodoc_padrao, cliente_padrao, "
+                           "vendedor_padrao, classifica_padrao, classifica_nfce, formapag_padrao) "
+                           "values (1, 4, 1, 2, 10, 10, 3)"));
+        Sql(QStringLiteral("insert into classificacao (id, descricao, tipo, tipo_movimento, "
+                           "modelo, devolucao, apropriar_icms_ap, natop, exibe_lista) values "
+                           "(10, 'VENDA CUPOM', 1, 1, '2D', '', 'N', 'VENDA', 'S')"));
+        Sql(QStringLiteral("insert into contato (id, nome) values (1, 'CONSUMIDOR')"));
+        Sql(QStringLiteral("insert into forma_pagto (id, descricao, tipo_pagto, tipo_documento, "
+                           "gerar_conta, movimeno_caixa, forma_pagto, quant_pagtos) values (3, "
+                           "'DINHEIRO', 0, 0, 'N', 'S', '0', 1)"));
+        Sql(QStringLiteral("insert into ncm (codigo, excecao, aliq_nacional, aliq_estadual, "
+                           "aliq_municipal) values ('27101259', 0, 10, 20, 0)"));
+        Sql(QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm, "
+                           "excecao_ncm, ean13, estoque, preco_compra, preco_venda, tributacao, "
+                           "aliquota_icms, cst_interno, cfop_interno, a_granel, fracionado, "
+                           "combustivel) values (503, 'GASOLINA COMUM', 'LT', '27101259', 0, "
+                           "'7890000000503', 5000, 1, 5.899, 1, 0, '060', '5656', 'N', 'S', "
+                           "'S')"));
+        Sql(QStringLiteral("insert into tanques_abastec (id, tanque_numero, id_produto) values "
+                           "(1, 1, 503)"));
+        Sql(QStringLiteral("insert into bombas_abastec (id, bomba_numero) values (1, 1)"));
+        for (const int bico : { 1, 2 })
+            Sql(QStringLiteral("insert into bicos_abastec (id, id_tanque, id_bomba, "
+                               "bico_concentrador, preco, encerrante, ativo) values (%1, 1, 1, "
+                               "'0%1', 5.899, 0, 'S')")
+                    .arg(bico));
+        Sql(QStringLiteral("insert into abastecimentos (id, num_bico, data, hora, encerrante, "
+                           "litros, preco_unit, valor_total, status_abastec, idproduto, "
+                           "data_abast, hora_abastec, remanecente, automatico) values (1, '01', "
+                           "'2026-03-14', '1899-12-30 08:00:00', 1244.567, 10, 5.899, 58.99, 1, "
+                           "503, '2026-03-14', '1899-12-30 08:00:00', 'N', 'N')"));
+        Sql(QStringLiteral("insert into abastecimentos (id, num_bico, data, hora, encerrante, "
+                           "litros, preco_unit, valor_total, status_abastec, idproduto, "
+                           "data_abast, hora_abastec, remanecente, automatico) values (2, '02', "
+                           "'2026-03-14', '1899-12-30 08:05:00', 500, 20, 5.899, 117.98, 1, "
+                           "503, '2026-03-14', '1899-12-30 08:05:00', 'N', 'N')"));
+        // The handshake of a register stopped in the middle of its sale.
+        for (const char* sequencia : { "g_teste_chegou", "g_teste_segue" })
+            Sql(QStringLiteral("create sequence %1").arg(QLatin1String(sequencia)));
+
+        // Point of sale 001 on printer A, 002 on printer B.
+        for (const auto& [pasta, instala] :
+            { std::pair { &m_pastaA, QStringLiteral("instala %1 001").arg(kSerieA) },
+                std::pair { &m_pastaB, QStringLiteral("instala %1 002").arg(kSerieB) } }) {
+            TerminalRemoto caixa(
+                QStringLiteral(PELK_POSTO_TERMINAL), m_banco, QStringList { pasta->path() });
+            ASSERT_TRUE(caixa.Pronto());
+            ASSERT_EQ(Comando(caixa, instala), QStringLiteral("ok"));
+        }
+    }
+
+    // Register `id` of point of sale `pdv`, opened today (14/03/2026), not closed.
+    static void AbreCaixa(int id, const char* pdv)
+    {
+        Sql(QStringLiteral("insert into caixa (id, data_abertura, hora_abertura, idfunc, "
+                           "idempresa, caixa, idoperador, fechado) values (%1, '2026-03-14', "
+                           "'1899-12-30 07:00:00', 2, 1, '%2', 2, 'N')")
+                .arg(id)
+                .arg(QLatin1String(pdv)));
+    }
+
+    // A process of the register whose printer and settings are kept in `pasta`; null
+    // when it did not start.
+    std::unique_ptr<TerminalRemoto> Terminal(const QTemporaryDir& pasta)
+    {
+        auto t = std::make_unique<TerminalRemoto>(
+            QStringLiteral(PELK_POSTO_TERMINAL), m_banco, QStringList { pasta.path() });
+        if (!t->Pronto())
+            return nullptr;
+        return t;
+    }
+
+    QString Comando(TerminalRemoto& caixa, const QString& comando)
+    {
+        m_mensagens.clear();
+        caixa.Envia(comando);
+        caixa.Entrega();
+        return caixa.Resultado(m_mensagens);
+    }
+
+    static qint64 Sequencia(const char* nome)
+    {
+        return Linhas(
+            QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(QLatin1String(nome)))
+            .value(0)
+            .toLongLong();
+    }
+
+    // The coupons standing on the printer kept in `pasta`, as "COO|cents".
+    static QStringList CuponsDePe(const QTemporaryDir& pasta)
+    {
+        const TECFVirtual ecf(pasta.path() + QStringLiteral("/ECFVirtual.ini"));
+        QStringList cupons;
+        for (const TCupomJornal& c : CuponsDoJornal(ecf))
+            if (c.Fechado && !c.Cancelado)
+                cupons << QStringLiteral("%1|%2").arg(c.COO).arg(c.Total);
+        return cupons;
+    }
+
+    QTemporaryDir m_pastaA;
+    QTemporaryDir m_pastaB;
+    QString m_banco;
+    std::unique_ptr<TSQLConnection> m_conexao;
+    TFormatSettings m_formato;
+    QStringList m_mensagens;
+};
+
+} // namespace
+
+// Register 001 has made the order of fueling 1 and is about to open its coupon when
+// register 002 runs the pending fuelings: 002 leaves 001's order alone and sells only
+// fueling 2; 001 then goes on and sells fueling 1, and passes over fueling 2, which it
+// listed before 002 took it. Each fueling is on one coupon, of the printer that sold
+// it, and its cash on the register of that point of sale (002's register was opened
+// first, so "the first register of the day" would be 002's for both).
+TEST_F(DoisCaixasPosto, ARegisterNeverTakesTheSaleAnotherIsMaking)
+{
+    AbreCaixa(1, "002");
+    AbreCaixa(2, "001");
+    auto caixa1 = Terminal(m_pastaA);
+    auto caixa2 = Terminal(m_pastaB);
+    ASSERT_TRUE(caixa1 && caixa2);
+    ASSERT_EQ(Comando(*caixa1, QStringLiteral("para AbreCupom 1")), QStringLiteral("ok"));
+
+    caixa1->Envia(QStringLiteral("pendentes"));
+    caixa1->Entrega();
+    ASSERT_TRUE(EsperaAte([] { return Sequencia("g_teste_chegou") >= 1; }))
+        << "register 001 never reached the opening of its coupon";
+    EXPECT_EQ(Comando(*caixa2, QStringLiteral("pendentes")), QStringLiteral("ok"))
+        << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_mensagens, QStringList());
+    Sql(QStringLiteral("execute block as declare n bigint; begin n = gen_id(g_teste_segue, 1); "
+                       "end"));
+    QStringList mensagens1;
+    EXPECT_EQ(caixa1->Resultado(mensagens1), QStringLiteral("ok"))
+        << mensagens1.join(u'\n').toStdString();
+    EXPECT_EQ(mensagens1, QStringList());
+    caixa1.reset();
+    caixa2.reset();
+
+    // fueling | order's register | order's printer | register its cash went to | value
+    EXPECT_EQ(Linhas(QStringLiteral(
+                  "select i.id_abastecimento, p.caixa, p.numserieecf, c.caixa, m.valor from "
+                  "pedido p join pedido_itens i on i.idpedido = p.id join caixa_mov m on "
+                  "m.idpedido = p.id join caixa c on c.id = m.id_caixa where p.confirmada = 'S' "
+                  "and p.cancelado = 'N' order by i.id_abastecimento")),
+        (QStringList { QStringLiteral("1|001|") + kSerieA + QStringLiteral("|001|58,9"),
+            QStringLiteral("2|002|") + kSerieB + QStringLiteral("|002|117,8") }));
+    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido where cancelado <> 'N' or "
+                                    "confirmada <> 'S'")),
+        QStringList { QStringLiteral("0") })
+        << "an order was cancelled or left unsold";
+    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from caixa_mov")),
+        QStringList { QStringLiteral("2") });
+    // Each printer has the one coupon of its fueling: the order's COO, of its total.
+    const QString cooA = Linhas(QStringLiteral("select p.coo from pedido p join pedido_itens i "
+                                               "on i.idpedido = p.id where i.id_abastecimento = 1"))
+                             .value(0);
+    const QString cooB = Linhas(QStringLiteral("select p.coo from pedido p join pedido_itens i "
+                                               "on i.idpedido = p.id where i.id_abastecimento = 2"))
+                             .value(0);
+    EXPECT_EQ(CuponsDePe(m_pastaA), QStringList { cooA + QStringLiteral("|5890") });
+    EXPECT_EQ(CuponsDePe(m_pastaB), QStringList { cooB + QStringLiteral("|11780") });
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status_abastec, coo_cupom, numserieecf from "
+                                    "abastecimentos order by id")),
+        (QStringList { QStringLiteral("1|4|") + cooA + QLatin1Char('|') + kSerieA,
+            QStringLiteral("2|4|") + cooB + QLatin1Char('|') + kSerieB }));
+}
+
+// Only point of sale 002 has its register open: register 001 is told, and sells nothing
+// (no coupon, no order, no cash movement, both fuelings still pending); 002 then sells
+// both on its own register.
+TEST_F(DoisCaixasPosto, WithoutItsOwnOpenRegisterARegisterSellsNothing)
+{
+    AbreCaixa(1, "002");
+    Sql(QStringLiteral("insert into caixa (id, data_abertura, hora_abertura, idfunc, idempresa, "
+                       "caixa, idoperador, fechado, data_fechamento) values (2, '2026-03-13', "
+                       "'1899-12-30 07:00:00', 2, 1, '001', 2, 'S', '2026-03-13')"));
+    {
+        auto caixa1 = Terminal(m_pastaA);
+        ASSERT_TRUE(caixa1);
+        EXPECT_EQ(Comando(*caixa1, QStringLiteral("pendentes")), QStringLiteral("falhou"));
+        EXPECT_EQ(m_mensagens, QStringList { kSemCaixa.arg(QStringLiteral("001")) });
+    }
+    EXPECT_EQ(CuponsDePe(m_pastaA), QStringList());
+    EXPECT_EQ(
+        Linhas(QStringLiteral("select count(*) from pedido")), QStringList { QStringLiteral("0") });
+    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from caixa_mov")),
+        QStringList { QStringLiteral("0") });
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status_abastec from abastecimentos order by id")),
+        (QStringList { QStringLiteral("1|1"), QStringLiteral("2|1") }));
+
+    auto caixa2 = Terminal(m_pastaB);
+    ASSERT_TRUE(caixa2);
+    EXPECT_EQ(Comando(*caixa2, QStringLiteral("pendentes")), QStringLiteral("ok"))
+        << m_mensagens.join(u'\n').toStdString();
+    caixa2.reset();
+    EXPECT_EQ(Linhas(QStringLiteral("select m.id_caixa, m.valor from caixa_mov m order by "
+                                    "m.valor")),
+        (QStringList { QStringLiteral("1|58,9"), QStringLiteral("1|117,8") }));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
