@@ -17,12 +17,6 @@
 #include <ostream>
 #include <unistd.h>
 
-// Readable failures.
-inline void PrintTo(const QString& texto, std::ostream* os)
-{
-    *os << '"' << texto.toStdString() << '"';
-}
-
 // A pause moves the fake time on by its length and, while a manager of the test's folder
 // runs (the simulator, or the launcher about to become one), waits until it has gone
 // through the pause: whatever it answers to what the program left before the pause is

@@ -34,12 +34,6 @@
 #include <unistd.h>
 #include <utility>
 
-// Texts in failure messages as text.
-void PrintTo(const QString& texto, std::ostream* os)
-{
-    *os << '"' << texto.toStdString() << '"';
-}
-
 namespace {
 
 const QColor kVermelho(255, 0, 0);
