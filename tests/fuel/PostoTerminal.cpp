@@ -8,6 +8,7 @@
 //   mata <command> <n> <antes|depois>    from now on, the process kills itself (SIGKILL)
 //                                        at the n-th call of the printer's command, as it
 //                                        arrives or once carried out, after "R morto"
+//                                        (GravaArquivo: each write of a printer file)
 //   sai                                  ends
 //
 // Its arguments are the database (a server's "host/port:path") and the executable's

@@ -19,6 +19,7 @@
 //                                               (SIGKILL) at the n-th call of the
 //                                               printer's command, as it arrives or once
 //                                               carried out, after answering "R morto"
+//                                               (GravaArquivo: each write of a printer file)
 //   sai                                         ends
 //
 // A second argument names the executable's folder, where the virtual printer and the

@@ -2,6 +2,7 @@
 // and the device library it loads by name and speaks to through the standard functions.
 #include "sat/ACBrSAT.h"
 
+#include "rtl/GravaArquivo.h"
 #include "sat/ACBrSATExtrato.h"
 
 #include <QDate>
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QXmlStreamWriter>
@@ -63,8 +63,12 @@ QString SoDigitos(const QString& texto)
 // A CF-e file is replaced whole or not at all: a reader never finds half a document.
 bool GravaInteiro(const QString& nome, const QByteArray& dados)
 {
-    QSaveFile f(nome);
-    return f.open(QIODevice::WriteOnly) && f.write(dados) == dados.size() && f.commit();
+    try {
+        GravaArquivoInteiro(nome, dados);
+        return true;
+    } catch (const EInOutError&) {
+        return false;
+    }
 }
 
 } // namespace
