@@ -72,6 +72,17 @@ QString DigitosAliquota(Currency aliquota)
     return QStringLiteral("%1").arg(aliquota.Raw() / 100, 4, 10, QLatin1Char('0'));
 }
 
+// What a command printed belongs to no state the printer holds: it goes now, not only
+// at the next start. Each file is cut back to the size the saved state gives it.
+void CortaArquivos(std::initializer_list<std::pair<QString, qint64>> arquivos)
+{
+    for (const auto& [arquivo, tamanho] : arquivos) {
+        QFile f(arquivo);
+        if (tamanho >= 0 && f.exists() && f.size() > tamanho)
+            f.resize(tamanho);
+    }
+}
+
 [[noreturn]] void ArquivoInvalido(const QString& arquivo, const QString& chave)
 {
     throw EACBrECFErro(
@@ -246,6 +257,12 @@ void TECFVirtual::ReducaoZ()
     d.UltimaReducaoZ = z;
     try {
         Imprime(d.COO, QStringLiteral("RZ"), z.DataHoraEmissao, TextoReducaoZ());
+    } catch (const EACBrECFErro&) {
+        // The reduction appended to the fiscal memory goes with it.
+        CortaArquivos({ { ArquivoFita(), m_tamanhoFita }, { ArquivoJornal(), m_tamanhoJornal },
+            { ArquivoMemoriaFiscal(), m_tamanhoMemoria } });
+        m_dados = antes;
+        throw;
     } catch (...) {
         m_dados = antes;
         throw;
@@ -570,19 +587,21 @@ void TECFVirtual::Salva() const
     const qint64 fita = QFileInfo(ArquivoFita()).size();
     const qint64 jornal = QFileInfo(ArquivoJornal()).size();
     const qint64 memoria = QFileInfo(ArquivoMemoriaFiscal()).size();
+    const QByteArray conteudo
+        = ToWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     try {
-        Grava(m_arquivo, ToWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
-            false);
+        Grava(m_arquivo, conteudo, false);
     } catch (const EACBrECFErro& e) {
-        // What the command printed belongs to no state the printer holds: it goes now,
-        // not only at the next start.
-        for (const auto& [arquivo, tamanho] : { std::pair { ArquivoFita(), m_tamanhoFita },
-                 std::pair { ArquivoJornal(), m_tamanhoJornal },
-                 std::pair { ArquivoMemoriaFiscal(), m_tamanhoMemoria } }) {
-            QFile f(arquivo);
-            if (tamanho >= 0 && f.exists() && f.size() > tamanho)
-                f.resize(tamanho);
+        // Failed once in place (the folder not flushed): the printer holds this state.
+        QFile salvo(m_arquivo);
+        if (salvo.open(QIODevice::ReadOnly) && salvo.readAll() == conteudo) {
+            m_tamanhoFita = fita;
+            m_tamanhoJornal = jornal;
+            m_tamanhoMemoria = memoria;
+            return;
         }
+        CortaArquivos({ { ArquivoFita(), m_tamanhoFita }, { ArquivoJornal(), m_tamanhoJornal },
+            { ArquivoMemoriaFiscal(), m_tamanhoMemoria } });
         throw EACBrECFErro(
             QStringLiteral("Não foi possível gravar o estado do ECF Virtual. %1").arg(e.Message()));
     }
