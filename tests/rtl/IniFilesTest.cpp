@@ -273,7 +273,9 @@ TEST_F(IniFileTest, AValueWrittenAsItStandsDoesNotRewriteTheFile)
     };
     const auto antes = inode();
     TIniFile ini(Path());
+    // Checked after each write: a file replaced twice may get its first number back.
     ini.WriteInteger(QStringLiteral("geral"), QStringLiteral("DECIMAIS"), 2);
+    EXPECT_EQ(inode(), antes);
     ini.WriteString(QStringLiteral("GERAL"), QStringLiteral("decimais"), QStringLiteral("2"));
     EXPECT_EQ(inode(), antes);
     ini.WriteInteger(QStringLiteral("GERAL"), QStringLiteral("DECIMAIS"), 3);
