@@ -115,16 +115,16 @@ int AbreTemporario(const QByteArray& caminho)
 
 // Removes "<nome>.tmp" left by a process that died writing the file (or by an older
 // version of the program); one another process is writing is locked and stays.
-void RemoveSobra(const QByteArray& temporario)
+void RemoveSobra(const QByteArray& temporario, bool espera = false)
 {
     const int fd = ::open(temporario.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
     struct stat aberto {
     }, noCaminho {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &aberto) == 0 && S_ISREG(aberto.st_mode)
-        && ::stat(temporario.constData(), &noCaminho) == 0 && aberto.st_dev == noCaminho.st_dev
-        && aberto.st_ino == noCaminho.st_ino)
+    if (::flock(fd, espera ? LOCK_EX : LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &aberto) == 0
+        && S_ISREG(aberto.st_mode) && ::stat(temporario.constData(), &noCaminho) == 0
+        && aberto.st_dev == noCaminho.st_dev && aberto.st_ino == noCaminho.st_ino)
         ::unlink(temporario.constData());
     ::close(fd);
 }
@@ -248,18 +248,26 @@ void TArquivoInteiro::Confirma()
     if (FalhaPedida("renomear", m_nome))
         Falha(ENOSPC);
     if (m_semNome) {
-        // Given a name of this process's own, then renamed over the old file.
-        const QByteArray proprio = m_caminho + '.' + QByteArray::number(::getpid()) + ".tmp";
-        ::unlink(proprio.constData());
-        const QByteArray descritor = "/proc/self/fd/" + QByteArray::number(m_fd);
-        if (::linkat(
-                AT_FDCWD, descritor.constData(), AT_FDCWD, proprio.constData(), AT_SYMLINK_FOLLOW)
-                != 0
-            && ::linkat(m_fd, "", AT_FDCWD, proprio.constData(), AT_EMPTY_PATH) != 0)
+        // Named "<nome>.tmp" (locked, as a named temporary is) and renamed over the old
+        // file; a "<nome>.tmp" already there is another process's, waited for, or the
+        // leftover of one that died, removed.
+        if (::flock(m_fd, LOCK_EX) != 0)
             Falha(errno);
-        if (::rename(proprio.constData(), m_caminho.constData()) != 0) {
+        const QByteArray descritor = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (;;) {
+            if (::linkat(AT_FDCWD, descritor.constData(), AT_FDCWD, m_temporario.constData(),
+                    AT_SYMLINK_FOLLOW)
+                    == 0
+                || (errno != EEXIST
+                    && ::linkat(m_fd, "", AT_FDCWD, m_temporario.constData(), AT_EMPTY_PATH) == 0))
+                break;
+            if (errno != EEXIST)
+                Falha(errno);
+            RemoveSobra(m_temporario, true);
+        }
+        if (::rename(m_temporario.constData(), m_caminho.constData()) != 0) {
             const int erro = errno;
-            ::unlink(proprio.constData());
+            ::unlink(m_temporario.constData());
             Falha(erro);
         }
     } else if (::rename(m_temporario.constData(), m_caminho.constData()) != 0) {
