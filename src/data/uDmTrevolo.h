@@ -501,6 +501,8 @@ public:
     // 0) into a fiscal coupon, then prints the tables still open, if any. A coupon that
     // cannot be opened shows why and stops, its order kept cancelled; false then.
     bool LocalizaEmiteMesaAberta(TDateTime pData);
+    // The body of LocalizaEmiteMesaAberta; raises what the database or the disk raised.
+    bool FechaMesasAbertas(TDateTime pData);
 
     // --- detailed order receipt (sales/uDmTrevoloComprovante.cpp) ------------------------
     // Order pIDPedido as one raw job on gImpressoraCupom; a printer that cannot be

@@ -5,11 +5,11 @@
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -130,15 +130,11 @@ bool TDmTrevolo::GeraRelatorioEstoqueComposto(const QString& fNomeArquivo)
         compostos.Open();
 
         // Written beside the old listing and put in its place only when whole.
-        QSaveFile arquivo(fNomeArquivo);
-        if (!arquivo.open(QIODevice::WriteOnly))
-            throw EInOutError(arquivo.errorString());
+        TArquivoInteiro arquivo(fNomeArquivo);
 
         // The listing is a plain text file in the system's 8-bit code page.
         const auto linha = [&arquivo](const QString& texto) {
-            const QByteArray bytes = ToWin1252(texto + QStringLiteral("\r\n"));
-            if (arquivo.write(bytes) != bytes.size())
-                throw EInOutError(arquivo.errorString());
+            arquivo.Grava(ToWin1252(texto + QStringLiteral("\r\n")));
         };
         for (compostos.First(); !compostos.Eof(); compostos.Next()) {
             const int id = compostos.FieldByName(QStringLiteral("ID"))->AsInteger();
@@ -163,7 +159,8 @@ bool TDmTrevolo::GeraRelatorioEstoqueComposto(const QString& fNomeArquivo)
         }
         componentes.Close();
         compostos.Close();
-        return arquivo.commit();
+        arquivo.Confirma();
+        return true;
     } catch (const std::exception&) {
         return false;
     }

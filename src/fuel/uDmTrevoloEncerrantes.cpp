@@ -6,9 +6,9 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "fuel/uDmPosto.h"
 #include "rtl/Dialogs.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/SysUtils.h"
 
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <cmath>
 
@@ -131,12 +131,10 @@ bool TDmTrevolo::Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& 
         // The file appears whole or not at all: a run that stops leaves no half file
         // that could be taken for the period's record. Lines go out as they are made,
         // so a long period is not held in memory twice.
-        QSaveFile arquivo(pArquivo);
-        if (!arquivo.open(QIODevice::WriteOnly))
-            return false;
+        TArquivoInteiro arquivo(pArquivo);
         QStringEncoder cp1252("windows-1252");
         const auto escreve = [&](const QString& linha) {
-            arquivo.write(cp1252.encode(linha + QStringLiteral("\r\n")));
+            arquivo.Grava(cp1252.encode(linha + QStringLiteral("\r\n")));
         };
 
         TClientDataSet* empresa = CdsEmpresa.get();
@@ -186,7 +184,12 @@ bool TDmTrevolo::Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& 
         }
         q.Close();
         escreve(QStringLiteral("C9") + cnpj + ie + Zeros(QString::number(registros), 6));
-        return arquivo.commit();
+        arquivo.Confirma();
+        return true;
+    } catch (const EInOutError& e) {
+        // The old file stays; the user is told the disk is full or what failed.
+        MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
+        return false;
     } catch (const ECampoRecusado& e) {
         // No file: the user is told which fueling's value the file cannot carry.
         MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);

@@ -258,6 +258,23 @@ int TDmTrevolo::RegistraFechamentoMesa(int pIDMesa)
 
 bool TDmTrevolo::LocalizaEmiteMesaAberta(TDateTime pData)
 {
+    // An error of the database or the disk on the way (a full disk fails a page write)
+    // stops the run: it is shown, and the openings not closed stay open for the next run.
+    try {
+        return FechaMesasAbertas(pData);
+    } catch (const EAbort&) {
+        return false;
+    } catch (const Exception& e) {
+        MessageDlg(e.Message(), TMsgDlgType::mtError, mbOK);
+        return false;
+    } catch (const std::exception& e) {
+        MessageDlg(QString::fromUtf8(e.what()), TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+}
+
+bool TDmTrevolo::FechaMesasAbertas(TDateTime pData)
+{
     const auto pedido
         = [this](const char* nome) { return CdsPedidos->FieldByName(QLatin1String(nome)); };
 

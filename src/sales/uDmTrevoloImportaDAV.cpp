@@ -4,6 +4,7 @@
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TextoWin1252.h"
 #include "rtl/Win1252.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 namespace {
 
@@ -563,9 +563,5 @@ void TDmTrevolo::GravaArquivoRetornoSAT(const QString& pCodRetorno, const QStrin
         throw EInOutError(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
     const QString nome = QDir(pasta).filePath(cnpj + u'_' + numDav + QStringLiteral(".txt"));
     // Replaced whole: the sending system may read it at any moment.
-    QSaveFile arquivo(nome);
-    const QByteArray bytes = ToWin1252(linha);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size()
-        || !arquivo.commit())
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(nome));
+    GravaArquivoInteiro(nome, ToWin1252(linha));
 }

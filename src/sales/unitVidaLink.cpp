@@ -3,6 +3,7 @@
 #include "sales/unitVidaLink.h"
 
 #include "rtl/Dialogs.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TextoWin1252.h"
 #include "rtl/Win1252.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -173,11 +173,10 @@ bool TPBMVidaLink::GravaArquivo(const QString& nome, const QStringList& linhas, 
 {
     // Written under a temporary name and renamed whole: the manager polls the folder and
     // must never take a request that is still empty or half-written.
-    QSaveFile arquivo(nome);
-    const QByteArray bytes = Bytes(linhas);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size()
-        || !arquivo.commit()) {
-        erro = arquivo.errorString();
+    try {
+        GravaArquivoInteiro(nome, Bytes(linhas));
+    } catch (const EInOutError& e) {
+        erro = e.Message();
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 //   mata <command> <n> <antes|depois>    from now on, the process kills itself (SIGKILL)
 //                                        at the n-th call of the printer's command, as it
 //                                        arrives or once carried out, after "R morto"
+//                                        (GravaArquivo: each write of a printer file)
 //   para <command> <n>                   from now on, the process stops at the n-th call
 //                                        of the printer's command, as it arrives, until
 //                                        the test lets it go on (ParaNoComando)

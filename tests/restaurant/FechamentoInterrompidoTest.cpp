@@ -594,6 +594,26 @@ TEST_F(Interrompido, ReductionThePrinterMadeIsStoredByTheNextRun)
     CuraReducao(true);
 }
 
+// The Z reduction killed as each file of the printer is about to be written and once
+// it was (the fiscal memory, the tape, the journal, the state): the printer made the
+// reduction or not, and after the next runs (the Z made again when it was not) each
+// reduction is once in the fiscal memory and once in the database.
+TEST_F(Interrompido, ReductionKilledAtEachPrinterWriteLeavesEachReductionOnce)
+{
+    MataEmCadaPasso(
+        { kGravacaoDaImpressora }, [this](const PontoMorte& ponto) { return ReduzMorrendo(ponto); },
+        [this](const PontoMorte&) {
+            if (Impressora()->Dados().CRZ == 0) {
+                auto caixa = Terminal();
+                ASSERT_TRUE(caixa);
+                EXPECT_EQ(Comando(*caixa, QStringLiteral("reducao")), QStringLiteral("ok"))
+                    << m_mensagens.join(u'\n').toStdString();
+            }
+            CuraReducao(true);
+        },
+        [this] { Prepara(); });
+}
+
 // The full harness of the Z reduction: killed at every call of every printer command it
 // sends, then healed by the next run.
 TEST_F(Interrompido, EveryPrinterStepOfTheReduction)

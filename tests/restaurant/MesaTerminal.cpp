@@ -20,6 +20,7 @@
 //                                               (SIGKILL) at the n-th call of the
 //                                               printer's command, as it arrives or once
 //                                               carried out, after answering "R morto"
+//                                               (GravaArquivo: each write of a printer file)
 //   para <command> <n>                          from now on, the process stops at the
 //                                               n-th call of the printer's command, as it
 //                                               arrives, until the test lets it go on

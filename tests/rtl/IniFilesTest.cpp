@@ -2,12 +2,14 @@
 
 #include "RtlTestUtil.h"
 #include "rtl/Classes.h"
+#include "support/DiscoCheio.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -222,6 +224,63 @@ TEST_F(IniFileTest, FailedWriteRaises)
     TIniFile ini(m_dir.filePath(QStringLiteral("missing/config.ini")));
     EXPECT_THROW(ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")),
         EIniFileException);
+}
+
+// The reproducer: the settings file written on a full disk lost every line but the
+// one written (1,092 bytes became 27). Now the write fails saying why, the file keeps
+// every byte, and once the room comes back the same write goes through.
+TEST_F(IniFileTest, AFullDiskLeavesTheFileWholeAndTheNextWriteHeals)
+{
+    DiscoPequeno disco;
+    const QString nome = disco.Caminho(QStringLiteral("ArqVerifica.ini"));
+    const QByteArray antes("[GERAL]\r\nSERIAL=BE091010100011200001\r\nGT=1234,56\r\n");
+    {
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(antes);
+    }
+    TIniFile ini(nome);
+    disco.Enche();
+    try {
+        ini.WriteString(QStringLiteral("GERAL"), QStringLiteral("GT"), QStringLiteral("1266,56"));
+        ADD_FAILURE() << "no error on a full disk";
+    } catch (const EIniFileException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("o disco está cheio")))
+            << e.Message().toStdString();
+    }
+    QFile f(nome);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
+    f.close();
+    EXPECT_EQ(ini.ReadString(QStringLiteral("GERAL"), QStringLiteral("SERIAL"), QString()),
+        QStringLiteral("BE091010100011200001"));
+
+    disco.Libera();
+    ini.WriteString(QStringLiteral("GERAL"), QStringLiteral("GT"), QStringLiteral("1266,56"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "[GERAL]\r\nSERIAL=BE091010100011200001\r\nGT=1266,56\r\n");
+}
+
+// A value written as it already stands leaves the file alone (the same file, never
+// replaced); a changed one replaces it.
+TEST_F(IniFileTest, AValueWrittenAsItStandsDoesNotRewriteTheFile)
+{
+    WriteBytes("[GERAL]\r\nDECIMAIS=2\r\n");
+    const auto inode = [this] {
+        struct stat st { };
+        EXPECT_EQ(::stat(QFile::encodeName(Path()).constData(), &st), 0);
+        return st.st_ino;
+    };
+    const auto antes = inode();
+    TIniFile ini(Path());
+    // Checked after each write: a file replaced twice may get its first number back.
+    ini.WriteInteger(QStringLiteral("geral"), QStringLiteral("DECIMAIS"), 2);
+    EXPECT_EQ(inode(), antes);
+    ini.WriteString(QStringLiteral("GERAL"), QStringLiteral("decimais"), QStringLiteral("2"));
+    EXPECT_EQ(inode(), antes);
+    ini.WriteInteger(QStringLiteral("GERAL"), QStringLiteral("DECIMAIS"), 3);
+    EXPECT_NE(inode(), antes);
+    EXPECT_EQ(ReadBytes(), "[GERAL]\r\nDECIMAIS=3\r\n");
 }
 
 TEST_F(IniFileTest, TextInMemoryReadsLikeTheFile)

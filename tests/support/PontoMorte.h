@@ -9,6 +9,11 @@
 #include <ostream>
 #include <string>
 
+// The printer's own steps inside its commands: each write of one of its files (state,
+// tape, journal, fiscal memory) is told as this command, as it is about to be written and
+// once it reached the disk (TECFVirtual::kGravaArquivo), so a flow dies between them.
+inline constexpr const char* kGravacaoDaImpressora = "GravaArquivo";
+
 // The step the flow dies at: the n-th call of a printer command, as it arrives or once
 // the printer carried it out.
 struct PontoMorte {

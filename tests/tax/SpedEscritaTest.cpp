@@ -300,7 +300,6 @@ TEST_F(SpedEscrita, TheFileTakesItsNameOnlyWithBlock9)
     m_sped.IniciaGeracao();
     PreencheBloco0(vlVersao106);
     EXPECT_EQ(Arquivo(), QByteArray("anterior"));
-    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("efd.txt.tmp"))));
     m_sped.WriteBloco_9();
     EXPECT_TRUE(Arquivo().startsWith("|0000|007|0|01032024|31032024|"));
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("efd.txt.tmp"))));

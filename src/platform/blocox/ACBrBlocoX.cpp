@@ -3,9 +3,9 @@
 #include "blocox/ACBrBlocoX.h"
 
 #include "blocox/AssinaturaXML.h"
+#include "rtl/GravaArquivo.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -259,12 +259,10 @@ void Grava(QByteArray conteudo, const QString& nome, bool assinar, const TACBrBl
 {
     if (assinar)
         AssinaXMLBlocoX(conteudo, b.Configuracoes.Certificados);
-    QSaveFile arquivo(nome);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) != conteudo.size()
-        || !arquivo.commit()) {
-        arquivo.cancelWriting();
-        throw EACBrBlocoXException(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                                       .arg(QDir::toNativeSeparators(nome), arquivo.errorString()));
+    try {
+        GravaArquivoInteiro(nome, conteudo);
+    } catch (const EInOutError& e) {
+        throw EACBrBlocoXException(e.Message());
     }
 }
 

@@ -2,8 +2,9 @@
 // everything before it, with the key the owner supplies.
 #include "ead/ACBrEAD.h"
 
+#include "rtl/GravaArquivo.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <memory>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -82,9 +83,9 @@ void TACBrEAD::AssinarArquivoComEAD(const QString& arquivo)
     // Computed before anything is written, so a bad key leaves the file as it was; the
     // signed file then replaces the unsigned one whole, never half an EAD line.
     dados += "EAD" + CalcularEAD(dados, chave).toLatin1() + "\r\n";
-    QSaveFile assinado(arquivo);
-    if (!assinado.open(QIODevice::WriteOnly) || assinado.write(dados) != dados.size()
-        || !assinado.commit())
-        throw EACBrEADErro(QStringLiteral("Não foi possível gravar a assinatura em %1: %2")
-                               .arg(arquivo, assinado.errorString()));
+    try {
+        GravaArquivoInteiro(arquivo, dados);
+    } catch (const EInOutError& e) {
+        throw EACBrEADErro(QStringLiteral("Não foi possível gravar a assinatura. ") + e.Message());
+    }
 }

@@ -5,10 +5,10 @@
 #include "ead/ACBrEAD.h"
 #include "ecf/ACBrECFComando.h"
 #include "ecf/ECFVirtual.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/Win1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 TACBrECF::TACBrECF() = default;
 
@@ -263,13 +263,12 @@ namespace {
 
 void GravaLeitura(const QString& nomeArquivo, const QStringList& linhas)
 {
-    QSaveFile arquivo(nomeArquivo);
-    const QByteArray texto
-        = ToWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(texto) != texto.size()
-        || !arquivo.commit())
-        throw EACBrECFErro(QStringLiteral("Não foi possível gravar %1: %2")
-                               .arg(nomeArquivo, arquivo.errorString()));
+    try {
+        GravaArquivoInteiro(
+            nomeArquivo, ToWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    } catch (const EInOutError& e) {
+        throw EACBrECFErro(e.Message());
+    }
 }
 
 } // namespace
@@ -323,11 +322,11 @@ void TACBrECF::PafMF_ArqMF_Binario(const QString& NomeArquivo, bool Assinar)
                     QStringLiteral("Memória fiscal ilegível: %1").arg(memoria.errorString()));
             dados = memoria.readAll();
         }
-        QSaveFile arquivo(NomeArquivo);
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(dados) != dados.size()
-            || !arquivo.commit())
-            throw EACBrECFErro(QStringLiteral("Não foi possível gravar %1: %2")
-                                   .arg(NomeArquivo, arquivo.errorString()));
+        try {
+            GravaArquivoInteiro(NomeArquivo, dados);
+        } catch (const EInOutError& e) {
+            throw EACBrECFErro(e.Message());
+        }
         return 0;
     });
     if (!Assinar)

@@ -4,9 +4,9 @@
 #include "ecf/ACBrECF.h"
 #include "ecf/ACBrECFComando.h"
 #include "ecf/ECFVirtual.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/Win1252.h"
 
-#include <QSaveFile>
 #include <limits>
 
 namespace {
@@ -18,12 +18,14 @@ Currency Valor(double valor)
 
 void GravaArquivo(const QString& nome, const QStringList& linhas)
 {
-    QSaveFile f(nome);
     QByteArray bytes;
     for (const QString& linha : linhas)
         bytes += ToWin1252(linha) + "\r\n";
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
-        throw EACBrECFErro(QStringLiteral("Não foi possível gravar o arquivo ") + nome);
+    try {
+        GravaArquivoInteiro(nome, bytes);
+    } catch (const EInOutError& e) {
+        throw EACBrECFErro(e.Message());
+    }
 }
 
 QStringList Cotepe1704(const TECFVirtual& ecf, const QString& selecao, const QStringList& linhas)

@@ -4,14 +4,15 @@
 
 #include "ecf/ECFVirtualFita.h"
 #include "rtl/Classes.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/IniFiles.h"
 #include "rtl/Win1252.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -69,6 +70,17 @@ QString MoedaRegional(Currency valor)
 QString DigitosAliquota(Currency aliquota)
 {
     return QStringLiteral("%1").arg(aliquota.Raw() / 100, 4, 10, QLatin1Char('0'));
+}
+
+// What a command printed belongs to no state the printer holds: it goes now, not only
+// at the next start. Each file is cut back to the size the saved state gives it.
+void CortaArquivos(std::initializer_list<std::pair<QString, qint64>> arquivos)
+{
+    for (const auto& [arquivo, tamanho] : arquivos) {
+        QFile f(arquivo);
+        if (tamanho >= 0 && f.exists() && f.size() > tamanho)
+            f.resize(tamanho);
+    }
 }
 
 [[noreturn]] void ArquivoInvalido(const QString& arquivo, const QString& chave)
@@ -245,6 +257,12 @@ void TECFVirtual::ReducaoZ()
     d.UltimaReducaoZ = z;
     try {
         Imprime(d.COO, QStringLiteral("RZ"), z.DataHoraEmissao, TextoReducaoZ());
+    } catch (const EACBrECFErro&) {
+        // The reduction appended to the fiscal memory goes with it.
+        CortaArquivos({ { ArquivoFita(), m_tamanhoFita }, { ArquivoJornal(), m_tamanhoJornal },
+            { ArquivoMemoriaFiscal(), m_tamanhoMemoria } });
+        m_dados = antes;
+        throw;
     } catch (...) {
         m_dados = antes;
         throw;
@@ -325,9 +343,13 @@ void TECFVirtual::Carrega()
     // A command changes the printer when its state is saved: lines it printed on the
     // tape or the journal without reaching that point (the program died in between)
     // belong to no document the printer holds, and go.
-    for (const auto& [chave, arquivo] :
-        { std::pair { QStringLiteral("TamanhoFita"), ArquivoFita() },
-            std::pair { QStringLiteral("TamanhoJornal"), ArquivoJornal() } }) {
+    // The fiscal memory likewise: a reduction appended to it by a Z the process did not
+    // finish is not one the printer made, and the next Z would record it twice.
+    for (const auto& [chave, arquivo, tamanhoSalvo] :
+        { std::tuple { QStringLiteral("TamanhoFita"), ArquivoFita(), &m_tamanhoFita },
+            std::tuple { QStringLiteral("TamanhoJornal"), ArquivoJornal(), &m_tamanhoJornal },
+            std::tuple { QStringLiteral("TamanhoMemoriaFiscal"), ArquivoMemoriaFiscal(),
+                &m_tamanhoMemoria } }) {
         bool ok = false;
         const qint64 tamanho = ini.ReadString(kSecao, chave, QString()).toLongLong(&ok);
         QFile f(arquivo);
@@ -335,6 +357,7 @@ void TECFVirtual::Carrega()
             && !f.resize(tamanho))
             throw EACBrECFErro(
                 QStringLiteral("Não foi possível ajustar %1: %2").arg(arquivo, f.errorString()));
+        *tamanhoSalvo = ok && tamanho >= 0 ? tamanho : -1;
     }
     auto texto = [&](const char* chave) {
         const QString nome = QString::fromLatin1(chave);
@@ -496,22 +519,24 @@ void TECFVirtual::Salva() const
 {
     const TECFVirtualDados& d = m_dados;
     QStringList linhas;
-    linhas << QStringLiteral("[%1]").arg(kSecao) << QStringLiteral("NumSerie=") + d.NumSerie
-           << QStringLiteral("Estado=%1").arg(static_cast<int>(d.Estado))
-           << QStringLiteral("COO=%1").arg(d.COO) << QStringLiteral("CCF=%1").arg(d.CCF)
-           << QStringLiteral("GNF=%1").arg(d.GNF) << QStringLiteral("GRG=%1").arg(d.GRG)
-           << QStringLiteral("CDC=%1").arg(d.CDC) << QStringLiteral("CRZ=%1").arg(d.CRZ)
-           << QStringLiteral("CRO=%1").arg(d.CRO)
-           << QStringLiteral("GrandeTotal=") + MoedaTexto(d.GrandeTotal)
-           << QStringLiteral("VendaBruta=") + MoedaTexto(d.VendaBruta)
-           << QStringLiteral("DataMovimento=")
+    linhas
+        << QStringLiteral("[%1]").arg(kSecao) << QStringLiteral("NumSerie=") + d.NumSerie
+        << QStringLiteral("Estado=%1").arg(static_cast<int>(d.Estado))
+        << QStringLiteral("COO=%1").arg(d.COO) << QStringLiteral("CCF=%1").arg(d.CCF)
+        << QStringLiteral("GNF=%1").arg(d.GNF) << QStringLiteral("GRG=%1").arg(d.GRG)
+        << QStringLiteral("CDC=%1").arg(d.CDC) << QStringLiteral("CRZ=%1").arg(d.CRZ)
+        << QStringLiteral("CRO=%1").arg(d.CRO)
+        << QStringLiteral("GrandeTotal=") + MoedaTexto(d.GrandeTotal)
+        << QStringLiteral("VendaBruta=") + MoedaTexto(d.VendaBruta)
+        << QStringLiteral("DataMovimento=")
             + (d.DataMovimento.Value() > 0 ? d.DataMovimento.ToQDate().toString(Qt::ISODate)
                                            : QString())
-           << QStringLiteral("DiferencaRelogioMs=%1").arg(d.DiferencaRelogioMs)
-           // How far the tape and the journal go for this state: what a command printed
-           // before its state was saved is taken back at the next start.
-           << QStringLiteral("TamanhoFita=%1").arg(QFileInfo(ArquivoFita()).size())
-           << QStringLiteral("TamanhoJornal=%1").arg(QFileInfo(ArquivoJornal()).size());
+        << QStringLiteral("DiferencaRelogioMs=%1").arg(d.DiferencaRelogioMs)
+        // How far the tape and the journal go for this state: what a command printed
+        // before its state was saved is taken back at the next start.
+        << QStringLiteral("TamanhoFita=%1").arg(QFileInfo(ArquivoFita()).size())
+        << QStringLiteral("TamanhoJornal=%1").arg(QFileInfo(ArquivoJornal()).size())
+        << QStringLiteral("TamanhoMemoriaFiscal=%1").arg(QFileInfo(ArquivoMemoriaFiscal()).size());
 
     auto aliquotas = [&linhas](const QString& secao, const std::vector<TECFVirtualAliquota>& l) {
         linhas << QStringLiteral("[%1]").arg(secao);
@@ -559,12 +584,44 @@ void TECFVirtual::Salva() const
     naoFiscais(kSecaoReducaoZNaoFiscais, z.NaoFiscais);
     SalvaDocumentos(linhas);
 
-    QSaveFile arquivo(m_arquivo);
-    if (!arquivo.open(QIODevice::WriteOnly)
-        || arquivo.write(ToWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")))
-            < 0
-        || !arquivo.commit())
+    const qint64 fita = QFileInfo(ArquivoFita()).size();
+    const qint64 jornal = QFileInfo(ArquivoJornal()).size();
+    const qint64 memoria = QFileInfo(ArquivoMemoriaFiscal()).size();
+    const QByteArray conteudo
+        = ToWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    try {
+        Grava(m_arquivo, conteudo, false);
+    } catch (const EACBrECFErro& e) {
+        // Failed once in place (the folder not flushed): the printer holds this state.
+        QFile salvo(m_arquivo);
+        if (salvo.open(QIODevice::ReadOnly) && salvo.readAll() == conteudo) {
+            m_tamanhoFita = fita;
+            m_tamanhoJornal = jornal;
+            m_tamanhoMemoria = memoria;
+            return;
+        }
+        CortaArquivos({ { ArquivoFita(), m_tamanhoFita }, { ArquivoJornal(), m_tamanhoJornal },
+            { ArquivoMemoriaFiscal(), m_tamanhoMemoria } });
         throw EACBrECFErro(
-            QStringLiteral("Não foi possível gravar o estado do ECF Virtual em %1: %2")
-                .arg(m_arquivo, arquivo.errorString()));
+            QStringLiteral("Não foi possível gravar o estado do ECF Virtual. %1").arg(e.Message()));
+    }
+    m_tamanhoFita = fita;
+    m_tamanhoJornal = jornal;
+    m_tamanhoMemoria = memoria;
+}
+
+void TECFVirtual::Grava(const QString& arquivo, const QByteArray& conteudo, bool acrescenta) const
+{
+    if (Observador)
+        Observador(kGravaArquivo, false);
+    try {
+        if (acrescenta)
+            AcrescentaArquivo(arquivo, conteudo);
+        else
+            GravaArquivoInteiro(arquivo, conteudo);
+    } catch (const EInOutError& e) {
+        throw EACBrECFErro(e.Message());
+    }
+    if (Observador)
+        Observador(kGravaArquivo, true);
 }

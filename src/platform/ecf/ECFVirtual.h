@@ -362,12 +362,19 @@ public:
     // Told of every command as it arrives (`feito` false) and once it was carried out
     // (true), before the component sees the answer: a test stops its process at a
     // chosen step with it, as a power cut would.
+    // Each write of one of the printer's files inside a command is a step of its own,
+    // told as the command kGravaArquivo, before and once it reached the disk.
     std::function<void(const QString& comando, bool feito)> Observador;
+    static inline const QString kGravaArquivo = QStringLiteral("GravaArquivo");
 
 private:
     void Carrega();
     void CarregaTotais(const TIniFile& ini, TECFVirtualDados& dados) const;
+    // Saves the state; when it cannot be saved, the tape, the journal and the fiscal
+    // memory are cut back to where the last saved state left them and it raises.
     void Salva() const;
+    // Writes one of the printer's files, whole or appended, checked to the disk.
+    void Grava(const QString& arquivo, const QByteArray& conteudo, bool acrescenta) const;
     // A document with no open day opens one on the printer's date.
     void AbreDia();
     // Raises unless the printer is in `estado`.
@@ -393,4 +400,9 @@ private:
     std::vector<Falha> m_falhas;
     QStringList m_chamadas;
     bool m_ligada = true;
+    // The sizes of the tape, the journal and the fiscal memory the saved state holds
+    // (-1: not known).
+    mutable qint64 m_tamanhoFita = -1;
+    mutable qint64 m_tamanhoJornal = -1;
+    mutable qint64 m_tamanhoMemoria = -1;
 };

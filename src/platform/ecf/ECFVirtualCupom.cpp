@@ -179,11 +179,20 @@ void TECFVirtual::Imprime(
         fita += linha + QStringLiteral("\r\n");
         jornal += prefixo + linha + QStringLiteral("\r\n");
     }
-    for (const auto& [arquivo, texto] :
-        { std::pair { ArquivoFita(), fita }, std::pair { ArquivoJornal(), jornal } }) {
-        QFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(ToWin1252(texto)) < 0)
-            Recusa(QStringLiteral("Impressora sem papel: não foi possível gravar %1").arg(arquivo));
+    // The tape first: a journal that could not take the document leaves no tape of it.
+    const qint64 tamanhoFita = QFileInfo(ArquivoFita()).size();
+    try {
+        Grava(ArquivoFita(), ToWin1252(fita), true);
+        try {
+            Grava(ArquivoJornal(), ToWin1252(jornal), true);
+        } catch (...) {
+            QFile f(ArquivoFita());
+            if (f.size() > tamanhoFita)
+                f.resize(tamanhoFita);
+            throw;
+        }
+    } catch (const EACBrECFErro& e) {
+        Recusa(e.Message());
     }
 }
 

@@ -140,12 +140,12 @@ std::vector<TECFVirtualReducaoZ> TECFVirtual::MemoriaFiscal() const
 
 void TECFVirtual::GravaMemoriaFiscal(const TECFVirtualReducaoZ& z) const
 {
-    QFile arquivo(ArquivoMemoriaFiscal());
-    const QByteArray linha = LinhaMemoria(z).toLatin1() + "\r\n";
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Append)
-        || arquivo.write(linha) != linha.size() || !arquivo.flush())
-        throw EACBrECFErro(QStringLiteral("Memória fiscal esgotada ou inacessível: %1")
-                               .arg(arquivo.errorString()));
+    try {
+        Grava(ArquivoMemoriaFiscal(), LinhaMemoria(z).toLatin1() + "\r\n", true);
+    } catch (const EACBrECFErro& e) {
+        throw EACBrECFErro(
+            QStringLiteral("Memória fiscal esgotada ou inacessível. %1").arg(e.Message()));
+    }
 }
 
 namespace {
@@ -228,14 +228,9 @@ void TECFVirtual::ImprimeLeituraMemoriaFiscal(const QStringList& linhas) const
     // reduction, it is still allowed (it reads the memory, not the day).
     if (m_dados.Estado != TACBrECFEstado::estLivre)
         throw EACBrECFErro(QStringLiteral("Comando não permitido no estado atual do ECF"));
-    QFile fita(QFileInfo(m_arquivo).absolutePath() + QDir::separator()
-        + QStringLiteral("ECFVirtualFita.txt"));
     const QByteArray texto
         = ToWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    if (!fita.open(QIODevice::WriteOnly | QIODevice::Append) || fita.write(texto) != texto.size())
-        throw EACBrECFErro(QStringLiteral("Impressora sem papel: não foi possível gravar %1")
-                               .arg(fita.fileName()));
-    fita.close();
+    Grava(ArquivoFita(), texto, true);
     // The state file records how far the tape goes.
     Salva();
 }

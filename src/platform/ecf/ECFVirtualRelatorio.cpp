@@ -2,11 +2,11 @@
 // Z reduction's printout and the programming of rates and payment forms.
 #include "ecf/ECFVirtual.h"
 #include "ecf/ECFVirtualFita.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -308,10 +308,11 @@ void TECFVirtual::LeituraX(const QString& arquivo)
         if (arquivo.isEmpty()) {
             Imprime(m_dados.COO, QStringLiteral("LX"), agora, linhas);
         } else {
-            QSaveFile f(arquivo);
-            if (!f.open(QIODevice::WriteOnly)
-                || f.write(ToWin1252(linhas.join(QStringLiteral("\r\n")))) < 0 || !f.commit())
-                Recusa(QStringLiteral("Não foi possível gravar a leitura X em ") + arquivo);
+            try {
+                GravaArquivoInteiro(arquivo, ToWin1252(linhas.join(QStringLiteral("\r\n"))));
+            } catch (const EInOutError& e) {
+                Recusa(QStringLiteral("Não foi possível gravar a leitura X. ") + e.Message());
+            }
         }
         Salva();
     } catch (...) {

@@ -5,10 +5,10 @@
 #include "dfe/DFeCertificado.h"
 #include "nfe/ACBrNFeDANFCeFortes.h"
 #include "nfe/NFeXml.h"
+#include "rtl/GravaArquivo.h"
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -255,10 +255,9 @@ void TACBrNFe::GravarArquivo(const QString& nome, const QByteArray& conteudo) co
     const QString pasta = PathSalvar().isEmpty() ? ExeDir() : PathSalvar();
     if (!QDir().mkpath(pasta))
         throw EACBrNFeException(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
-    QSaveFile arquivo(QDir(pasta).filePath(nome));
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) != conteudo.size()
-        || !arquivo.commit())
-        throw EACBrNFeException(
-            QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                .arg(QDir::toNativeSeparators(arquivo.fileName()), arquivo.errorString()));
+    try {
+        GravaArquivoInteiro(QDir(pasta).filePath(nome), conteudo);
+    } catch (const EInOutError& e) {
+        throw EACBrNFeException(e.Message());
+    }
 }

@@ -7,9 +7,9 @@
 #include "nfe/NFeQRCode.h"
 #include "print/PdfPreview.h"
 #include "print/WinSpool.h"
+#include "rtl/GravaArquivo.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace {
 
@@ -94,10 +94,10 @@ QString TACBrNFeDANFCeFortes::ImprimirDANFEPDF(const TNFe& nfe)
         throw EACBrNFeException(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
     const QString nome = QDir(pasta).filePath(nfe.chave + QStringLiteral("-nfe.pdf"));
     const QByteArray pdf = GerarPDF(nfe);
-    QSaveFile arquivo(nome);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(pdf) != pdf.size()
-        || !arquivo.commit())
-        throw EACBrNFeException(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                    .arg(QDir::toNativeSeparators(nome), arquivo.errorString()));
+    try {
+        GravaArquivoInteiro(nome, pdf);
+    } catch (const EInOutError& e) {
+        throw EACBrNFeException(e.Message());
+    }
     return nome;
 }

@@ -9,9 +9,9 @@
 #include "nfe/NFeValidacao.h"
 #include "nfe/NFeWebServices.h"
 #include "nfe/NFeXml.h"
+#include "rtl/GravaArquivo.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 int TpEmisCodigo(TFormaEmissao forma)
 {
@@ -97,11 +97,11 @@ QString TNotasFiscais::GravarXML()
     if (!QDir().mkpath(pasta))
         throw EACBrNFeException(QStringLiteral("Não foi possível criar a pasta %1").arg(pasta));
     const QString nome = QDir(pasta).filePath(nota.chave + QStringLiteral("-nfe.xml"));
-    QSaveFile arquivo(nome);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(nota.XML) != nota.XML.size()
-        || !arquivo.commit())
-        throw EACBrNFeException(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                    .arg(QDir::toNativeSeparators(nome), arquivo.errorString()));
+    try {
+        GravaArquivoInteiro(nome, nota.XML);
+    } catch (const EInOutError& e) {
+        throw EACBrNFeException(e.Message());
+    }
     nota.NomeArq = nome;
     return nome;
 }

@@ -3,12 +3,13 @@
 #include "rtl/IniFiles.h"
 
 #include "rtl/Classes.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/Win1252.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -208,6 +209,7 @@ QList<TIniFile::Line> TIniFile::Load() const
 {
     QList<Line> lines;
     const QByteArray bytes = ReadBytes(m_fileName);
+    m_carregado = bytes;
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     ForEachLine(bytes, [&](QByteArrayView text) {
@@ -228,11 +230,16 @@ void TIniFile::Save(const QList<Line>& lines) const
     QByteArray bytes;
     for (const Line& line : lines)
         bytes += line.text + line.eol;
+    // A value written as it already stands leaves the file untouched: the program
+    // writes the same settings over and over, and each write goes to the disk.
+    if (bytes == m_carregado && QFileInfo::exists(m_fileName))
+        return;
     m_lido.reset();
-    QSaveFile file(m_fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(m_fileName));
+    try {
+        GravaArquivoInteiro(m_fileName, bytes);
+    } catch (const EInOutError& e) {
+        throw EIniFileException(e.Message());
+    }
 }
 
 QString TIniFile::ReadString(

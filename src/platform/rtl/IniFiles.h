@@ -18,9 +18,9 @@ public:
 
 // Section and key names are compared without regard to case; blanks around names
 // and values are ignored and a value wrapped in matching quotes is read without
-// them. Every read goes to the file as it is on disk and every write rewrites it at
-// once, keeping all other lines (other sections, keys, comments, their order and
-// line ends) byte for byte. The file is created by the first write.
+// them. Every read goes to the file as it is on disk and every write that changes it
+// rewrites it at once, whole and checked to the disk, keeping all other lines (other sections,
+// keys, comments, their order and line ends) byte for byte. The file is created by the first write.
 //
 // Reads cost one pass over the file: the object keeps what it last read and reads
 // again only when the file's size, times or identity changed since. A file written
@@ -42,7 +42,8 @@ public:
     // In the current regional format; missing or malformed gives the default.
     double ReadFloat(const QString& section, const QString& ident, double defaultValue) const;
 
-    // A failed write raises EIniFileException.
+    // A failed write raises EIniFileException, the file left as it was; a value written
+    // as it already stands does not write the file.
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, int value);
     void WriteBool(const QString& section, const QString& ident, bool value); // "1"/"0"
@@ -71,6 +72,7 @@ private:
 
     QString m_fileName;
     mutable std::shared_ptr<const Contents> m_lido; // what Read last found, if it may be reused
+    mutable QByteArray m_carregado; // the file as Load last found it
 };
 
 // Settings held in memory, read from a text rather than a file (the fiscal printer

@@ -2,6 +2,7 @@
 // write is seen at the line that caused it.
 #include "rtl/TextFile.h"
 
+#include "rtl/GravaArquivo.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
 
@@ -33,11 +34,6 @@ bool Direto(const QString& nome)
     return ::stat(QFile::encodeName(nome).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-QByteArray Temporario(const QString& nome)
-{
-    return QFile::encodeName(nome + QStringLiteral(".tmp"));
-}
-
 } // namespace
 
 TextFile::~TextFile()
@@ -47,18 +43,20 @@ TextFile::~TextFile()
 
 void AssignFile(TextFile& f, const QString& nome)
 {
-    if (f.m_fd >= 0)
+    if (f.Aberto())
         throw EInOutError(QStringLiteral("Arquivo já está aberto: ") + f.m_nome);
     f.m_nome = nome;
 }
 
 void Rewrite(TextFile& f)
 {
-    if (f.m_fd >= 0)
+    if (f.Aberto())
         throw EInOutError(QStringLiteral("Arquivo já está aberto: ") + f.m_nome);
-    const QByteArray caminho
-        = Direto(f.m_nome) ? QFile::encodeName(f.m_nome) : Temporario(f.m_nome);
-    const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (!Direto(f.m_nome)) {
+        f.m_arquivo = std::make_unique<TArquivoInteiro>(f.m_nome, 0);
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(f.m_nome).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         const int erro = errno;
         throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2")
@@ -67,69 +65,60 @@ void Rewrite(TextFile& f)
     f.m_fd = fd;
 }
 
-namespace {
-
-void GravaBytes(const TextFile& f, int fd, const QByteArray& bytes)
+void TextFile::Grava(const QByteArray& bytes)
 {
+    TextFile& f = *this;
+    if (!f.Aberto())
+        NaoAberto(f);
+    if (f.m_arquivo) {
+        try {
+            f.m_arquivo->Grava(bytes);
+        } catch (...) {
+            f.m_arquivo.reset();
+            throw;
+        }
+        return;
+    }
     const char* p = bytes.constData();
     qsizetype resta = bytes.size();
     while (resta > 0) {
-        const ssize_t n = ::write(fd, p, size_t(resta));
+        const ssize_t n = ::write(f.m_fd, p, size_t(resta));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             const int erro = errno;
-            throw EInOutError(
-                QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(f.Nome(), Descricao(erro)));
+            throw EInOutError(MensagemFalhaGravacao(f.Nome(), erro));
         }
         p += n;
         resta -= n;
     }
 }
 
-} // namespace
-
 void Write(TextFile& f, const QString& texto)
 {
-    if (f.m_fd < 0)
-        NaoAberto(f);
-    GravaBytes(f, f.m_fd, ToWin1252(texto));
+    f.Grava(ToWin1252(texto));
 }
 
 void Writeln(TextFile& f, const QString& linha)
 {
-    if (f.m_fd < 0)
-        NaoAberto(f);
     QByteArray bytes = ToWin1252(linha);
     bytes.append("\r\n", 2);
-    GravaBytes(f, f.m_fd, bytes);
+    f.Grava(bytes);
 }
 
 void CloseFile(TextFile& f)
 {
-    if (f.m_fd < 0)
+    if (!f.Aberto())
         NaoAberto(f);
-    const int fd = f.m_fd;
-    f.m_fd = -1;
-    if (Direto(f.m_nome)) {
-        if (::close(fd) != 0) {
-            const int erro = errno;
-            throw EInOutError(
-                QStringLiteral("Erro ao fechar o arquivo %1: %2").arg(f.m_nome, Descricao(erro)));
-        }
+    if (f.m_arquivo) {
+        const std::unique_ptr<TArquivoInteiro> arquivo = std::move(f.m_arquivo);
+        arquivo->Confirma();
         return;
     }
-    const QByteArray temporario = Temporario(f.m_nome);
-    int erro = 0;
-    if (::fsync(fd) != 0)
-        erro = errno;
-    if (::close(fd) != 0 && erro == 0)
-        erro = errno;
-    if (erro == 0
-        && std::rename(temporario.constData(), QFile::encodeName(f.m_nome).constData()) != 0)
-        erro = errno;
-    if (erro != 0) {
-        ::unlink(temporario.constData());
+    const int fd = f.m_fd;
+    f.m_fd = -1;
+    if (::close(fd) != 0) {
+        const int erro = errno;
         throw EInOutError(
             QStringLiteral("Erro ao fechar o arquivo %1: %2").arg(f.m_nome, Descricao(erro)));
     }
@@ -137,10 +126,9 @@ void CloseFile(TextFile& f)
 
 void AbandonaArquivo(TextFile& f)
 {
+    f.m_arquivo.reset();
     if (f.m_fd < 0)
         return;
     ::close(f.m_fd);
     f.m_fd = -1;
-    if (!Direto(f.m_nome))
-        ::unlink(Temporario(f.m_nome).constData());
 }

@@ -1,10 +1,15 @@
 // The platform's text-file output: a file named with AssignFile, created with Rewrite,
 // written line by line with Writeln in Windows-1252 with CR LF, and closed with CloseFile.
-// The lines go to a temporary file beside it ("<name>.tmp") that takes the name only when
-// CloseFile succeeds: a legal file is either the previous one or the new one, whole.
+// The lines go to a temporary file beside it that takes the name only when CloseFile
+// succeeds, checked to the disk: a legal file is either the previous one or the new one,
+// whole.
 #pragma once
 
+#include "rtl/GravaArquivo.h"
+
+#include <QByteArray>
 #include <QString>
+#include <memory>
 
 // Every write goes straight to the temporary file and is checked: a failed write or a
 // write to a file that is not open raises EInOutError. The destructor abandons a file
@@ -16,7 +21,7 @@ public:
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    bool Aberto() const { return m_fd >= 0; }
+    bool Aberto() const { return m_fd >= 0 || m_arquivo; }
     const QString& Nome() const { return m_nome; }
 
 private:
@@ -28,8 +33,11 @@ private:
 
     friend void AbandonaArquivo(TextFile& f);
 
+    void Grava(const QByteArray& bytes);
+
     QString m_nome;
-    int m_fd = -1;
+    int m_fd = -1; // a device or a pipe, written as it is
+    std::unique_ptr<TArquivoInteiro> m_arquivo; // a file, written whole
 };
 
 // Names the file; EInOutError when it is open.

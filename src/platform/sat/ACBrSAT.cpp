@@ -4,6 +4,7 @@
 
 #include "dfe/DFeXml.h"
 #include "nfe/NFeChave.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/SysUtils.h"
 #include "sat/ACBrSATExtrato.h"
 
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QXmlStreamWriter>
@@ -70,8 +70,12 @@ QString SoDigitos(const QString& texto)
 // A CF-e file is replaced whole or not at all: a reader never finds half a document.
 bool GravaInteiro(const QString& nome, const QByteArray& dados)
 {
-    QSaveFile f(nome);
-    return f.open(QIODevice::WriteOnly) && f.write(dados) == dados.size() && f.commit();
+    try {
+        GravaArquivoInteiro(nome, dados);
+        return true;
+    } catch (const EInOutError&) {
+        return false;
+    }
 }
 
 // Who may change a file or folder that code is loaded from: its owner only, and the

@@ -5,13 +5,13 @@
 // add one per source row, and the validator refuses a product described twice.
 #include "sintegra/ACBrSintegra.h"
 
+#include "rtl/GravaArquivo.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
 #include "validador/ACBrValidador.h"
 
 #include <QDir>
 #include <QHash>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <array>
 #include <charconv>
@@ -333,12 +333,14 @@ class TSaida {
 public:
     explicit TSaida(const QString& nome)
         : m_nome(nome)
-        , m_arquivo(nome)
         , m_bloco(std::make_unique<char[]>(kBloco))
     {
-        if (!m_arquivo.open(QIODevice::WriteOnly))
-            throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                                  .arg(m_nome, m_arquivo.errorString()));
+        try {
+            m_arquivo = std::make_unique<TArquivoInteiro>(nome);
+        } catch (const EInOutError& e) {
+            throw EInOutError(
+                QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(m_nome, e.Message()));
+        }
     }
 
     void Grava(TLinha& linha) { Grava(linha.Bytes()); }
@@ -358,8 +360,7 @@ public:
     void Conclui()
     {
         Descarrega();
-        if (!m_arquivo.commit())
-            Falha();
+        m_arquivo->Confirma();
     }
 
 private:
@@ -367,19 +368,13 @@ private:
 
     void Descarrega()
     {
-        if (m_usado > 0 && m_arquivo.write(m_bloco.get(), m_usado) != m_usado)
-            Falha();
+        if (m_usado > 0)
+            m_arquivo->Grava(QByteArray::fromRawData(m_bloco.get(), m_usado));
         m_usado = 0;
     }
 
-    [[noreturn]] void Falha()
-    {
-        throw EInOutError(
-            QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(m_nome, m_arquivo.errorString()));
-    }
-
     QString m_nome;
-    QSaveFile m_arquivo;
+    std::unique_ptr<TArquivoInteiro> m_arquivo;
     std::unique_ptr<char[]> m_bloco;
     qint64 m_usado = 0;
     int m_linhas = 0;

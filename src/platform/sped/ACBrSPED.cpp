@@ -277,8 +277,7 @@ bool Mantem(TRegistroSPED& r, const QSet<const TRegistroSPED*>& ultimos)
 
 TACBrSPEDBase::~TACBrSPEDBase()
 {
-    if (m_saida)
-        m_saida->remove(); // an unfinished file
+    m_saida.reset(); // an unfinished file: its temporary goes
 }
 
 QString TACBrSPEDBase::Caminho() const
@@ -288,8 +287,6 @@ QString TACBrSPEDBase::Caminho() const
 
 void TACBrSPEDBase::IniciaGeracao()
 {
-    if (m_saida)
-        m_saida->remove();
     m_saida.reset();
     for (TBlocoSPED* b : Blocos()) {
         b->Limpa();
@@ -298,11 +295,7 @@ void TACBrSPEDBase::IniciaGeracao()
     m_contagem.clear();
     m_indice.clear();
     m_totalLinhas = 0;
-    auto saida = std::make_unique<QFile>(Caminho() + QStringLiteral(".tmp"));
-    if (!saida->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                              .arg(saida->fileName(), saida->errorString()));
-    m_saida = std::move(saida);
+    m_saida = std::make_unique<TArquivoInteiro>(Caminho());
 }
 
 void TACBrSPEDBase::AntesDe(TBlocoSPED* bloco)
@@ -346,9 +339,7 @@ void TACBrSPEDBase::GravaLinha(const QString& reg, const QStringList& campos)
     *p++ = '|';
     *p++ = '\r';
     *p++ = '\n';
-    if (m_saida->write(bytes) != bytes.size())
-        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2")
-                              .arg(m_saida->fileName(), m_saida->errorString()));
+    m_saida->Grava(bytes);
     ++m_totalLinhas;
     const auto it = m_indice.constFind(reg);
     if (it == m_indice.constEnd()) {
@@ -391,8 +382,6 @@ void TACBrSPEDBase::GravaRegistro(
 
 void TACBrSPEDBase::Abandona()
 {
-    if (m_saida)
-        m_saida->remove();
     m_saida.reset();
 }
 
@@ -503,13 +492,7 @@ void TACBrSPEDBase::WriteBloco_9()
 
     // The finished file goes to disk first and then takes the name in one rename over the
     // old one: whatever happens, the folder holds the previous file or this one, whole.
-    const QString tmp = m_saida->fileName();
-    if (!m_saida->flush() || ::fsync(m_saida->handle()) != 0)
-        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1").arg(tmp));
-    m_saida->close();
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(Caminho()).constData())
-        != 0)
-        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1").arg(Caminho()));
+    m_saida->Confirma();
     m_saida.reset();
 }
 

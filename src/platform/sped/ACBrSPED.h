@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rtl/Currency.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TDateTime.h"
 #include "validador/ACBrValidador.h"
@@ -171,8 +172,9 @@ private:
 
 // The writer shared by both components. The file grows block by block: a block is
 // written and its registers freed once a later block gets its first register, and
-// the file takes its name only when block 9 is written (until then it is
-// Arquivo + ".tmp"), so a generation that stops half-way leaves no file of that name.
+// the file takes its name only when block 9 is written, checked to the disk (until
+// then it is a temporary beside it), so a generation that stops half-way leaves the
+// previous file as it was.
 class TACBrSPEDBase {
 public:
     TACBrSPEDBase() = default;
@@ -234,7 +236,7 @@ private:
     QString m_arquivo;
     TDateTime m_dtIni;
     TDateTime m_dtFin;
-    std::unique_ptr<QFile> m_saida;
+    std::unique_ptr<TArquivoInteiro> m_saida;
     QList<QPair<QString, int>> m_contagem;
     QHash<QString, int> m_indice; // position in m_contagem
     int m_totalLinhas = 0;
