@@ -4,10 +4,18 @@
 //
 //   a2 <yyyy-mm-dd> <description> <amount>   adds the amount to the day's A2 total (type 3)
 //   estoque <product id> <0 out|1 in> <qty>   moves the product's stock as a sale item does
+//   estoques <product id> <0|1> <qty> <n>     the same move n times in a row, each its own
+//                                             unit of work, as n sale items one after
+//                                             another
+//   nfes <n>                                  draws n NF-e numbers (model 55, ambiente 2)
+//   para [<text>]                             stops before the next statement holding
+//                                             the text (ParaAntesDoSql); none: disarms
 //   sai                                       ends
 //
 // It answers "pronto" once connected, then per command every box the code showed as
-// "M <text>" and last "R ok" (or "R falhou").
+// "M <text>" and last "R ok" (or "R falhou"); "estoques" answers "R ok" or "R falhou <k>",
+// k the moves that failed or showed a box, and "nfes" adds the numbers drawn
+// ("R ok 7,8,12,...").
 #include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
@@ -15,6 +23,7 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
+#include "support/TerminalFilho.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -24,13 +33,9 @@
 
 namespace {
 
-void Escreve(const QString& linha)
-{
-    std::cout << linha.toUtf8().constData() << std::endl;
-}
-
-// Every box is written out and acknowledged; nothing asks this terminal a question.
-class DialogosEscritos : public IDialogService {
+// Every box is written out and acknowledged, and counted; nothing asks this terminal a
+// question.
+class DialogosContados : public IDialogService {
 public:
     int Show(const TDialogRequest& request) override
     {
@@ -51,7 +56,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: pdv_terminal <database>" << std::endl;
         return 2;
     }
-    DialogosEscritos dialogos;
+    DialogosContados dialogos;
     TDialogServiceGuard guarda(&dialogos);
     try {
         FormatSettings = TFormatSettings::PtBR();
@@ -89,6 +94,11 @@ int main(int argc, char** argv)
             bool ok = false;
             if (comando == QStringLiteral("sai"))
                 break;
+            if (comando == QStringLiteral("para")) {
+                ParaAntesDoSql(QString::fromStdString(linha).section(u' ', 1).trimmed());
+                Escreve(QStringLiteral("R ok"));
+                continue;
+            }
             if (comando == QStringLiteral("a2") && partes.size() == 4) {
                 const QDate dia = QDate::fromString(partes[1], Qt::ISODate);
                 dm.GravaRegistroA2(
@@ -102,6 +112,39 @@ int main(int argc, char** argv)
                 itens.FieldByName(QStringLiteral("CANCELADO"))->SetAsString(QStringLiteral("N"));
                 itens.Post();
                 ok = dm.Movimenta_Estoque(partes[2].toInt(), &itens);
+            } else if (comando == QStringLiteral("estoques") && partes.size() == 5) {
+                int falhas = 0;
+                for (int n = partes[4].toInt(); n > 0; --n) {
+                    dialogos.mostrou = false;
+                    itens.EmptyDataSet();
+                    itens.Append();
+                    itens.FieldByName(QStringLiteral("IDPRODUTO"))->SetAsInteger(partes[1].toInt());
+                    itens.FieldByName(QStringLiteral("QUANTIDADE"))
+                        ->SetAsFloat(partes[3].toDouble());
+                    itens.FieldByName(QStringLiteral("CANCELADO"))
+                        ->SetAsString(QStringLiteral("N"));
+                    itens.Post();
+                    if (!dm.Movimenta_Estoque(partes[2].toInt(), &itens) || dialogos.mostrou)
+                        ++falhas;
+                }
+                Escreve(falhas == 0 ? QStringLiteral("R ok")
+                                    : QStringLiteral("R falhou %1").arg(falhas));
+                continue;
+            } else if (comando == QStringLiteral("nfes") && partes.size() == 2) {
+                QStringList numeros;
+                int falhas = 0;
+                for (int n = partes[1].toInt(); n > 0; --n) {
+                    dialogos.mostrou = false;
+                    try {
+                        numeros << QString::number(dm.RetornaNumNfe(QStringLiteral("55"), 2));
+                    } catch (const EAbort&) {
+                        ++falhas;
+                    }
+                    falhas += dialogos.mostrou ? 1 : 0;
+                }
+                Escreve(falhas == 0 ? QStringLiteral("R ok ") + numeros.join(u',')
+                                    : QStringLiteral("R falhou %1").arg(falhas));
+                continue;
             } else {
                 Escreve(QStringLiteral("R desconhecido"));
                 continue;

@@ -2,11 +2,13 @@
 // cue.
 #include "support/TerminalFilho.h"
 
+#include "db/SqlMonitor.h"
 #include "ecf/ECFVirtual.h"
 
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <string>
 
 void Escreve(const QString& linha)
 {
@@ -28,4 +30,20 @@ void MorreNoComando(TECFVirtual& ecf, const QString& comando, int vez, bool depo
         Escreve(QStringLiteral("R morto"));
         std::raise(SIGKILL);
     };
+}
+
+void ParaAntesDoSql(const QString& trecho)
+{
+    if (trecho.isEmpty()) {
+        SetSqlMonitor({});
+        return;
+    }
+    SetSqlMonitor([trecho](const QString& sql) {
+        if (!sql.contains(trecho, Qt::CaseInsensitive))
+            return;
+        SetSqlMonitor({});
+        Escreve(QStringLiteral("P parado"));
+        std::string linha;
+        while (std::getline(std::cin, linha) && linha != "segue") { }
+    });
 }

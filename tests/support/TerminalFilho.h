@@ -23,3 +23,9 @@ public:
 // `comando`, as it arrives or once carried out (`depois`), after answering "R morto":
 // a power cut at that step.
 void MorreNoComando(TECFVirtual& ecf, const QString& comando, int vez, bool depois);
+
+// Arms a stop: just before the next statement whose text holds `trecho` (letters in any
+// case) the process writes "P parado" and reads lines until "segue", then runs it. One
+// stop per arming; an empty `trecho` disarms. A test holds a terminal there, at a known step of its
+// unit of work, while another terminal runs.
+void ParaAntesDoSql(const QString& trecho);
