@@ -13,7 +13,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -85,12 +84,20 @@ bool sFalhaMostrada = false;
 // for the unit to run again rather than shown.
 int sUnidades = 0;
 
-// The pause before the attempt after `tentativa` (from 1): growing, with a random
-// part so two terminals that met do not meet again at the same instant.
+// A unit of work that keeps meeting conflicts runs again after a pause that grows up to
+// kPausaMaximaConflitoMs (less a random part), for as long as its pauses add up to no
+// more than kEsperaConflitoMs: a busy terminal is waited for, a stuck one is not.
+constexpr unsigned long kPausaMaximaConflitoMs = 250;
+constexpr unsigned long kEsperaConflitoMs = 15000;
+
+// The pause before the attempt after `tentativa` (from 1): doubling from 10 ms up to
+// kPausaMaximaConflitoMs, of which a random part (up to half) is left out, so two
+// terminals that met do not meet again at the same instant.
 unsigned long EsperaConflito(int tentativa)
 {
-    return static_cast<unsigned long>(
-        15 * tentativa + QRandomGenerator::global()->bounded(10 + 15 * tentativa));
+    const unsigned long teto
+        = std::min<unsigned long>(kPausaMaximaConflitoMs, 10UL << std::min(tentativa - 1, 8));
+    return teto - QRandomGenerator::global()->bounded(static_cast<quint32>(teto / 2 + 1));
 }
 
 // One save's place in that nesting: taken when the save starts and given back however
@@ -168,7 +175,11 @@ bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<vo
         if (desfaz)
             desfaz();
     };
+    // What the pauses between attempts have taken so far: the conflict is shown only
+    // once the next pause would go past kEsperaConflitoMs.
+    unsigned long esperou = 0;
     for (int tentativa = 1;; ++tentativa) {
+        unsigned long pausa = 0;
         try {
             TTransacaoTrabalho transacao;
             if (!unidade()) {
@@ -182,7 +193,8 @@ bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<vo
             descarta();
             if (!repete)
                 throw;
-            if (tentativa >= kTentativasConflito) {
+            pausa = EsperaConflito(tentativa);
+            if (esperou + pausa > kEsperaConflitoMs) {
                 MessageDlg(kMensagemConflito, TMsgDlgType::mtWarning, mbOK);
                 return false;
             }
@@ -190,7 +202,9 @@ bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<vo
             descarta();
             throw;
         }
-        QThread::msleep(EsperaConflito(tentativa));
+        esperou += pausa;
+        // Through the program's clock, so a test's clock takes the pause at once.
+        Clock()->Sleep(pausa);
     }
 }
 

@@ -157,8 +157,6 @@ private:
 // What the user reads when another terminal keeps the same rows busy through every
 // attempt of a unit of work.
 extern const QString kMensagemConflito;
-// How many times a unit of work is run when it keeps meeting conflicts.
-inline constexpr int kTentativasConflito = 6;
 
 // Runs `unidade` as one unit of work in a transaction of its own (TTransacaoTrabalho):
 // committed when it returns true, rolled back when it returns false. Several terminals
@@ -166,9 +164,10 @@ inline constexpr int kTentativasConflito = 6;
 // still holds (EDatabaseConflict). The unit is then rolled back, `desfaz` drops what the
 // attempt left in memory (pending changes of datasets, rows it added), and after a
 // short wait the whole unit runs again, so every check and total it makes is made anew
-// on what the other terminal committed. A conflict that persists through
-// kTentativasConflito attempts shows kMensagemConflito and gives false. Any other error
-// rolls back, runs `desfaz` and reaches the caller.
+// on what the other terminal committed. The pauses grow, with a random part, up to a
+// quarter of a second; a conflict that persists once they add up to 15 s shows
+// kMensagemConflito and gives false: a busy terminal is waited for, a stuck one is not.
+// Any other error rolls back, runs `desfaz` and reaches the caller.
 // Inside a transaction the caller opened the unit only joins it: a conflict rolls the
 // whole of it back and is raised, for the outermost unit to run again.
 bool ExecutaUnidade(const std::function<bool()>& unidade, const std::function<void()>& desfaz = {});

@@ -3,6 +3,7 @@
 #include "data/uLibrary.h"
 #include "rtl/Win1252.h"
 #include "support/DatabaseFixture.h"
+#include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 
 #include <algorithm>
@@ -553,6 +554,10 @@ struct UnidadeComConflitos {
 
 TEST_F(SaveTest, UnitOfWorkRunsAgainAfterConflictsAndKeepsOnlyTheLastAttempt)
 {
+    // Pauses double from 10 ms to 250 ms, less a random part of up to half:
+    // 40 attempts pause 39 times, at most 10+20+40+80+160 + 34 x 250 = 8810 ms, well
+    // inside the 15 s a unit may wait; a conflict that never ends is shown once the
+    // pauses reach 15 s, which takes at least 15000 / 250 = 60 of them.
     const struct {
         const char* name;
         int conflitos;
@@ -560,26 +565,45 @@ TEST_F(SaveTest, UnitOfWorkRunsAgainAfterConflictsAndKeepsOnlyTheLastAttempt)
     } casos[] = {
         { "no_conflict", 0, true },
         { "two_conflicts", 2, true },
-        { "conflicts_to_the_last_attempt", kTentativasConflito - 1, true },
-        { "conflict_that_persists", kTentativasConflito, false },
+        { "forty_conflicts_of_a_busy_terminal", 39, true },
+        { "conflict_that_persists", 1000000, false },
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.name);
         m_main->ExecuteDirect(QStringLiteral("delete from mesas where id > 9100"));
         UnidadeComConflitos unidade { caso.conflitos };
         RecordedDialogs dialogs;
+        // The pauses are taken on the test's clock: none is waited for.
+        FakeClock relogio;
         EXPECT_EQ(ExecutaUnidade(std::ref(unidade), [&] { ++unidade.desfeitas; }), caso.gravada);
         EXPECT_FALSE(m_main->InTransaction());
-        EXPECT_EQ(unidade.tentativas, std::min(caso.conflitos + 1, kTentativasConflito));
-        EXPECT_EQ(unidade.desfeitas, caso.conflitos);
+        const QList<unsigned long>& pausas = relogio.Sleeps();
+        EXPECT_EQ(pausas.size(), unidade.tentativas - 1);
+        EXPECT_EQ(unidade.desfeitas, std::min(caso.conflitos, unidade.tentativas));
+        unsigned long total = 0;
+        for (qsizetype i = 0; i < pausas.size(); ++i) {
+            // 10, 20, 40, 80, 160, then 250 ms; each less up to half of it.
+            const unsigned long teto = i < 5 ? 10UL << i : 250UL;
+            EXPECT_GE(pausas[i], teto / 2) << "pause " << i;
+            EXPECT_LE(pausas[i], teto) << "pause " << i;
+            total += pausas[i];
+        }
         // Only the attempt that committed left its row.
         EXPECT_EQ(Read(QStringLiteral("select count(*) from mesas where id > 9100")).toInt(),
             caso.gravada ? 1 : 0);
         if (caso.gravada) {
+            EXPECT_EQ(unidade.tentativas, caso.conflitos + 1);
             EXPECT_TRUE(dialogs.Requests.empty());
             EXPECT_EQ(Read(QStringLiteral("select id from mesas where id > 9100")).toInt(),
                 9100 + unidade.tentativas);
         } else {
+            // Shown when one more pause (at most 250 ms) would pass 15 s, not before.
+            EXPECT_LE(total, 15000u);
+            EXPECT_GT(total, 15000u - 250u);
+            EXPECT_GE(unidade.tentativas, 61);
+            // Terminals that met pause for different lengths: the 250 ms pauses vary.
+            EXPECT_NE(*std::min_element(pausas.begin() + 5, pausas.end()),
+                *std::max_element(pausas.begin() + 5, pausas.end()));
             ASSERT_EQ(dialogs.Requests.size(), 1u);
             EXPECT_EQ(dialogs.Requests[0].text, kMensagemConflito);
             EXPECT_EQ(dialogs.Requests[0].type, TMsgDlgType::mtWarning);

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -61,6 +62,24 @@ protected:
         EXPECT_EQ(b, QStringLiteral("ok"));
     }
 
+    // The registers in the turn that loses an update when nothing keeps them apart
+    // (Intercalados): one (A when `aPrimeiro`) reads the row and is held just before
+    // its statement holding `ondePara`, which writes it, while the other adds and
+    // commits. Both must have saved without showing anything.
+    void Intercalados(
+        bool aPrimeiro, const QString& ondePara, const QString& comandoA, const QString& comandoB)
+    {
+        QString a, b;
+        QStringList mensagens;
+        if (aPrimeiro)
+            ::Intercalados(*m_a, comandoA, ondePara, *m_b, comandoB, a, b, mensagens);
+        else
+            ::Intercalados(*m_b, comandoB, ondePara, *m_a, comandoA, b, a, mensagens);
+        EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
+        EXPECT_EQ(a, QStringLiteral("ok"));
+        EXPECT_EQ(b, QStringLiteral("ok"));
+    }
+
     std::unique_ptr<TSQLConnection> m_conexao;
     std::unique_ptr<TerminalRemoto> m_a;
     std::unique_ptr<TerminalRemoto> m_b;
@@ -69,15 +88,21 @@ protected:
 TEST_F(DoisCaixasTest, DailyA2TotalsAddBothRegistersAmounts)
 {
     // Every tenth try starts a new payment description, so both registers make its row
-    // at the same instant; the others add to a row both hold.
+    // at the same instant; the others add to a row both hold, one register having read
+    // it and held before it writes while the other adds (which one alternates).
     QHash<QString, double> esperado;
     for (int tentativa = 0; tentativa < 60; ++tentativa) {
         SCOPED_TRACE(QStringLiteral("try %1").arg(tentativa).toStdString());
         const QString forma = QStringLiteral("FORMA%1").arg(tentativa / 10);
         const double valorA = 1.25 * (tentativa + 1);
         const double valorB = 10.5 + tentativa;
-        AoMesmoTempo(QStringLiteral("a2 2024-05-10 %1 %2").arg(forma).arg(valorA),
-            QStringLiteral("a2 2024-05-10 %1 %2").arg(forma).arg(valorB));
+        const QString comandoA = QStringLiteral("a2 2024-05-10 %1 %2").arg(forma).arg(valorA);
+        const QString comandoB = QStringLiteral("a2 2024-05-10 %1 %2").arg(forma).arg(valorB);
+        if (tentativa % 10 == 0)
+            AoMesmoTempo(comandoA, comandoB);
+        else
+            Intercalados(
+                tentativa % 2 == 1, QStringLiteral("update paf_registro_a2"), comandoA, comandoB);
         esperado[forma] += valorA + valorB;
         EXPECT_EQ(Numero(QStringLiteral("select count(*) from paf_registro_a2 where descricao "
                                         "= '%1' and data_movimento = '2024-05-10' and "
@@ -99,7 +124,9 @@ TEST_F(DoisCaixasTest, DailyA2TotalsAddBothRegistersAmounts)
 TEST_F(DoisCaixasTest, StockMovesOfBothRegistersAreAllKept)
 {
     // Products 1 to 5 with 1000 units of their own and no company stock row yet: every
-    // tenth try both registers make the next product's row at the same instant.
+    // tenth try both registers make the next product's row at the same instant; on the
+    // others one register is held just before it writes the row while the other moves
+    // it (which one alternates).
     for (int p = 1; p <= 5; ++p)
         Sql(QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm, "
                            "controlar_estoque, combustivel, tipoprod, estoque, preco_compra, "
@@ -112,9 +139,14 @@ TEST_F(DoisCaixasTest, StockMovesOfBothRegistersAreAllKept)
         const int produto = 1 + tentativa / 10;
         // A sells 2 units; B sells 3, or every third try takes a return of 1.
         const bool devolucao = tentativa % 3 == 0;
-        AoMesmoTempo(QStringLiteral("estoque %1 0 2").arg(produto),
-            devolucao ? QStringLiteral("estoque %1 1 1").arg(produto)
-                      : QStringLiteral("estoque %1 0 3").arg(produto));
+        const QString comandoA = QStringLiteral("estoque %1 0 2").arg(produto);
+        const QString comandoB = devolucao ? QStringLiteral("estoque %1 1 1").arg(produto)
+                                           : QStringLiteral("estoque %1 0 3").arg(produto);
+        if (tentativa % 10 == 0)
+            AoMesmoTempo(comandoA, comandoB);
+        else
+            Intercalados(
+                tentativa % 2 == 1, QStringLiteral("update estoque set"), comandoA, comandoB);
         saiu[produto] += devolucao ? 1 : 5;
         EXPECT_EQ(Numero(QStringLiteral("select count(*) from estoque where idproduto = %1 and "
                                         "idempresa = 1")
@@ -140,6 +172,51 @@ TEST_F(DoisCaixasTest, StockMovesOfBothRegistersAreAllKept)
                        .arg(p)),
             -saiu[p]);
     }
+}
+
+// Under sustained contention: each register moves one product's stock 300 times in a
+// row, both runs sent together, so their units of work keep meeting on the product's
+// rows. A busy register is waited for: no move is refused and none is lost.
+TEST_F(DoisCaixasTest, LongRunsOfMovesOnOneProductAreNeitherRefusedNorLost)
+{
+    Sql(QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm, "
+                       "controlar_estoque, combustivel, tipoprod, estoque, preco_compra, "
+                       "preco_venda, id_cor, id_tamanho) values (1, 'PRODUTO 1', 'UN', "
+                       "'21069090', 'S', 'N', 0, 5000, 5, 10, 1, 1)"));
+    AoMesmoTempo(QStringLiteral("estoques 1 0 2 300"), QStringLiteral("estoques 1 0 3 300"));
+    // 5000 - 300 x 2 - 300 x 3 = 3500.
+    EXPECT_DOUBLE_EQ(
+        Numero(QStringLiteral("select quantidade from estoque where idproduto = 1")), 3500);
+    EXPECT_DOUBLE_EQ(Numero(QStringLiteral("select estoque from produtos where id = 1")), 3500);
+    EXPECT_EQ(
+        Numero(QStringLiteral("select count(*) from movimento_est where idproduto = 1")), 600);
+    EXPECT_DOUBLE_EQ(
+        Numero(QStringLiteral("select sum(quantidade) from movimento_est where idproduto = 1")),
+        -1500);
+}
+
+// The same for the NF-e numbers: 300 draws per register sent together, none refused,
+// and the 600 numbers are 1 to 600, each drawn once.
+TEST_F(DoisCaixasTest, LongRunsOfNFeNumberDrawsAreNeitherRefusedNorRepeated)
+{
+    // The counter stands at 0: the draws give 1, 2, 3 ...
+    Sql(QStringLiteral("delete from nfe_numeracao"));
+    Sql(QStringLiteral("insert into nfe_numeracao (idempresa, modelo, ambiente, numero) values "
+                       "(1, '55', 2, 0)"));
+    QString a, b;
+    QStringList mensagens;
+    ::AoMesmoTempo(
+        *m_a, QStringLiteral("nfes 300"), *m_b, QStringLiteral("nfes 300"), a, b, mensagens);
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
+    ASSERT_TRUE(a.startsWith(QStringLiteral("ok "))) << a.toStdString();
+    ASSERT_TRUE(b.startsWith(QStringLiteral("ok "))) << b.toStdString();
+    QList<int> numeros;
+    for (const QString& n : (a.mid(3) + u',' + b.mid(3)).split(u','))
+        numeros << n.toInt();
+    std::sort(numeros.begin(), numeros.end());
+    ASSERT_EQ(numeros.size(), 600);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(numeros[i], i + 1) << "position " << i;
 }
 
 } // namespace

@@ -10,10 +10,18 @@
 //   conta abre <id> <amount paid>             reads the receivable and fills in its
 //                                             settlement as the accounts window does
 //   conta quita                               saves the settlement (register 001)
+//   estoques <product id> <0|1> <qty> <n>     the same move n times in a row, each its own
+//                                             unit of work, as n sale items one after
+//                                             another
+//   nfes <n>                                  draws n NF-e numbers (model 55, ambiente 2)
+//   parasql [<text>]                          stops before the next statement holding
+//                                             the text (ParaAntesDoSql); none: disarms
 //   sai                                       ends
 //
 // It answers "pronto" once connected, then per command every box the code showed as
-// "M <text>" and last "R ok" (or "R falhou").
+// "M <text>" and last "R ok" (or "R falhou"); "estoques" answers "R ok" or "R falhou <k>",
+// k the moves that failed or showed a box, and "nfes" adds the numbers drawn
+// ("R ok 7,8,12,...").
 #include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
@@ -22,6 +30,7 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
+#include "support/TerminalFilho.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -31,13 +40,9 @@
 
 namespace {
 
-void Escreve(const QString& linha)
-{
-    std::cout << linha.toUtf8().constData() << std::endl;
-}
-
-// Every box is written out and acknowledged; nothing asks this terminal a question.
-class DialogosEscritos : public IDialogService {
+// Every box is written out and acknowledged, and counted; nothing asks this terminal a
+// question.
+class DialogosContados : public IDialogService {
 public:
     int Show(const TDialogRequest& request) override
     {
@@ -58,7 +63,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: pdv_terminal <database>" << std::endl;
         return 2;
     }
-    DialogosEscritos dialogos;
+    DialogosContados dialogos;
     TDialogServiceGuard guarda(&dialogos);
     try {
         FormatSettings = TFormatSettings::PtBR();
@@ -97,6 +102,11 @@ int main(int argc, char** argv)
             bool ok = false;
             if (comando == QStringLiteral("sai"))
                 break;
+            if (comando == QStringLiteral("parasql")) {
+                ParaAntesDoSql(QString::fromStdString(linha).section(u' ', 1).trimmed());
+                Escreve(QStringLiteral("R ok"));
+                continue;
+            }
             if (comando == QStringLiteral("a2") && partes.size() == 4) {
                 const QDate dia = QDate::fromString(partes[1], Qt::ISODate);
                 dm.GravaRegistroA2(
@@ -132,6 +142,39 @@ int main(int argc, char** argv)
                 dm.sProcessoQui = 1;
                 ok = GravaDados(dm.CdsContas.get());
                 dm.sProcessoQui = 0;
+            } else if (comando == QStringLiteral("estoques") && partes.size() == 5) {
+                int falhas = 0;
+                for (int n = partes[4].toInt(); n > 0; --n) {
+                    dialogos.mostrou = false;
+                    itens.EmptyDataSet();
+                    itens.Append();
+                    itens.FieldByName(QStringLiteral("IDPRODUTO"))->SetAsInteger(partes[1].toInt());
+                    itens.FieldByName(QStringLiteral("QUANTIDADE"))
+                        ->SetAsFloat(partes[3].toDouble());
+                    itens.FieldByName(QStringLiteral("CANCELADO"))
+                        ->SetAsString(QStringLiteral("N"));
+                    itens.Post();
+                    if (!dm.Movimenta_Estoque(partes[2].toInt(), &itens) || dialogos.mostrou)
+                        ++falhas;
+                }
+                Escreve(falhas == 0 ? QStringLiteral("R ok")
+                                    : QStringLiteral("R falhou %1").arg(falhas));
+                continue;
+            } else if (comando == QStringLiteral("nfes") && partes.size() == 2) {
+                QStringList numeros;
+                int falhas = 0;
+                for (int n = partes[1].toInt(); n > 0; --n) {
+                    dialogos.mostrou = false;
+                    try {
+                        numeros << QString::number(dm.RetornaNumNfe(QStringLiteral("55"), 2));
+                    } catch (const EAbort&) {
+                        ++falhas;
+                    }
+                    falhas += dialogos.mostrou ? 1 : 0;
+                }
+                Escreve(falhas == 0 ? QStringLiteral("R ok ") + numeros.join(u',')
+                                    : QStringLiteral("R falhou %1").arg(falhas));
+                continue;
             } else {
                 Escreve(QStringLiteral("R desconhecido"));
                 continue;

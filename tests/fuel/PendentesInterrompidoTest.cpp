@@ -311,19 +311,31 @@ INSTANTIATE_TEST_SUITE_P(Passos, PendenteInterrompido,
             1, true, QStringLiteral("AbreCupom"), 1, false }),
     [](const ::testing::TestParamInfo<PontoMorte>& info) { return info.param.nome; });
 
-// The full harness (tests/fuel/mata-todos.sh): the pending run killed at every call of
-// every printer command it sends, on arrival and once carried out, each time on both
-// fuelings pending and a new printer, then healed by the next run.
+// The pending run killed at a call of a printer command, on arrival or once carried
+// out, each time on both fuelings pending and a new printer, then healed by the next run:
+// in CTest every 15th of its kill points, with tools/mata-todos.sh every one.
 TEST_F(PendentesInterrompidos, EveryPrinterStepOfThePendingRun)
 {
-    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
-        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the pending run at every printer step";
-    MataEmCadaPasso(
-        { "Estado", "NumSerie", "NumCRZ", "NumCupom", "UltimoCupom", "DataHora", "GrandeTotal",
-            "DadosUltimaReducaoZ", "AbreCupom", "VendeItem", "SubtotalizaCupom", "Subtotal",
-            "EfetuaPagamento", "FechaCupom", "CancelaCupom" },
+    // One run over the two pending fuelings sends, per command (one coupon of one item
+    // per fueling):
+    //   Estado 3, NumSerie 12, NumCRZ 5, NumCupom 7,
+    //   DataHora 7, GrandeTotal 5                    the printer's identity, state and day
+    //   AbreCupom 2, VendeItem 2, SubtotalizaCupom 2,
+    //   Subtotal 2, EfetuaPagamento 2, FechaCupom 2  one per coupon
+    //   UltimoCupom, DadosUltimaReducaoZ,
+    //   CancelaCupom 0                               only when healing
+    // 3 + 12 + 5 + 7 + 7 + 5 + 2 x 6 = 51 calls, each killed on arrival and once carried
+    // out: 102 kill points; every 15th is points 1, 16, 31, 46, 61, 76, 91: 7.
+    const int salto = SaltoDosPontos(15);
+    const int mortes = MataEmCadaPasso(
+        { { "Estado", 3 }, { "NumSerie", 12 }, { "NumCRZ", 5 }, { "NumCupom", 7 },
+            { "UltimoCupom", 0 }, { "DataHora", 7 }, { "GrandeTotal", 5 },
+            { "DadosUltimaReducaoZ", 0 }, { "AbreCupom", 2 }, { "VendeItem", 2 },
+            { "SubtotalizaCupom", 2 }, { "Subtotal", 2 }, { "EfetuaPagamento", 2 },
+            { "FechaCupom", 2 }, { "CancelaCupom", 0 } },
         [this](const PontoMorte& ponto) { return MorreEm(ponto); },
-        [this](const PontoMorte&) { CuraEVerifica(); }, [this] { Prepara(); });
+        [this](const PontoMorte&) { CuraEVerifica(); }, [this] { Prepara(); }, salto);
+    EXPECT_EQ(mortes, salto == 1 ? 102 : 7);
 }
 
 int main(int argc, char** argv)

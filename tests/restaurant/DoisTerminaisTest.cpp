@@ -64,6 +64,20 @@ protected:
         ::AoMesmoTempo(*m_a, comandoA, *m_b, comandoB, resultadoA, resultadoB, mensagens);
     }
 
+    // The terminals in the turn that loses an update when nothing keeps them apart
+    // (Intercalados): the first (A when `aPrimeiro`) has read what it checks and is held
+    // just before its statement holding `ondePara` while the other runs its command.
+    void Intercalados(bool aPrimeiro, const QString& ondePara, const QString& comandoA,
+        const QString& comandoB, QString& resultadoA, QString& resultadoB, QStringList& mensagens)
+    {
+        if (aPrimeiro)
+            ::Intercalados(
+                *m_a, comandoA, ondePara, *m_b, comandoB, resultadoA, resultadoB, mensagens);
+        else
+            ::Intercalados(
+                *m_b, comandoB, ondePara, *m_a, comandoA, resultadoB, resultadoA, mensagens);
+    }
+
     // Openings with status 0 whose VALOR is not the total of their live items.
     int TotaisErrados()
     {
@@ -104,8 +118,15 @@ TEST_F(DoisTerminaisTest, OpeningTheSameTableLeavesOneOpeningAndRefusesTheOther)
         SCOPED_TRACE(QStringLiteral("table %1").arg(mesa).toStdString());
         QString a, b;
         QStringList mensagens;
-        AoMesmoTempo(QStringLiteral("abre %1 1 10").arg(mesa),
-            QStringLiteral("abre %1 1 20").arg(mesa), a, b, mensagens);
+        // Even tables: one terminal has found the table free and is held just before it
+        // writes the opening, while the other opens it (which one alternates).
+        if (mesa % 2 == 0)
+            Intercalados(mesa % 4 == 0, QStringLiteral("insert into mesas_abertas"),
+                QStringLiteral("abre %1 1 10").arg(mesa), QStringLiteral("abre %1 1 20").arg(mesa),
+                a, b, mensagens);
+        else
+            AoMesmoTempo(QStringLiteral("abre %1 1 10").arg(mesa),
+                QStringLiteral("abre %1 1 20").arg(mesa), a, b, mensagens);
         EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
         QStringList resultados { a, b };
         resultados.sort();
@@ -134,8 +155,15 @@ TEST_F(DoisTerminaisTest, LaunchesOnTheSameTableAreAllSavedAndTotalled)
         const double precoB = 3.5 + tentativa;
         QString a, b;
         QStringList mensagens;
-        AoMesmoTempo(QStringLiteral("vende 1 1 %1").arg(precoA),
-            QStringLiteral("vende 1 1 %1").arg(precoB), a, b, mensagens);
+        // Even tries: one terminal has read the opening's total and is held just before
+        // it writes the new one, while the other launches (which one alternates).
+        if (tentativa % 2 == 0)
+            Intercalados(tentativa % 4 == 0, QStringLiteral("update mesas_abertas"),
+                QStringLiteral("vende 1 1 %1").arg(precoA),
+                QStringLiteral("vende 1 1 %1").arg(precoB), a, b, mensagens);
+        else
+            AoMesmoTempo(QStringLiteral("vende 1 1 %1").arg(precoA),
+                QStringLiteral("vende 1 1 %1").arg(precoB), a, b, mensagens);
         EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
         EXPECT_EQ(a, QStringLiteral("ok"));
         EXPECT_EQ(b, QStringLiteral("ok"));
@@ -217,8 +245,14 @@ TEST_F(DoisTerminaisTest, CancelAndMoveOfOneItemLetOnlyOneThrough)
         const QString transfere = QStringLiteral("transfere %1 2").arg(item);
         QString a, b;
         QStringList mensagens;
-        AoMesmoTempo(
-            aCancela ? cancela : transfere, aCancela ? transfere : cancela, a, b, mensagens);
+        // Every other pair of tries: the first found the item live and is held just
+        // before it writes it, while the other acts on it.
+        if (tentativa % 4 < 2)
+            Intercalados(tentativa % 4 == 0, QStringLiteral("update mesas_itens"),
+                aCancela ? cancela : transfere, aCancela ? transfere : cancela, a, b, mensagens);
+        else
+            AoMesmoTempo(
+                aCancela ? cancela : transfere, aCancela ? transfere : cancela, a, b, mensagens);
         EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
         const QString resultadoCancela = aCancela ? a : b;
         const QString resultadoTransfere = aCancela ? b : a;

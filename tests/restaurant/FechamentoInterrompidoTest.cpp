@@ -549,39 +549,64 @@ TEST_F(Interrompido, SaleRefusedCouponCancelledKilledBeforeThePutBack)
     VerificaEmissao();
 }
 
-// The full harness (tests/restaurant/mata-todos.sh): the closing killed at every call
-// of every printer command it sends, on arrival and once carried out, each time on
-// both tables open and a new printer, then healed by the next run.
+// The closing killed at a call of a printer command, on arrival or once carried out,
+// each time on both tables open and a new printer, then healed by the next run: in CTest
+// every 11th of its kill points, with tools/mata-todos.sh every one.
 TEST_F(Interrompido, EveryPrinterStepOfTheClosing)
 {
-    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
-        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the closing at every printer step";
-    MataEmCadaPasso(
-        { "Estado", "DataHora", "GrandeTotal", "DadosUltimaReducaoZ", "AbreCupom", "VendeItem",
-            "CancelaItemVendido", "SubtotalizaCupom", "Subtotal", "EfetuaPagamento", "FechaCupom",
-            "CancelaCupom", "AbreRelatorioGerencial", "UltimoCupom" },
+    // One closing of tables 7 and 8 sends, per command (one coupon per table):
+    //   Estado 3, DataHora 9, GrandeTotal 7          checks of the printer's state and day
+    //   AbreCupom 2, SubtotalizaCupom 2, Subtotal 2,
+    //   EfetuaPagamento 2, FechaCupom 2              one per coupon
+    //   VendeItem 4                                  table 7's three items, table 8's one
+    //   CancelaItemVendido 1                         table 7's cancelled item
+    //   DadosUltimaReducaoZ, CancelaCupom,
+    //   AbreRelatorioGerencial, UltimoCupom 0        only when healing
+    // 3 + 9 + 7 + 2 x 5 + 4 + 1 = 34 calls, each killed on arrival and once carried out:
+    // 68 kill points; every 11th is points 1, 12, 23, 34, 45, 56, 67: 7.
+    const int salto = SaltoDosPontos(11);
+    const int mortes = MataEmCadaPasso(
+        { { "Estado", 3 }, { "DataHora", 9 }, { "GrandeTotal", 7 }, { "DadosUltimaReducaoZ", 0 },
+            { "AbreCupom", 2 }, { "VendeItem", 4 }, { "CancelaItemVendido", 1 },
+            { "SubtotalizaCupom", 2 }, { "Subtotal", 2 }, { "EfetuaPagamento", 2 },
+            { "FechaCupom", 2 }, { "CancelaCupom", 0 }, { "AbreRelatorioGerencial", 0 },
+            { "UltimoCupom", 0 } },
         [this](const PontoMorte& ponto) { return MorreEm(ponto); },
-        [this](const PontoMorte&) { CuraEVerifica(); }, [this] { Prepara(); });
+        [this](const PontoMorte&) { CuraEVerifica(); }, [this] { Prepara(); }, salto);
+    EXPECT_EQ(mortes, salto == 1 ? 68 : 7);
 }
 
-// The full harness of the pending pre-sales: their run killed at every call of every
-// printer command it sends, then healed by the next run.
+// The pending pre-sales' run killed at a call of a printer command, on arrival or once
+// carried out, then healed by the next run: in CTest every 19th of its kill points, with
+// tools/mata-todos.sh every one.
 TEST_F(Interrompido, EveryPrinterStepOfThePreSales)
 {
-    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
-        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the pre-sales at every printer step";
     const auto prepara = [this] {
         Prepara();
         PreVendas();
     };
     PreVendas();
-    MataEmCadaPasso(
-        { "Estado", "DataHora", "GrandeTotal", "DadosUltimaReducaoZ", "NumSerie", "NumCRZ",
-            "NumCupom", "NumCCF", "NumGNF", "AbreCupom", "VendeItem", "CancelaItemVendido",
-            "SubtotalizaCupom", "Subtotal", "EfetuaPagamento", "FechaCupom", "CancelaCupom",
-            "UltimoCupom" },
+    // One run over pre-sales 3001 (two items, one cancelled) and 3002 (one item), each
+    // printed on a coupon that is then cancelled, sends per command:
+    //   Estado 3, DataHora 10, GrandeTotal 8, NumSerie 11,
+    //   NumCRZ 5, NumCupom 5, NumCCF 4, NumGNF 4      the printer's identity, counters
+    //                                                 and day
+    //   AbreCupom 2, SubtotalizaCupom 2, Subtotal 2,
+    //   EfetuaPagamento 2, FechaCupom 2, CancelaCupom 2   one per pre-sale
+    //   VendeItem 3, CancelaItemVendido 1             the three items, the cancelled one
+    //   DadosUltimaReducaoZ, UltimoCupom 0            only when healing
+    // 3 + 10 + 8 + 11 + 5 + 5 + 4 + 4 + 2 x 6 + 3 + 1 = 66 calls, each killed on arrival and
+    // once carried out: 132 kill points; every 19th is points 1, 20, 39, 58, 77, 96, 115: 7.
+    const int salto = SaltoDosPontos(19);
+    const int mortes = MataEmCadaPasso(
+        { { "Estado", 3 }, { "DataHora", 10 }, { "GrandeTotal", 8 }, { "DadosUltimaReducaoZ", 0 },
+            { "NumSerie", 11 }, { "NumCRZ", 5 }, { "NumCupom", 5 }, { "NumCCF", 4 },
+            { "NumGNF", 4 }, { "AbreCupom", 2 }, { "VendeItem", 3 }, { "CancelaItemVendido", 1 },
+            { "SubtotalizaCupom", 2 }, { "Subtotal", 2 }, { "EfetuaPagamento", 2 },
+            { "FechaCupom", 2 }, { "CancelaCupom", 2 }, { "UltimoCupom", 0 } },
         [this](const PontoMorte& ponto) { return MorreEm(ponto, QStringLiteral("prevenda")); },
-        [this](const PontoMorte&) { CuraPrevendas(); }, prepara);
+        [this](const PontoMorte&) { CuraPrevendas(); }, prepara, salto);
+    EXPECT_EQ(mortes, salto == 1 ? 132 : 7);
 }
 
 // A Z reduction whose process died once the printer made it is stored by the next run,
@@ -600,8 +625,11 @@ TEST_F(Interrompido, ReductionThePrinterMadeIsStoredByTheNextRun)
 // reduction is once in the fiscal memory and once in the database.
 TEST_F(Interrompido, ReductionKilledAtEachPrinterWriteLeavesEachReductionOnce)
 {
-    MataEmCadaPasso(
-        { kGravacaoDaImpressora }, [this](const PontoMorte& ponto) { return ReduzMorrendo(ponto); },
+    // One reduction writes four files of the printer (fiscal memory, tape, journal and
+    // state), each killed before and after: 8 kill points, every one of them taken.
+    const int mortes = MataEmCadaPasso(
+        { { kGravacaoDaImpressora, 4 } },
+        [this](const PontoMorte& ponto) { return ReduzMorrendo(ponto); },
         [this](const PontoMorte&) {
             if (Impressora()->Dados().CRZ == 0) {
                 auto caixa = Terminal();
@@ -611,25 +639,33 @@ TEST_F(Interrompido, ReductionKilledAtEachPrinterWriteLeavesEachReductionOnce)
             }
             CuraReducao(true);
         },
-        [this] { Prepara(); });
+        [this] { Prepara(); }, 1);
+    EXPECT_EQ(mortes, 8);
 }
 
-// The full harness of the Z reduction: killed at every call of every printer command it
-// sends, then healed by the next run.
+// The Z reduction killed at a call of a printer command, on arrival or once carried
+// out, then healed by the next run: in CTest every 4th of its kill points, with
+// tools/mata-todos.sh every one.
 TEST_F(Interrompido, EveryPrinterStepOfTheReduction)
 {
-    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
-        GTEST_SKIP() << "set PELK_MATA_TODOS=1 to kill the reduction at every printer step";
-    MataEmCadaPasso(
-        { "DataMovimento", "Estado", "DataHora", "ReducaoZ", "DadosUltimaReducaoZ",
-            "LerTotaisAliquota", "LerTotaisComprovanteNaoFiscal",
-            "LerTotaisTotalizadoresNaoTributados", "GrandeTotal", "VendaBruta" },
+    // One reduction sends DataHora, ReducaoZ, DadosUltimaReducaoZ, LerTotaisAliquota,
+    // LerTotaisComprovanteNaoFiscal and LerTotaisTotalizadoresNaoTributados once each (the
+    // day's check, the reduction, and the reading of what it closed); DataMovimento,
+    // Estado, GrandeTotal and VendaBruta not at all. 6 calls, each killed on arrival and
+    // once carried out: 12 kill points; every 4th is points 1, 5, 9: 3.
+    const int salto = SaltoDosPontos(4);
+    const int mortes = MataEmCadaPasso(
+        { { "DataMovimento", 0 }, { "Estado", 0 }, { "DataHora", 1 }, { "ReducaoZ", 1 },
+            { "DadosUltimaReducaoZ", 1 }, { "LerTotaisAliquota", 1 },
+            { "LerTotaisComprovanteNaoFiscal", 1 }, { "LerTotaisTotalizadoresNaoTributados", 1 },
+            { "GrandeTotal", 0 }, { "VendaBruta", 0 } },
         [this](const PontoMorte& ponto) { return ReduzMorrendo(ponto); },
         // Killed as the reduction command arrived, the printer never made it.
         [this](const PontoMorte& ponto) {
             CuraReducao(ponto.comando != QStringLiteral("ReducaoZ") || ponto.depois);
         },
-        [this] { Prepara(); });
+        [this] { Prepara(); }, salto);
+    EXPECT_EQ(mortes, salto == 1 ? 12 : 3);
 }
 
 // Two registers on one server, each with a printer of its own. Register 001 has made the

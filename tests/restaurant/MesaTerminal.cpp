@@ -25,6 +25,9 @@
 //                                               n-th call of the printer's command, as it
 //                                               arrives, until the test lets it go on
 //                                               (ParaNoComando)
+//   parasql [<text>]                            stops before the next statement
+//                                               holding the text (ParaAntesDoSql);
+//                                               none: disarms
 //   sai                                         ends
 //
 // A second argument names the executable's folder, where the virtual printer and the
@@ -192,7 +195,10 @@ int main(int argc, char** argv)
             auto real = [&](int i) { return partes.value(i).toDouble(); };
             if (comando == QStringLiteral("sai"))
                 break;
-            if (comando == QStringLiteral("abre")) {
+            if (comando == QStringLiteral("parasql")) {
+                ParaAntesDoSql(QString::fromStdString(linha).section(u' ', 1).trimmed());
+                Escreve(QStringLiteral("R ok"));
+            } else if (comando == QStringLiteral("abre")) {
                 Escreve(QStringLiteral("R ")
                     + Nome(dm.RegistraItemMesa(
                         0, inteiro(1), inteiro(2), QStringLiteral("ITEM"), 1, real(3))));

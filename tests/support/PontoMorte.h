@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <iostream>
@@ -43,28 +44,57 @@ inline int FalhasDoTeste()
     return falhas;
 }
 
-// Kills a flow at every call of every command of `comandos`, on arrival and once
-// carried out, with `mata`, and heals each death with `cura`; a call the flow never
-// reaches ends the command's round, the flow having run to its end ("ok"). Tells how
-// many kills there were and how many of them `cura` found healed; gives the kills.
+// One printer command of a flow and how many times one whole run of the flow calls it.
+struct PassoImpressora {
+    const char* comando;
+    int vezes;
+};
+
+// How much of a flow's kill points a run takes: every `salto`-th of them, in the order
+// of the steps (CI's spread sample), or every one of them with PELK_MATA_TODOS=1 (the
+// full harness, see CONTRIBUTING.md).
+inline int SaltoDosPontos(int salto)
+{
+    return qEnvironmentVariableIntValue("PELK_MATA_TODOS") != 0 ? 1 : salto;
+}
+
+// The kill points of a flow that calls each command of `passos` its `vezes` times: each
+// call on arrival and once carried out, 2 x vezes per command, in order. Every
+// `salto`-th point (from the first) is killed with `mata` and its death healed with
+// `cura`; `prepara` sets the flow up again after each. Taking every point (salto 1) it
+// also checks, per command and moment, that the flow runs to its end ("ok") once the
+// call after the last is asked for: no step goes untried. Tells how many kills there
+// were and how many `cura` found healed; gives the kills, for the caller to hold against
+// the count its steps make.
 template <typename Mata, typename Cura, typename Prepara>
-int MataEmCadaPasso(
-    std::initializer_list<const char*> comandos, Mata mata, Cura cura, Prepara prepara)
+[[nodiscard]] int MataEmCadaPasso(
+    std::initializer_list<PassoImpressora> passos, Mata mata, Cura cura, Prepara prepara, int salto)
 {
     int mortes = 0;
     int curadas = 0;
-    for (const char* comando : comandos) {
+    int indice = 0;
+    for (const PassoImpressora& passo : passos) {
         for (const bool depois : { false, true }) {
-            for (int vez = 1;; ++vez) {
-                const PontoMorte ponto { std::string(comando) + (depois ? " done " : " arriving ")
-                        + std::to_string(vez),
-                    QString::fromLatin1(comando), vez, depois };
+            const int ate = salto == 1 ? passo.vezes + 1 : passo.vezes;
+            for (int vez = 1; vez <= ate; ++vez) {
+                if (vez <= passo.vezes && indice++ % salto != 0)
+                    continue;
+                const PontoMorte ponto { std::string(passo.comando)
+                        + (depois ? " done " : " arriving ") + std::to_string(vez),
+                    QString::fromLatin1(passo.comando), vez, depois };
                 SCOPED_TRACE(ponto.nome);
                 const QString resultado = mata(ponto);
-                if (resultado != QStringLiteral("morto")) {
+                if (vez > passo.vezes) {
+                    // One call more than the flow makes: it must have run to its end.
                     EXPECT_EQ(resultado, QStringLiteral("ok"));
                     prepara();
-                    break;
+                    continue;
+                }
+                if (resultado != QStringLiteral("morto")) {
+                    ADD_FAILURE() << "the flow was not killed at " << ponto.nome << ": "
+                                  << resultado.toStdString();
+                    prepara();
+                    continue;
                 }
                 ++mortes;
                 const int falhas = FalhasDoTeste();

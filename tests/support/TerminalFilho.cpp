@@ -3,6 +3,7 @@
 #include "support/TerminalFilho.h"
 
 #include "db/SqlExpr.h"
+#include "db/SqlMonitor.h"
 #include "ecf/ECFVirtual.h"
 #include "support/DatabaseFixture.h"
 #include "support/Espera.h"
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <string>
 
 void Escreve(const QString& linha)
 {
@@ -62,4 +64,18 @@ void ParaNoComando(TECFVirtual& ecf, const QString& comando, int vez, const QStr
         while (valor("g_teste_segue") == segue && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
+void ParaAntesDoSql(const QString& trecho)
+{
+    if (trecho.isEmpty()) {
+        SetSqlMonitor({});
+        return;
+    }
+    SetSqlMonitor([trecho](const QString& sql) {
+        if (!sql.contains(trecho, Qt::CaseInsensitive))
+            return;
+        SetSqlMonitor({});
+        Escreve(QStringLiteral("P parado"));
+        std::string linha;
+        while (std::getline(std::cin, linha) && linha != "segue") { }
+    });
 }

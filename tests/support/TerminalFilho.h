@@ -30,3 +30,8 @@ void MorreNoComando(TECFVirtual& ecf, const QString& comando, int vez, bool depo
 // sequences; sequences are outside transactions, so either side sees the other's move
 // at once.
 void ParaNoComando(TECFVirtual& ecf, const QString& comando, int vez, const QString& banco);
+// Arms a stop: just before the next statement whose text holds `trecho` (letters in any
+// case) the process writes "P parado" and reads lines until "segue", then runs it. One
+// stop per arming; an empty `trecho` disarms. A test holds a terminal there, at a known step of its
+// unit of work, while another terminal runs.
+void ParaAntesDoSql(const QString& trecho);

@@ -36,6 +36,16 @@ public:
     // True once the process has ended, killed by a signal rather than exiting.
     bool Morto();
 
+    // Arms the terminal (command "para <trecho>", see ParaAntesDoSql): it stops just
+    // before its next statement whose text holds `trecho`; an empty one disarms it.
+    // True once it took the order.
+    bool ParaAntesDe(const QString& trecho);
+    // As Resultado, ending also where the terminal stopped: true when it stopped
+    // ("P parado"), false with `resultado` when its command ended.
+    bool Parou(QStringList& mensagens, QString& resultado);
+    // Lets a stopped terminal go on.
+    void Segue();
+
 private:
     QProcess m_processo;
 };
@@ -43,3 +53,14 @@ private:
 // Both terminals get their command at the same instant; their results come back.
 void AoMesmoTempo(TerminalRemoto& a, const QString& comandoA, TerminalRemoto& b,
     const QString& comandoB, QString& resultadoA, QString& resultadoB, QStringList& mensagens);
+
+// The interleaving that loses an update when nothing keeps two terminals in turn, made
+// certain: `primeiro` runs its command up to its first statement whose text holds
+// `ondePara` (having read what it will write there) and is held; `segundo` runs its
+// command meanwhile, to its end, or up to a row lock (a statement "with lock"), which
+// would wait for the first; then the first goes on, and the second after it when it
+// was held. A first that never reaches `ondePara` fails the test. Results come back as
+// AoMesmoTempo's.
+void Intercalados(TerminalRemoto& primeiro, const QString& comandoPrimeiro, const QString& ondePara,
+    TerminalRemoto& segundo, const QString& comandoSegundo, QString& resultadoPrimeiro,
+    QString& resultadoSegundo, QStringList& mensagens);

@@ -2,6 +2,8 @@
 // transactions, and statements with named parameters that are always bound.
 #include "db/SqlExpr.h"
 
+#include "db/SqlMonitor.h"
+
 #include <algorithm>
 
 using namespace Firebird;
@@ -191,6 +193,17 @@ void TSQLConnection::RunStatement(const std::function<void(IAttachment*, ITransa
 
 namespace {
 
+std::function<void(const QString&)> sSqlMonitor;
+
+} // namespace
+
+void SetSqlMonitor(std::function<void(const QString& sql)> monitor)
+{
+    sSqlMonitor = std::move(monitor);
+}
+
+namespace {
+
 using TStatementCache = QHash<QString, std::shared_ptr<fbclient::Statement>>;
 
 // The statement for `sql` from `cache`, prepared and kept there when it is not yet. A
@@ -201,6 +214,9 @@ std::shared_ptr<fbclient::Statement> FromCache(TStatementCache& cache, TStatemen
 {
     if (!transaction)
         throw EDatabaseError(QStringLiteral("No transaction is active"));
+    // Every run takes its statement here, just before it reaches the engine.
+    if (sSqlMonitor)
+        sSqlMonitor(sql);
     if (const auto kept = cache.constFind(sql); kept != cache.cend()) {
         // Still reading (the same query run again for each of its own rows): that
         // run gets a statement of its own.
