@@ -64,6 +64,8 @@ void ParaNoComando(TECFVirtual& ecf, const QString& comando, int vez, const QStr
         while (valor("g_teste_segue") == segue && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
+}
+
 void ParaAntesDoSql(const QString& trecho)
 {
     if (trecho.isEmpty()) {
