@@ -5,6 +5,8 @@
 #include "rtl/Win1252.h"
 #include "support/DatabaseFixture.h"
 
+#include "support/ScriptedDialogs.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -286,11 +288,18 @@ TEST_F(TotalizadoresTest, NoFileWhenNothingOrAnErrorStopsIt)
             }
         }
     }
-    // A folder that does not exist.
+    // A folder that does not exist: no file, and the user is told why.
     Sql(QStringLiteral("delete from abastecimentos"));
     Periodo();
-    EXPECT_FALSE(DmTrevolo->Encerrantes(
-        Dia(14), Dia(14), ExePath(QStringLiteral("nao_existe/encerrantes.txt"))));
+    const QString arquivo = ExePath(QStringLiteral("nao_existe/encerrantes.txt"));
+    ScriptedDialogs dialogos;
+    dialogos.ExpectMessage(QStringLiteral("Não foi possível gravar o arquivo %1: a pasta não "
+                                          "existe (erro 2 do sistema).")
+                               .arg(arquivo),
+        TMsgDlgType::mtError);
+    EXPECT_FALSE(DmTrevolo->Encerrantes(Dia(14), Dia(14), arquivo));
+    dialogos.VerifyAndClear();
+    EXPECT_FALSE(QFileInfo::exists(arquivo));
 }
 
 TEST_F(TotalizadoresTest, ControlReportAtTheZReduction)
