@@ -6,6 +6,8 @@
 # tools/test.sh runs it briefly after the ordinary tests; by hand it is the long run.
 # usage: fuzz.sh [ITERATIONS]   (default 5000 damaged copies per loop)
 #        PELK_FUZZ_JOBS=N limits the build's parallel jobs (default: every core).
+#        PELK_FUZZ_FASE=compila only builds; PELK_FUZZ_FASE=roda only runs the loops of a
+#        build made before (tools/test.sh builds it beside the tests, at the lowest priority).
 # Fails on a failed case and on any sanitizer report, the simulators' included.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,18 +18,31 @@ if ! [[ $iteracoes =~ ^[1-9][0-9]*$ ]]; then
   echo "fuzz: \"$iteracoes\" is not a number of damaged copies" >&2
   exit 2
 fi
+fase=${PELK_FUZZ_FASE:-tudo}
+case $fase in tudo | compila | roda) ;; *)
+  echo "fuzz: PELK_FUZZ_FASE \"$fase\" is none of compila, roda" >&2
+  exit 2
+  ;;
+esac
 inicio=$(date +%s)
-bash "$here/tools/install-deps.sh"
-# -O1 keeps the loops fast and the compile cheap; -g1 keeps the lines of a report; the
-# Debug configuration keeps Qt's own checks (an index out of a list aborts).
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELK_BUILD_BENCH=OFF \
-  -DPELK_FUZZ_DRIVERS=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-PELK_BUILD_DIR="$build" bash "$here/tools/fetch-nfe-schemas.sh"
-cmake --build "$build" -j "${PELK_FUZZ_JOBS:-$(nproc)}" --target pelk_fuzz
+if [ "$fase" != roda ]; then
+  # tools/test.sh has installed them just before.
+  [ -n "${PELK_DEPS_DONE:-}" ] || bash "$here/tools/install-deps.sh"
+  # -O1 keeps the loops fast and the compile cheap; -g1 keeps the lines of a report; the
+  # Debug configuration keeps Qt's own checks (an index out of a list aborts).
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELK_BUILD_BENCH=OFF \
+    -DPELK_FUZZ_DRIVERS=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  PELK_BUILD_DIR="$build" bash "$here/tools/fetch-nfe-schemas.sh"
+  cmake --build "$build" -j "${PELK_FUZZ_JOBS:-$(nproc)}" --target pelk_fuzz
+fi
 compilado=$(date +%s)
+if [ "$fase" = compila ]; then
+  echo "fuzz: build $((compilado - inicio)) s"
+  exit 0
+fi
 export QT_QPA_PLATFORM=offscreen PELK_SOURCE_DIR="$here" PELK_TEMPLATE_DB="$build/template/TEMPLATE.GDB"
 export PELK_FUZZ_ITERATIONS=$iteracoes
 # Every AddressSanitizer report goes to a file of its own, whichever process made it (a
