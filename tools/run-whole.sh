@@ -59,6 +59,8 @@ by_length() {
 export -f details run_one
 export logs seed limit
 status=0
+inicio=$(date +%s)
 by_length | xargs -P "$(nproc)" -L 1 bash -c 'run_one "$1" "$2"' _ || status=1
+echo "whole: every binary whole and shuffled in $(($(date +%s) - inicio)) s"
 rm -rf "$logs"
 exit $status
