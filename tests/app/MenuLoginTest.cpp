@@ -14,6 +14,7 @@
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
+#include "support/DialogosGravados.h"
 #include "support/Espera.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
@@ -52,29 +53,6 @@ void LimpaGlobais()
     gRazaoSocial.clear();
     gMargemLucro = 0;
 }
-
-// Answers every box with OK (an input box is cancelled) and keeps what was asked, for
-// the runs where the texts come from the database engine.
-class DialogosAnotados : public IDialogService {
-public:
-    int Show(const TDialogRequest& request) override
-    {
-        pedidos.push_back(request);
-        return mrOk;
-    }
-    bool Input(const QString&, const QString& prompt, QString&) override
-    {
-        TDialogRequest pedido;
-        pedido.kind = TDialogRequest::Kind::InputQuery;
-        pedido.text = prompt;
-        pedidos.push_back(pedido);
-        return false;
-    }
-    std::vector<TDialogRequest> pedidos;
-
-private:
-    TDialogServiceGuard m_instala { this };
-};
 
 // An executable folder of its own whose config.ini names this process's copy of the
 // template database, with users, companies and settings emptied.
@@ -741,7 +719,7 @@ TEST_P(StartupFailureTest, IsShownAndEndsTheProgramWithoutAUser)
 {
     const FalhaInicio& caso = GetParam();
     ASSERT_NO_FATAL_FAILURE(BancoProprio(caso.ddl));
-    DialogosAnotados dialogos;
+    DialogosGravados dialogos;
     DuranteLogin([this, &caso](TFrmLoginUsuario& login) {
         if (caso.derrubaConexaoNoLogin) {
             // The database goes away (the server stops): it cannot be reached again.
@@ -796,7 +774,7 @@ INSTANTIATE_TEST_SUITE_P(Inicio, StartupFailureTest, ::testing::ValuesIn(kFalhas
 TEST_F(MenuLoginTest, LoginThatCannotReadTheCompaniesClosesRefused)
 {
     Empresa(1, QStringLiteral("RESTAURANTE UM"), 30);
-    DialogosAnotados dialogos;
+    DialogosGravados dialogos;
     CriaPrograma();
     DmConexao->ConexaoDBX->SetParam(
         QStringLiteral("Database"), m_exe.filePath(QStringLiteral("SUMIU.GDB")));

@@ -163,7 +163,7 @@ TEST_F(EnderecoTest, AKnownPostalCodeAndStreetAddNothing)
 
 TEST_F(EnderecoTest, ARefusedContactTakesItsAddressBackOut)
 {
-    TDialogosGravados dialogos;
+    DialogosGravados dialogos;
     ASSERT_TRUE(NovoContato(QStringLiteral("01000-000"), QStringLiteral("RUA A")));
     const int existente = Dm().CdsContatos->FieldByName(QStringLiteral("ID"))->AsInteger();
 
@@ -177,7 +177,7 @@ TEST_F(EnderecoTest, ARefusedContactTakesItsAddressBackOut)
     Dm().CdsContatos->FieldByName(QStringLiteral("ENDERECO"))->SetAsString(QStringLiteral("RUA Z"));
     EXPECT_FALSE(GravaDados(Dm().CdsContatos.get()));
 
-    EXPECT_EQ(dialogos.Textos.size(), 1);
+    EXPECT_EQ(dialogos.textos.size(), 1);
     EXPECT_EQ(Conta(QStringLiteral("from endereco where cep = '02000-000'")), 0);
     EXPECT_EQ(Conta(QStringLiteral("from contato")), 1);
     EXPECT_EQ(Dm().CdsContatos->ChangeCount(), 1);
@@ -186,14 +186,14 @@ TEST_F(EnderecoTest, ARefusedContactTakesItsAddressBackOut)
 
 TEST_F(EnderecoTest, ARefusedAddressStopsTheContactPost)
 {
-    TDialogosGravados dialogos;
+    DialogosGravados dialogos;
     ASSERT_TRUE(NovoContato(QStringLiteral("01000-000"), QStringLiteral("RUA A")));
     // The next address id is one the cache already has.
     const int enderecoID = Le(QStringLiteral("select max(id) from endereco")).toInt();
     Executa(QStringLiteral("set generator endereco_id to %1").arg(enderecoID - 1));
 
     EXPECT_FALSE(NovoContato(QStringLiteral("03000-000"), QStringLiteral("RUA C")));
-    EXPECT_EQ(dialogos.Textos.size(), 1);
+    EXPECT_EQ(dialogos.textos.size(), 1);
     EXPECT_EQ(Dm().CdsContatos->State(), dsInsert);
     EXPECT_EQ(Conta(QStringLiteral("from contato")), 1);
     EXPECT_EQ(Conta(QStringLiteral("from endereco")), 1);

@@ -6,31 +6,11 @@
 #include "data/uLibrary.h"
 #include "rtl/Dialogs.h"
 #include "support/DatabaseFixture.h"
+#include "support/DialogosGravados.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QVariant>
 #include <memory>
-
-// Answers every box with OK and keeps its text: for the saves the database refuses,
-// whose message is the engine's own.
-class TDialogosGravados : public IDialogService {
-public:
-    TDialogosGravados()
-        : m_guard(this)
-    {
-    }
-    int Show(const TDialogRequest& request) override
-    {
-        Textos << request.text;
-        return mrOk;
-    }
-    bool Input(const QString&, const QString&, QString&) override { return false; }
-
-    QStringList Textos;
-
-private:
-    TDialogServiceGuard m_guard;
-};
 
 class ClientesTest : public TemplateDatabaseTest {
 protected:

@@ -88,14 +88,14 @@ INSTANTIATE_TEST_SUITE_P(Usuarios, BuscaUsuarioTest,
 
 TEST_F(UsuariosTest, ARefusedSaveOfTheAdministratorReportsFailure)
 {
-    TDialogosGravados dialogos;
+    DialogosGravados dialogos;
     Executa(QStringLiteral("insert into usuarios (id, usuario, ativo, tipo_usuario, id_perfil) "
                            "values (1, 'JOSE', 'T', 0, 0)"));
     // The generator hands out an id the table already has.
     Executa(QStringLiteral("set generator usuarios_id to 0"));
     Dm().Dados_Usuarios();
     EXPECT_FALSE(Dm().Adciona_UsuarioPadrao());
-    EXPECT_EQ(dialogos.Textos.size(), 1);
+    EXPECT_EQ(dialogos.textos.size(), 1);
     EXPECT_EQ(Conta(QStringLiteral("from usuarios")), 1);
     EXPECT_FALSE(Connection()->InTransaction());
 }
@@ -228,7 +228,7 @@ TEST_F(UsuariosTest, ANewUserRefusedOnceIsScrambledOnceWhenPostedAgain)
 // edit that clears the password is saved.
 TEST_F(UsuariosTest, AUserIsNeverSavedWithoutAPassword)
 {
-    TDialogosGravados dialogos;
+    DialogosGravados dialogos;
     Dm().Dados_Usuarios();
     ASSERT_TRUE(Dm().Adciona_UsuarioPadrao());
     TClientDataSet* usuarios = Dm().CdsUsuarios.get();
@@ -245,7 +245,7 @@ TEST_F(UsuariosTest, AUserIsNeverSavedWithoutAPassword)
     usuarios->FieldByName(QStringLiteral("ID_PERFIL"))->SetAsInteger(0);
     EXPECT_FALSE(GravaDados(usuarios));
 
-    EXPECT_EQ(dialogos.Textos, QStringList(2, QStringLiteral("Informe a senha do usuário.")));
+    EXPECT_EQ(dialogos.textos, QStringList(2, QStringLiteral("Informe a senha do usuário.")));
     EXPECT_EQ(Linhas(QStringLiteral("select usuario, senha from usuarios")),
         QStringList { QStringLiteral("ADMIN|") + Embaralhada(kSenhaPadraoAdmin) });
     EXPECT_FALSE(Connection()->InTransaction());
@@ -331,13 +331,13 @@ TEST_F(UsuariosTest, TheMenuWalkStopsWhenTheItemsAreNotOpen)
 
 TEST_F(UsuariosTest, TheMenuWalkStopsAtTheFirstRefusedItem)
 {
-    TDialogosGravados dialogos;
+    DialogosGravados dialogos;
     Executa(QStringLiteral("insert into usuarios_itens (id, nome, nome_app, nivel) "
                            "values (3, 'X', 'OUTRO', 1)"));
     Executa(QStringLiteral("set generator usuarios_itens_id to 1"));
     Dm().Dados_UsuariosItens();
     EXPECT_FALSE(Dm().Grava_ItemsMenu(MenuFalso()));
-    EXPECT_EQ(dialogos.Textos.size(), 1);
+    EXPECT_EQ(dialogos.textos.size(), 1);
     // The first item went in; the second took the id that was taken, and the walk ended.
     EXPECT_EQ(
         Linhas(QStringLiteral("select nome from usuarios_itens where nome_app = 'PELKTESTE'")),

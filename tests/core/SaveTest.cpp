@@ -3,6 +3,7 @@
 #include "data/uLibrary.h"
 #include "rtl/Win1252.h"
 #include "support/DatabaseFixture.h"
+#include "support/DialogosGravados.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 
@@ -15,22 +16,6 @@
 #include <thread>
 
 namespace {
-
-// Records every box and answers OK: for messages whose wording is the engine's.
-class RecordedDialogs : public IDialogService {
-public:
-    int Show(const TDialogRequest& request) override
-    {
-        Requests.push_back(request);
-        return mrOk;
-    }
-    bool Input(const QString&, const QString&, QString&) override { return false; }
-
-    std::vector<TDialogRequest> Requests;
-
-private:
-    TDialogServiceGuard m_install { this };
-};
 
 // A query -> provider -> client dataset triple over one table, as the data modules
 // declare them.
@@ -173,11 +158,11 @@ TEST_P(SaveRefusal, RollsBackFreesTheRowKeepsTheChangesAndReturnsFalse)
     cds.Append();
     cds.FieldByName(QStringLiteral("ID"))->SetAsInteger(row.users ? 9002 : 9001);
 
-    RecordedDialogs dialogs;
+    DialogosGravados dialogs;
     EXPECT_FALSE(GravaDados(&cds));
-    ASSERT_EQ(dialogs.Requests.size(), 1u);
-    EXPECT_EQ(dialogs.Requests.front().kind, TDialogRequest::Kind::ShowMessage);
-    EXPECT_FALSE(dialogs.Requests.front().text.isEmpty());
+    ASSERT_EQ(dialogs.pedidos.size(), 1u);
+    EXPECT_EQ(dialogs.pedidos.front().kind, TDialogRequest::Kind::ShowMessage);
+    EXPECT_FALSE(dialogs.pedidos.front().text.isEmpty());
 
     ASSERT_FALSE(m_main->InTransaction());
     EXPECT_EQ(
@@ -244,10 +229,10 @@ TEST_F(SaveTest, FailedSaveInsideBeforePostUndoesBothAndIsShownOnce)
     usuarios->Cds.FieldByName(QStringLiteral("ID"))->SetAsInteger(9002);
     usuarios->Cds.FieldByName(QStringLiteral("USUARIO"))->SetAsString(QStringLiteral("ANA"));
 
-    RecordedDialogs dialogs;
+    DialogosGravados dialogs;
     EXPECT_FALSE(GravaDados(&usuarios->Cds));
-    EXPECT_EQ(dialogs.Requests.size(), 1u); // the inner failure only
-    dialogs.Requests.clear();
+    EXPECT_EQ(dialogs.pedidos.size(), 1u); // the inner failure only
+    dialogs.Limpa();
     EXPECT_FALSE(m_main->InTransaction());
     EXPECT_EQ(usuarios->Cds.State(), dsInsert); // the post was cancelled
     EXPECT_EQ(mesas->Cds.ChangeCount(), 1);
@@ -256,7 +241,7 @@ TEST_F(SaveTest, FailedSaveInsideBeforePostUndoesBothAndIsShownOnce)
     // Even when the outer handler ignores the inner failure, the user hears once.
     usuarios->Cds.BeforePost = [&](TDataSet*) { GravaDados(&mesas->Cds); };
     EXPECT_FALSE(GravaDados(&usuarios->Cds));
-    EXPECT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.pedidos.size(), 1u);
     EXPECT_FALSE(m_main->InTransaction());
     EXPECT_TRUE(Read(QStringLiteral("select id from usuarios where id = 9002")).isNull());
     EXPECT_EQ(mesas->Cds.ChangeCount(), 1);
@@ -335,13 +320,13 @@ TEST_F(SaveTest, TwoSavesInOneTransactionSecondFailingLeavesNeither)
     usuarios->Cds.FieldByName(QStringLiteral("ID"))->SetAsInteger(9004); // no USUARIO
     usuarios->Cds.Post();
 
-    RecordedDialogs dialogs;
+    DialogosGravados dialogs;
     m_main->StartTransaction();
     EXPECT_TRUE(GravaDados(&mesas->Cds));
     EXPECT_EQ(mesas->Cds.ChangeCount(), 0);
     EXPECT_FALSE(GravaDados(&usuarios->Cds));
     m_main->Rollback();
-    EXPECT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.pedidos.size(), 1u);
 
     EXPECT_TRUE(Read(QStringLiteral("select id from mesas where id = 9004")).isNull());
     EXPECT_TRUE(Read(QStringLiteral("select id from usuarios where id = 9004")).isNull());
@@ -522,12 +507,12 @@ TEST_F(SaveTest, SaveThatMetAConflictIsRunAgainAndShowsNothing)
     mesas->Cds.Open();
     mesas->Cds.Edit();
     mesas->Cds.FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QStringLiteral("ESTA"));
-    RecordedDialogs dialogs;
+    DialogosGravados dialogs;
     {
         OutraTerminal outra(m_other.get());
         EXPECT_TRUE(GravaDados(&mesas->Cds));
     }
-    EXPECT_TRUE(dialogs.Requests.empty());
+    EXPECT_TRUE(dialogs.pedidos.empty());
     EXPECT_EQ(mesas->Cds.ChangeCount(), 0);
     EXPECT_EQ(Read(QStringLiteral("select descricao from mesas where id = 9001")).toString(),
         QStringLiteral("ESTA"));
@@ -572,7 +557,7 @@ TEST_F(SaveTest, UnitOfWorkRunsAgainAfterConflictsAndKeepsOnlyTheLastAttempt)
         SCOPED_TRACE(caso.name);
         m_main->ExecuteDirect(QStringLiteral("delete from mesas where id > 9100"));
         UnidadeComConflitos unidade { caso.conflitos };
-        RecordedDialogs dialogs;
+        DialogosGravados dialogs;
         // The pauses are taken on the test's clock: none is waited for.
         FakeClock relogio;
         EXPECT_EQ(ExecutaUnidade(std::ref(unidade), [&] { ++unidade.desfeitas; }), caso.gravada);
@@ -593,7 +578,7 @@ TEST_F(SaveTest, UnitOfWorkRunsAgainAfterConflictsAndKeepsOnlyTheLastAttempt)
             caso.gravada ? 1 : 0);
         if (caso.gravada) {
             EXPECT_EQ(unidade.tentativas, caso.conflitos + 1);
-            EXPECT_TRUE(dialogs.Requests.empty());
+            EXPECT_TRUE(dialogs.pedidos.empty());
             EXPECT_EQ(Read(QStringLiteral("select id from mesas where id > 9100")).toInt(),
                 9100 + unidade.tentativas);
         } else {
@@ -604,16 +589,16 @@ TEST_F(SaveTest, UnitOfWorkRunsAgainAfterConflictsAndKeepsOnlyTheLastAttempt)
             // Terminals that met pause for different lengths: the 250 ms pauses vary.
             EXPECT_NE(*std::min_element(pausas.begin() + 5, pausas.end()),
                 *std::max_element(pausas.begin() + 5, pausas.end()));
-            ASSERT_EQ(dialogs.Requests.size(), 1u);
-            EXPECT_EQ(dialogs.Requests[0].text, kMensagemConflito);
-            EXPECT_EQ(dialogs.Requests[0].type, TMsgDlgType::mtWarning);
+            ASSERT_EQ(dialogs.pedidos.size(), 1u);
+            EXPECT_EQ(dialogs.pedidos[0].text, kMensagemConflito);
+            EXPECT_EQ(dialogs.pedidos[0].type, TMsgDlgType::mtWarning);
         }
     }
 }
 
 TEST_F(SaveTest, UnitOfWorkDoesNotRetryOtherErrorsNorInsideACallersTransaction)
 {
-    RecordedDialogs dialogs;
+    DialogosGravados dialogs;
     int tentativas = 0;
     int desfeitas = 0;
     EXPECT_THROW(ExecutaUnidade(
@@ -638,7 +623,7 @@ TEST_F(SaveTest, UnitOfWorkDoesNotRetryOtherErrorsNorInsideACallersTransaction)
     EXPECT_FALSE(m_main->InTransaction());
     EXPECT_EQ(Read(QStringLiteral("select descricao from mesas where id = 9001")).toString(),
         QStringLiteral("JANELA"));
-    EXPECT_TRUE(dialogs.Requests.empty());
+    EXPECT_TRUE(dialogs.pedidos.empty());
 }
 
 } // namespace

@@ -1,25 +1,11 @@
 // Stock moved for a sale's items with its movement rows, the day's stock snapshot, the
 // quantity sold on a day and the pieces of the monthly stock closing.
 #include "EstoqueFixture.h"
+#include "support/DialogosGravados.h"
 
 #include <QStringList>
 
 namespace {
-
-// Records every box and answers OK, for saves whose database message is not ours.
-class DialogosGravados : public IDialogService {
-public:
-    int Show(const TDialogRequest& request) override
-    {
-        textos << request.text;
-        return mrOk;
-    }
-    bool Input(const QString&, const QString&, QString&) override { return false; }
-    QStringList textos;
-
-private:
-    TDialogServiceGuard m_guarda { this };
-};
 
 class Itens {
 public:

@@ -11,6 +11,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
 #include "support/DatabaseFixture.h"
+#include "support/DialogosGravados.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -33,38 +34,6 @@ const QString kTituloNCM = QStringLiteral("Abrir tabela IBPTax");
 const QString kSemZ15 = QStringLiteral(
     "Não foi possível estabelecer uma conexão com o Banco de dados Z15. Verifique!!!");
 const QString kNadaImportado = QStringLiteral("Nenhum produto foi importado.");
-
-// For failures whose first text comes from the database engine: records every box and
-// answers OK; file dialogs take the next queued file.
-class DialogosGravados : public IDialogService {
-public:
-    int Show(const TDialogRequest& request) override
-    {
-        Caixas.push_back(request);
-        return mrOk;
-    }
-    bool Input(const QString&, const QString&, QString&) override
-    {
-        ADD_FAILURE() << "no input box expected";
-        return false;
-    }
-    bool OpenFile(const TOpenDialogRequest&, QString& fileName) override
-    {
-        if (Arquivos.empty()) {
-            ADD_FAILURE() << "no file dialog expected";
-            return false;
-        }
-        fileName = Arquivos.front();
-        Arquivos.pop_front();
-        return true;
-    }
-
-    std::vector<TDialogRequest> Caixas;
-    std::deque<QString> Arquivos;
-
-private:
-    TDialogServiceGuard m_install { this };
-};
 
 // The older product line's tables, with the columns the import reads.
 const QStringList kTabelasAntigas = {
@@ -370,10 +339,10 @@ TEST_F(ImportacaoTest, NcmRecordRefusedByTheDatabaseTakesBackTheWholeTable)
         "01012100;;0;Cavalos outra vez;4.20;6.20;18.00;0.00\r\n");
     {
         DialogosGravados dialogos;
-        dialogos.Arquivos.push_back(repetido);
+        dialogos.arquivos.push_back(repetido);
         DmProdutos->ImportaDadosTabelaNCM();
-        ASSERT_EQ(dialogos.Caixas.size(), 1u); // the database's refusal, once
-        EXPECT_FALSE(dialogos.Caixas[0].text.isEmpty());
+        ASSERT_EQ(dialogos.pedidos.size(), 1u); // the database's refusal, once
+        EXPECT_FALSE(dialogos.pedidos[0].text.isEmpty());
     }
     EXPECT_EQ(Conta("ncm"), 0);
     EXPECT_EQ(DmProdutos->CdsNCM->ChangeCount(), 0);
@@ -530,10 +499,10 @@ TEST_F(ImportacaoTest, OlderDatabaseThatCannotBeOpenedIsShownAndWritesNothing)
     DmConexao->sPathZ15 = m_exeDir.filePath("Dados/BASE.GDB"); // no such file
     DialogosGravados dialogos;
     DmProdutos->ProcessaImportacaoProdutosVORNIK();
-    ASSERT_EQ(dialogos.Caixas.size(), 2u);
-    EXPECT_FALSE(dialogos.Caixas[0].text.isEmpty()); // the connection's own error
-    EXPECT_EQ(dialogos.Caixas[1].text, kSemZ15);
-    EXPECT_EQ(dialogos.Caixas[1].type, TMsgDlgType::mtWarning);
+    ASSERT_EQ(dialogos.pedidos.size(), 2u);
+    EXPECT_FALSE(dialogos.pedidos[0].text.isEmpty()); // the connection's own error
+    EXPECT_EQ(dialogos.pedidos[1].text, kSemZ15);
+    EXPECT_EQ(dialogos.pedidos[1].type, TMsgDlgType::mtWarning);
     EXPECT_TRUE(DmConexao->ConexaoDBX->Connected());
     EXPECT_EQ(Conta("produtos"), 0);
 }
@@ -544,9 +513,9 @@ TEST_F(ImportacaoTest, OlderDatabaseWithoutProductTablesIsShownAndWritesNothing)
     DmConexao->sPathZ15 = DatabaseFixture::CreateDatabase(QStringLiteral("vazio.fdb"));
     DialogosGravados dialogos;
     DmProdutos->ProcessaImportacaoProdutosVORNIK();
-    ASSERT_EQ(dialogos.Caixas.size(), 1u);
-    EXPECT_TRUE(dialogos.Caixas[0].text.endsWith(u'\n' + kNadaImportado))
-        << dialogos.Caixas[0].text.toStdString();
+    ASSERT_EQ(dialogos.pedidos.size(), 1u);
+    EXPECT_TRUE(dialogos.pedidos[0].text.endsWith(u'\n' + kNadaImportado))
+        << dialogos.pedidos[0].text.toStdString();
     EXPECT_EQ(Conta("produtos"), 0);
 }
 
@@ -558,10 +527,10 @@ TEST_F(ImportacaoTest, ProductRefusedByTheDatabaseTakesBackTheWholeImport)
     PreencheBancoAntigo(longo.constData());
     DialogosGravados dialogos;
     DmProdutos->ProcessaImportacaoProdutosVORNIK();
-    ASSERT_EQ(dialogos.Caixas.size(), 1u);
-    EXPECT_EQ(dialogos.Caixas[0].kind, TDialogRequest::Kind::ShowMessage);
-    EXPECT_TRUE(dialogos.Caixas[0].text.endsWith(u'\n' + kNadaImportado))
-        << dialogos.Caixas[0].text.toStdString();
+    ASSERT_EQ(dialogos.pedidos.size(), 1u);
+    EXPECT_EQ(dialogos.pedidos[0].kind, TDialogRequest::Kind::ShowMessage);
+    EXPECT_TRUE(dialogos.pedidos[0].text.endsWith(u'\n' + kNadaImportado))
+        << dialogos.pedidos[0].text.toStdString();
     EXPECT_EQ(Conta("produtos"), 0);
     EXPECT_EQ(Conta("estoque"), 0);
     EXPECT_EQ(Conta("produto_aliquota"), 0);
