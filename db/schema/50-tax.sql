@@ -106,14 +106,17 @@ CREATE INDEX IDX_SAIPROD_CD_SAIDA ON SAIPROD (CD_SAIDA);
    - 60D, 60I and 60R: the fiscal-coupon orders (COO above zero), confirmed and not
      cancelled, with their items not cancelled; 60D per product of the day, 60I per item
      of the day (VALOR the net unit value, zero for a zero quantity; the ICMS on the net
-     value), 60R per month and product of one printer serial number in the period. Their
+     value), 60R per month and product of one printer serial number in the period, of the
+     days on which that printer made a reduction that is written (a day without one has
+     no 60D and counts in no month). Their
      procedures take no company: the callers give only the day or the serial number.
      60D and 60I also take the printer's serial number, so that a day with two cash
      registers gives each reduction its own coupons; without it they cover the whole day.
    - 61 and 61R from registro61 of the company (model "02" when the row has none): 61
-     per day, series and rate, with the first and last note numbers of that day and the
-     five values split by the product's TRIBUTACAO as in the own writer; 61R per month,
-     product and rate.
+     per day, series and rate, with the first and last note numbers of that day, model
+     and series (whatever their rate) and the five values split by the product's
+     TRIBUTACAO as in the own writer; 61R per month, product and rate, the ICMS base only
+     of taxed products (TRIBUTACAO 2 and 4).
    - 74: the monthly stock closing (fechamento_est) of the company for the month of the
      inventory date, valued at the product's purchase price; goods of the company in its
      own possession (code "1"), possessor CNPJ and registration empty, the company's
@@ -588,6 +591,12 @@ BEGIN
            AND P.CANCELADO = 'N'
            AND P.CONFIRMADA = 'S'
            AND I.CANCELADO = 'N'
+           AND EXISTS (SELECT 1 FROM REGISTRO60M Z
+                        WHERE TRIM(Z.SERIAECF) = TRIM(:PNUMSERIE)
+                          AND Z.DATA_MOVIMENTO >= CAST(P.DATA_PEDIDO AS DATE)
+                          AND Z.DATA_MOVIMENTO < CAST(P.DATA_PEDIDO AS DATE) + 1
+                          AND Z.COO_FINAL > 0
+                          AND Z.VENDA_BRUTA > 0)
          GROUP BY 1, 2, PR.ID, PR.EAN13, PR.TRIBUTACAO, PR.ALIQUOTA_ICMS
          ORDER BY 1, 2, PR.EAN13, PR.ID
           INTO :ANO, :MES, :IDPRODUTO, :EAN, :TRIBUTACAO, :ALIQUOTA, :QUANTIDADE, :VALOR
@@ -628,8 +637,6 @@ AS
 BEGIN
     FOR SELECT CAST(R.DATA_EMISSAO AS DATE),
                COALESCE(NULLIF(TRIM(R.MODELO), ''), '02'), TRIM(R.SERIE),
-               MIN(IIF(TRIM(R.NUM_ORDEM) SIMILAR TO '[0-9]{1,9}', CAST(TRIM(R.NUM_ORDEM) AS INTEGER), NULL)),
-               MAX(IIF(TRIM(R.NUM_ORDEM) SIMILAR TO '[0-9]{1,9}', CAST(TRIM(R.NUM_ORDEM) AS INTEGER), NULL)),
                SUM(COALESCE(R.TOTAL, 0)),
                SUM(IIF(COALESCE(PR.TRIBUTACAO, 0) IN (2, 4), COALESCE(R.TOTAL, 0), 0)),
                SUM(IIF(COALESCE(PR.TRIBUTACAO, 0) IN (2, 4),
@@ -641,11 +648,21 @@ BEGIN
           LEFT JOIN PRODUTOS PR ON PR.ID = R.IDPRODUTO
          WHERE R.IDEMPRESA = :PEMPRESA
            AND R.DATA_EMISSAO >= :PDATAI AND R.DATA_EMISSAO < :PDATAF + 1
-         GROUP BY 1, 2, 3, 11
-         ORDER BY 1, 2, 3, 11
-          INTO :EMISSAO, :MODELO, :SERIE, :NUMORDEMINICIAL, :NUMORDEMFINAL, :VALOR,
+         GROUP BY 1, 2, 3, 9
+         ORDER BY 1, 2, 3, 9
+          INTO :EMISSAO, :MODELO, :SERIE, :VALOR,
                :BASEDECALCULO, :VALORICMS, :ISENTAS, :OUTRAS, :ALIQUOTA
     DO BEGIN
+        -- The day's first and last notes of the model and series, whatever their rate:
+        -- the range covers the notes whose values the day's records hold.
+        SELECT MIN(IIF(TRIM(N.NUM_ORDEM) SIMILAR TO '[0-9]{1,9}', CAST(TRIM(N.NUM_ORDEM) AS INTEGER), NULL)),
+               MAX(IIF(TRIM(N.NUM_ORDEM) SIMILAR TO '[0-9]{1,9}', CAST(TRIM(N.NUM_ORDEM) AS INTEGER), NULL))
+          FROM REGISTRO61 N
+         WHERE N.IDEMPRESA = :PEMPRESA
+           AND N.DATA_EMISSAO >= :EMISSAO AND N.DATA_EMISSAO < :EMISSAO + 1
+           AND COALESCE(NULLIF(TRIM(N.MODELO), ''), '02') = :MODELO
+           AND TRIM(N.SERIE) IS NOT DISTINCT FROM :SERIE
+          INTO :NUMORDEMINICIAL, :NUMORDEMFINAL;
         SUBSERIE = '';
         SERIE = COALESCE(SERIE, '');
         NUMORDEMINICIAL = COALESCE(NUMORDEMINICIAL, 0);

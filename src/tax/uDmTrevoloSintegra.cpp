@@ -10,7 +10,9 @@
 #include "rtl/TextFile.h"
 #include "rtl/Win1252.h"
 #include "tax/uRegistroFixo.h"
+#include "tax/uResumoSintegra.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <cmath>
@@ -236,29 +238,6 @@ QString SituacaoTributaria(const QString& registro, int tributacao, double aliqu
     return QStringLiteral("    ");
 }
 
-// Where record 61 puts a note's total, by the product's TRIBUTACAO (no product: 0).
-struct TDivisao61 {
-    int tributacao;
-    bool tributada; // base = total, ICMS from the rate
-    bool isenta; // exempt or not taxed
-    bool outras;
-};
-constexpr TDivisao61 kDivisoes61[] = {
-    { 0, false, true, false },
-    { 1, false, false, true },
-    { 2, true, false, false },
-    { 3, false, true, false },
-    { 4, true, false, false },
-};
-
-const TDivisao61* Divisao61(int tributacao)
-{
-    for (const TDivisao61& d : kDivisoes61)
-        if (d.tributacao == tributacao)
-            return &d;
-    return nullptr;
-}
-
 TField* Campo(TDataSet* ds, const char* nome)
 {
     return ds->FieldByName(QLatin1String(nome));
@@ -327,6 +306,7 @@ struct TProduto60D {
     QString ean;
     double aliquota;
     int tributacao;
+    bool tributacaoNula;
     double quantidade = 0;
     double valor = 0;
 };
@@ -371,6 +351,7 @@ std::vector<TProduto60D> Produtos60D(const std::vector<TItem60I>& itens)
             p.ean = i.ean;
             p.aliquota = i.aliquota;
             p.tributacao = i.tributacao;
+            p.tributacaoNula = i.tributacaoNula;
         }
         if (!i.quantidadeNula)
             p.quantidade += i.quantidade;
@@ -642,12 +623,9 @@ void TDmTrevolo::ProcessaRegistro60m(
     };
 
     // 60R is a monthly summary: the items of every written reduction's day and register,
-    // summed per product and rate, once after the last reduction.
-    struct TSoma60R {
-        double quantidade = 0;
-        double valor = 0;
-    };
-    std::map<std::tuple<QString, double, int>, TSoma60R> resumo;
+    // summed per month, product and tax situation, once after the last reduction. A day
+    // without a written reduction has no 60D and counts in no month either.
+    TResumoMensal resumo;
     QSet<std::pair<qint64, QString>> diasResumidos;
 
     // The period's totalizers are read once, and its coupon items a day at a time,
@@ -738,10 +716,14 @@ void TDmTrevolo::ProcessaRegistro60m(
     for (m->First(); !m->Eof(); m->Next()) {
         if (!(Campo(m, "COO_FINAL")->AsInteger() > 0 && Campo(m, "VENDA_BRUTA")->AsFloat() > 0))
             continue;
-        const TDateTime emissao = Campo(m, "DATA_EMISSAO")->AsDateTime();
         const QString serial = Campo(m, "SERIAECF")->AsString();
         const QString caixa = Campo(m, "CAIXA")->AsString();
         const TDateTime movimento = Campo(m, "DATA_MOVIMENTO")->AsDateTime();
+        // 60M and 60A carry the day of the documents they total, the one their 60D and 60I
+        // carry: a reduction printed after midnight closes the day before.
+        const TDateTime emissao = Campo(m, "DATA_MOVIMENTO")->IsNull()
+            ? Campo(m, "DATA_EMISSAO")->AsDateTime()
+            : movimento;
 
         TLinhaFixa r60m(QStringLiteral("60M"), kRegistro60M);
         r60m.Codigo(QStringLiteral("60M"))
@@ -777,6 +759,9 @@ void TDmTrevolo::ProcessaRegistro60m(
             if (resumeDia)
                 diasResumidos.insert({ qint64(std::floor(movimento.Value())), caixa });
             for (const TProduto60D& p : Produtos60D(itensDoDia->Do(movimento, caixa))) {
+                const QString situacao = SituacaoTributaria(
+                    p60d ? QStringLiteral("60D") : QStringLiteral("60R"), p.tributacao, p.aliquota);
+                const double base = BaseIcms(p.tributacaoNula, p.tributacao, p.valor);
                 if (p60d) {
                     TLinhaFixa r(QStringLiteral("60D"), kRegistro60D);
                     r.Codigo(QStringLiteral("60D"))
@@ -785,17 +770,14 @@ void TDmTrevolo::ProcessaRegistro60m(
                         .Texto(p.ean)
                         .Quantidade(p.quantidade)
                         .Valor(p.valor)
-                        .Valor(p.valor)
-                        .Codigo(SituacaoTributaria(QStringLiteral("60D"), p.tributacao, p.aliquota))
-                        .Valor(p.aliquota * p.valor / 100)
+                        .Valor(base)
+                        .Codigo(situacao)
+                        .Valor(p.aliquota * base / 100)
                         .Brancos();
                     grava(r);
                 }
-                if (resumeDia) {
-                    TSoma60R& s = resumo[{ p.ean, p.aliquota, p.tributacao }];
-                    s.quantidade += p.quantidade;
-                    s.valor += p.valor;
-                }
+                if (resumeDia)
+                    resumo.Soma(p.data, p.ean, situacao, p.quantidade, p.valor, base);
             }
         }
 
@@ -806,6 +788,8 @@ void TDmTrevolo::ProcessaRegistro60m(
                 const double liquido = i.quantidade == 0
                     ? 0.0
                     : (i.quantidade * i.valor - i.desconto) / i.quantidade;
+                // The ICMS of the item is that of its base: the net unit value.
+                const double base = BaseIcms(i.tributacaoNula, i.tributacao, liquido);
                 TLinhaFixa r(QStringLiteral("60I"), kRegistro60I);
                 r.Codigo(QStringLiteral("60I"))
                     .Data(i.data)
@@ -816,9 +800,9 @@ void TDmTrevolo::ProcessaRegistro60m(
                     .Texto(i.ean)
                     .Quantidade(i.quantidade)
                     .Valor(liquido)
-                    .Valor(liquido)
+                    .Valor(base)
                     .Codigo(SituacaoTributaria(QStringLiteral("60I"), i.tributacao, i.aliquota))
-                    .Valor(i.aliquota * i.valor / 100)
+                    .Valor(i.aliquota * base / 100)
                     .Brancos();
                 grava(r);
             }
@@ -827,16 +811,15 @@ void TDmTrevolo::ProcessaRegistro60m(
     if (itensDoDia)
         itensDoDia->Fecha();
 
-    for (const auto& [chave, soma] : resumo) {
-        const auto& [ean, aliq, tributacao] = chave;
+    for (const TResumoMensal::TLinha& m : resumo.Linhas()) {
         TLinhaFixa r(QStringLiteral("60R"), kRegistro60R);
         r.Codigo(QStringLiteral("60R"))
-            .Mes(pDatai)
-            .Texto(ean)
-            .Quantidade(soma.quantidade)
-            .Valor(soma.valor)
-            .Valor(soma.valor)
-            .Codigo(SituacaoTributaria(QStringLiteral("60R"), tributacao, aliq))
+            .Mes(m.mes)
+            .Texto(m.codigo)
+            .Quantidade(m.quantidade)
+            .Valor(m.valor)
+            .Valor(m.base)
+            .Codigo(m.situacao)
             .Brancos();
         grava(r);
     }
@@ -847,30 +830,40 @@ void TDmTrevolo::ProcessaRegistro60m(
 }
 
 // ---------------------------------------------------------------------------
-// Records 61 and 61R: the model-02 sales notes of this cash register
+// Records 61 and 61R: the model-02 sales notes of the establishment
 // ---------------------------------------------------------------------------
 
 void TDmTrevolo::ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf)
 {
-    // The notes of a day summed per model, series, rate and tax class: a record 61 is
-    // the day's total, and two equal items of a note are two sales.
+    // The notes are the establishment's, whichever cash register issued them: one record
+    // per day, model, series and rate, its values split by the products' TRIBUTACAO, and
+    // the day's first and last note numbers, which then cover exactly the notes whose
+    // values the day's records hold.
     const auto q = Consulta({ QStringLiteral("select r.data_emissao,r.modelo, r.serie,"),
-        QStringLiteral("sum(r.total) as total,r.aliq_icms,p.tributacao,"),
-        QStringLiteral("min(r.num_ordem) as num_ordem from registro61 as r"),
+        QStringLiteral("r.aliq_icms, sum(coalesce(r.total, 0)) as total,"),
+        QStringLiteral("sum(iif(p.tributacao in (2, 4), coalesce(r.total, 0), 0)) as base,"),
+        QStringLiteral("sum(iif(p.tributacao in (2, 4),"),
+        QStringLiteral("coalesce(r.total, 0) * coalesce(r.aliq_icms, 0) / 100, 0)) as icms,"),
+        QStringLiteral("sum(iif(coalesce(p.tributacao, 0) in (0, 3), coalesce(r.total, 0), 0))"),
+        QStringLiteral("as isenta,"),
+        QStringLiteral("sum(iif(p.tributacao = 1, coalesce(r.total, 0), 0)) as outras"),
+        QStringLiteral("from registro61 as r"),
         QStringLiteral("left outer join produtos as p on r.idproduto =  p.id"),
         QStringLiteral("where r.data_emissao between :pDatai and :pDataf"),
-        QStringLiteral("and r.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
-        QStringLiteral("group by r.data_emissao,r.modelo, r.serie,"),
-        QStringLiteral("r.aliq_icms,p.tributacao"),
-        QStringLiteral("order by r.data_emissao, 7, r.aliq_icms, p.tributacao") });
+        QStringLiteral("and r.idempresa = :pEmpresa"),
+        QStringLiteral("group by r.data_emissao,r.modelo, r.serie, r.aliq_icms"),
+        QStringLiteral("order by r.data_emissao,r.modelo, r.serie, r.aliq_icms") });
     q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
     q->ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
-    q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
     q->Open();
     TField* emissao = Campo(q.get(), "DATA_EMISSAO");
-    TField* total = Campo(q.get(), "TOTAL");
     TField* aliquota = Campo(q.get(), "ALIQ_ICMS");
-    TField* tributacao = Campo(q.get(), "TRIBUTACAO");
+    TField* total = Campo(q.get(), "TOTAL");
+    TField* base = Campo(q.get(), "BASE");
+    TField* icms = Campo(q.get(), "ICMS");
+    TField* isenta = Campo(q.get(), "ISENTA");
+    TField* outras = Campo(q.get(), "OUTRAS");
 
     // The first and last note numbers of a date, looked up once per date.
     QHash<double, std::pair<QString, QString>> ordens;
@@ -883,10 +876,6 @@ void TDmTrevolo::ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf)
             RetornaOrdemRegistro61(par.first, par.second, data);
             ordem = ordens.insert(data.Value(), par);
         }
-        const double valor = total->AsFloat();
-        const double aliq = aliquota->AsFloat();
-        const TDivisao61* d = Divisao61(tributacao->IsNull() ? 0 : tributacao->AsInteger());
-        const bool tributada = d && d->tributada;
         TLinhaFixa r(QStringLiteral("61"), kRegistro61);
         r.Codigo(QStringLiteral("61"))
             .Brancos()
@@ -897,12 +886,12 @@ void TDmTrevolo::ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf)
             .Brancos()
             .Digitos(ordem->first)
             .Digitos(ordem->second)
-            .Valor(valor)
-            .Valor(tributada ? valor : 0)
-            .Valor(tributada ? aliq * valor / 100 : 0)
-            .Valor(d && d->isenta ? valor : 0)
-            .Valor(d && d->outras ? valor : 0)
-            .Valor(aliq)
+            .Valor(total->AsFloat())
+            .Valor(base->AsFloat())
+            .Valor(icms->AsFloat())
+            .Valor(isenta->AsFloat())
+            .Valor(outras->AsFloat())
+            .Valor(aliquota->AsFloat())
             .Brancos();
         Writeln(sArquivo, r.Linha());
         ++linhas;
@@ -914,25 +903,32 @@ void TDmTrevolo::ProcessaRegistro61(TDateTime pDatai, TDateTime pDataf)
 
 void TDmTrevolo::ProcessaRegistro61r(TDateTime pDatai, TDateTime pDataf)
 {
-    // A monthly summary: one record per product and rate, its quantities and totals
-    // summed over the month's notes.
-    const auto q = Consulta({ QStringLiteral("select produtos.ean13,registro61.aliq_icms,"),
+    // A monthly summary of the establishment's notes, as record 61 counts them: one
+    // record per month, product and rate, its quantities and totals summed over the
+    // month's notes; the base only of taxed products.
+    const auto q = Consulta({ QStringLiteral("select extract(year from registro61.data_emissao)"),
+        QStringLiteral("as ano, extract(month from registro61.data_emissao) as mes,"),
+        QStringLiteral("produtos.ean13,registro61.aliq_icms,"),
         QStringLiteral("sum(registro61.quantidade) as quantidade,"),
         QStringLiteral("sum(registro61.total) as total,"),
+        QStringLiteral("sum(iif(produtos.tributacao in (2, 4), registro61.total, 0)) as base,"),
         QStringLiteral("min(registro61.num_ordem) as num_ordem,"),
         QStringLiteral("min(registro61.idproduto) as idproduto from registro61"),
         QStringLiteral("left outer join produtos on produtos.id = registro61.idproduto"),
         QStringLiteral("where registro61.data_emissao between :pDatai and :pDataf"),
-        QStringLiteral("and registro61.caixa = ") + ParametroTexto(QStringLiteral("pCaixa")),
-        QStringLiteral("group by produtos.ean13,registro61.aliq_icms"),
-        QStringLiteral("order by 5, 1") });
+        QStringLiteral("and registro61.idempresa = :pEmpresa"),
+        QStringLiteral("group by 1, 2, produtos.ean13,registro61.aliq_icms"),
+        QStringLiteral("order by 1, 2, 3, 4") });
     q->ParamByName(QStringLiteral("pDatai"))->SetAsDate(pDatai);
     q->ParamByName(QStringLiteral("pDataf"))->SetAsDate(pDataf);
-    q->ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+    q->ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(gIDEmpresa);
     q->Open();
+    TField* ano = Campo(q.get(), "ANO");
+    TField* mes = Campo(q.get(), "MES");
     TField* ean = Campo(q.get(), "EAN13");
     TField* quantidade = Campo(q.get(), "QUANTIDADE");
     TField* total = Campo(q.get(), "TOTAL");
+    TField* base = Campo(q.get(), "BASE");
     TField* aliquota = Campo(q.get(), "ALIQ_ICMS");
     TField* ordem = Campo(q.get(), "NUM_ORDEM");
     TField* produto = Campo(q.get(), "IDPRODUTO");
@@ -946,11 +942,11 @@ void TDmTrevolo::ProcessaRegistro61r(TDateTime pDatai, TDateTime pDataf)
                                 .arg(Trim(ordem->AsString()), produto->AsString()));
         TLinhaFixa r(QStringLiteral("61R"), kRegistro61R);
         r.Codigo(QStringLiteral("61R"))
-            .Mes(pDatai)
+            .Mes(TDateTime::FromDate(QDate(ano->AsInteger(), mes->AsInteger(), 1)))
             .Texto(ean->AsString())
             .Quantidade(quantidade->AsFloat())
             .Valor(total->AsFloat())
-            .Valor(total->AsFloat())
+            .Valor(base->AsFloat())
             .Valor(aliquota->AsFloat())
             .Brancos();
         Writeln(sArquivo, r.Linha());

@@ -8,6 +8,7 @@
 #include "fiscal/uDmAcBr.h"
 #include "tax/uItensECFPeriodo.h"
 #include "tax/uRegistroFixo.h"
+#include "tax/uResumoSintegra.h"
 
 #include <QSet>
 
@@ -101,16 +102,41 @@ void Adiciona60I(const TLinhaFonte& m, const TLinha60I& l)
     Componente()->Registros60I()->Add(r);
 }
 
-void Adiciona60R(const TLinha60R& l)
+void Adiciona60R(const QString& mesAno, const QString& codigo, double quantidade, double valor,
+    double base, const QString& stAliquota)
 {
     auto* r = new TRegistro60R();
-    r->SetMesAno(l.MesAno);
-    r->SetCodigo(l.Codigo);
-    r->SetQtd(l.Quantidade);
-    r->SetValor(l.Valor);
-    r->SetBaseDeCalculo(l.BaseDeCalculo);
-    r->SetAliquota(l.StAliquota);
+    r->SetMesAno(mesAno);
+    r->SetCodigo(codigo);
+    r->SetQtd(quantidade);
+    r->SetValor(valor);
+    r->SetBaseDeCalculo(base);
+    r->SetAliquota(stAliquota);
     Componente()->Registros60R()->Add(r);
+}
+
+// The product rows of a day's coupons of one printer through the day's procedure; false
+// when there are none or the read failed (its error shown, and the generation stopped).
+bool LeProdutosDoDia(TDateTime dia, const QString& numSerie, QList<TLinha60D>& linhas)
+{
+    if (!DmAuxiliar->AbreDadosRegistro60D(dia, numSerie)) {
+        ConfereLeitura(DmAuxiliar->CdsRegAuxiliar1.get());
+        return false;
+    }
+    ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
+        TLinha60D linha;
+        linha.Codigo = l.Texto("CODIGO");
+        linha.Quantidade = l.Valor("QUANTIDADE");
+        linha.Valor = l.Valor("VALOR");
+        linha.BaseDeCalculo = l.Valor("BASEDECALCULO");
+        linha.StAliquota = l.Texto("STALIQUOTA");
+        linha.ValorIcms = l.Valor("VALORICMS");
+        linha.PercIcms = l.Valor("PERC_ICMS");
+        linha.Descricao = l.Texto("DESCRICAO");
+        linha.Unidade = l.Texto("UNIDADE");
+        linhas.append(std::move(linha));
+    });
+    return true;
 }
 
 } // namespace
@@ -298,28 +324,33 @@ void TDmTrevolo::GerarRegistro60M(
     // procedure, as it would without them.
     TItensECFPeriodo itens(pDatai, pDataf);
     // A second reduction of the same day and printer covers the same coupons: they are
-    // listed once. A printer's month records cover the whole period: once per serial
-    // number, however many reductions it made.
+    // listed once.
     QSet<QString> dias;
-    QStringList series;
-    QSet<QString> seriesVistas;
+    // 60R is a monthly summary of the coupons of the reductions in that month: the 60D
+    // rows of each reduction's day and printer, summed per month, product and tax
+    // situation over every printer. A day without a reduction is in no month.
+    TResumoMensal resumo;
     ParaCadaLinha(reducoes, [&](const TLinhaFonte& l) {
         const TDateTime emissao = l.Data("EMISSAO");
         const QString serie = l.Texto("NUMSERIE");
-        if (!seriesVistas.contains(serie.trimmed())) {
-            seriesVistas.insert(serie.trimmed());
-            series.append(serie);
-        }
         const QString dia = QString::number(emissao.DatePart()) + u'|' + serie.trimmed();
         if (dias.contains(dia))
             return;
         dias.insert(dia);
-        if (p60d) {
-            if (const QList<TLinha60D>* linhas = itens.Itens60D(emissao, serie))
-                for (const TLinha60D& linha : *linhas)
-                    Adiciona60D(l, linha);
-            else
-                GerarRegistro60D(emissao);
+        if (p60d || p60r) {
+            const QList<TLinha60D>* linhas = itens.Itens60D(emissao, serie);
+            QList<TLinha60D> doProcedimento;
+            if (!linhas && LeProdutosDoDia(emissao, serie, doProcedimento))
+                linhas = &doProcedimento;
+            if (linhas) {
+                for (const TLinha60D& linha : *linhas) {
+                    if (p60d)
+                        Adiciona60D(l, linha);
+                    if (p60r)
+                        resumo.Soma(emissao, linha.Codigo, linha.StAliquota, linha.Quantidade,
+                            linha.Valor, linha.BaseDeCalculo);
+                }
+            }
         }
         if (p60i) {
             if (const QList<TLinha60I>* linhas = itens.Itens60I(emissao, serie))
@@ -329,15 +360,8 @@ void TDmTrevolo::GerarRegistro60M(
                 GerarRegistro60I(emissao);
         }
     });
-    if (p60r) {
-        for (const QString& serie : series) {
-            if (const QList<TLinha60R>* linhas = itens.Itens60R(serie))
-                for (const TLinha60R& linha : *linhas)
-                    Adiciona60R(linha);
-            else
-                GerarRegistro60R(pDatai, pDataf, serie);
-        }
-    }
+    for (const TResumoMensal::TLinha& m : resumo.Linhas())
+        Adiciona60R(m.MesAno(), m.codigo, m.quantidade, m.valor, m.base, m.situacao);
 }
 
 void TDmTrevolo::GerarRegistro60A(int Cd_Reg60m)
@@ -362,23 +386,10 @@ void TDmTrevolo::GerarRegistro60D(TDateTime DtaEmis)
     // The coupons of the current reduction's printer only: on a day with two cash
     // registers each reduction gets its own.
     const TLinhaFonte m(DmAuxiliar->CdsRegistros.get());
-    if (!DmAuxiliar->AbreDadosRegistro60D(DtaEmis, m.Texto("NUMSERIE"))) {
-        ConfereLeitura(DmAuxiliar->CdsRegAuxiliar1.get());
-        return;
-    }
-    ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
-        TLinha60D linha;
-        linha.Codigo = l.Texto("CODIGO");
-        linha.Quantidade = l.Valor("QUANTIDADE");
-        linha.Valor = l.Valor("VALOR");
-        linha.BaseDeCalculo = l.Valor("BASEDECALCULO");
-        linha.StAliquota = l.Texto("STALIQUOTA");
-        linha.ValorIcms = l.Valor("VALORICMS");
-        linha.PercIcms = l.Valor("PERC_ICMS");
-        linha.Descricao = l.Texto("DESCRICAO");
-        linha.Unidade = l.Texto("UNIDADE");
-        Adiciona60D(m, linha);
-    });
+    QList<TLinha60D> linhas;
+    if (LeProdutosDoDia(DtaEmis, m.Texto("NUMSERIE"), linhas))
+        for (const TLinha60D& linha : linhas)
+            Adiciona60D(m, linha);
 }
 
 void TDmTrevolo::GerarRegistro60I(TDateTime DtaEmis)
@@ -411,14 +422,8 @@ void TDmTrevolo::GerarRegistro60R(TDateTime pDatai, TDateTime pDataf, const QStr
         return;
     }
     ParaCadaLinha(DmAuxiliar->CdsRegAuxiliar1.get(), [&](const TLinhaFonte& l) {
-        TLinha60R linha;
-        linha.MesAno = l.Texto("MESANO");
-        linha.Codigo = l.Texto("CODIGO");
-        linha.Quantidade = l.Valor("QUANTIDADE");
-        linha.Valor = l.Valor("VALOR");
-        linha.BaseDeCalculo = l.Valor("BASEDECALCULO");
-        linha.StAliquota = l.Texto("STALIQUOTA");
-        Adiciona60R(linha);
+        Adiciona60R(l.Texto("MESANO"), l.Texto("CODIGO"), l.Valor("QUANTIDADE"), l.Valor("VALOR"),
+            l.Valor("BASEDECALCULO"), l.Texto("STALIQUOTA"));
     });
 }
 

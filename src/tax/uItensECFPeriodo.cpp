@@ -138,18 +138,6 @@ struct TDia {
     bool Valido = true;
 };
 
-struct TMesProduto {
-    int AnoMes = 0;
-    TSoma Soma;
-};
-
-struct TSerie {
-    std::unordered_map<qint64, TMesProduto> Somas; // year * 100 + month, product
-    bool Valido = true;
-    bool Pronta = false;
-    QList<TLinha60R> Linhas;
-};
-
 } // namespace
 
 struct TItensECFPeriodo::TDados {
@@ -160,7 +148,6 @@ struct TItensECFPeriodo::TDados {
     bool produtosLidos = false;
     std::unordered_map<int, TProduto> produtos;
     QHash<TChave, TDia> dias; // of the last day read
-    QHash<QString, TSerie> series;
 
     void LeProdutos()
     {
@@ -193,9 +180,9 @@ struct TItensECFPeriodo::TDados {
         ds->Close();
     }
 
-    // Reads one day: its rows when comDias, the month sums of every printer always. A
-    // day at a time, so a year costs no more memory than its busiest day.
-    void LeDia(int numero, bool comDias)
+    // Reads one day's rows, every printer's: a day at a time, so a year costs no more
+    // memory than its busiest day.
+    void LeDia(int numero)
     {
         if (!produtosLidos) {
             LeProdutos();
@@ -213,8 +200,6 @@ struct TItensECFPeriodo::TDados {
         TField* quantidade = ds->FieldByName(QStringLiteral("QUANTIDADE"));
         TField* valor = ds->FieldByName(QStringLiteral("VALOR"));
         TField* desconto = ds->FieldByName(QStringLiteral("DESCONTO"));
-        const QDate mes = DiaDoNumero(numero).ToQDate();
-        const int anoMes = mes.year() * 100 + mes.month();
         QHash<TChave, std::vector<TItem>> itens;
         for (ds->First(); !ds->Eof(); ds->Next()) {
             if (idProduto->IsNull())
@@ -232,19 +217,7 @@ struct TItensECFPeriodo::TDados {
             const double preco = valor->IsNull() ? 0 : valor->AsFloat();
             const double menos = desconto->IsNull() ? 0 : desconto->AsFloat();
             item.Liquido = item.Quantidade * preco - menos;
-            const int numeroDia = NumeroDoDia(dia->AsDateTime());
-            const QString numSerie = serie->AsString();
-
-            TSerie& s = series[numSerie];
-            s.Valido = s.Valido && item.Produto->StAliquotaValida;
-            TMesProduto& m = s.Somas[(qint64(anoMes) << 32) | quint32(item.Produto->Id)];
-            m.AnoMes = anoMes;
-            m.Soma.Produto = item.Produto;
-            m.Soma.Quantidade += item.Quantidade;
-            m.Soma.Valor += item.Liquido;
-
-            if (comDias)
-                itens[TChave { numeroDia, numSerie }].push_back(item);
+            itens[TChave { NumeroDoDia(dia->AsDateTime()), serie->AsString() }].push_back(item);
         }
         ds->Close();
         for (auto k = itens.begin(); k != itens.end(); ++k)
@@ -299,30 +272,22 @@ struct TItensECFPeriodo::TDados {
         return dia;
     }
 
-    // Reads the days up to this one (false when it was passed, lies outside the period
-    // or could not be read).
+    // Reads this day, unless it is the one read last (false when it was passed, lies
+    // outside the period or could not be read). Days nobody asks for are never read.
     bool AvancaAte(int dia)
     {
-        if (dia < primeiroDia || dia > ultimoDia || dia < diaLido)
+        if (falhou || dia < primeiroDia || dia > ultimoDia || dia < diaLido)
             return false;
-        return LeAte(dia, true);
-    }
-
-    bool LeAte(int dia, bool comDias)
-    {
-        if (falhou)
-            return false;
+        if (dia == diaLido)
+            return true;
         try {
-            while (diaLido < dia) {
-                ++diaLido;
-                LeDia(diaLido, comDias && diaLido == dia);
-            }
+            diaLido = dia;
+            LeDia(dia);
         } catch (const std::exception&) {
             // The procedures read the same rows: the feeders fall back on them, and they
             // show the error to the user.
             falhou = true;
             dias.clear();
-            series.clear();
             return false;
         }
         return true;
@@ -368,46 +333,4 @@ const QList<TLinha60I>* TItensECFPeriodo::Itens60I(TDateTime dia, const QString&
 {
     const TDia* r = d->Dia(dia, numSerie);
     return r ? &r->I : nullptr;
-}
-
-const QList<TLinha60R>* TItensECFPeriodo::Itens60R(const QString& numSerie)
-{
-    const QString serie = AparaEspacos(numSerie);
-    if (serie.isEmpty() || !d->LeAte(d->ultimoDia, false))
-        return nullptr;
-    static const QList<TLinha60R> nenhum;
-    const auto s = d->series.find(serie);
-    if (s == d->series.end())
-        return &nenhum;
-    if (!s->Valido)
-        return nullptr;
-    if (!s->Pronta) {
-        std::vector<const TMesProduto*> ordem;
-        ordem.reserve(s->Somas.size());
-        for (const auto& [chave, m] : s->Somas)
-            ordem.push_back(&m);
-        // "order by 1, 2, PR.EAN13, PR.ID": year, month, then the product.
-        std::sort(ordem.begin(), ordem.end(), [](const TMesProduto* a, const TMesProduto* b) {
-            if (a->AnoMes != b->AnoMes)
-                return a->AnoMes < b->AnoMes;
-            return AntesNaOrdem(a->Soma.Produto, b->Soma.Produto);
-        });
-        s->Linhas.reserve(qsizetype(ordem.size()));
-        for (const TMesProduto* m : ordem) {
-            const TProduto& p = *m->Soma.Produto;
-            TLinha60R l;
-            l.MesAno = QStringLiteral("%1%2")
-                           .arg(m->AnoMes % 100, 2, 10, QLatin1Char('0'))
-                           .arg(m->AnoMes / 100);
-            l.Codigo = p.Codigo;
-            l.Quantidade = m->Soma.Quantidade;
-            l.Valor = m->Soma.Valor;
-            l.BaseDeCalculo = p.Tributada ? m->Soma.Valor : 0;
-            l.StAliquota = p.StAliquota;
-            s->Linhas.append(std::move(l));
-        }
-        s->Somas.clear();
-        s->Pronta = true;
-    }
-    return &s->Linhas;
 }

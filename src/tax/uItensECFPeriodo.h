@@ -1,8 +1,9 @@
 // The coupon items of a Sintegra period, read day by day in one plain pass, and the
-// rows the 60D, 60I and 60R sources give, worked out from them by the rules of the
-// database procedures proc_registro_60d, proc_registro_60i and PROC_REGISTRO_60R: the same
-// rows, values, texts and order. A busy store's year holds a million coupon items; one
-// procedure call per reduction reads each of them several times over.
+// rows the 60D and 60I sources give, worked out from them by the rules of the database
+// procedures proc_registro_60d and proc_registro_60i: the same rows, values, texts and
+// order. A busy store's year holds a million coupon items; one procedure call per
+// reduction reads each of them several times over. The month records (60R) are the sums
+// of the 60D rows of the reductions' days: the feeder adds them up.
 //
 // What these rules cannot reproduce is left to the procedures (the answer is then null):
 // a printer whose serial number is blank (its day takes every printer's coupons), a day or
@@ -41,20 +42,10 @@ struct TLinha60I {
     double ValorIcms = 0;
 };
 
-struct TLinha60R {
-    QString MesAno;
-    QString Codigo;
-    double Quantidade = 0;
-    double Valor = 0;
-    double BaseDeCalculo = 0;
-    QString StAliquota;
-};
-
 class TItensECFPeriodo {
 public:
-    // Reads nothing yet: each day is read when it is first asked for, with the days
-    // before it that nobody asked for (for the month sums). Days must be asked for in
-    // order; an earlier day than the last one read gives null.
+    // Reads nothing yet: each day is read when it is first asked for. Days must be asked
+    // for in order; an earlier day than the last one read gives null.
     TItensECFPeriodo(TDateTime pDatai, TDateTime pDataf);
     ~TItensECFPeriodo();
     TItensECFPeriodo(const TItensECFPeriodo&) = delete;
@@ -63,8 +54,6 @@ public:
     // The rows of the day's coupons of one printer, or null (see above).
     const QList<TLinha60D>* Itens60D(TDateTime dia, const QString& numSerie);
     const QList<TLinha60I>* Itens60I(TDateTime dia, const QString& numSerie);
-    // The month-and-product rows of one printer over the whole period, or null.
-    const QList<TLinha60R>* Itens60R(const QString& numSerie);
 
 private:
     struct TDados;

@@ -430,6 +430,9 @@ TEST_F(DmAuxiliarTest, Registers60DAnd60ICoverTheCouponsOfTheDay)
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
+// The month's coupons of the days on which the printer made a reduction that is written:
+// the 5th (1 x 10 - 1 = 9.00 and 2 x 4 = 8.00); the 6th's reduction has no final COO, so
+// its 3 x 10 count nowhere.
 TEST_F(DmAuxiliarTest, Register60RSumsAMonthOfOnePrinter)
 {
     ScriptedDialogs dialogs;
@@ -437,13 +440,15 @@ TEST_F(DmAuxiliarTest, Register60RSumsAMonthOfOnePrinter)
     EXPECT_EQ(Linhas(DmAuxiliar->CdsRegAuxiliar1.get(),
                   Campos("MESANO,CODIGO,QUANTIDADE,VALOR,BASEDECALCULO,STALIQUOTA")),
         (QStringList {
-            "032024|7890000000011|4.00|39.00|39.00|1800",
+            "032024|7890000000011|1.00|9.00|9.00|1800",
             "032024|7890000000033|2.00|8.00|0.00|I",
         }));
     EXPECT_FALSE(DmAuxiliar->AbreDadosRegistro60R(kInicio, kFim, QStringLiteral("OUTRA")));
     EXPECT_TRUE(dialogs.Requests().empty());
 }
 
+// Each day's records carry the day's first and last notes, whatever their rate: 8 March
+// runs from note 10 to note 12 in both of its records.
 TEST_F(DmAuxiliarTest, Registers61And61RSummariseTheSalesNotes)
 {
     ASSERT_TRUE(DmAuxiliar->AbreDadosRegistro61(kInicio, kFim));
@@ -451,7 +456,7 @@ TEST_F(DmAuxiliarTest, Registers61And61RSummariseTheSalesNotes)
                   Campos("EMISSAO,MODELO,SERIE,SUBSERIE,NUMORDEMINICIAL,NUMORDEMFINAL,VALOR,"
                          "BASEDECALCULO,VALORICMS,ISENTAS,OUTRAS,ALIQUOTA")),
         (QStringList {
-            "2024-03-08|02|D||10|10|8.00|0.00|0.00|8.00|0.00|0.00",
+            "2024-03-08|02|D||10|12|8.00|0.00|0.00|8.00|0.00|0.00",
             "2024-03-08|02|D||10|12|30.00|30.00|5.40|0.00|0.00|18.00",
             "2024-03-09|02|D||13|13|5.00|0.00|0.00|0.00|5.00|0.00",
         }));

@@ -7,6 +7,7 @@
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TextFile.h"
 #include "rtl/Win1252.h"
 #include "support/DatabaseFixture.h"
 #include "support/FakeClock.h"
@@ -17,6 +18,7 @@
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -321,7 +323,8 @@ TEST_F(ComponenteFixture, ItemsOfTheDayCarryTheReductionsDayAndPrinter)
     EXPECT_TRUE(zero);
 }
 
-TEST_F(ComponenteFixture, MonthRecordsComeOncePerSerialNumber)
+// One month record per month, product and tax situation, over every printer.
+TEST_F(ComponenteFixture, MonthRecordsComeOncePerMonthAndProduct)
 {
     S().LimparRegistros();
     Dm().GerarRegistro60M(m_inicio, m_fim, false, false, true);
@@ -330,13 +333,22 @@ TEST_F(ComponenteFixture, MonthRecordsComeOncePerSerialNumber)
     const int be0202 = ContaLinhas(periodo.arg(QStringLiteral("BE0202")));
     ASSERT_GT(be0101, 0);
     ASSERT_GT(be0202, 0);
-    // BE0101 made three reductions in the period: still one set.
-    EXPECT_EQ(S().Registros60R()->Count(), be0101 + be0202);
+    // BE0101 made three reductions in the period: still one set; 9001 is sold by both
+    // printers: one record.
+    EXPECT_EQ(S().Registros60R()->Count(), be0101 + be0202 - 1);
     QSet<QString> unicos;
-    for (int i = 0; i < S().Registros60R()->Count(); ++i)
-        unicos.insert(S().Registros60R()->Items(i)->MesAno()
-            + S().Registros60R()->Items(i)->Codigo() + S().Registros60R()->Items(i)->Aliquota());
-    EXPECT_EQ(unicos.size(), be0101 + be0202 - 1); // 9001 is sold by both printers
+    for (int i = 0; i < S().Registros60R()->Count(); ++i) {
+        const TRegistro60R* r = S().Registros60R()->Items(i);
+        unicos.insert(r->MesAno() + u'|' + r->Codigo() + u'|' + r->Aliquota());
+        if (r->Codigo() == QLatin1String("7890000000011")) {
+            // BE0101: 2 x 10 - 1 on the 1st, 3 x 10 on the 2nd, 1 x 10 on the 5th;
+            // BE0202: 1 x 10 on the 1st. 7 units for 19 + 30 + 10 + 10 = 69.00.
+            EXPECT_DOUBLE_EQ(r->Qtd(), 7);
+            EXPECT_DOUBLE_EQ(r->Valor(), 69);
+            EXPECT_DOUBLE_EQ(r->BaseDeCalculo(), 69);
+        }
+    }
+    EXPECT_EQ(unicos.size(), S().Registros60R()->Count());
 }
 
 TEST_F(ComponenteFixture, AFailingDayIsShownAndStopsTheRun)
@@ -413,6 +425,31 @@ QStringList Sub60(TACBrSintegra& s)
     return r;
 }
 
+// The 60R lines of a Sub60 list summed per month, product and situation (in that order),
+// the other lines as they are.
+QStringList SomaMeses(const QStringList& linhas)
+{
+    QStringList r;
+    QMap<QString, std::array<double, 3>> meses;
+    for (const QString& l : linhas) {
+        if (!l.startsWith(QLatin1String("60R|"))) {
+            r << l;
+            continue;
+        }
+        const QStringList c = l.split(u'|');
+        auto& soma = meses[c[1].mid(2) + c[1].left(2) + u'|' + c[2] + u'|' + c[6]];
+        for (int i = 0; i < 3; ++i)
+            soma[std::size_t(i)] += c[3 + i].toDouble();
+    }
+    for (auto m = meses.cbegin(); m != meses.cend(); ++m)
+        r << m.key()
+                + QStringLiteral("|%1|%2|%3")
+                      .arg(m.value()[0], 0, 'f', 6)
+                      .arg(m.value()[1], 0, 'f', 6)
+                      .arg(m.value()[2], 0, 'f', 6);
+    return r;
+}
+
 TEST_F(ComponenteFixture, TheReductionsItemsAreTheProceduresRows)
 {
     // Beside the fixture's coupons: products without an EAN, with a blank one, without a
@@ -470,22 +507,22 @@ TEST_F(ComponenteFixture, TheReductionsItemsAreTheProceduresRows)
     const QStringList procedimentos = Sub60(S());
 
     ASSERT_FALSE(procedimentos.isEmpty());
-    // Each list in its own order, record by record.
-    EXPECT_EQ(periodo, procedimentos);
+    // Each list in its own order, record by record; the printers' month records summed
+    // per month, product and situation.
+    EXPECT_EQ(SomaMeses(periodo), SomaMeses(procedimentos));
     EXPECT_TRUE(periodo.contains(QStringLiteral(
         "60I|20240305|BE0101|2D|30|0|9101|2.000000|3.250000|3.250000|0760|0.247000")));
-    // Month records per printer: the 5 March coupon of BE0202 counts though it made no
-    // reduction that day.
+    // The 5 March coupon of BE0202 counts in no month: its printer made no reduction that
+    // day. 9101 is BE0101's 2 x 3.30 - 0.10 = 6.50 alone.
     EXPECT_TRUE(
         periodo.contains(QStringLiteral("60R|032024|9101|2.000000|6.500000|6.500000|0760")));
-    EXPECT_TRUE(
-        periodo.contains(QStringLiteral("60R|032024|9101|1.000000|3.300000|3.300000|0760")));
+    EXPECT_FALSE(periodo.contains(QStringLiteral("|3.300000|3.300000|0760")));
 }
 
-// The items are read a day at a time: a day no reduction asks for (20 March, after the
-// last reduction) still counts in its printer's month records, and its coupon is listed
-// under no day of its own.
-TEST_F(ComponenteFixture, ADayWithoutAReductionCountsInTheMonthRecordsOnly)
+// The month records sum the coupons of the reductions in the month: a day no reduction
+// covers (20 March, after the last reduction) has no record of its own and counts in no
+// month either, so the month's 60R is the sum of its 60D.
+TEST_F(ComponenteFixture, ADayWithoutAReductionCountsInNoMonthRecord)
 {
     for (const char* comando :
         { "insert into produtos (id, descricao, ean13, unidade, aliquota_icms, tributacao, "
@@ -509,13 +546,14 @@ TEST_F(ComponenteFixture, ADayWithoutAReductionCountsInTheMonthRecordsOnly)
     for (const QString& l : sub)
         if (l.startsWith(QLatin1String("60")) && l.contains(QLatin1String("|9201|")))
             doProduto << l;
-    // 2 x 4 on 2 March and 3 x 4 - 0.50 on 20 March: 5 units for 19.50 in the month.
+    // 2 x 4 on 2 March; the 3 x 4 - 0.50 of 20 March is in no record: 2 units for 8.00
+    // in the month, as on the 2nd.
     EXPECT_EQ(doProduto,
         QStringList(
             { QStringLiteral("60D|20240302|BE0101|9201|2.000000|8.000000|0.000000|F|0.000000"),
                 QStringLiteral(
                     "60I|20240302|BE0101|2D|22|1|9201|2.000000|4.000000|0.000000|F|0.000000"),
-                QStringLiteral("60R|032024|9201|5.000000|19.500000|0.000000|F") }));
+                QStringLiteral("60R|032024|9201|2.000000|8.000000|0.000000|F") }));
 }
 
 TEST_F(ComponenteFixture, ADayWithTwoReductionsListsItsCouponsOnce)
@@ -689,6 +727,190 @@ TEST_F(ComponenteFixture, TheFileFollowsTheLayoutRecordByRecord)
     contagem.remove(QStringLiteral("11"));
     contagem.remove(QStringLiteral("90"));
     EXPECT_EQ(informados, contagem);
+}
+
+// --- the module's own writer and the component on the same data ----------------------------
+
+// March and April: the reductions of data/reducoes and one of 2 April, the notes of
+// data/notas_modelo2 (one of them, 000107, issued at register 002) and the April ones.
+class DoisEscritoresFixture : public ComponenteFixture {
+protected:
+    void SetUp() override
+    {
+        ComponenteFixture::SetUp();
+        for (const char* arquivo : { "notas_modelo2/dados.sql", "dois_escritores/dados.sql" })
+            ExecutaArquivo(DirDados() + QLatin1String(arquivo));
+    }
+
+    // The record 60 and 61 lines of a written file, in file order.
+    static QStringList Registros60e61(const QString& arquivo)
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList r;
+        for (const QByteArray& l : f.readAll().split('\n')) {
+            const QString linha = FromWin1252(l.endsWith('\r') ? l.chopped(1) : l);
+            if (linha.startsWith(QLatin1String("60")) || linha.startsWith(QLatin1String("61")))
+                r << linha;
+        }
+        return r;
+    }
+
+    // The module writes its own lines; the register it runs on plays no part.
+    QStringList DoModulo()
+    {
+        const QString arquivo = m_exe.filePath(QStringLiteral("modulo.txt"));
+        Dm().PAFECF->gCaixa = QStringLiteral("002");
+        AssignFile(Dm().sArquivo, arquivo);
+        Rewrite(Dm().sArquivo);
+        DmAuxiliar->CdsRegAuxVP->EmptyDataSet();
+        Dm().sTotalReg = 0;
+        Dm().ProcessaRegistro60m(m_inicio, m_fimAbril, true, true, true);
+        Dm().ProcessaRegistro61(m_inicio, m_fimAbril);
+        Dm().ProcessaRegistro61r(m_inicio, m_fimAbril);
+        CloseFile(Dm().sArquivo);
+        return Registros60e61(arquivo);
+    }
+
+    QStringList DoComponente()
+    {
+        S().LimparRegistros();
+        Dm().GerarRegistro10(
+            m_inicio, m_fimAbril, QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("1"));
+        Dm().GerarRegistro11();
+        Dm().GerarRegistro60M(m_inicio, m_fimAbril, true, true, true);
+        Dm().GerarRegistro61(m_inicio, m_fimAbril);
+        Dm().GerarRegistro61R(m_inicio, m_fimAbril);
+        S().SetNomeArquivo(m_exe.filePath(QStringLiteral("componente.txt")));
+        S().GerarArquivo();
+        return Registros60e61(S().NomeArquivo());
+    }
+
+    // Two lists of lines, record by record and field by field as the layout places them.
+    static void ComparaCampos(const QStringList& obtido, const QStringList& esperado)
+    {
+        ASSERT_EQ(obtido.size(), esperado.size()) << obtido.join(u'\n').toStdString();
+        const auto layout = Layout();
+        for (int i = 0; i < obtido.size(); ++i) {
+            SCOPED_TRACE(
+                QStringLiteral("registro %1: %2").arg(i + 1).arg(esperado[i]).toStdString());
+            ASSERT_EQ(obtido[i].size(), 126);
+            const QString tipo = TipoDaLinha(esperado[i]);
+            ASSERT_EQ(TipoDaLinha(obtido[i]), tipo);
+            for (const CampoLayout& c : layout[tipo])
+                EXPECT_EQ(obtido[i].mid(c.posicao - 1, c.largura).toStdString(),
+                    esperado[i].mid(c.posicao - 1, c.largura).toStdString())
+                    << tipo.toStdString() << " " << c.nome.toStdString();
+        }
+    }
+
+    const TDateTime m_fimAbril = Dia(2024, 4, 30);
+};
+
+TEST_F(DoisEscritoresFixture, BothWritersGiveTheSameRecordsFieldByField)
+{
+    const QStringList modulo = DoModulo();
+    ASSERT_GT(modulo.size(), 40);
+    ComparaCampos(DoComponente(), modulo);
+}
+
+// Amounts in the file's form: digits only, the last two (three for a quantity) decimals.
+QString Numero(qint64 centesimos, int largura)
+{
+    return QString::number(centesimos).rightJustified(largura, u'0');
+}
+
+QString Linha60R(const char* mesAno, const char* produto, qint64 milesimos, qint64 valor,
+    qint64 base, const char* situacao)
+{
+    return QStringLiteral("60R") + QLatin1String(mesAno)
+        + QString::fromLatin1(produto).leftJustified(14) + Numero(milesimos, 13) + Numero(valor, 16)
+        + Numero(base, 16) + QString::fromLatin1(situacao).leftJustified(4) + QString(54, u' ');
+}
+
+QString Linha61(const char* data, const char* primeira, const char* ultima, qint64 total,
+    qint64 base, qint64 icms, qint64 isenta, qint64 outras, qint64 aliquota)
+{
+    return QStringLiteral("61") + QString(28, u' ') + QLatin1String(data)
+        + QStringLiteral("02D    ") + QLatin1String(primeira) + QLatin1String(ultima)
+        + Numero(total, 13) + Numero(base, 13) + Numero(icms, 12) + Numero(isenta, 13)
+        + Numero(outras, 13) + Numero(aliquota, 4) + QStringLiteral(" ");
+}
+
+QString Linha61R(const char* mesAno, const char* produto, qint64 milesimos, qint64 valor,
+    qint64 base, qint64 aliquota)
+{
+    return QStringLiteral("61R") + QLatin1String(mesAno)
+        + QString::fromLatin1(produto).leftJustified(14) + Numero(milesimos, 13) + Numero(valor, 16)
+        + Numero(base, 16) + Numero(aliquota, 4) + QString(54, u' ');
+}
+
+// The month summaries and the notes, worked by hand from the fixtures. 60R sums the items
+// of the coupons of the month's reductions (a day without a reduction of that printer
+// counts nowhere); a note is counted in the record whose number range covers it; the
+// products in tax substitution (F, 9002), exempt (I, 9003) and not taxed (N, 9005) carry
+// no ICMS base.
+TEST_F(DoisEscritoresFixture, MonthRecordsAndNotesAsWorkedByHand)
+{
+    const QStringList esperado {
+        // March, reductions of BE0101 on the 1st, 2nd and 5th and of BE0202 on the 1st
+        // (the 3rd has no final COO, the 4th no gross sale: no reduction written).
+        // 9001: 2 x 10 - 1 + 1 x 10 + 3 x 10 + 1 x 10 = 69.00 for 7 units, taxed at 18%.
+        Linha60R("032024", "7890000000011", 7000, 6900, 6900, "1800"),
+        // 9002: 1 x 5 on the 1st; the 4 x 5 of the 3rd are left out (no reduction).
+        Linha60R("032024", "7890000000028", 1000, 500, 0, "F"),
+        // 9003: the zero-quantity item of the 1st.
+        Linha60R("032024", "7890000000035", 0, 0, 0, "I"),
+        // 9004: 1.5 x 20 = 30.00, a service at 5%.
+        Linha60R("032024", "7890000000042", 1500, 3000, 3000, "0500"),
+        // 9005: 1 x 7 on the 2nd.
+        Linha60R("032024", "7890000000059", 1000, 700, 0, "N"),
+        // April, the reduction of the 2nd: 2 x 10 of 9001 and 1 x 5 of 9002; the 3 x 5 of
+        // the 3rd have no reduction.
+        Linha60R("042024", "7890000000011", 2000, 2000, 2000, "1800"),
+        Linha60R("042024", "7890000000028", 1000, 500, 0, "F"),
+        // 1 March, notes 000101-000103: rate 0 holds 9002 (5.00, other) and 9003 (3.00,
+        // exempt); 18% holds 9001, 2 x 10 = 20.00, ICMS 20.00 x 18% = 3.60.
+        Linha61("20240301", "000101", "000103", 800, 0, 0, 300, 500, 0),
+        Linha61("20240301", "000101", "000103", 2000, 2000, 360, 0, 0, 1800),
+        // 2 March, notes 000104-000107 of both registers: 9005 not taxed 7.00; 9004 20.00
+        // at 5% = 1.00; note 000107 (register 002) 10.00 at 18% = 1.80.
+        Linha61("20240302", "000104", "000107", 700, 0, 0, 700, 0, 0),
+        Linha61("20240302", "000104", "000107", 2000, 2000, 100, 0, 0, 500),
+        Linha61("20240302", "000104", "000107", 1000, 1000, 180, 0, 0, 1800),
+        // 1 April, note 000108: 10.00 at 18% = 1.80.
+        Linha61("20240401", "000108", "000108", 1000, 1000, 180, 0, 0, 1800),
+        // March notes per product: 9001 2 + 1 units for 20.00 + 10.00.
+        Linha61R("032024", "7890000000011", 3000, 3000, 3000, 1800),
+        Linha61R("032024", "7890000000028", 1000, 500, 0, 0),
+        Linha61R("032024", "7890000000035", 1000, 300, 0, 0),
+        Linha61R("032024", "7890000000042", 2000, 2000, 2000, 500),
+        Linha61R("032024", "7890000000059", 1000, 700, 0, 0),
+        Linha61R("042024", "7890000000011", 1000, 1000, 1000, 1800),
+    };
+    const std::pair<const char*, QStringList> escritores[]
+        = { { "modulo", DoModulo() }, { "componente", DoComponente() } };
+    for (const auto& [nome, linhas] : escritores) {
+        SCOPED_TRACE(nome);
+        QStringList resumos;
+        // Each month's 60D and 60R values, which must agree: 111.00 in March (19 + 5 + 0
+        // + 10 + 30 + 30 + 7 + 10), 25.00 in April.
+        QMap<QString, qint64> dias, meses;
+        for (const QString& l : linhas) {
+            if (l.startsWith(QLatin1String("60D")))
+                dias[l.mid(7, 2) + l.mid(3, 4)] += l.mid(58, 16).toLongLong();
+            if (l.startsWith(QLatin1String("60R")))
+                meses[l.mid(3, 6)] += l.mid(36, 16).toLongLong();
+            if (l.startsWith(QLatin1String("60R")) || l.startsWith(QLatin1String("61")))
+                resumos << l;
+        }
+        ComparaCampos(resumos, esperado);
+        EXPECT_EQ(dias,
+            (QMap<QString, qint64> {
+                { QStringLiteral("032024"), 11100 }, { QStringLiteral("042024"), 2500 } }));
+        EXPECT_EQ(meses, dias);
+    }
 }
 
 } // namespace

@@ -439,7 +439,8 @@ TEST_F(SintegraFixture, AnEmptyPeriodWritesItsFrameAndCountsIt)
 }
 
 // A note item whose product is not registered has no code to summarise it under: the
-// month's 61R is refused by name, while record 61 counts it as exempt.
+// month's 61R is refused by name, while record 61 counts it as exempt, in the day's
+// record of its rate beside the not-taxed note 000105: 4,00 + 7,00 = 11,00.
 TEST_F(SintegraFixture, ANoteItemWithoutProductStopsRecord61R)
 {
     ExecutaArquivo(DirDados() + QStringLiteral("notas_modelo2/dados.sql"));
@@ -449,9 +450,9 @@ TEST_F(SintegraFixture, ANoteItemWithoutProductStopsRecord61R)
         "9999, 1, 4, 4, '001', 1, 0)"));
     Escreve([&](TDmTrevolo& dm) { dm.ProcessaRegistro61(m_inicio, m_fim); });
     const QString isento = QStringLiteral("61") + QString(28, u' ')
-        + QStringLiteral("2024030202D    000104000107") + QStringLiteral("0000000000400")
+        + QStringLiteral("2024030202D    000104000107") + QStringLiteral("0000000001100")
         + QStringLiteral("0000000000000") + QStringLiteral("000000000000")
-        + QStringLiteral("0000000000400") + QStringLiteral("0000000000000")
+        + QStringLiteral("0000000001100") + QStringLiteral("0000000000000")
         + QStringLiteral("0000 ");
     EXPECT_TRUE(FromWin1252(Arquivo()).split(QStringLiteral("\r\n")).contains(isento));
     try {
@@ -533,17 +534,24 @@ TEST_F(SintegraFixture, ACounterTooWideForItsFieldIsAnError)
 
 // --- the cash register is a value, not SQL -----------------------------------------------------
 
+// The dataset selects nothing for a register named with quotes. The file's notes are the
+// establishment's: the register changes none of its bytes.
 TEST_F(SintegraFixture, QuotesInTheCashRegisterSelectNothing)
 {
     ExecutaArquivo(DirDados() + QStringLiteral("notas_modelo2/dados.sql"));
-    for (const QString& caixa : { QStringLiteral("'"), QStringLiteral("' or 1=1 --") }) {
-        SCOPED_TRACE(caixa.toStdString());
-        Dm().PAFECF->gCaixa = caixa;
+    const auto notas = [&] {
         Escreve([&](TDmTrevolo& dm) {
             dm.ProcessaRegistro61(m_inicio, m_fim);
             dm.ProcessaRegistro61r(m_inicio, m_fim);
         });
-        EXPECT_EQ(Arquivo(), QByteArray());
+        return Arquivo();
+    };
+    const QByteArray doCaixa001 = notas();
+    ASSERT_FALSE(doCaixa001.isEmpty());
+    for (const QString& caixa : { QStringLiteral("'"), QStringLiteral("' or 1=1 --") }) {
+        SCOPED_TRACE(caixa.toStdString());
+        Dm().PAFECF->gCaixa = caixa;
+        EXPECT_EQ(notas(), doCaixa001);
         EXPECT_FALSE(Dm().Dados_61(m_inicio, m_fim));
     }
 }
