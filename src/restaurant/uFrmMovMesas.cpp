@@ -727,7 +727,8 @@ int TFrmMovMesas::MesaDestinoDigitada()
                   .arg(digitada),
         TMsgDlgType::mtWarning, mbOK);
     ComboMesas->setFocus();
-    ComboMesas->lineEdit()->selectAll();
+    if (QLineEdit* digitacao = ComboMesas->lineEdit())
+        digitacao->selectAll();
     return 0;
 }
 
