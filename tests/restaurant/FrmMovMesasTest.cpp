@@ -1634,12 +1634,15 @@ TEST_F(BillTest, NoLineIsWiderThanThePrinter)
     for (const QString& l : frm.Memo1->toPlainText().split(u'\n'))
         EXPECT_LE(l.size(), 40) << l.toStdString();
 
-    // What is typed in the box is held to the columns when printed.
-    frm.Memo1->setPlainText(QStringLiteral("OBS.: SEM CEBOLA NO ESPETINHO E SEM SAL NA BATATA"));
+    // What is typed in the box is held to the columns when printed: 49 columns broken at
+    // the blank in column 40; 45 without a blank cut at 40.
+    frm.Memo1->setPlainText(
+        QStringLiteral("OBS.: SEM CEBOLA NO ESPETINHO E SEM SAL NA BATATA\n") + QString(45, u'X'));
     frm.BitBtn2->click();
     ASSERT_EQ(m_capture.Jobs().size(), 2u);
     EXPECT_EQ(m_capture.Jobs()[1].data,
-        Job(QStringLiteral("OBS.: SEM CEBOLA NO ESPETINHO E SEM SAL\r\nNA BATATA")));
+        Job(QStringLiteral("OBS.: SEM CEBOLA NO ESPETINHO E SEM SAL\r\nNA BATATA\r\n")
+            + QString(40, u'X') + QStringLiteral("\r\nXXXXX")));
 }
 
 TEST_F(BillTest, PrintsOneRawJobOnTheCupomPrinter)
