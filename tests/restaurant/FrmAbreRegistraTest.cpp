@@ -372,12 +372,12 @@ TEST_F(FrmAbreRegistraTest, QuantityOrAmountTheBillCannotPrintIsRefused)
         QString mensagem; // empty: saved
         double precoTotal; // of the item saved
     } rows[] = {
-        // The issue's quantity: 99999999999999 at 25,90 would be a bill of 15 digits.
-        { "units_of_the_issue", kPrato, "99999999999999", kMaxUnidades, 0 },
+        // 99999999999999 at 25,90 would be a bill of 15 digits.
+        { "fourteen_digit_units", kPrato, "99999999999999", kMaxUnidades, 0 },
         { "units_just_beyond", kPrato, "10000", kMaxUnidades, 0 },
         // 9999,999 x 25,90 = 258.999,9741: 258.999,97.
         { "largest_units", kPrato, "9999,999", QString(), 258999.97 },
-        { "grams_of_the_issue", kBuffet, "99999999999999", kMaxGramas, 0 },
+        { "fourteen_digit_grams", kBuffet, "99999999999999", kMaxGramas, 0 },
         { "grams_just_beyond", kBuffet, "10000000", kMaxGramas, 0 },
         // 9.999.999 g = 9999,999 kg x 59,90 = 598.999,9401: 598.999,94.
         { "largest_grams", kBuffet, "9999999", QString(), 598999.94 },
@@ -481,7 +481,7 @@ TEST_F(FrmAbreRegistraTest, QuantityIsKeptToWhatTheBillPrints)
         double quantSalva;
         double precoTotal;
     } rows[] = {
-        // The issue's: 1234,5 g is 1235 g; 1,235 x 69,90 = 86,3265: 86,33 (not the
+        // 1234,5 g is 1235 g; 1,235 x 69,90 = 86,3265: 86,33 (not the
         // 86,29 of 1,2345 kg).
         { "half_a_gram_up", 6, "1234,5", 1.235, 86.33 },
         // 1234,4 g is 1234 g; 1,234 x 69,90 = 86,2566: 86,26.
