@@ -1074,6 +1074,21 @@ void TFrmCadProdutos::ActConfirmarExecute(TAction* sender)
             TMsgDlgType::mtWarning, mbOK);
         return;
     }
+    // A negative sale price would charge the customer less than nothing.
+    if (Campo(produtos, "PRECO_VENDA")->AsFloat() < 0) {
+        QString rotulo;
+        for (const QLabel* l : findChildren<QLabel*>())
+            if (l->buddy() == EdtPrecoVenda)
+                rotulo = l->text();
+        MessageDlg(QStringLiteral("O campo \"%1\" não pode ser negativo.").arg(rotulo),
+            TMsgDlgType::mtWarning, mbOK);
+        for (int i = 0; i < PageControl1->count(); ++i)
+            if (PageControl1->widget(i)->isAncestorOf(EdtPrecoVenda))
+                PageControl1->setCurrentIndex(i);
+        EdtPrecoVenda->setFocus();
+        EdtPrecoVenda->selectAll();
+        return;
+    }
     for (const char* nome :
         { "MARGEM_LUCRO", "FRETE", "OUTRAS_DESP", "CUSTO_OPER", "ALIQ_SSIMPLES" }) {
         if (Campo(produtos, nome)->IsNull()) {

@@ -3,6 +3,7 @@
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
+#include "restaurant/uContaMesa.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 
@@ -213,6 +214,25 @@ bool TravaItemVivo(int idItem, int idAbertura)
 
 } // namespace
 
+namespace {
+
+// A table whose total the bill could not print takes nothing more. Said once the unit
+// of work has ended, so no lock waits on the user.
+bool TotalCabeNaConta(double total)
+{
+    return total <= kMaiorValorConta + 0.001;
+}
+
+void AvisaTotalExcedido(const QString& acao)
+{
+    MessageDlg(QStringLiteral("O total da mesa passaria de R$ %1, o maior valor que a conta "
+                              "imprime. O item não foi %2.")
+                   .arg(TextoDinheiroConta(kMaiorValorConta), acao),
+        TMsgDlgType::mtWarning, mbOK);
+}
+
+} // namespace
+
 TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
     int idAbertura, int idMesa, int idProduto, const QString& descricao, double quant, double preco)
 {
@@ -221,10 +241,17 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
     if (!abertas->Active())
         Dados_MesasAbertas(TDateTime());
     TResultadoMesa resultado = TResultadoMesa::Falhou;
+    // An item the bill cannot print is not charged at all (nor converted to money).
+    if (!(quant * preco <= kMaiorValorConta)) {
+        AvisaTotalExcedido(QStringLiteral("lançado"));
+        return resultado;
+    }
     // The item is charged in cents, the amount its bill line prints.
     const double valorItem = ValorItemMesa(quant * preco).ToDouble();
+    bool excedeu = false;
     const auto unidade = [&] {
         resultado = TResultadoMesa::Falhou;
+        excedeu = false;
         if (idAbertura == 0) {
             // Openings of one table take turns on its row of mesas: the check below
             // sees every opening another terminal has committed.
@@ -250,9 +277,13 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
                 resultado = TResultadoMesa::AberturaEncerrada;
                 return false;
             }
+            const double total = valorItem + RetornaTotalMesa(idAbertura);
+            if (!TotalCabeNaConta(total)) {
+                excedeu = true;
+                return false;
+            }
             abertas->Edit();
-            abertas->FieldByName(QStringLiteral("VALOR"))
-                ->SetAsFloat(valorItem + RetornaTotalMesa(idAbertura));
+            abertas->FieldByName(QStringLiteral("VALOR"))->SetAsFloat(total);
         }
         itens->Append();
         itens->FieldByName(QStringLiteral("ID_PRODUTO"))->SetAsInteger(idProduto);
@@ -285,6 +316,8 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::RegistraItemMesa(
         ShowMessage(QString::fromUtf8(erro.what()));
         resultado = TResultadoMesa::Falhou;
     }
+    if (excedeu && resultado == TResultadoMesa::Falhou)
+        AvisaTotalExcedido(QStringLiteral("lançado"));
     return resultado;
 }
 
@@ -395,8 +428,10 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::TransfereItemMesa(int idAberturaDestino)
     const QString numeroOrigem = abertas->FieldByName(QStringLiteral("NUMERO_MESA"))->AsString();
     const TDateTime dataOrigem = abertas->FieldByName(QStringLiteral("DATA"))->AsDateTime();
     TResultadoMesa resultado = TResultadoMesa::Falhou;
+    bool excedeu = false;
     const auto unidade = [&] {
         resultado = TResultadoMesa::Falhou;
+        excedeu = false;
         // Both openings locked in the same order by every terminal.
         const int primeira = qMin(idOrigem, idAberturaDestino);
         const int segunda = qMax(idOrigem, idAberturaDestino);
@@ -408,6 +443,13 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::TransfereItemMesa(int idAberturaDestino)
         }
         if (!TravaItemVivo(idItem, idOrigem)) {
             resultado = TResultadoMesa::ItemAlterado;
+            return false;
+        }
+        // The target's total with the item, read under the locks.
+        const double totalDestino = RetornaTotalMesa(idAberturaDestino)
+            + itens->FieldByName(QStringLiteral("PRECO_TOTAL"))->AsFloat();
+        if (!TotalCabeNaConta(totalDestino)) {
+            excedeu = true;
             return false;
         }
         itens->Edit();
@@ -451,6 +493,8 @@ TDmTrevolo::TResultadoMesa TDmTrevolo::TransfereItemMesa(int idAberturaDestino)
         ShowMessage(QString::fromUtf8(erro.what()));
         resultado = TResultadoMesa::Falhou;
     }
+    if (excedeu && resultado == TResultadoMesa::Falhou)
+        AvisaTotalExcedido(QStringLiteral("transferido"));
     return resultado;
 }
 

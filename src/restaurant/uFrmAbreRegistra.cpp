@@ -10,6 +10,7 @@
 #include "data/uLibraryUI.h"
 #include "db/DBClient.h"
 #include "registry/uFrmProdutos.h"
+#include "restaurant/uContaMesa.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "ui/DBCtrls.h"
@@ -33,9 +34,6 @@ const QString kIDMesa = QStringLiteral("ID_MESA");
 const QString kIDProduto = QStringLiteral("ID_PRODUTO");
 const QString kQuant = QStringLiteral("QUANT");
 const QString kPreco = QStringLiteral("PRECO");
-
-// Grams typed for a bulk product; the tables hold kilograms.
-constexpr double kGramasPorQuilo = 1000;
 
 } // namespace
 
@@ -278,14 +276,35 @@ void TFrmAbreRegistra::FrameConfirmaCancela1BtnConfirmarClick()
     const int idProduto = CdsAuxiliar->FieldByName(kIDProduto)->AsInteger();
     const int idMesa = CdsAuxiliar->FieldByName(kIDMesa)->AsInteger();
     // The row keeps the grams as typed, so a refused confirm can be repeated; the
-    // kilograms are worked out here, each time.
+    // kilograms are worked out here, each time. The quantity is kept to what the bill
+    // prints (whole grams, three decimals), so its line multiplies out to its amount.
     const double digitada = CdsAuxiliar->FieldByName(kQuant)->AsFloat();
-    const double quant = m_granel ? digitada / kGramasPorQuilo : digitada;
+    const double quant = m_granel ? QuilosDeGramas(digitada) : QuantidadeDaConta(digitada);
     const double preco = CdsAuxiliar->FieldByName(kPreco)->AsFloat();
 
-    if (!quantLida || idProduto <= 0 || idMesa <= 0 || !(quant > 0) || !std::isfinite(quant)
-        || !(preco > 0)) {
+    if (!quantLida || idProduto <= 0 || idMesa <= 0 || !(preco > 0)) {
         Recusa(QStringLiteral("É necessários informar todos os dados!!!"));
+        return;
+    }
+    // The quantity's own faults name its field, and the focus goes back to it.
+    const QString campo = Label3->text();
+    if (!(quant > 0)) {
+        RecusaQuantidade(QStringLiteral("O campo \"%1\" deve ser maior que zero.").arg(campo));
+        return;
+    }
+    if (!(digitada <= (m_granel ? kMaiorGramasConta : kMaiorQuantidadeConta))) {
+        RecusaQuantidade(m_granel
+                ? QStringLiteral("O campo \"%1\" aceita no máximo %2 gramas.")
+                      .arg(campo, FormatFloat(QStringLiteral("#,##0"), kMaiorGramasConta))
+                : QStringLiteral("O campo \"%1\" aceita no máximo %2.")
+                      .arg(campo, FormatFloat(QStringLiteral("#,##0.000"), kMaiorQuantidadeConta)));
+        return;
+    }
+    if (!(quant * preco <= kMaiorValorConta)) {
+        RecusaQuantidade(QStringLiteral("O campo \"%1\" dá ao item o valor de R$ %2, acima de "
+                                        "R$ %3, o maior valor que a conta imprime.")
+                             .arg(campo, TextoDinheiroConta(quant * preco),
+                                 TextoDinheiroConta(kMaiorValorConta)));
         return;
     }
     if (sIDMesa == 0) {
@@ -322,6 +341,13 @@ void TFrmAbreRegistra::Recusa(const QString& mensagem)
         ComboMesa->setFocus();
     else
         EdtProduto->setFocus();
+}
+
+void TFrmAbreRegistra::RecusaQuantidade(const QString& mensagem)
+{
+    MessageDlg(mensagem, TMsgDlgType::mtWarning, mbOK);
+    DbQuant->setFocus();
+    DbQuant->selectAll();
 }
 
 bool TFrmAbreRegistra::GravaRegistro(int idProduto, int idMesa, double quant, double preco)

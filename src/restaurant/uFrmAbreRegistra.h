@@ -61,6 +61,8 @@ private:
     bool MesaEscolhida() const;
     // A refused confirm: the warning, then the focus back to where the data is given.
     void Recusa(const QString& mensagem);
+    // A refused quantity: the warning, then the focus back to the quantity.
+    void RecusaQuantidade(const QString& mensagem);
     // Saves the opening and its item together.
     bool GravaRegistro(int idProduto, int idMesa, double quant, double preco);
 

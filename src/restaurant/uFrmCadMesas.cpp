@@ -5,6 +5,8 @@
 #include "app/uFrameBotaoVertical.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibraryUI.h"
+#include "restaurant/uCadastroMesas.h"
+#include "rtl/Dialogs.h"
 #include "ui/DBCtrls.h"
 
 #include <QHBoxLayout>
@@ -22,6 +24,31 @@ TFrmCadMesas::TFrmCadMesas(TDmTrevolo* dm, QWidget* parent)
     OnShow = [this] { FormShow(); };
     ActionList1->OnUpdate = [this](TActionList* sender) { ActionList1Update(sender); };
     ActIncluir->OnExecute = [this](TAction* sender) { ActIncluirExecute(sender); };
+    ActConfirmar->OnExecute = [this](TAction* sender) { ActConfirmarExecute(sender); };
+}
+
+void TFrmCadMesas::ActConfirmarExecute(TAction* sender)
+{
+    TClientDataSet* mesas = m_dm->CdsMesas.get();
+    if (mesas->State() == dsEdit || mesas->State() == dsInsert) {
+        // The board and the transfer find a table by its number: a second table with
+        // the same number would be taken for the first.
+        EdtNumeroMesa->DataLink()->UpdateRecord();
+        const QString numero
+            = mesas->FieldByName(QStringLiteral("NUMERO_MESA"))->AsString().trimmed();
+        if (!numero.isEmpty()
+            && OutraMesaComNumero(numero, mesas->FieldByName(QStringLiteral("ID"))->AsInteger())
+                > 0) {
+            MessageDlg(QStringLiteral("Já existe uma mesa com o número %1. Informe outro número "
+                                      "no campo \"%2\".")
+                           .arg(numero, LblNumeroMesa->text()),
+                TMsgDlgType::mtWarning, mbOK);
+            EdtNumeroMesa->setFocus(Qt::OtherFocusReason);
+            EdtNumeroMesa->selectAll();
+            return;
+        }
+    }
+    TFrmCadPadrao::ActConfirmarExecute(sender);
 }
 
 void TFrmCadMesas::ActIncluirExecute(TAction* sender)

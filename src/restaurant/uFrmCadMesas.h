@@ -29,6 +29,9 @@ public:
     void ActionList1Update(TActionList* sender);
     // F2: the registration window's include, then the focus to the table's number.
     void ActIncluirExecute(TAction* sender);
+    // F4: a table number already registered for another table is refused, the focus
+    // back in the number; otherwise the registration window's confirm.
+    void ActConfirmarExecute(TAction* sender);
 
 private:
     void setupUi();

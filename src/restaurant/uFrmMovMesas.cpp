@@ -7,6 +7,7 @@
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "print/WinSpool.h"
+#include "restaurant/uContaMesa.h"
 #include "restaurant/uFrmAbreRegistra.h"
 #include "rtl/Currency.h"
 #include "rtl/Dialogs.h"
@@ -24,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPalette>
@@ -264,6 +266,12 @@ void TFrmMovMesas::setupUi()
     ComboMesas->SetKeyField(QStringLiteral("ID"));
     ComboMesas->SetListField(QStringLiteral("NUMERO_MESA;DESCRICAO"));
     ComboMesas->setMinimumWidth(200);
+    // The table is chosen in the list or typed by its number. What is typed is taken
+    // as it stands: no completion turns "155" into the "15" the list happens to hold.
+    ComboMesas->setEditable(true);
+    ComboMesas->setInsertPolicy(QComboBox::NoInsert);
+    ComboMesas->setCompleter(nullptr);
+    ComboMesas->lineEdit()->setPlaceholderText(QStringLiteral("número da mesa"));
     ComboMesas->installEventFilter(this);
     transfere->addWidget(LblTransfere);
     transfere->addWidget(ComboMesas, 1);
@@ -600,6 +608,9 @@ void TFrmMovMesas::ActTransfereItemExecute(TAction*)
     // Nothing to move on a table without items.
     if (!Aberto(m_dm->CdsMesasItens.get()) || !Aberto(m_dm->CdsMesasAbertas.get()))
         return;
+    // No target is chosen yet: the table of the last transfer is not this item's.
+    ComboMesas->SetKeyValue(QVariant());
+    ComboMesas->setEditText(QString());
     PnMesas->setVisible(true);
     ComboMesas->setFocus();
 }
@@ -632,11 +643,11 @@ void TFrmMovMesas::ComboMesasKeyPress(QChar& key)
     TClientDataSet* mesas = m_dm->CdsMesas.get();
     TClientDataSet* abertas = m_dm->CdsMesasAbertas.get();
     TClientDataSet* itens = m_dm->CdsMesasItens.get();
-    // No table chosen in the list, or no item to move: nothing to do.
-    bool escolhida = false;
-    const int idEscolhida = ComboMesas->KeyValue().toString().toInt(&escolhida);
-    if (!escolhida || !Aberto(itens) || !Aberto(abertas) || !mesas->Active()
-        || !mesas->Locate(QStringLiteral("ID"), idEscolhida))
+    // No table typed or chosen, or no item to move: nothing to do.
+    if (!Aberto(itens) || !Aberto(abertas) || !mesas->Active())
+        return;
+    const int idEscolhida = MesaDestinoDigitada();
+    if (idEscolhida <= 0 || !mesas->Locate(QStringLiteral("ID"), idEscolhida))
         return;
     const int idMesaDestino = Campo(mesas, "ID")->AsInteger();
     if (idMesaDestino == Campo(abertas, "ID_MESA")->AsInteger()) {
@@ -652,7 +663,13 @@ void TFrmMovMesas::ComboMesasKeyPress(QChar& key)
         ComboMesas->setFocus();
         return;
     }
-    if (Confirma(QStringLiteral("Confirma a transferencia do item selecinado?"))) {
+    // The question names what moves and where: a wrong table is seen before it is
+    // too late.
+    const QString pergunta = QStringLiteral("Confirma a transferencia do item selecinado?")
+        + QStringLiteral("\n\nItem: %1\nMesa de destino: %2")
+              .arg(Campo(itens, "DESCRICAO")->AsString().trimmed(),
+                  Campo(mesas, "NUMERO_MESA")->AsString().trimmed());
+    if (Confirma(pergunta)) {
         // The item, both totals and the target's opening date are written as one unit
         // of work; a move that could not be saved changes nothing.
         switch (m_dm->TransfereItemMesa(idAberturaDestino)) {
@@ -678,6 +695,41 @@ void TFrmMovMesas::ComboMesasKeyPress(QChar& key)
         m_dm->Dados_MesasAbertas(TDateTime());
     }
     AtualizaQuadroMesas();
+}
+
+int TFrmMovMesas::MesaDestinoDigitada()
+{
+    TClientDataSet* mesas = m_dm->CdsMesas.get();
+    const QString digitada = ComboMesas->currentText().trimmed();
+    if (digitada.isEmpty())
+        return 0;
+    const auto numero = [mesas] { return Campo(mesas, "NUMERO_MESA")->AsString().trimmed(); };
+    // A table picked in the list is that table, also when another has the same number.
+    bool escolhida = false;
+    const int idEscolhida = ComboMesas->KeyValue().toString().toInt(&escolhida);
+    if (escolhida && mesas->Locate(QStringLiteral("ID"), idEscolhida)
+        && numero().compare(digitada, Qt::CaseInsensitive) == 0)
+        return idEscolhida;
+    // Otherwise the number typed names exactly one registered table, or none is taken.
+    QList<int> achadas;
+    const int posicao = mesas->RecNo();
+    for (mesas->First(); !mesas->Eof(); mesas->Next())
+        if (numero().compare(digitada, Qt::CaseInsensitive) == 0)
+            achadas << Campo(mesas, "ID")->AsInteger();
+    mesas->SetRecNo(posicao);
+    if (achadas.size() == 1)
+        return achadas.first();
+    MessageDlg(achadas.isEmpty()
+            ? QStringLiteral("A mesa %1 não está cadastrada. Digite o número de uma mesa "
+                             "cadastrada ou escolha-a na lista.")
+                  .arg(digitada)
+            : QStringLiteral("Há mais de uma mesa com o número %1. Escolha a mesa na lista.")
+                  .arg(digitada),
+        TMsgDlgType::mtWarning, mbOK);
+    ComboMesas->setFocus();
+    if (QLineEdit* digitacao = ComboMesas->lineEdit())
+        digitacao->selectAll();
+    return 0;
 }
 
 void TFrmMovMesas::CancelarItemdaMesa1Click()
@@ -734,7 +786,8 @@ QString TFrmMovMesas::TextoConta() const
 
 void TFrmMovMesas::DefineTextoConta(const QString& texto)
 {
-    QString linhas = texto;
+    // Composed as the printer will print it: no line wider than its columns.
+    QString linhas = QuebraLinhasConta(texto);
     linhas.replace(kCRLF, QStringLiteral("\n"));
     Memo1->setPlainText(linhas.toUpper());
     Memo1->moveCursor(QTextCursor::End);
@@ -894,7 +947,8 @@ void TFrmMovMesas::BitBtn2Click()
     }
     const QByteArray job = ToWin1252(QStringLiteral("\x1b"
                                                     "E")
-        + RemoveAcentos(TextoConta(), false)
+        // What was typed in the box is held to the printer's columns too.
+        + QuebraLinhasConta(RemoveAcentos(TextoConta(), false))
         + QStringLiteral("\x1b"
                          "F"
                          "\x1b"

@@ -145,6 +145,9 @@ private:
     QString RetratoDaMesa() const;
     // Remembers what the bill now in the memo was composed from.
     void ContaMontada(bool temItens);
+    // The ID (of mesas) of the target table typed or picked in the transfer list; 0 when
+    // none is given, or when the number typed is not exactly one table's (said so).
+    int MesaDestinoDigitada();
     // Opens the item dialog for table `idMesa` (0: the user picks it).
     void AbreRegistro(int idMesa);
 

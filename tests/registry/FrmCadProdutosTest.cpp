@@ -191,6 +191,34 @@ TEST_F(FrmCadProdutosTest, ConfirmWithoutPurchasePriceSavesNothingUntilItIsTyped
         QStringLiteral("4.50|0"));
 }
 
+// A negative sale price is refused by the name of its box, the focus back in it and
+// nothing saved; zero (worked out from the purchase price) and a positive price save.
+TEST_F(FrmCadProdutosTest, NegativeSalePriceIsRefused)
+{
+    TFrmCadProdutos& frm = Abre(0);
+    Digita(frm.EdtDescricao, QStringLiteral("ACUCAR"));
+    Digita(frm.EdtNCM, QStringLiteral("09012100"));
+    Digita(frm.EdtPrecoCompra, QStringLiteral("4"));
+    Digita(frm.EdtPrecoVenda, QStringLiteral("-1,5"));
+    frm.PageControl1->setCurrentIndex(1);
+    m_dialogs.ExpectMessage(
+        QStringLiteral("O campo \"R$Venda\" não pode ser negativo."), TMsgDlgType::mtWarning);
+    frm.ActConfirmar->Execute();
+    m_dialogs.VerifyAndClear();
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(DmProdutos->CdsProdutos->State(), dsInsert);
+    EXPECT_EQ(frm.PageControl1->currentWidget()->isAncestorOf(frm.EdtPrecoVenda), true);
+    EXPECT_EQ(QApplication::focusWidget(), frm.EdtPrecoVenda);
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from produtos")), QStringLiteral("0"));
+
+    Digita(frm.EdtPrecoVenda, QStringLiteral("6,5"));
+    frm.ActConfirmar->Execute();
+    m_dialogs.VerifyAndClear();
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(Le(QStringLiteral("select cast(preco_venda * 100 as integer) from produtos")),
+        QStringLiteral("650"));
+}
+
 TEST_F(FrmCadProdutosTest, RequiredFieldsKeepTheProductInEdit)
 {
     TFrmCadProdutos& frm = Abre(0);

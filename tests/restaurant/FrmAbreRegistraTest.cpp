@@ -307,20 +307,27 @@ TEST_F(FrmAbreRegistraTest, BulkProductGramsAreStoredInKilogramsAlsoAfterARefusa
 
 TEST_F(FrmAbreRegistraTest, IncompleteDataIsRefusedAndWritesNothing)
 {
+    // A quantity that is given but cannot be sold names its field and takes the focus
+    // back there; what is missing elsewhere keeps the general message.
+    const QString kZero = QStringLiteral("O campo \"Quantidade\" deve ser maior que zero.");
     const struct {
         const char* name;
         int mesa;
         int produto;
         const char* quant;
+        QString mensagem;
+        bool focoNaQuantidade;
     } rows[] = {
-        { "no_table", 0, kPrato, "2" },
-        { "no_product", 1, 0, "2" },
-        { "zero_quantity", 1, kPrato, "0" },
-        { "negative_quantity", 1, kPrato, "-3" },
-        { "empty_quantity", 1, kPrato, "" },
-        { "non_numeric_quantity", 1, kPrato, "abc" },
-        { "zero_grams", 1, kBuffet, "0" },
-        { "zero_price", 1, kCortesia, "1" },
+        { "no_table", 0, kPrato, "2", kTodosOsDados, false },
+        { "no_product", 1, 0, "2", kTodosOsDados, false },
+        { "zero_quantity", 1, kPrato, "0", kZero, true },
+        { "negative_quantity", 1, kPrato, "-3", kZero, true },
+        { "empty_quantity", 1, kPrato, "", kZero, true },
+        { "non_numeric_quantity", 1, kPrato, "abc", kTodosOsDados, false },
+        { "zero_grams", 1, kBuffet, "0", kZero, true },
+        // Less than half a gram is no weight at all once kept to whole grams.
+        { "under_half_a_gram", 1, kBuffet, "0,4", kZero, true },
+        { "zero_price", 1, kCortesia, "1", kTodosOsDados, false },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -334,13 +341,171 @@ TEST_F(FrmAbreRegistraTest, IncompleteDataIsRefusedAndWritesNothing)
         frm.DbQuant->DataLink()->UpdateRecord();
         DigitaQuant(QString::fromLatin1(row.quant));
         EXPECT_EQ(frm.DbQuant->text(), QString::fromLatin1(row.quant));
-        ConfirmaRecusado(kTodosOsDados);
+        ConfirmaRecusado(row.mensagem);
         m_dialogs.VerifyAndClear();
         EXPECT_TRUE(frm.isVisible());
-        EXPECT_EQ(frm.focusWidget(), frm.ComboMesa);
+        EXPECT_EQ(frm.focusWidget(),
+            row.focoNaQuantidade ? static_cast<QWidget*>(frm.DbQuant) : frm.ComboMesa);
         EXPECT_EQ(Aberturas(), 0);
         EXPECT_EQ(Itens(), 0);
         EXPECT_EQ(m_dm->CdsMesasAbertas->ChangeCount(), 0);
+        m_frm.reset();
+    }
+}
+
+// The bill prints a quantity in 8 columns ("9999,999") and an amount in 11
+// ("99999999,99"): more is refused by the quantity's name, and nothing is written.
+TEST_F(FrmAbreRegistraTest, QuantityOrAmountTheBillCannotPrintIsRefused)
+{
+    constexpr int kLagosta = 5;
+    Sql(QStringLiteral("insert into produtos (id, descricao, codigo_ncm, ativo, combustivel, "
+                       "preco_venda, a_granel) values (5, 'LAGOSTA', '21069090', 'T', 'N', "
+                       "50000, 'N')"));
+    const QString kMaxUnidades
+        = QStringLiteral("O campo \"Quantidade\" aceita no máximo 9.999,999.");
+    const QString kMaxGramas
+        = QStringLiteral("O campo \"Quantidade\" aceita no máximo 9.999.999 gramas.");
+    const struct {
+        const char* name;
+        int produto;
+        const char* quant;
+        QString mensagem; // empty: saved
+        double precoTotal; // of the item saved
+    } rows[] = {
+        // 99999999999999 at 25,90 would be a bill of 15 digits.
+        { "fourteen_digit_units", kPrato, "99999999999999", kMaxUnidades, 0 },
+        { "units_just_beyond", kPrato, "10000", kMaxUnidades, 0 },
+        // 9999,999 x 25,90 = 258.999,9741: 258.999,97.
+        { "largest_units", kPrato, "9999,999", QString(), 258999.97 },
+        { "fourteen_digit_grams", kBuffet, "99999999999999", kMaxGramas, 0 },
+        { "grams_just_beyond", kBuffet, "10000000", kMaxGramas, 0 },
+        // 9.999.999 g = 9999,999 kg x 59,90 = 598.999,9401: 598.999,94.
+        { "largest_grams", kBuffet, "9999999", QString(), 598999.94 },
+        // 2000 x 50.000,00 = 100.000.000,00, a cent beyond the largest amount.
+        { "amount_beyond", kLagosta, "2000",
+            QStringLiteral("O campo \"Quantidade\" dá ao item o valor de R$ 100.000.000,00, "
+                           "acima de R$ 99.999.999,99, o maior valor que a conta imprime."),
+            0 },
+        // 1999,999 x 50.000,00 = 99.999.950,00.
+        { "largest_amount", kLagosta, "1999,999", QString(), 99999950 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        TFrmAbreRegistra& frm = Abre();
+        EscolheMesa(1);
+        Pesquisa(row.produto);
+        DigitaQuant(QString::fromLatin1(row.quant));
+        if (!row.mensagem.isEmpty()) {
+            ConfirmaRecusado(row.mensagem);
+            m_dialogs.VerifyAndClear();
+            EXPECT_TRUE(frm.isVisible());
+            EXPECT_EQ(frm.focusWidget(), frm.DbQuant);
+            EXPECT_EQ(frm.DbQuant->text(), QString::fromLatin1(row.quant));
+            EXPECT_EQ(Aberturas(), 0);
+            EXPECT_EQ(Itens(), 0);
+        } else {
+            Confirma(mrYes);
+            m_dialogs.VerifyAndClear();
+            EXPECT_FALSE(frm.isVisible());
+            EXPECT_DOUBLE_EQ(
+                Real(QStringLiteral("select preco_total from mesas_itens")), row.precoTotal);
+            EXPECT_DOUBLE_EQ(
+                Real(QStringLiteral("select valor from mesas_abertas")), row.precoTotal);
+        }
+        m_frm.reset();
+    }
+}
+
+// The table's total, read under its lock when the item goes on, must still print.
+TEST_F(FrmAbreRegistraTest, ItemThatTakesTheTableBeyondTheBillIsRefused)
+{
+    const struct {
+        const char* name;
+        const char* jaNaMesa;
+        bool gravado;
+    } rows[] = {
+        // 99.999.974,09 + 25,90 = 99.999.999,99: the largest total the bill prints.
+        { "reaches_the_largest_total", "99999974.09", true },
+        // 99.999.974,10 + 25,90 = 100.000.000,00.
+        { "one_cent_beyond", "99999974.10", false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        Abertura(10, 2, QStringLiteral("2"), 0);
+        Sql(QStringLiteral("insert into mesas_itens (id, id_mesa, id_produto, quant, preco_unit, "
+                           "preco_total, cancelado, descricao) values (20, 10, 1, 1, %1, %1, "
+                           "'N', 'PRATO')")
+                .arg(QLatin1String(row.jaNaMesa)));
+        Sql(QStringLiteral("update mesas_abertas set valor = %1 where id = 10")
+                .arg(QLatin1String(row.jaNaMesa)));
+        m_dm->Dados_MesasAbertas(TDateTime());
+        ASSERT_TRUE(m_dm->CdsMesasAbertas->Locate(QStringLiteral("ID"), 10));
+
+        PlanejaProduto(kPrato);
+        TFrmAbreRegistra& frm = Abre(2);
+        ASSERT_TRUE(MostraProduto(QStringLiteral("PRATO FEITO")));
+        DigitaQuant(QStringLiteral("1"));
+        m_dialogs.ExpectQuestion(kConfirma, mrYes);
+        if (!row.gravado)
+            m_dialogs.ExpectMessage(QStringLiteral("O total da mesa passaria de R$ 99.999.999,99, "
+                                                   "o maior valor que a conta imprime. O item não "
+                                                   "foi lançado."),
+                TMsgDlgType::mtWarning);
+        frm.FrameConfirmaCancela1->BtnConfirmar->click();
+        m_dialogs.VerifyAndClear();
+        EXPECT_EQ(frm.isVisible(), !row.gravado);
+        EXPECT_EQ(Itens(), row.gravado ? 2 : 1);
+        EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 10")),
+            QString::fromLatin1(row.jaNaMesa).toDouble() + (row.gravado ? kPrecoPrato : 0));
+        EXPECT_EQ(m_dm->CdsMesasAbertas->ChangeCount(), 0);
+        EXPECT_FALSE(Connection()->InTransaction());
+        m_frm.reset();
+    }
+}
+
+// A quantity is kept to the thousandths the bill prints (whole grams for a weighed
+// product), so the printed quantity times the printed price is the printed amount.
+TEST_F(FrmAbreRegistraTest, QuantityIsKeptToWhatTheBillPrints)
+{
+    Sql(QStringLiteral("insert into produtos (id, descricao, codigo_ncm, ativo, combustivel, "
+                       "preco_venda, a_granel) values (6, 'SALADA POR KG', '21069090', 'T', 'N', "
+                       "69.9, 'S')"));
+    const struct {
+        const char* name;
+        int produto;
+        const char* quant;
+        double quantSalva;
+        double precoTotal;
+    } rows[] = {
+        // 1234,5 g is 1235 g; 1,235 x 69,90 = 86,3265: 86,33 (not the
+        // 86,29 of 1,2345 kg).
+        { "half_a_gram_up", 6, "1234,5", 1.235, 86.33 },
+        // 1234,4 g is 1234 g; 1,234 x 69,90 = 86,2566: 86,26.
+        { "less_than_half_a_gram_down", 6, "1234,4", 1.234, 86.26 },
+        // 1,2345 units is 1,235; 1,235 x 25,90 = 31,9865: 31,99 (not the 31,97 of 1,2345).
+        { "units_half_a_thousandth_up", kPrato, "1,2345", 1.235, 31.99 },
+        // 1,0004 units is 1,000: 25,90.
+        { "units_below_half_a_thousandth", kPrato, "1,0004", 1, 25.9 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        TFrmAbreRegistra& frm = Abre();
+        EscolheMesa(1);
+        Pesquisa(row.produto);
+        DigitaQuant(QString::fromLatin1(row.quant));
+        Confirma(mrYes);
+        m_dialogs.VerifyAndClear();
+        EXPECT_FALSE(frm.isVisible());
+        EXPECT_DOUBLE_EQ(Real(QStringLiteral("select quant from mesas_itens")), row.quantSalva);
+        EXPECT_DOUBLE_EQ(
+            Real(QStringLiteral("select preco_total from mesas_itens")), row.precoTotal);
+        EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas")), row.precoTotal);
         m_frm.reset();
     }
 }

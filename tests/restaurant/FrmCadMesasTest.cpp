@@ -200,4 +200,58 @@ TEST_F(FrmCadMesasTest, NewTableStartsInItsNumberAndCannotBeSavedWithoutOne)
     EXPECT_EQ(NoBanco(11, "descricao"), QStringLiteral("TERRACO"));
 }
 
+// A number names one table: a second table 13 (or " 1 ", which the board shows as 1) is
+// refused by the number's field, the focus back in it and nothing saved; a table keeps
+// its own number when only its description changes.
+TEST_F(FrmCadMesasTest, NumberOfAnotherTableIsRefused)
+{
+    Mesa(3, QStringLiteral("13"), QStringLiteral("TERRACO"));
+    const struct {
+        const char* name;
+        int id; // 0: a new table (F2)
+        const char* numero;
+        bool recusado;
+    } casos[] = {
+        { "new_table_13", 0, "13", true },
+        { "new_table_with_blanks", 0, " 1 ", true },
+        { "edit_to_another_number", 2, "13", true },
+        { "edit_keeps_its_own_number", 2, "2", false },
+        { "new_table_with_a_new_number", 0, "131", false },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_frm.reset();
+        TFrmCadMesas& frm = Abre();
+        if (caso.id == 0) {
+            Tecla(Qt::Key_F2);
+            ASSERT_EQ(m_dm->CdsMesas->State(), dsInsert);
+        } else {
+            ASSERT_TRUE(m_dm->CdsMesas->Locate(QStringLiteral("ID"), caso.id));
+        }
+        const int id = m_dm->CdsMesas->FieldByName(QStringLiteral("ID"))->AsInteger();
+        Digita(frm.EdtNumeroMesa, QString::fromLatin1(caso.numero));
+        Digita(frm.EdtDescricao, QStringLiteral("NOVA"));
+        if (caso.recusado)
+            m_dialogs.ExpectMessage(QStringLiteral("Já existe uma mesa com o número %1. Informe "
+                                                   "outro número no campo \"NUMERO_MESA\".")
+                                        .arg(QString::fromLatin1(caso.numero).trimmed()),
+                TMsgDlgType::mtWarning);
+        Tecla(Qt::Key_F4);
+        m_dialogs.VerifyAndClear();
+        if (caso.recusado) {
+            EXPECT_NE(m_dm->CdsMesas->State(), dsBrowse);
+            EXPECT_EQ(QApplication::focusWidget(), frm.EdtNumeroMesa);
+            EXPECT_EQ(NoBanco(id, "descricao"),
+                caso.id == 0 ? QStringLiteral("<none>") : QStringLiteral("SALAO"));
+            m_dm->CdsMesas->Cancel();
+        } else {
+            EXPECT_EQ(m_dm->CdsMesas->State(), dsBrowse);
+            EXPECT_EQ(NoBanco(id, "numero_mesa"), QString::fromLatin1(caso.numero));
+            EXPECT_EQ(NoBanco(id, "descricao"), QStringLiteral("NOVA"));
+        }
+    }
+    EXPECT_EQ(
+        Inteiro(QStringLiteral("select count(*) from mesas where trim(numero_mesa) = '13'")), 1);
+}
+
 } // namespace

@@ -133,6 +133,13 @@ protected:
         return achado ? achado : frm.Mesas[41];
     }
 
+    // The transfer question as the user reads it: the item moved and where it goes.
+    static QString PerguntaTransferencia(const QString& item, const QString& mesa)
+    {
+        return QStringLiteral("Confirma a transferencia do item selecinado?\n\nItem: ") + item
+            + QStringLiteral("\nMesa de destino: ") + mesa;
+    }
+
     // Picks the table `idMesa` in the transfer list as the user does and presses Enter.
     void Transfere(TFrmMovMesas& frm, int idMesa)
     {
@@ -346,7 +353,8 @@ TEST_F(FrmMovMesasTest, DuplicateNumbersSelectAndReceiveTheOneChosen)
     // The item of table 8 goes to the second table numbered 5.
     Botao(frm, 13)->click();
     ASSERT_EQ(frm.sIDMesa, 13);
-    m_dialogs.ExpectQuestion(QStringLiteral("Confirma a transferencia do item selecinado?"), mrYes);
+    m_dialogs.ExpectQuestion(
+        PerguntaTransferencia(QStringLiteral("ITEM"), QStringLiteral("5")), mrYes);
     Transfere(frm, 2);
     EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_itens where id = 103")), 12);
     EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 12")), 38);
@@ -548,7 +556,8 @@ TEST_F(TransferTest, MovesTheCurrentItem)
             m_dialogs.ExpectMessage(QString::fromUtf8(caso.mensagem), caso.tipo);
         if (caso.resposta != mrNone)
             m_dialogs.ExpectQuestion(
-                QStringLiteral("Confirma a transferencia do item selecinado?"), caso.resposta);
+                PerguntaTransferencia(QStringLiteral("ITEM"), QString::number(caso.destino)),
+                caso.resposta);
         Transfere(frm, caso.destino);
         m_dialogs.VerifyAndClear();
 
@@ -585,6 +594,141 @@ TEST_F(TransferTest, EscapeHidesThePanel)
     QTest::keyClick(frm.ComboMesas, Qt::Key_Escape);
     EXPECT_FALSE(frm.PnMesas->isVisible());
     EXPECT_TRUE(frm.isVisible());
+}
+
+// A number typed in the list is that table or none: typed key by key, "155" goes
+// through "1" and "15", which are tables, and must not end on either.
+TEST_F(TransferTest, TypedNumberIsThatTableOrNone)
+{
+    const QString kRefusa155 = QStringLiteral("A mesa 155 não está cadastrada. Digite o número "
+                                              "de uma mesa cadastrada ou escolha-a na lista.");
+    const struct {
+        const char* name;
+        const char* digitado;
+        QString mensagem; // empty: none
+        bool pergunta; // the question is asked (and answered Yes)
+        int aberturaFinal; // where the juice ends
+    } casos[] = {
+        { "not_registered", "155", kRefusa155, false, 11 },
+        { "only_blanks", "   ", QString(), false, 11 },
+        { "two_tables_with_that_number", "7",
+            QStringLiteral("Há mais de uma mesa com o número 7. Escolha a mesa na lista."), false,
+            11 },
+        { "registered_not_open", "3",
+            QStringLiteral("A mesa selecionada não esta aberta ou esta cancelada!!!"), false, 11 },
+        { "registered_and_open", "15", QString(), true, 15 },
+        { "blanks_around_the_number", " 15 ", QString(), true, 15 },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_frm.reset();
+        Dados();
+        Mesa(5, QStringLiteral("15"), QStringLiteral("BALCAO"));
+        Mesa(6, QStringLiteral("7"));
+        Mesa(7, QStringLiteral("7"));
+        Abertura(15, 5, QStringLiteral("15"), 0);
+        Abertura(16, 6, QStringLiteral("7"), 0);
+        Abertura(17, 7, QStringLiteral("7"), 0);
+        ItemDe(105, 11, 1, 1, 9.5, 9.5);
+        ItemDe(106, 15, 1, 1, 1, 1);
+        ItemDe(107, 16, 1, 1, 1, 1);
+        ItemDe(108, 17, 1, 1, 1, 1);
+        Sql(QStringLiteral("update mesas_itens set descricao = 'SUCO DE LARANJA' where id = 105"));
+        TFrmMovMesas& frm = Abre();
+        Botao(frm, 11)->click();
+        ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 105));
+        frm.ActTransfereItem->Execute();
+        ASSERT_EQ(QApplication::focusWidget(), frm.ComboMesas);
+
+        if (!caso.mensagem.isEmpty())
+            m_dialogs.ExpectMessage(caso.mensagem);
+        if (caso.pergunta)
+            m_dialogs.ExpectQuestion(
+                PerguntaTransferencia(QStringLiteral("SUCO DE LARANJA"), QStringLiteral("15")),
+                mrYes);
+        QTest::keyClicks(frm.ComboMesas, QString::fromLatin1(caso.digitado));
+        EXPECT_EQ(frm.ComboMesas->currentText(), QString::fromLatin1(caso.digitado));
+        QTest::keyClick(frm.ComboMesas, Qt::Key_Return);
+        m_dialogs.VerifyAndClear();
+
+        EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_itens where id = 105")),
+            caso.aberturaFinal);
+        // Table 15 had 1,00 and gets the juice's 9,50 only when it is the one typed.
+        EXPECT_DOUBLE_EQ(Real(QStringLiteral("select sum(preco_total) from mesas_itens where "
+                                             "id_mesa = 15")),
+            caso.aberturaFinal == 15 ? 10.5 : 1);
+        // A refusal keeps the list open, the focus in it, for the number to be typed again.
+        EXPECT_EQ(frm.PnMesas->isVisible(), !caso.pergunta);
+        if (!caso.pergunta) {
+            EXPECT_EQ(QApplication::focusWidget(), frm.ComboMesas);
+        }
+    }
+}
+
+// Each transfer starts with no table chosen: the table of the last one is not this
+// item's, and Enter alone moves nothing.
+TEST_F(TransferTest, ListStartsWithNoTableChosen)
+{
+    TFrmMovMesas& frm = Abre();
+    Botao(frm, 11)->click();
+    ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 102));
+    m_dialogs.ExpectQuestion(
+        PerguntaTransferencia(QStringLiteral("ITEM"), QStringLiteral("2")), mrYes);
+    Transfere(frm, 2);
+    m_dialogs.VerifyAndClear();
+    ASSERT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_itens where id = 102")), 12);
+
+    Botao(frm, 11)->click();
+    ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 101));
+    frm.ActTransfereItem->Execute();
+    EXPECT_TRUE(frm.ComboMesas->currentText().isEmpty());
+    EXPECT_EQ(frm.ComboMesas->currentIndex(), -1);
+    QTest::keyClick(frm.ComboMesas, Qt::Key_Return); // no question is expected
+    m_dialogs.VerifyAndClear();
+    EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_itens where id = 101")), 11);
+    EXPECT_TRUE(frm.PnMesas->isVisible());
+}
+
+// A table whose total the bill could not print receives nothing: the move is refused
+// and both tables stay as they were.
+TEST_F(TransferTest, TargetTotalBeyondTheBillIsRefused)
+{
+    const struct {
+        const char* name;
+        const char* valorDestino; // of the one item already on table 2
+        bool move;
+    } casos[] = {
+        // 99.999.989,99 + 10,00 = 99.999.999,99: the largest total the bill prints.
+        { "reaches_the_largest_total", "99999989.99", true },
+        // 99.999.990,00 + 10,00 = 100.000.000,00: one cent too much.
+        { "one_cent_beyond", "99999990.00", false },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_frm.reset();
+        Dados();
+        Sql(QStringLiteral(
+            "update mesas_itens set preco_unit = %1, preco_total = %1 where id = 103")
+                .arg(QLatin1String(caso.valorDestino)));
+        TFrmMovMesas& frm = Abre();
+        Botao(frm, 11)->click();
+        ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 101)); // 10,00
+        m_dialogs.ExpectQuestion(
+            PerguntaTransferencia(QStringLiteral("ITEM"), QStringLiteral("2")), mrYes);
+        if (!caso.move)
+            m_dialogs.ExpectMessage(QStringLiteral("O total da mesa passaria de R$ 99.999.999,99, "
+                                                   "o maior valor que a conta imprime. O item não "
+                                                   "foi transferido."),
+                TMsgDlgType::mtWarning);
+        Transfere(frm, 2);
+        m_dialogs.VerifyAndClear();
+        EXPECT_EQ(Inteiro(QStringLiteral("select id_mesa from mesas_itens where id = 101")),
+            caso.move ? 12 : 11);
+        EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 11")),
+            caso.move ? 7 : 17);
+        EXPECT_DOUBLE_EQ(Real(QStringLiteral("select valor from mesas_abertas where id = 12")),
+            QString::fromLatin1(caso.valorDestino).toDouble() + (caso.move ? 10 : 0));
+    }
 }
 
 TEST_F(TransferTest, EmptyGridMovesNothing)
@@ -663,7 +807,7 @@ TEST_F(TransferTest, ItemChangedElsewhereIsRefusedAndListedAgain)
             frm.CancelarItemdaMesa1->trigger();
         } else {
             m_dialogs.ExpectQuestion(
-                QStringLiteral("Confirma a transferencia do item selecinado?"), mrYes);
+                PerguntaTransferencia(QStringLiteral("ITEM"), QStringLiteral("2")), mrYes);
             m_dialogs.ExpectMessage(TDmTrevolo::kMensagemItemAlterado, TMsgDlgType::mtWarning);
             Transfere(frm, 2);
         }
@@ -884,7 +1028,8 @@ TEST_F(SemBotaoTest, TableChosenInTheListIsSoldMovedAndBilled)
     EXPECT_EQ(frm.sIDMesa, abertura);
 
     // Its item moves to table 101 (opening 501).
-    m_dialogs.ExpectQuestion(QStringLiteral("Confirma a transferencia do item selecinado?"), mrYes);
+    m_dialogs.ExpectQuestion(
+        PerguntaTransferencia(QStringLiteral("ITEM"), QStringLiteral("101")), mrYes);
     Transfere(frm, 1);
     m_dialogs.VerifyAndClear();
     EXPECT_EQ(
@@ -1023,7 +1168,6 @@ protected:
 // first table shows.
 TEST_F(SelectionTest, EveryRepaintKeepsListStatusAndBillOnOneTable)
 {
-    const QString transfere = QStringLiteral("Confirma a transferencia do item selecinado?");
     const struct {
         const char* name;
         bool umItem;
@@ -1062,10 +1206,11 @@ TEST_F(SelectionTest, EveryRepaintKeepsListStatusAndBillOnOneTable)
             },
             true },
         { "transfer", false,
-            [this, transfere](TFrmMovMesas& frm, int escolhida, int outra) {
+            [this](TFrmMovMesas& frm, int escolhida, int outra) {
                 const int item = Item(escolhida, 2);
                 ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), item));
-                m_dialogs.ExpectQuestion(transfere, mrYes);
+                m_dialogs.ExpectQuestion(
+                    PerguntaTransferencia(QStringLiteral("ITEM"), frm.Mesas[0]->Caption()), mrYes);
                 Transfere(frm, MesaDe(outra));
                 EXPECT_EQ(
                     Inteiro(
@@ -1085,9 +1230,10 @@ TEST_F(SelectionTest, EveryRepaintKeepsListStatusAndBillOnOneTable)
             true },
         // The chosen table's last item goes: the table ends, and nothing stays chosen.
         { "transfer_of_the_last_item", true,
-            [this, transfere](TFrmMovMesas& frm, int escolhida, int outra) {
+            [this](TFrmMovMesas& frm, int escolhida, int outra) {
                 ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), Item(escolhida, 1)));
-                m_dialogs.ExpectQuestion(transfere, mrYes);
+                m_dialogs.ExpectQuestion(
+                    PerguntaTransferencia(QStringLiteral("ITEM"), frm.Mesas[0]->Caption()), mrYes);
                 Transfere(frm, MesaDe(outra));
                 EXPECT_EQ(Inteiro(QStringLiteral("select status from mesas_abertas where id = %1")
                                       .arg(escolhida)),
@@ -1446,6 +1592,57 @@ TEST_F(BillTest, LinesAddUpToTheTotalTheTableOwes)
     // Every line within the 40 columns.
     for (const QByteArray& l : jobs[0].data.split('\n'))
         EXPECT_LE(l.size(), 41) << l.toStdString();
+}
+
+// No line of the bill is wider than the printer's 40 columns: a long description goes
+// on at the next line, broken at a blank; so does an amount too long for its line (an
+// item saved before quantities were limited: 99999999999999 at 8,00).
+TEST_F(BillTest, NoLineIsWiderThanThePrinter)
+{
+    Sql(QStringLiteral("delete from mesas_itens"));
+    Produto(3, QStringLiteral("ESPETINHO DE CARNE FRANGO E LINGUICA NA BRASA 300G"));
+    ItemDe(101, 11, 3, 1, 10, 10);
+    Sql(QStringLiteral("insert into mesas_itens (id, id_mesa, id_produto, quant, preco_unit, "
+                       "preco_total, cancelado, descricao) values (102, 11, 1, 99999999999999, 8, "
+                       "799999999999992, 'N', 'PAO DE QUEIJO')"));
+    TFrmMovMesas& frm = AbreNaMesa();
+    Marca(frm, true, true, true);
+    ASSERT_TRUE(m_dm->CdsMesasItens->Locate(QStringLiteral("ID"), 101));
+    frm.BitBtn2->click();
+    const auto jobs = m_capture.Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    // "1,00  UN:" and the 50 letters are 59 columns: broken at the blank in column 37.
+    // The subtotal line, "R$ SUBT:" and 15 blanks (23 columns) with "799999999999992,00"
+    // (18), is 41: broken at its last blank, the 23rd column. The total, 10,00 +
+    // 799.999.999.999.992,00 = 800.000.000.000.002,00, is broken after "R$".
+    QStringList linhas { QStringLiteral(" MESA 12:") + kDataHora,
+        QStringLiteral("1,00  UN:ESPETINHO DE CARNE FRANGO E"),
+        QStringLiteral("LINGUICA NA BRASA 300G"), QStringLiteral("R$ UNIT: 10,00"),
+        QStringLiteral("R$ SUBT:               10,00"),
+        QStringLiteral("99999999999999,00  UN:PAO DE QUEIJO"), QStringLiteral("R$ UNIT: 8,00"),
+        QStringLiteral("R$ SUBT:") + QString(14, u' '), QStringLiteral("799999999999992,00"),
+        QStringLiteral("VALOR TOTAL DO PEDIDO  -> R$"), QStringLiteral("800000000000002,00") };
+    // The items in the order the grid holds them.
+    if (m_dm->CdsMesasItens->RecNo() != 1) {
+        QStringList primeiro = linhas.mid(5, 4);
+        linhas = QStringList { linhas[0] } + primeiro + linhas.mid(1, 4) + linhas.mid(9);
+    }
+    EXPECT_EQ(jobs[0].data, Job(linhas.join(QStringLiteral("\r\n"))));
+    for (const QByteArray& l : jobs[0].data.split('\n'))
+        EXPECT_LE(l.size(), 41) << l.toStdString(); // 40 and the CR
+    // The box shows the bill as it prints.
+    for (const QString& l : frm.Memo1->toPlainText().split(u'\n'))
+        EXPECT_LE(l.size(), 40) << l.toStdString();
+
+    // What is typed in the box is held to the columns when printed: 49 columns broken at
+    // the blank in column 40; 45 without a blank cut at 40.
+    frm.Memo1->setPlainText(
+        QStringLiteral("OBS.: SEM CEBOLA NO ESPETINHO E SEM SAL NA BATATA\n") + QString(45, u'X'));
+    frm.BitBtn2->click();
+    ASSERT_EQ(m_capture.Jobs().size(), 2u);
+    EXPECT_EQ(m_capture.Jobs()[1].data,
+        Job(QStringLiteral("OBS.: SEM CEBOLA NO ESPETINHO E SEM SAL\r\nNA BATATA\r\n")
+            + QString(40, u'X') + QStringLiteral("\r\nXXXXX")));
 }
 
 TEST_F(BillTest, PrintsOneRawJobOnTheCupomPrinter)
