@@ -45,11 +45,39 @@ inline bool StatusAceito(TDataSet* ds)
     return status.isEmpty() || status == QLatin1String("100");
 }
 
-// An item line's worth: quantity times unit value less the line's whole discount (a
-// discount the item does not have counts as none). Summed over merged lines it is the
-// sum of each line's worth.
-inline const QString kValorItem
+// An item line's value as the registers with a discount field beside it take it:
+// quantity times unit value, before the line's discount (as the NF-e's product value),
+// so that value less discount is what was sold. Summed over merged lines it is the sum
+// of each line's value.
+inline const QString kValorItem = QStringLiteral("i.quantidade * i.valor");
+
+// What a line sold: its value less its whole discount (a discount the item does not
+// have counts as none), for the registers with no discount field.
+inline const QString kValorLiquido
     = QStringLiteral("i.quantidade * i.valor - coalesce(i.desconto, 0)");
+
+// The contribution on `base` at `aliquota` percent, from the two as the file writes
+// them: the base to cents and the rate to `casas` places, the product rounded half away
+// from zero to cents. Whole numbers throughout, so 10,00 at 1,65 % is 0,17 and not the
+// 0,16 that 0.165 in binary floating point would round to.
+inline Currency Contribuicao(Currency base, double aliquota, int casas = 4)
+{
+    auto arredonda = [](__int128 valor, __int128 divisor) {
+        const bool negativo = valor < 0;
+        const __int128 q = ((negativo ? -valor : valor) + divisor / 2) / divisor;
+        return negativo ? -q : q;
+    };
+    const __int128 centavos = arredonda(base.Raw(), 100);
+    __int128 escala = 1;
+    for (int i = 0; i < casas; ++i)
+        escala *= 10;
+    // The rate as written: `casas` places, half away from zero.
+    const double a = aliquota * static_cast<double>(escala);
+    const __int128 taxa = static_cast<__int128>(a < 0 ? a - 0.5 : a + 0.5);
+    // centavos x taxa / escala is the base times the rate in cents; a percent more / 100.
+    const __int128 imposto = arredonda(centavos * taxa, escala * 100);
+    return Currency::FromRaw(static_cast<int64_t>(imposto * 100));
+}
 
 // The document-status rule in SQL over the order or purchase `p`.
 inline QString StatusAceitoSQL(const QString& p)
