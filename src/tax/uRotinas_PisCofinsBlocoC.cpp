@@ -597,7 +597,7 @@ void TSPED_PC::ConsolidacaoVendasC(
             lDesc->SetAsCurrency(lDesc->AsCurrency() + Valor(&detalhe, "val_desc"));
             const Currency base = lItem->AsCurrency() - lDesc->AsCurrency();
             lBc->SetAsCurrency(base);
-            lValor->SetAsCurrency(Contribuicao(base, aliq));
+            lValor->SetAsCurrency(Contribuicao(base, lAliq->AsFloat()));
             lista->Post();
         }
     };

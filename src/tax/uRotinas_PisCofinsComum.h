@@ -5,6 +5,7 @@
 #include "data/uLibrary.h"
 #include "db/SqlExpr.h"
 #include "rtl/SysUtils.h"
+#include "sped/ACBrSPED.h"
 
 #include <QStringList>
 
@@ -58,8 +59,8 @@ inline const QString kValorLiquido
 
 // The contribution on `base` at `aliquota` percent, from the two as the file writes
 // them: the base to cents and the rate to `casas` places, the product rounded half away
-// from zero to cents. Whole numbers throughout, so 10,00 at 1,65 % is 0,17 and not the
-// 0,16 that 0.165 in binary floating point would round to.
+// from zero to cents. Whole numbers throughout: 370,00 at 0,65 % is 2,405, which is 2,41,
+// where the product in binary floating point falls just short and rounds to 2,40.
 inline Currency Contribuicao(Currency base, double aliquota, int casas = 4)
 {
     auto arredonda = [](__int128 valor, __int128 divisor) {
@@ -67,16 +68,15 @@ inline Currency Contribuicao(Currency base, double aliquota, int casas = 4)
         const __int128 q = ((negativo ? -valor : valor) + divisor / 2) / divisor;
         return negativo ? -q : q;
     };
-    const __int128 centavos = arredonda(base.Raw(), 100);
-    __int128 escala = 1;
+    const __int128 centavos = ValorEscrito(base).Raw() / 100;
+    // The rate's digits as the line shows them.
+    TLinhaSPED escrita;
+    escrita.Decimal(aliquota, casas);
+    const __int128 taxa = QString(escrita.Campos.last()).remove(u',').toLongLong();
+    __int128 escala = 100; // a percent
     for (int i = 0; i < casas; ++i)
         escala *= 10;
-    // The rate as written: `casas` places, half away from zero.
-    const double a = aliquota * static_cast<double>(escala);
-    const __int128 taxa = static_cast<__int128>(a < 0 ? a - 0.5 : a + 0.5);
-    // centavos x taxa / escala is the base times the rate in cents; a percent more / 100.
-    const __int128 imposto = arredonda(centavos * taxa, escala * 100);
-    return Currency::FromRaw(static_cast<int64_t>(imposto * 100));
+    return Currency::FromRaw(static_cast<int64_t>(arredonda(centavos * taxa, escala) * 100));
 }
 
 // The document-status rule in SQL over the order or purchase `p`.

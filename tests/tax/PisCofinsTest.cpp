@@ -684,6 +684,34 @@ TEST_F(PisCofinsGeracao, BlockCItemsTakeTheDocumentsIcmsShare)
     EXPECT_EQ(Filhos<epc::TRegistroC170>(C100("23"))[0]->CFOP, QStringLiteral("5102"));
 }
 
+// A contribution is its base at its rate as the file writes both (base to cents, rate to
+// its places), rounded half away from zero to cents.
+TEST(Contribuicao, IsTheBaseAtTheRateRoundedToCents)
+{
+    const struct {
+        double base, aliquota;
+        int casas;
+        double esperado;
+    } casos[] = {
+        { 10, 1.65, 4, 0.17 }, // 0,165 -> 0,17
+        { 370, 0.65, 4, 2.41 }, // 2,405 -> 2,41
+        { 85, 1.65, 4, 1.40 }, // 1,4025 -> 1,40
+        { 119, 7.6, 4, 9.04 }, // 9,044 -> 9,04
+        { -10, 1.65, 4, -0.17 }, // a return: -0,165 -> -0,17
+        { 0, 7.6, 4, 0 }, { 55, 0, 4, 0 },
+        { 100, 1.23456, 4, 1.23 }, // rate written 1,2346: 1,2346 -> 1,23
+        // A170's rate of two places, as the line shows it: 1.235 is 1,2350000000000001
+        // in binary and is written 1,24; 1.005 is 1,00499999999999989 and is written 1,00.
+        { 100, 1.235, 2, 1.24 }, { 100, 1.005, 2, 1.00 },
+        { 10.004, 10, 4, 1 }, // base written 10,00: 1,00
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.base << " at " << c.aliquota);
+        EXPECT_EQ(pc::Contribuicao(Currency::FromDouble(c.base), c.aliquota, c.casas),
+            Currency::FromDouble(c.esperado));
+    }
+}
+
 // The sales screen keeps an item's PIS and COFINS cut to cents, and older rows may keep
 // other figures: the file gives each item its own base at its own rate, rounded half
 // away from zero to cents.
