@@ -1324,6 +1324,8 @@ TEST_F(PisCofinsArquivoDemo, TheDemoDatabaseGivesAWellFormedFile)
         const QList<QByteArray> linhas = Gera(escrApur, true);
         ASSERT_FALSE(linhas.isEmpty());
         ConfereEstrutura(linhas);
+        // Whatever the demo data holds, each tax follows its base and rate.
+        ConfereTributos(linhas);
         EXPECT_TRUE(linhas[0].startsWith("|0000|004|0||"));
         EXPECT_TRUE(linhas.value(2).startsWith("|0100|Escritorio Contabil|98765432100|1SP123456|"))
             << linhas.value(2).constData();
