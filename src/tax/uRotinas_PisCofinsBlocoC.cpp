@@ -217,7 +217,8 @@ struct TCamposItem {
     TField *cstPis, *basePis, *aliqPis, *cstCofins, *baseCofins, *aliqCofins;
 };
 
-void Item(epc::TBloco_C* bloco, const TCamposItem& f, int n, bool entrada, double fatorICMS)
+epc::TRegistroC170* Item(
+    epc::TBloco_C* bloco, const TCamposItem& f, int n, bool entrada, double fatorICMS)
 {
     epc::TRegistroC170* c170 = bloco->RegistroC170New();
     c170->NUM_ITEM = QString::number(n).rightJustified(3, u'0');
@@ -254,6 +255,7 @@ void Item(epc::TBloco_C* bloco, const TCamposItem& f, int n, bool entrada, doubl
     c170->VL_BC_COFINS = f.baseCofins->AsCurrency();
     c170->ALIQ_COFINS_PERC = f.aliqCofins->AsFloat();
     c170->VL_COFINS = Contribuicao(c170->VL_BC_COFINS, c170->ALIQ_COFINS_PERC);
+    return c170;
 }
 
 // --- consolidations --------------------------------------------------------------------
@@ -467,6 +469,7 @@ void TSPED_PC::DocumentosC(epc::TBloco_C* bloco, bool entrada, TDateTime pDatai,
     int lidos = 0;
     int documento = 0;
     bool listado = false; // the current document goes into the file
+    epc::TRegistroC100* atual = nullptr; // its C100, while it is listed
     int n = 0;
     // The share of the document that is ICMS base; a document without a total counts
     // whole.
@@ -484,6 +487,7 @@ void TSPED_PC::DocumentosC(epc::TBloco_C* bloco, bool entrada, TDateTime pDatai,
         if (!listado)
             return;
         epc::TRegistroC100* c100 = bloco->RegistroC100New();
+        atual = c100;
         c100->IND_OPER = entrada ? tpEntradaAquisicao : tpSaidaPrestacao;
         if (entrada) {
             // A supplier's invoice is the supplier's; a return the company sends back
@@ -540,8 +544,15 @@ void TSPED_PC::DocumentosC(epc::TBloco_C* bloco, bool entrada, TDateTime pDatai,
         if (lidos == 0 || id != documento)
             novoDocumento(id);
         // A document without items brings one empty row: no item to list.
-        if (listado && !campos->idproduto->IsNull())
-            Item(bloco, *campos, ++n, entrada, fator);
+        if (listado && !campos->idproduto->IsNull()) {
+            const epc::TRegistroC170* c170 = Item(bloco, *campos, ++n, entrada, fator);
+            // A document with items declares the PIS and COFINS its items declare, so the
+            // two agree to the cent however the stored figures were cut.
+            if (n == 1)
+                atual->VL_PIS = atual->VL_COFINS = Currency();
+            atual->VL_PIS += ValorEscrito(c170->VL_PIS);
+            atual->VL_COFINS += ValorEscrito(c170->VL_COFINS);
+        }
     });
     bloco->GravaFeitos();
 }

@@ -140,13 +140,20 @@ void TSPED_PC::DadosBlocoPC_A(
         epc::TRegistroA100* a100 = nullptr; // of the current order, when it is listed
         int item = 0;
         double iss = 0;
+        // What the order's items declare of PIS and COFINS.
+        Currency pis, cofins;
         // Part of the order outside the ISS base: its items' ISS in that proportion. An
         // order without a total counts whole.
         double fator = 1;
-        // The document's ISS is its items' ISS taken together.
+        // The document's ISS is its items' ISS taken together, and so are its PIS and
+        // COFINS, so the order and its items agree to the cent however the stored
+        // figures were cut.
         auto fechaDocumento = [&]() {
-            if (a100 && item > 0)
+            if (a100 && item > 0) {
                 a100->VL_ISS = Currency::FromDouble(iss);
+                a100->VL_PIS = pis;
+                a100->VL_COFINS = cofins;
+            }
         };
         TField* campoId = nullptr;
         TField* produto = nullptr;
@@ -164,6 +171,7 @@ void TSPED_PC::DadosBlocoPC_A(
                 a100 = nullptr;
                 item = 0;
                 iss = 0;
+                pis = cofins = Currency();
                 ++n;
                 if (sProgressBar1)
                     sProgressBar1->SetPosition(n);
@@ -218,6 +226,8 @@ void TSPED_PC::DadosBlocoPC_A(
             a170->ALIQ_COFINS = Numero(&qry, "aliq_cofins");
             a170->VL_COFINS = Contribuicao(a170->VL_BC_COFINS, a170->ALIQ_COFINS, 2);
             iss += Numero(&qry, "val_iss") * fator;
+            pis += a170->VL_PIS;
+            cofins += a170->VL_COFINS;
         });
         fechaDocumento();
         bloco->GravaFeitos();

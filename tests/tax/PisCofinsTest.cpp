@@ -714,7 +714,7 @@ TEST(Contribuicao, IsTheBaseAtTheRateRoundedToCents)
 
 // The sales screen keeps an item's PIS and COFINS cut to cents, and older rows may keep
 // other figures: the file gives each item its own base at its own rate, rounded half
-// away from zero to cents.
+// away from zero to cents, and each document the sum of its items'.
 TEST_F(PisCofinsGeracao, AnItemsContributionIsItsBaseAtItsRate)
 {
     ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
@@ -726,6 +726,12 @@ TEST_F(PisCofinsGeracao, AnItemsContributionIsItsBaseAtItsRate)
     // 1,65, kept as 1,60.
     Connection()->ExecuteDirect(QStringLiteral(
         "update pedido_itens set valor_pis = 0.35, valor_cofins = 1.6 where id = 10"));
+    // The documents keep the sums of those figures: sale 23 0,13 + 0,16 = 0,29 and
+    // 0,60 + 0 = 0,60; order 10 0,35 + 0,26 = 0,61 and 1,60 + 1,20 = 2,80.
+    Connection()->ExecuteDirect(
+        QStringLiteral("update pedido set valor_pis = 0.29, valor_cofins = 0.6 where id = 23"));
+    Connection()->ExecuteDirect(
+        QStringLiteral("update pedido set valor_pis = 0.61, valor_cofins = 2.8 where id = 10"));
     m_pc.sNotasEntrada = true;
     m_pc.DadosBlocoPC_C(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 2, false);
     m_pc.DadosBlocoPC_A(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
@@ -735,6 +741,9 @@ TEST_F(PisCofinsGeracao, AnItemsContributionIsItsBaseAtItsRate)
     EXPECT_EQ(venda[1]->VL_BC_PIS, Currency::FromInt(10));
     EXPECT_EQ(venda[1]->VL_PIS, Currency::FromDouble(0.17));
     EXPECT_EQ(venda[1]->VL_COFINS, Currency::FromDouble(0.76));
+    // The document declares what its items do: 0,13 + 0,17 = 0,30 and 0,60 + 0,76 = 1,36.
+    EXPECT_EQ(C100("23")->VL_PIS, Currency::FromDouble(0.30));
+    EXPECT_EQ(C100("23")->VL_COFINS, Currency::FromDouble(1.36));
     const auto a100
         = Filhos<epc::TRegistroA100>(Registros<epc::TRegistroA010>(Sped()->Bloco_A())[0]);
     ASSERT_FALSE(a100.isEmpty());
@@ -743,6 +752,9 @@ TEST_F(PisCofinsGeracao, AnItemsContributionIsItsBaseAtItsRate)
     EXPECT_EQ(servico[0]->VL_BC_PIS, Currency::FromInt(55));
     EXPECT_EQ(servico[0]->VL_PIS, Currency::FromDouble(0.36));
     EXPECT_EQ(servico[0]->VL_COFINS, Currency::FromDouble(1.65));
+    // 0,36 + 0,26 = 0,62 and 1,65 + 1,20 = 2,85.
+    EXPECT_EQ(a100[0]->VL_PIS, Currency::FromDouble(0.62));
+    EXPECT_EQ(a100[0]->VL_COFINS, Currency::FromDouble(2.85));
 }
 
 TEST_F(PisCofinsGeracao, BlockCKeepsStAndIpiThatTheItemRowsConfirm)
