@@ -94,10 +94,11 @@ private:
     // (base above 0, situation 10, 60 or 70) or with IPI.
     bool VerificaICMSSTEntSai(int pID, int pTipo);
     bool VerificaIPIEntSai(int pID, int pTipo);
-    // Block C's list per CST and CFOP (unique active index "IDXCST"), empty and open.
+    // Block C's list per CST, CFOP and rate (unique active index "IDXCST"), empty and
+    // open.
     void CriaCdsConsolidacao();
     friend struct TSPED_PCTeste;
 
-    // Per CST and CFOP, block C's totals; kept until block 9.
+    // Per CST, CFOP and rate, block C's totals; kept until block 9.
     std::unique_ptr<TClientDataSet> CdsConsolidacao;
 };

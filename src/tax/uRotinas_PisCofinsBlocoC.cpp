@@ -161,9 +161,7 @@ QStringList pc::DocumentosComItens(bool entrada)
         QStringLiteral("sum(i.base_ipi) as val_base_ipi,"),
         QStringLiteral("sum(i.valor_ipi) as val_ipi,"),
         QStringLiteral("sum(i.base_pis) as val_base_pis,"),
-        QStringLiteral("sum(i.valor_pis) as val_pis,"),
-        QStringLiteral("sum(i.base_cofins) as val_base_cofins,"),
-        QStringLiteral("sum(i.valor_cofins) as val_cofins"),
+        QStringLiteral("sum(i.base_cofins) as val_base_cofins"),
     };
     QStringList periodo = DocumentosPeriodo(entrada);
     // The items and their products between the document's table and its conditions.
@@ -209,19 +207,18 @@ struct TCamposItem {
         cstPis = campo("cst_pis");
         basePis = campo("val_base_pis");
         aliqPis = campo("aliq_pis");
-        pis = campo("val_pis");
         cstCofins = campo("cst_cofins");
         baseCofins = campo("val_base_cofins");
         aliqCofins = campo("aliq_cofins");
-        cofins = campo("val_cofins");
     }
     TField *idproduto, *quantidade, *desconto, *unidade, *valItem, *cst, *cfop;
     TField *baseIcms, *aliqIcms, *icms, *baseSt, *aliqSt, *st;
     TField *cstIpi, *baseIpi, *aliqIpi, *ipi;
-    TField *cstPis, *basePis, *aliqPis, *pis, *cstCofins, *baseCofins, *aliqCofins, *cofins;
+    TField *cstPis, *basePis, *aliqPis, *cstCofins, *baseCofins, *aliqCofins;
 };
 
-void Item(epc::TBloco_C* bloco, const TCamposItem& f, int n, bool entrada, double fatorICMS)
+epc::TRegistroC170* Item(
+    epc::TBloco_C* bloco, const TCamposItem& f, int n, bool entrada, double fatorICMS)
 {
     epc::TRegistroC170* c170 = bloco->RegistroC170New();
     c170->NUM_ITEM = QString::number(n).rightJustified(3, u'0');
@@ -249,13 +246,16 @@ void Item(epc::TBloco_C* bloco, const TCamposItem& f, int n, bool entrada, doubl
     c170->VL_IPI = f.ipi->AsCurrency();
     const int padrao = entrada ? 99 : 49;
     c170->CST_PIS = Pis(CstPisCofins(f.cstPis->AsString(), padrao));
+    // The item's base as the document declared it; its contribution is that base at the
+    // item's rate, so the line's tax always follows from its own base and rate.
     c170->VL_BC_PIS = f.basePis->AsCurrency();
     c170->ALIQ_PIS_PERC = f.aliqPis->AsFloat();
-    c170->VL_PIS = f.pis->AsCurrency();
+    c170->VL_PIS = Contribuicao(c170->VL_BC_PIS, c170->ALIQ_PIS_PERC);
     c170->CST_COFINS = Cofins(CstPisCofins(f.cstCofins->AsString(), padrao));
     c170->VL_BC_COFINS = f.baseCofins->AsCurrency();
     c170->ALIQ_COFINS_PERC = f.aliqCofins->AsFloat();
-    c170->VL_COFINS = f.cofins->AsCurrency();
+    c170->VL_COFINS = Contribuicao(c170->VL_BC_COFINS, c170->ALIQ_COFINS_PERC);
+    return c170;
 }
 
 // --- consolidations --------------------------------------------------------------------
@@ -298,15 +298,14 @@ QStringList Produtos(bool entrada)
 }
 
 // Per product of the period's NF-e sales, its PIS ("pis") or COFINS ("cofins") lines
-// by situation, CFOP and rate.
+// by situation, CFOP and rate: their value before discount and their discount.
 QStringList DetalheVendas(const QString& tributo)
 {
     const QString grupo = QStringLiteral("i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(tributo);
     return {
         QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(tributo),
         QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_prod,"),
-        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc,"),
-        QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(tributo),
+        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc from pedido p"),
         QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
         QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
         QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
@@ -329,8 +328,7 @@ QStringList DetalheCompras(const QString& tributo)
         QStringLiteral("select i.idproduto,f.cnpj_cpf,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,")
             .arg(tributo),
         QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_prod,"),
-        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc,"),
-        QStringLiteral("sum(i.valor_%1) as val_tributo from compras c").arg(tributo),
+        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc from compras c"),
         QStringLiteral("inner join compras_itens i on i.idcompra = c.id"),
         QStringLiteral("left outer join contato f on c.idfornecedor = f.id"),
         QStringLiteral("left outer join classificacao cf on c.id_classificacao = cf.id"),
@@ -346,15 +344,15 @@ QStringList DetalheCompras(const QString& tributo)
 }
 
 // Per product of the period's coupon sales, its PIS or COFINS lines. Both taxes take
-// the orders delivered in the period, so C491 and C495 cover the same sales.
+// the orders delivered in the period, so C491 and C495 cover the same sales. C491 and
+// C495 have no discount field: a line is worth what it sold, its discount taken off.
 QStringList DetalheCupons(const QString& tributo)
 {
     const QString grupo = QStringLiteral("i.idproduto,i.cst_%1,i.cfop,i.aliq_%1").arg(tributo);
     return {
         QStringLiteral("select i.idproduto,i.cst_%1 as cst,i.cfop,i.aliq_%1 as aliq,").arg(tributo),
-        QStringLiteral("sum(") + kValorItem + QStringLiteral(") as val_prod,"),
-        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc,"),
-        QStringLiteral("sum(i.valor_%1) as val_tributo from pedido p").arg(tributo),
+        QStringLiteral("sum(") + kValorLiquido + QStringLiteral(") as val_prod,"),
+        QStringLiteral("sum(coalesce(i.desconto, 0)) as val_desc from pedido p"),
         QStringLiteral("inner join pedido_itens i on i.idpedido = p.id"),
         QStringLiteral("left outer join classificacao cf on p.id_classificacao = cf.id"),
         QStringLiteral("where p.data_entrega between :pDatai and :pDataf"),
@@ -471,6 +469,7 @@ void TSPED_PC::DocumentosC(epc::TBloco_C* bloco, bool entrada, TDateTime pDatai,
     int lidos = 0;
     int documento = 0;
     bool listado = false; // the current document goes into the file
+    epc::TRegistroC100* atual = nullptr; // its C100, while it is listed
     int n = 0;
     // The share of the document that is ICMS base; a document without a total counts
     // whole.
@@ -488,6 +487,7 @@ void TSPED_PC::DocumentosC(epc::TBloco_C* bloco, bool entrada, TDateTime pDatai,
         if (!listado)
             return;
         epc::TRegistroC100* c100 = bloco->RegistroC100New();
+        atual = c100;
         c100->IND_OPER = entrada ? tpEntradaAquisicao : tpSaidaPrestacao;
         if (entrada) {
             // A supplier's invoice is the supplier's; a return the company sends back
@@ -544,8 +544,15 @@ void TSPED_PC::DocumentosC(epc::TBloco_C* bloco, bool entrada, TDateTime pDatai,
         if (lidos == 0 || id != documento)
             novoDocumento(id);
         // A document without items brings one empty row: no item to list.
-        if (listado && !campos->idproduto->IsNull())
-            Item(bloco, *campos, ++n, entrada, fator);
+        if (listado && !campos->idproduto->IsNull()) {
+            const epc::TRegistroC170* c170 = Item(bloco, *campos, ++n, entrada, fator);
+            // A document with items declares the PIS and COFINS its items declare, so the
+            // two agree to the cent however the stored figures were cut.
+            if (n == 1)
+                atual->VL_PIS = atual->VL_COFINS = Currency();
+            atual->VL_PIS += ValorEscrito(c170->VL_PIS);
+            atual->VL_COFINS += ValorEscrito(c170->VL_COFINS);
+        }
     });
     bloco->GravaFeitos();
 }
@@ -574,9 +581,11 @@ void TSPED_PC::ConsolidacaoVendasC(
     TField* lAliq = lista->FieldByName(QStringLiteral("ALIQ"));
     TField* lValor = lista->FieldByName(QStringLiteral("VL"));
 
-    // The product's lines of one tax merged per situation and CFOP. The CFOP is kept
+    // The product's lines of one tax merged per situation, CFOP and rate: lines at two
+    // rates stay apart, or one of the rates would be applied to both. The CFOP is kept
     // and looked up by its digits, so "5.10" and "510" are one line and neither can
-    // collide with the other in the list's unique index.
+    // collide with the other in the list's unique index. A line's base is its value
+    // less its discount, and its contribution that base at its rate.
     auto consolida = [&](TSQLQuery& detalhe, int produto) {
         lista->EmptyDataSet();
         for (bool tem = Alcanca(detalhe, "idproduto", produto);
@@ -584,21 +593,22 @@ void TSPED_PC::ConsolidacaoVendasC(
              tem = (detalhe.Next(), !detalhe.Eof())) {
             const QString cst = Aparado(&detalhe, "cst");
             const QString cfop = SomenteNumeros(Texto(&detalhe, "cfop"));
-            if (lista->Locate(QStringLiteral("CST;CFOP"), QVariantList { cst, cfop }))
+            const double aliq = Numero(&detalhe, "aliq");
+            if (lista->Locate(QStringLiteral("CST;CFOP;ALIQ"), QVariantList { cst, cfop, aliq }))
                 lista->Edit();
             else {
                 lista->Append();
                 lCst->SetAsString(cst);
                 lCfop->SetAsString(cfop);
-                lAliq->SetAsFloat(Numero(&detalhe, "aliq"));
+                lAliq->SetAsFloat(aliq);
                 for (TField* f : { lItem, lDesc, lBc, lValor })
                     f->SetAsFloat(0);
             }
-            const double valProd = Numero(&detalhe, "val_prod");
-            lItem->SetAsFloat(lItem->AsFloat() + valProd);
-            lDesc->SetAsFloat(lDesc->AsFloat() + Numero(&detalhe, "val_desc"));
-            lBc->SetAsFloat(lBc->AsFloat() + valProd);
-            lValor->SetAsFloat(lValor->AsFloat() + Numero(&detalhe, "val_tributo"));
+            lItem->SetAsCurrency(lItem->AsCurrency() + Valor(&detalhe, "val_prod"));
+            lDesc->SetAsCurrency(lDesc->AsCurrency() + Valor(&detalhe, "val_desc"));
+            const Currency base = lItem->AsCurrency() - lDesc->AsCurrency();
+            lBc->SetAsCurrency(base);
+            lValor->SetAsCurrency(Contribuicao(base, lAliq->AsFloat()));
             lista->Post();
         }
     };
@@ -620,22 +630,22 @@ void TSPED_PC::ConsolidacaoVendasC(
             epc::TRegistroC181* c181 = bloco->RegistroC181New();
             c181->CST_PIS = Pis(CstPisCofins(lCst->AsString()));
             c181->CFOP = cfopLista();
-            c181->VL_ITEM = Moeda(lItem->AsFloat());
-            c181->VL_DESC = Moeda(lDesc->AsFloat());
-            c181->VL_BC_PIS = Moeda(lBc->AsFloat());
+            c181->VL_ITEM = lItem->AsCurrency();
+            c181->VL_DESC = lDesc->AsCurrency();
+            c181->VL_BC_PIS = lBc->AsCurrency();
             c181->ALIQ_PIS = lAliq->AsFloat();
-            c181->VL_PIS = Moeda(lValor->AsFloat());
+            c181->VL_PIS = lValor->AsCurrency();
         }
         consolida(cofins, produto);
         for (lista->First(); !lista->Eof(); lista->Next()) {
             epc::TRegistroC185* c185 = bloco->RegistroC185New();
             c185->CST_COFINS = Cofins(CstPisCofins(lCst->AsString()));
             c185->CFOP = cfopLista();
-            c185->VL_ITEM = Moeda(lItem->AsFloat());
-            c185->VL_DESC = Moeda(lDesc->AsFloat());
-            c185->VL_BC_COFINS = Moeda(lItem->AsFloat());
+            c185->VL_ITEM = lItem->AsCurrency();
+            c185->VL_DESC = lDesc->AsCurrency();
+            c185->VL_BC_COFINS = lBc->AsCurrency();
             c185->ALIQ_COFINS = lAliq->AsFloat();
-            c185->VL_COFINS = Moeda(lValor->AsFloat());
+            c185->VL_COFINS = lValor->AsCurrency();
         }
         Progresso1(-1, ++lidos);
         Application->ProcessMessages();
@@ -674,11 +684,13 @@ void TSPED_PC::ConsolidacaoComprasC(
             c191->CNPJ_CPF_PART = SomenteNumeros(Texto(&pis, "cnpj_cpf"));
             c191->CST_PIS = Pis(CstPisCofins(Texto(&pis, "cst")));
             c191->CFOP = CfopInteiro(&pis);
+            // The value before discount, the discount beside it, and the base that is
+            // the two together; the contribution is that base at the line's rate.
             c191->VL_ITEM = Valor(&pis, "val_prod");
             c191->VL_DESC = Valor(&pis, "val_desc");
-            c191->VL_BC_PIS = Valor(&pis, "val_prod");
+            c191->VL_BC_PIS = c191->VL_ITEM - c191->VL_DESC;
             c191->ALIQ_PIS = Numero(&pis, "aliq");
-            c191->VL_PIS = Valor(&pis, "val_tributo");
+            c191->VL_PIS = Contribuicao(c191->VL_BC_PIS, c191->ALIQ_PIS);
         }
         for (bool tem = Alcanca(cofins, "idproduto", produto);
              tem && Inteiro(&cofins, "idproduto") == produto;
@@ -689,9 +701,9 @@ void TSPED_PC::ConsolidacaoComprasC(
             c195->CFOP = CfopInteiro(&cofins);
             c195->VL_ITEM = Valor(&cofins, "val_prod");
             c195->VL_DESC = Valor(&cofins, "val_desc");
-            c195->VL_BC_COFINS = Valor(&cofins, "val_prod");
+            c195->VL_BC_COFINS = c195->VL_ITEM - c195->VL_DESC;
             c195->ALIQ_COFINS = Numero(&cofins, "aliq");
-            c195->VL_COFINS = Valor(&cofins, "val_tributo");
+            c195->VL_COFINS = Contribuicao(c195->VL_BC_COFINS, c195->ALIQ_COFINS);
         }
         Progresso1(-1, ++lidos);
         Application->ProcessMessages();
@@ -721,7 +733,7 @@ void TSPED_PC::CuponsC(epc::TBloco_C* bloco, TDateTime pDatai, TDateTime pDataf,
         c491->VL_ITEM = Valor(&qry, "val_prod");
         c491->VL_BC_PIS = c491->VL_ITEM;
         c491->ALIQ_PIS = Numero(&qry, "aliq");
-        c491->VL_PIS = Valor(&qry, "val_tributo");
+        c491->VL_PIS = Contribuicao(c491->VL_BC_PIS, c491->ALIQ_PIS);
     }
     if (sProgressBar2)
         sProgressBar2->SetPosition(29);
@@ -735,7 +747,7 @@ void TSPED_PC::CuponsC(epc::TBloco_C* bloco, TDateTime pDatai, TDateTime pDataf,
         c495->VL_ITEM = Valor(&qry, "val_prod");
         c495->VL_BC_COFINS = c495->VL_ITEM;
         c495->ALIQ_COFINS = Numero(&qry, "aliq");
-        c495->VL_COFINS = Valor(&qry, "val_tributo");
+        c495->VL_COFINS = Contribuicao(c495->VL_BC_COFINS, c495->ALIQ_COFINS);
     }
     if (sProgressBar2)
         sProgressBar2->SetPosition(30);

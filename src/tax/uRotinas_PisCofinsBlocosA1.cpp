@@ -140,13 +140,20 @@ void TSPED_PC::DadosBlocoPC_A(
         epc::TRegistroA100* a100 = nullptr; // of the current order, when it is listed
         int item = 0;
         double iss = 0;
+        // What the order's items declare of PIS and COFINS.
+        Currency pis, cofins;
         // Part of the order outside the ISS base: its items' ISS in that proportion. An
         // order without a total counts whole.
         double fator = 1;
-        // The document's ISS is its items' ISS taken together.
+        // The document's ISS is its items' ISS taken together, and so are its PIS and
+        // COFINS, so the order and its items agree to the cent however the stored
+        // figures were cut.
         auto fechaDocumento = [&]() {
-            if (a100 && item > 0)
+            if (a100 && item > 0) {
                 a100->VL_ISS = Currency::FromDouble(iss);
+                a100->VL_PIS = pis;
+                a100->VL_COFINS = cofins;
+            }
         };
         TField* campoId = nullptr;
         TField* produto = nullptr;
@@ -164,6 +171,7 @@ void TSPED_PC::DadosBlocoPC_A(
                 a100 = nullptr;
                 item = 0;
                 iss = 0;
+                pis = cofins = Currency();
                 ++n;
                 if (sProgressBar1)
                     sProgressBar1->SetPosition(n);
@@ -201,20 +209,25 @@ void TSPED_PC::DadosBlocoPC_A(
             a170->NUM_ITEM = ++item;
             a170->COD_ITEM
                 = QString::number(qry.FieldByName(QStringLiteral("idproduto"))->AsInteger());
-            // Each line's quantity times its price, less its discount.
+            // Each line's quantity times its price, its discount beside it: value less
+            // discount is what the line sold.
             a170->VL_ITEM = Valor(&qry, "val_item");
             a170->VL_DESC = Valor(&qry, "val_desc");
             a170->CST_PIS
                 = static_cast<epc::TACBrSituacaoTribPIS>(CstPisCofins(Texto(&qry, "cst_pis")));
             a170->VL_BC_PIS = Valor(&qry, "val_base_pis");
-            a170->VL_PIS = Valor(&qry, "val_pis");
             a170->ALIQ_PIS = Numero(&qry, "aliq_pis");
+            // The order's base for the item; its contribution is that base at the rate
+            // as A170 writes it, to two places.
+            a170->VL_PIS = Contribuicao(a170->VL_BC_PIS, a170->ALIQ_PIS, 2);
             a170->CST_COFINS = static_cast<epc::TACBrSituacaoTribCOFINS>(
                 CstPisCofins(Texto(&qry, "cst_cofins")));
             a170->VL_BC_COFINS = Valor(&qry, "val_base_cofins");
-            a170->VL_COFINS = Valor(&qry, "val_cofins");
             a170->ALIQ_COFINS = Numero(&qry, "aliq_cofins");
+            a170->VL_COFINS = Contribuicao(a170->VL_BC_COFINS, a170->ALIQ_COFINS, 2);
             iss += Numero(&qry, "val_iss") * fator;
+            pis += a170->VL_PIS;
+            cofins += a170->VL_COFINS;
         });
         fechaDocumento();
         bloco->GravaFeitos();

@@ -52,13 +52,14 @@ void Receita(epc::TRegistroReceitaConsolidada* r, TSQLQuery& qry)
     r->VL_DESC_PIS = Valor(&qry, "val_desc");
     r->VL_BC_PIS = Valor(&qry, "val_base_pis");
     r->ALIQ_PIS = Numero(&qry, "aliq_pis");
-    r->VL_PIS = Valor(&qry, "val_pis");
+    // The contribution is the line's base at its rate, as the line shows both.
+    r->VL_PIS = Contribuicao(r->VL_BC_PIS, r->ALIQ_PIS);
     r->CST_COFINS
         = static_cast<epc::TACBrSituacaoTribCOFINS>(CstPisCofins(Texto(&qry, "cst_cofins")));
     r->VL_DESC_COFINS = Valor(&qry, "val_desc");
     r->VL_BC_COFINS = Valor(&qry, "val_base_cofins");
     r->ALIQ_COFINS = Numero(&qry, "aliq_cofins");
-    r->VL_COFINS = Valor(&qry, "val_cofins");
+    r->VL_COFINS = Contribuicao(r->VL_BC_COFINS, r->ALIQ_COFINS);
     // The order's account goes to the account field; the document model stays empty,
     // as these receipts are not per document.
     const QString conta = Aparado(&qry, "idplanocontas");
@@ -177,7 +178,7 @@ void TSPED_PC::CriaCdsConsolidacao()
                 CdsConsolidacao->AddField(QLatin1String(campo), ftFloat);
             CdsConsolidacao->CreateDataSet();
             CdsConsolidacao->AddIndex(
-                QStringLiteral("IDXCST"), QStringLiteral("CST;CFOP"), ixUnique);
+                QStringLiteral("IDXCST"), QStringLiteral("CST;CFOP;ALIQ"), ixUnique);
             CdsConsolidacao->SetIndexName(QStringLiteral("IDXCST"));
         } catch (...) {
             // Left empty and open all the same; the caller gets the first error.

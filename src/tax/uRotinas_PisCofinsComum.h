@@ -5,6 +5,7 @@
 #include "data/uLibrary.h"
 #include "db/SqlExpr.h"
 #include "rtl/SysUtils.h"
+#include "sped/ACBrSPED.h"
 
 #include <QStringList>
 
@@ -45,11 +46,38 @@ inline bool StatusAceito(TDataSet* ds)
     return status.isEmpty() || status == QLatin1String("100");
 }
 
-// An item line's worth: quantity times unit value less the line's whole discount (a
-// discount the item does not have counts as none). Summed over merged lines it is the
-// sum of each line's worth.
-inline const QString kValorItem
+// An item line's value as the registers with a discount field beside it take it:
+// quantity times unit value, before the line's discount (as the NF-e's product value),
+// so that value less discount is what was sold. Summed over merged lines it is the sum
+// of each line's value.
+inline const QString kValorItem = QStringLiteral("i.quantidade * i.valor");
+
+// What a line sold: its value less its whole discount (a discount the item does not
+// have counts as none), for the registers with no discount field.
+inline const QString kValorLiquido
     = QStringLiteral("i.quantidade * i.valor - coalesce(i.desconto, 0)");
+
+// The contribution on `base` at `aliquota` percent, from the two as the file writes
+// them: the base to cents and the rate to `casas` places, the product rounded half away
+// from zero to cents. Whole numbers throughout: 370,00 at 0,65 % is 2,405, which is 2,41,
+// where the product in binary floating point falls just short and rounds to 2,40.
+inline Currency Contribuicao(Currency base, double aliquota, int casas = 4)
+{
+    auto arredonda = [](__int128 valor, __int128 divisor) {
+        const bool negativo = valor < 0;
+        const __int128 q = ((negativo ? -valor : valor) + divisor / 2) / divisor;
+        return negativo ? -q : q;
+    };
+    const __int128 centavos = ValorEscrito(base).Raw() / 100;
+    // The rate's digits as the line shows them.
+    TLinhaSPED escrita;
+    escrita.Decimal(aliquota, casas);
+    const __int128 taxa = QString(escrita.Campos.last()).remove(u',').toLongLong();
+    __int128 escala = 100; // a percent
+    for (int i = 0; i < casas; ++i)
+        escala *= 10;
+    return Currency::FromRaw(static_cast<int64_t>(arredonda(centavos * taxa, escala) * 100));
+}
 
 // The document-status rule in SQL over the order or purchase `p`.
 inline QString StatusAceitoSQL(const QString& p)

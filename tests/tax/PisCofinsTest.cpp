@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -383,12 +384,16 @@ TEST_F(PisCofinsGeracao, ServiceOrdersWithTheirItemsAndIss)
     const struct {
         int num;
         const char* item;
-        double vlItem;
+        double vlItem, vlDesc, bc, pis, cofins;
         int cstPis, cstCofins;
     } esperados[] = {
-        { 1, "9201", 55, 1, 1 }, // 2 x 30 less the line's discount of 5
-        { 2, "9202", 40, 50, 1 }, // no discount: 1 x 40; CST 0 and 67
-        { 3, "9203", 200, 1, 1 }, // 1 x 100 twice
+        // 2 x 30 = 60 with the line's discount of 5 beside it; base 55 at 0,65 % =
+        // 0,3575 -> 0,36 and at 3 % = 1,65.
+        { 1, "9201", 60, 5, 55, 0.36, 1.65, 1, 1 },
+        // No discount: 1 x 40; 40 at 0,65 % = 0,26, at 3 % = 1,20; CST 0 and 67.
+        { 2, "9202", 40, 0, 40, 0.26, 1.2, 50, 1 },
+        // 1 x 100 twice; the order gives these lines no base.
+        { 3, "9203", 200, 0, 0, 0, 0, 1, 1 },
     };
     ASSERT_EQ(itens.size(), int(std::size(esperados)));
     for (int i = 0; i < int(std::size(esperados)); ++i) {
@@ -396,6 +401,11 @@ TEST_F(PisCofinsGeracao, ServiceOrdersWithTheirItemsAndIss)
         EXPECT_EQ(itens[i]->NUM_ITEM, esperados[i].num);
         EXPECT_EQ(itens[i]->COD_ITEM, QLatin1String(esperados[i].item));
         EXPECT_EQ(itens[i]->VL_ITEM, Currency::FromDouble(esperados[i].vlItem));
+        EXPECT_EQ(itens[i]->VL_DESC, Currency::FromDouble(esperados[i].vlDesc));
+        EXPECT_EQ(itens[i]->VL_BC_PIS, Currency::FromDouble(esperados[i].bc));
+        EXPECT_EQ(itens[i]->VL_PIS, Currency::FromDouble(esperados[i].pis));
+        EXPECT_EQ(itens[i]->VL_BC_COFINS, Currency::FromDouble(esperados[i].bc));
+        EXPECT_EQ(itens[i]->VL_COFINS, Currency::FromDouble(esperados[i].cofins));
         EXPECT_EQ(int(itens[i]->CST_PIS), esperados[i].cstPis);
         EXPECT_EQ(int(itens[i]->CST_COFINS), esperados[i].cstCofins);
     }
@@ -526,15 +536,19 @@ TEST_F(PisCofinsGeracao, ConsolidationListIsEmptiedAndRefusesADuplicateKey)
 {
     TClientDataSet* cds = TSPED_PCTeste::Consolidacao(m_pc);
     EXPECT_EQ(cds->IndexName(), QStringLiteral("IDXCST"));
-    auto adiciona = [cds](const char* cst, const char* cfop) {
+    // One line per situation, CFOP and rate: the same situation and CFOP at another rate
+    // is another line.
+    auto adiciona = [cds](const char* cst, const char* cfop, double aliq) {
         cds->Append();
         cds->FieldByName(QStringLiteral("CST"))->SetAsString(QLatin1String(cst));
         cds->FieldByName(QStringLiteral("CFOP"))->SetAsString(QLatin1String(cfop));
+        cds->FieldByName(QStringLiteral("ALIQ"))->SetAsFloat(aliq);
         cds->Post();
     };
-    adiciona("01", "5102");
-    adiciona("01", "5405");
-    EXPECT_ANY_THROW(adiciona("01", "5102"));
+    adiciona("01", "5102", 1.65);
+    adiciona("01", "5405", 1.65);
+    adiciona("01", "5102", 0.65);
+    EXPECT_ANY_THROW(adiciona("01", "5102", 1.65));
     cds->Cancel();
     EXPECT_EQ(TSPED_PCTeste::Consolidacao(m_pc), cds);
     EXPECT_TRUE(cds->Active());
@@ -634,9 +648,8 @@ TEST_F(PisCofinsGeracao, BlockCItemsTakeTheDocumentsIcmsShare)
         int cstIcms, cstIpi, cstPis;
         const char* cfop;
     } casos[] = {
-        // 2 x (30 - 5); other charges: ICMS base 55 of 110.
-        // 2 x 30 less the line's discount of 5.
-        { "sale_item", venda[0], "001", "9301", 55, 30, 5.4, 0, 99, 1, "5102" },
+        // 2 x 30, the line's discount of 5 beside it; other charges: ICMS base 55 of 110.
+        { "sale_item", venda[0], "001", "9301", 60, 30, 5.4, 0, 99, 1, "5102" },
         { "sale_st_item", venda[1], "002", "9302", 40, 0, 0, 60, 50, 49, "5405" },
         // Other charges on an order without a total: the items' ICMS whole.
         { "sale_without_total", semTotal, "001", "9301", 20, 20, 2.4, 0, 99, 1, "6102" },
@@ -662,8 +675,86 @@ TEST_F(PisCofinsGeracao, BlockCItemsTakeTheDocumentsIcmsShare)
     EXPECT_EQ(venda[1]->VL_IPI, Currency::FromInt(3));
     EXPECT_EQ(venda[0]->VL_DESC, Currency::FromInt(5));
     EXPECT_DOUBLE_EQ(venda[0]->ALIQ_PIS_PERC, 1.65);
+    // What the line sold, 60 - 5 = 55, at 1,65 % = 0,9075 -> 0,91 and at 7,6 % = 4,18.
+    EXPECT_EQ(venda[0]->VL_BC_PIS, Currency::FromInt(55));
+    EXPECT_EQ(venda[0]->VL_PIS, Currency::FromDouble(0.91));
+    EXPECT_EQ(venda[0]->VL_BC_COFINS, Currency::FromInt(55));
+    EXPECT_EQ(venda[0]->VL_COFINS, Currency::FromDouble(4.18));
     // "5.10" goes by its digits.
     EXPECT_EQ(Filhos<epc::TRegistroC170>(C100("23"))[0]->CFOP, QStringLiteral("5102"));
+}
+
+// A contribution is its base at its rate as the file writes both (base to cents, rate to
+// its places), rounded half away from zero to cents.
+TEST(Contribuicao, IsTheBaseAtTheRateRoundedToCents)
+{
+    const struct {
+        double base, aliquota;
+        int casas;
+        double esperado;
+    } casos[] = {
+        { 10, 1.65, 4, 0.17 }, // 0,165 -> 0,17
+        { 370, 0.65, 4, 2.41 }, // 2,405 -> 2,41
+        { 85, 1.65, 4, 1.40 }, // 1,4025 -> 1,40
+        { 119, 7.6, 4, 9.04 }, // 9,044 -> 9,04
+        { -10, 1.65, 4, -0.17 }, // a return: -0,165 -> -0,17
+        { 0, 7.6, 4, 0 }, { 55, 0, 4, 0 },
+        { 100, 1.23456, 4, 1.23 }, // rate written 1,2346: 1,2346 -> 1,23
+        // A170's rate of two places, as the line shows it: 1.235 is 1,2350000000000001
+        // in binary and is written 1,24; 1.005 is 1,00499999999999989 and is written 1,00.
+        { 100, 1.235, 2, 1.24 }, { 100, 1.005, 2, 1.00 },
+        { 10.004, 10, 4, 1 }, // base written 10,00: 1,00
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.base << " at " << c.aliquota);
+        EXPECT_EQ(pc::Contribuicao(Currency::FromDouble(c.base), c.aliquota, c.casas),
+            Currency::FromDouble(c.esperado));
+    }
+}
+
+// The sales screen keeps an item's PIS and COFINS cut to cents, and older rows may keep
+// other figures: the file gives each item its own base at its own rate, rounded half
+// away from zero to cents, and each document the sum of its items'.
+TEST_F(PisCofinsGeracao, AnItemsContributionIsItsBaseAtItsRate)
+{
+    ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+    // Sale 23's second line: 10,00 at 1,65 % = 0,165, kept cut as 0,16; at 7,6 % = 0,76,
+    // kept as 0.
+    Connection()->ExecuteDirect(
+        QStringLiteral("update pedido_itens set valor_pis = 0.16, valor_cofins = 0 where id = 24"));
+    // Service order 10's first line: 55,00 at 0,65 % = 0,3575, kept cut as 0,35; at 3 % =
+    // 1,65, kept as 1,60.
+    Connection()->ExecuteDirect(QStringLiteral(
+        "update pedido_itens set valor_pis = 0.35, valor_cofins = 1.6 where id = 10"));
+    // The documents keep the sums of those figures: sale 23 0,13 + 0,16 = 0,29 and
+    // 0,60 + 0 = 0,60; order 10 0,35 + 0,26 = 0,61 and 1,60 + 1,20 = 2,80.
+    Connection()->ExecuteDirect(
+        QStringLiteral("update pedido set valor_pis = 0.29, valor_cofins = 0.6 where id = 23"));
+    Connection()->ExecuteDirect(
+        QStringLiteral("update pedido set valor_pis = 0.61, valor_cofins = 2.8 where id = 10"));
+    m_pc.sNotasEntrada = true;
+    m_pc.DadosBlocoPC_C(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 2, false);
+    m_pc.DadosBlocoPC_A(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1);
+
+    const auto venda = Filhos<epc::TRegistroC170>(C100("23"));
+    ASSERT_EQ(venda.size(), 2);
+    EXPECT_EQ(venda[1]->VL_BC_PIS, Currency::FromInt(10));
+    EXPECT_EQ(venda[1]->VL_PIS, Currency::FromDouble(0.17));
+    EXPECT_EQ(venda[1]->VL_COFINS, Currency::FromDouble(0.76));
+    // The document declares what its items do: 0,13 + 0,17 = 0,30 and 0,60 + 0,76 = 1,36.
+    EXPECT_EQ(C100("23")->VL_PIS, Currency::FromDouble(0.30));
+    EXPECT_EQ(C100("23")->VL_COFINS, Currency::FromDouble(1.36));
+    const auto a100
+        = Filhos<epc::TRegistroA100>(Registros<epc::TRegistroA010>(Sped()->Bloco_A())[0]);
+    ASSERT_FALSE(a100.isEmpty());
+    const auto servico = Filhos<epc::TRegistroA170>(a100[0]);
+    ASSERT_FALSE(servico.isEmpty());
+    EXPECT_EQ(servico[0]->VL_BC_PIS, Currency::FromInt(55));
+    EXPECT_EQ(servico[0]->VL_PIS, Currency::FromDouble(0.36));
+    EXPECT_EQ(servico[0]->VL_COFINS, Currency::FromDouble(1.65));
+    // 0,36 + 0,26 = 0,62 and 1,65 + 1,20 = 2,85.
+    EXPECT_EQ(a100[0]->VL_PIS, Currency::FromDouble(0.62));
+    EXPECT_EQ(a100[0]->VL_COFINS, Currency::FromDouble(2.85));
 }
 
 TEST_F(PisCofinsGeracao, BlockCKeepsStAndIpiThatTheItemRowsConfirm)
@@ -704,24 +795,28 @@ TEST_F(PisCofinsGeracao, SalesConsolidateBySituationAndCfopDigits)
     // Sales without NF-e status are consolidated too; the denied one (9103) and coupons
     // are not.
     EXPECT_EQ(c180.keys(), (QStringList { "9101", "9102", "9104", "9301", "9302", "9303" }));
-    // 2 x 30 less 5, 1 x 30 and 1 x 20.
-    EXPECT_EQ(c180["9301"]->VL_TOT_ITEM, Currency::FromInt(55 + 30 + 20));
+    // 2 x 30 (its discount of 5 in C181/C185), 1 x 30 and 1 x 20.
+    EXPECT_EQ(c180["9301"]->VL_TOT_ITEM, Currency::FromInt(60 + 30 + 20));
     EXPECT_EQ(c180["9301"]->COD_NCM, QStringLiteral("10063021"));
     EXPECT_EQ(c180["9301"]->DT_DOC_INI, Dia(2024, 3, 1));
 
     const struct {
         const char* item;
         int cstPis, cstCofins, cfop;
-        double vlItem, vlDesc, aliq, vlPis, vlCofins;
+        double vlItem, vlDesc, vlBc, aliqPis, vlPis, aliqCofins, vlCofins;
     } casos[] = {
-        // Sales 20 and 21 in one line; sale 22 under another CFOP.
-        { "9301", 1, 1, 5102, 85, 5, 1.65, 1.33, 6.08 },
-        { "9301", 1, 1, 6102, 20, 0, 1.65, 0.33, 1.52 },
+        // Sales 20 and 21 in one line: 2 x 30 + 1 x 30 = 90, less 5 = 85; 85 x 1,65 % =
+        // 1,4025 -> 1,40 and 85 x 7,6 % = 6,46. Sale 22 under another CFOP: 20 x 1,65 % =
+        // 0,33, 20 x 7,6 % = 1,52.
+        { "9301", 1, 1, 5102, 90, 5, 85, 1.65, 1.40, 7.6, 6.46 },
+        { "9301", 1, 1, 6102, 20, 0, 20, 1.65, 0.33, 7.6, 1.52 },
         // Without situation; 0 and 67.
-        { "9302", 50, 50, 5405, 40, 0, 0, 0, 0 },
-        { "9104", 50, 1, 5405, 8, 0, 0, 0, 0 },
-        // "5.10" at two rates: one line, the first rate read.
-        { "9303", 1, 1, 5102, 30, 0, 0.65, 0.30, 1.36 },
+        { "9302", 50, 50, 5405, 40, 0, 40, 0, 0, 0, 0 },
+        { "9104", 50, 1, 5405, 8, 0, 8, 0, 0, 0, 0 },
+        // "5.10" and "5102" at two rates: one line per rate, the lower first. 2 x 10 at
+        // 0,65 % = 0,13 and 3 % = 0,60; 1 x 10 at 1,65 % = 0,165 -> 0,17 and 7,6 % = 0,76.
+        { "9303", 1, 1, 5102, 20, 0, 20, 0.65, 0.13, 3, 0.60 },
+        { "9303", 1, 1, 5102, 10, 0, 10, 1.65, 0.17, 7.6, 0.76 },
     };
     QMap<QString, int> usados;
     for (const auto& c : casos) {
@@ -734,13 +829,16 @@ TEST_F(PisCofinsGeracao, SalesConsolidateBySituationAndCfopDigits)
         EXPECT_EQ(int(c181[i]->CST_PIS), c.cstPis);
         EXPECT_EQ(c181[i]->CFOP, c.cfop);
         EXPECT_EQ(c181[i]->VL_ITEM, Currency::FromDouble(c.vlItem));
-        EXPECT_EQ(c181[i]->VL_BC_PIS, Currency::FromDouble(c.vlItem));
+        EXPECT_EQ(c181[i]->VL_BC_PIS, Currency::FromDouble(c.vlBc));
         EXPECT_EQ(c181[i]->VL_DESC, Currency::FromDouble(c.vlDesc));
-        EXPECT_DOUBLE_EQ(c181[i]->ALIQ_PIS, c.aliq);
+        EXPECT_DOUBLE_EQ(c181[i]->ALIQ_PIS, c.aliqPis);
         EXPECT_EQ(c181[i]->VL_PIS, Currency::FromDouble(c.vlPis));
         EXPECT_EQ(int(c185[i]->CST_COFINS), c.cstCofins);
         EXPECT_EQ(c185[i]->CFOP, c.cfop);
-        EXPECT_EQ(c185[i]->VL_BC_COFINS, Currency::FromDouble(c.vlItem));
+        EXPECT_EQ(c185[i]->VL_ITEM, Currency::FromDouble(c.vlItem));
+        EXPECT_EQ(c185[i]->VL_DESC, Currency::FromDouble(c.vlDesc));
+        EXPECT_EQ(c185[i]->VL_BC_COFINS, Currency::FromDouble(c.vlBc));
+        EXPECT_DOUBLE_EQ(c185[i]->ALIQ_COFINS, c.aliqCofins);
         EXPECT_EQ(c185[i]->VL_COFINS, Currency::FromDouble(c.vlCofins));
     }
     for (auto it = usados.cbegin(); it != usados.cend(); ++it)
@@ -760,16 +858,21 @@ TEST_F(PisCofinsGeracao, PurchasesConsolidatePerSupplier)
     const auto c195 = Filhos<epc::TRegistroC195>(c190[1]);
     ASSERT_EQ(c191.size(), 1);
     ASSERT_EQ(c195.size(), 1);
-    // 10 x 12 less the line's discount of 1.
-    EXPECT_EQ(c190[1]->VL_TOT_ITEM, Currency::FromInt(119));
+    // 10 x 12 = 120, the line's discount of 1 beside it in C191/C195.
+    EXPECT_EQ(c190[1]->VL_TOT_ITEM, Currency::FromInt(120));
     EXPECT_EQ(c190[1]->DT_REF_FIN, Dia(2024, 3, 31));
     EXPECT_EQ(c191[0]->CNPJ_CPF_PART, QStringLiteral("22333444000181"));
     EXPECT_EQ(int(c191[0]->CST_PIS), 50);
     EXPECT_EQ(c191[0]->CFOP, 1102);
-    EXPECT_EQ(c191[0]->VL_ITEM, Currency::FromInt(119));
+    EXPECT_EQ(c191[0]->VL_ITEM, Currency::FromInt(120));
     EXPECT_EQ(c191[0]->VL_DESC, Currency::FromInt(1));
-    EXPECT_EQ(c191[0]->VL_PIS, Currency::FromDouble(1.82));
-    EXPECT_EQ(c195[0]->VL_COFINS, Currency::FromDouble(8.36));
+    // Base 120 - 1 = 119: 119 x 1,65 % = 1,9635 -> 1,96 and 119 x 7,6 % = 9,044 -> 9,04.
+    EXPECT_EQ(c191[0]->VL_BC_PIS, Currency::FromInt(119));
+    EXPECT_EQ(c191[0]->VL_PIS, Currency::FromDouble(1.96));
+    EXPECT_EQ(c195[0]->VL_ITEM, Currency::FromInt(120));
+    EXPECT_EQ(c195[0]->VL_DESC, Currency::FromInt(1));
+    EXPECT_EQ(c195[0]->VL_BC_COFINS, Currency::FromInt(119));
+    EXPECT_EQ(c195[0]->VL_COFINS, Currency::FromDouble(9.04));
     EXPECT_DOUBLE_EQ(c195[0]->ALIQ_COFINS, 7.6);
     // Without a situation a purchase line counts as 50; without a discount it is worth
     // its 10 x 20.
@@ -790,7 +893,13 @@ TEST_F(PisCofinsGeracao, CouponTaxesCoverTheSameDeliveredOrders)
     Connection()->ExecuteDirect(QStringLiteral(
         "insert into pedido_itens (id, idpedido, idproduto, descricao, quantidade, valor, "
         "valor_total, cfop) values (30, 27, 9302, 'Refri', 1, 7, 7, '5102')"));
-    BlocoC();
+    ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+    // Order 25's coffee sold with a discount of 2, at 1,65 % and 7,6 %.
+    Connection()->ExecuteDirect(QStringLiteral("update pedido_itens set desconto = 2, "
+                                               "valor_total = 10, aliq_pis = 1.65, "
+                                               "aliq_cofins = 7.6 where id = 26"));
+    m_pc.sNotasEntrada = true;
+    m_pc.DadosBlocoPC_C(m_sped->CdsEmpresa.get(), Dia(2024, 3, 1), Dia(2024, 3, 31), 1, 2, false);
     const auto c490 = Filhos<epc::TRegistroC490>(C010());
     ASSERT_EQ(c490.size(), 1);
     EXPECT_EQ(c490[0]->COD_MOD, QStringLiteral("2D"));
@@ -798,10 +907,13 @@ TEST_F(PisCofinsGeracao, CouponTaxesCoverTheSameDeliveredOrders)
     const auto c491 = Filhos<epc::TRegistroC491>(c490[0]);
     const auto c495 = Filhos<epc::TRegistroC495>(c490[0]);
     // Order 25 (ordered in February) is in both; order 26 (delivered in April) in none.
+    // C491 and C495 have no discount field: a line is worth what it sold and that is its
+    // base. Order 25: 3 x 4 = 12 less 2 = 10; 10 x 1,65 % = 0,165 -> 0,17 and 10 x
+    // 7,6 % = 0,76.
     const struct {
         const char* item;
-        double valor;
-    } casos[] = { { "9101", 10 }, { "9304", 12 } };
+        double valor, aliqPis, pis, aliqCofins, cofins;
+    } casos[] = { { "9101", 10, 0, 0, 0, 0 }, { "9304", 10, 1.65, 0.17, 7.6, 0.76 } };
     ASSERT_EQ(c491.size(), std::size(casos));
     ASSERT_EQ(c495.size(), std::size(casos));
     for (size_t i = 0; i < std::size(casos); ++i) {
@@ -809,7 +921,13 @@ TEST_F(PisCofinsGeracao, CouponTaxesCoverTheSameDeliveredOrders)
         EXPECT_EQ(c491[i]->COD_ITEM, QLatin1String(casos[i].item));
         EXPECT_EQ(c495[i]->COD_ITEM, QLatin1String(casos[i].item));
         EXPECT_EQ(c491[i]->VL_ITEM, Currency::FromDouble(casos[i].valor));
+        EXPECT_EQ(c491[i]->VL_BC_PIS, Currency::FromDouble(casos[i].valor));
+        EXPECT_DOUBLE_EQ(c491[i]->ALIQ_PIS, casos[i].aliqPis);
+        EXPECT_EQ(c491[i]->VL_PIS, Currency::FromDouble(casos[i].pis));
+        EXPECT_EQ(c495[i]->VL_ITEM, Currency::FromDouble(casos[i].valor));
         EXPECT_EQ(c495[i]->VL_BC_COFINS, Currency::FromDouble(casos[i].valor));
+        EXPECT_DOUBLE_EQ(c495[i]->ALIQ_COFINS, casos[i].aliqCofins);
+        EXPECT_EQ(c495[i]->VL_COFINS, Currency::FromDouble(casos[i].cofins));
         EXPECT_EQ(int(c491[i]->CST_PIS), 99);
         EXPECT_EQ(int(c495[i]->CST_COFINS), 50);
         EXPECT_EQ(c491[i]->CFOP, 5102);
@@ -990,6 +1108,131 @@ TEST_P(PisCofinsArquivo, MatchesTheReviewedCopy)
     ConfereEstrutura(obtidas);
 }
 
+// A number of the file as a whole count of its last place: "1234,56" is 123456 with 2
+// places.
+struct NumeroDoArquivo {
+    qint64 unidades = 0;
+    int casas = 0;
+};
+
+NumeroDoArquivo LeNumero(const QString& texto)
+{
+    NumeroDoArquivo n;
+    const qsizetype virgula = texto.indexOf(u',');
+    n.casas = virgula < 0 ? 0 : int(texto.size() - virgula - 1);
+    n.unidades = QString(texto).remove(u',').toLongLong();
+    return n;
+}
+
+// Where a line keeps a contribution, by the field numbers of the published layout (REG is
+// field 1): its value and discount (0 where the register has none), its base, its rate
+// and its tax. F500 and F550 are not among the published lists and go by the fields the
+// component writes.
+struct CamposDoTributo {
+    int valor, desconto, base, aliquota, tributo;
+};
+
+const QMap<QString, QList<CamposDoTributo>>& CamposDosTributos()
+{
+    static const QMap<QString, QList<CamposDoTributo>> campos {
+        { "A170", { { 5, 6, 10, 11, 12 }, { 5, 6, 14, 15, 16 } } },
+        { "C170", { { 7, 8, 26, 27, 30 }, { 7, 8, 32, 33, 36 } } },
+        { "C181", { { 4, 5, 6, 7, 10 } } },
+        { "C185", { { 4, 5, 6, 7, 10 } } },
+        { "C191", { { 5, 6, 7, 8, 11 } } },
+        { "C195", { { 5, 6, 7, 8, 11 } } },
+        { "C491", { { 5, 0, 6, 7, 10 } } },
+        { "C495", { { 5, 0, 6, 7, 10 } } },
+        { "F500", { { 0, 0, 5, 6, 7 }, { 0, 0, 10, 11, 12 } } },
+        { "F550", { { 0, 0, 5, 6, 7 }, { 0, 0, 10, 11, 12 } } },
+    };
+    return campos;
+}
+
+// Every line of a written file that has a base and a rate: its tax is the base at the
+// rate, rounded half away from zero to cents, worked here in whole numbers; a base it
+// declares is its value less its discount. A document's PIS and COFINS (A100, C100) are
+// the sums of its items'. Gives the registers met with a rate above 0.
+QSet<QString> ConfereTributos(const QList<QByteArray>& linhas)
+{
+    QSet<QString> tributados;
+    // The open document: its line, its PIS and COFINS and what its items add up to.
+    QString documento;
+    qint64 pisDoc = 0, cofinsDoc = 0, pisItens = 0, cofinsItens = 0;
+    auto fechaDocumento = [&]() {
+        if (documento.isEmpty())
+            return;
+        EXPECT_EQ(pisItens, pisDoc) << documento.toStdString();
+        EXPECT_EQ(cofinsItens, cofinsDoc) << documento.toStdString();
+        documento.clear();
+    };
+    for (const QByteArray& bruta : linhas) {
+        const QString linha = QString::fromLatin1(bruta.trimmed());
+        const QStringList c = linha.split(u'|');
+        if (c.size() < 3)
+            continue;
+        const QString& reg = c[1];
+        if (reg == QLatin1String("A100") || reg == QLatin1String("C100")) {
+            fechaDocumento();
+            documento = linha;
+            // A100: VL_PIS 16, VL_COFINS 18; C100: VL_PIS 26, VL_COFINS 27.
+            const bool a = reg == QLatin1String("A100");
+            pisDoc = LeNumero(c.value(a ? 16 : 26)).unidades;
+            cofinsDoc = LeNumero(c.value(a ? 18 : 27)).unidades;
+            pisItens = cofinsItens = 0;
+        } else if (reg != QLatin1String("A170") && reg != QLatin1String("C170"))
+            fechaDocumento();
+        const auto campos = CamposDosTributos().constFind(reg);
+        if (campos == CamposDosTributos().constEnd())
+            continue;
+        for (int t = 0; t < campos->size(); ++t) {
+            const CamposDoTributo& f = campos->at(t);
+            const NumeroDoArquivo base = LeNumero(c.value(f.base));
+            const NumeroDoArquivo aliquota = LeNumero(c.value(f.aliquota));
+            const NumeroDoArquivo tributo = LeNumero(c.value(f.tributo));
+            EXPECT_EQ(base.casas, 2) << linha.toStdString();
+            EXPECT_EQ(tributo.casas, 2) << linha.toStdString();
+            // cents x (rate x 10^casas) / (10^casas x 100), half away from zero.
+            qint64 divisor = 100;
+            for (int i = 0; i < aliquota.casas; ++i)
+                divisor *= 10;
+            const qint64 produto = base.unidades * aliquota.unidades;
+            const qint64 esperado
+                = (produto < 0 ? -1 : 1) * ((std::llabs(produto) + divisor / 2) / divisor);
+            EXPECT_EQ(tributo.unidades, esperado)
+                << linha.toStdString() << " (tax field " << f.tributo << ")";
+            if (f.valor > 0 && base.unidades != 0) {
+                const qint64 desconto = f.desconto > 0 ? LeNumero(c.value(f.desconto)).unidades : 0;
+                EXPECT_EQ(base.unidades, LeNumero(c.value(f.valor)).unidades - desconto)
+                    << linha.toStdString() << " (base field " << f.base << ")";
+            }
+            if (aliquota.unidades > 0)
+                tributados.insert(reg);
+            if (reg == QLatin1String("A170") || reg == QLatin1String("C170"))
+                (t == 0 ? pisItens : cofinsItens) += tributo.unidades;
+        }
+    }
+    fechaDocumento();
+    return tributados;
+}
+
+// Every line of the whole file that has a base and a rate has the tax of that base at
+// that rate and a base that is its value less its discount; every document's tax is
+// its items'. The lines with a rate above 0 are there to be checked.
+TEST_P(PisCofinsArquivo, EveryContributionIsItsBaseAtItsRate)
+{
+    const CasoArquivo& caso = GetParam();
+    if (caso.blocoC)
+        ExecutaArquivo(Fonte("tests/tax/data/efd_pc/blococ.sql"));
+    const QList<QByteArray> linhas = Gera(caso.escrApur, true);
+    ASSERT_FALSE(linhas.isEmpty());
+    QSet<QString> esperados { QStringLiteral("A170") };
+    if (caso.blocoC)
+        esperados += QSet<QString> { QStringLiteral("C170"), QStringLiteral("C181"),
+            QStringLiteral("C185"), QStringLiteral("C191"), QStringLiteral("C195") };
+    EXPECT_EQ(ConfereTributos(linhas), esperados);
+}
+
 INSTANTIATE_TEST_SUITE_P(Regimes, PisCofinsArquivo,
     testing::Values(CasoArquivo { "cash", 0, false, "arquivo.txt" },
         CasoArquivo { "detailed_accrual", 2, true, "arquivo_detalhado.txt" }),
@@ -1093,6 +1336,8 @@ TEST_F(PisCofinsArquivoDemo, TheDemoDatabaseGivesAWellFormedFile)
         const QList<QByteArray> linhas = Gera(escrApur, true);
         ASSERT_FALSE(linhas.isEmpty());
         ConfereEstrutura(linhas);
+        // Whatever the demo data holds, each tax follows its base and rate.
+        ConfereTributos(linhas);
         EXPECT_TRUE(linhas[0].startsWith("|0000|004|0||"));
         EXPECT_TRUE(linhas.value(2).startsWith("|0100|Escritorio Contabil|98765432100|1SP123456|"))
             << linhas.value(2).constData();
