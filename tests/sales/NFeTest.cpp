@@ -11,6 +11,7 @@
 #include "support/Dano.h"
 #include "support/Espera.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -742,9 +743,33 @@ TEST_F(GerarNFeTest, HomologationDocumentsAreAuthorised)
             ADD_FAILURE() << e.Message().toStdString();
         }
         EXPECT_EQ(Nota().protNFe.cStat, 100);
-        if (nfce) {
-            EXPECT_TRUE(Nota().XML.contains("<qrCode>")) << Nota().XML.constData();
-        }
+        if (!nfce)
+            continue;
+        // The QR code of the document as sent: its key, the homologation environment,
+        // the value, the digest of the signature as hex of its text, and the hash of
+        // those parameters followed by the CSC (SHA-1, upper-case hex).
+        const QByteArray xml = Nota().XML;
+        EXPECT_TRUE(xml.contains("<qrCode>")) << xml.constData();
+        const QString qr = Nota().infNFeSupl.qrCode;
+        const qsizetype inicio = qr.indexOf(u'?') + 1;
+        const qsizetype fim = qr.indexOf(QStringLiteral("&cHashQRCode="));
+        ASSERT_GT(inicio, 0) << qr.toStdString();
+        ASSERT_GT(fim, inicio) << qr.toStdString();
+        const QString parametros = qr.mid(inicio, fim - inicio);
+        const qsizetype d = xml.indexOf("<DigestValue>") + 13;
+        const QByteArray digest = xml.mid(d, xml.indexOf("</DigestValue>") - d);
+        EXPECT_TRUE(parametros.startsWith(
+            QStringLiteral("chNFe=") + Nota().chave + QStringLiteral("&nVersao=100&tpAmb=2&")))
+            << parametros.toStdString();
+        EXPECT_TRUE(parametros.contains(QStringLiteral("&vNF=10.00&")));
+        EXPECT_TRUE(parametros.contains(
+            QStringLiteral("&digVal=") + QString::fromLatin1(digest.toHex()) + u'&'))
+            << parametros.toStdString();
+        EXPECT_EQ(qr.mid(fim + 13),
+            QString::fromLatin1(QCryptographicHash::hash(
+                (parametros + DmTrevolo->sToken).toUtf8(), QCryptographicHash::Sha1)
+                                    .toHex()
+                                    .toUpper()));
     }
 }
 
