@@ -64,17 +64,26 @@ inline void GeraNotasDoAno(
                          .arg(inicio)
                          .arg(a.produtos));
 
-    // NF-e sales with their keys (model 55).
+    // NF-e sales with their keys (model 55): state 35, 2301, the company's CNPJ
+    // 12345678000195, model 55, series 001, the number, emission 1, the code, and the
+    // check digit by modulo 11 with weights 2 to 9 from the right, as a CNPJ's digit (a
+    // remainder of 0 or 1 gives 0). E.g. number and code 1: the digits' products are
+    // 3x4 + 5x3 + 2x2 + 3x9 + 1x7 + 1x6 + 2x5 + 3x4 + 4x3 + 5x2 + 6x9 + 7x8 + 8x7 + 1x3
+    // + 9x2 + 5x9 + 5x8 + 5x7 + 1x4 (series) + 1x3 (number) + 1x2 (emission) + 1x2 (code)
+    // = 433 = 39 x 11 + 4, digit 11 - 4 = 7: 35230112345678000195550010000000011000000017.
     c->ExecuteDirect(QStringLiteral(
         "execute block as declare k integer = 1; declare i integer; declare item integer = "
-        "2000000; "
+        "2000000; declare chave varchar(44); declare s integer; declare dv integer; "
         "declare d timestamp; declare ped integer; begin while (k <= %1) do begin "
         "d = dateadd(mod(:k, %4) day to cast('%5' as timestamp)); ped = 1000000 + :k; "
+        "chave = '352301' || '12345678000195' || '55001' || lpad(:k, 9, '0') || '1' || "
+        "lpad(:k, 8, '0'); s = 0; i = 1; while (i <= 43) do begin s = s + cast(substring(chave "
+        "from i for 1) as integer) * (mod(43 - i, 8) + 2); i = i + 1; end dv = mod(s, 11); "
+        "if (dv < 2) then dv = 0; else dv = 11 - dv; chave = chave || dv; "
         "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, "
         "data_pedido, data_entrega, numero_doc, status_nfe, chave_nfe, cancelado, confirmada, "
         "valor, valor_total, base_icms, valor_icms) values (:ped, mod(:k, %3) + 1, 1, 1, 1, :d, "
-        ":d, :k, '100', '352301' || '12345678000190' || '55001' || lpad(:k, 9, '0') || "
-        "'1' || lpad(:k, 8, '0') || '0', 'N', 'S', 100, 100, 100, 18); "
+        ":d, :k, '100', :chave, 'N', 'S', 100, 100, 100, 18); "
         "i = 1; while (i <= %2) do begin item = item + 1; "
         "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, valor_total, "
         "desconto, cancelado, num_item, cst, cfop, aliq_icms, base_icms, valor_icms, aliq_ipi, "

@@ -1892,6 +1892,15 @@ QString InscricaoDesenvolvedor(TDataSet* tecnicos)
     return SomenteNumeros(inscricao).isEmpty() ? QString() : inscricao;
 }
 
+// A sale names its customer when its document has a digit other than 0 and is not the
+// CPF the coupons store for a customer who gave none.
+bool VendaIdentificada(const QString& cnpjcpf)
+{
+    const QString digitos = SomenteNumeros(cnpjcpf);
+    return std::any_of(digitos.begin(), digitos.end(), [](QChar c) { return c != u'0'; })
+        && digitos != QLatin1String("11111111111");
+}
+
 } // namespace
 
 bool TDmTrevolo::VendasIdentificadas(
@@ -1988,6 +1997,10 @@ bool TDmTrevolo::CriaRegistroZ4(
         q->Open();
         const TDateTime agora = Now();
         for (; !q->Eof(); q->Next()) {
+            // The file lists identified sales only: a coupon without a document is
+            // nobody's, not the sale of a customer numbered 0.
+            if (!VendaIdentificada(Campo(q.get(), "CNPJCPF")->AsString()))
+                continue;
             TLinhaFixa r(QStringLiteral("Z4"), kRegistroZ4);
             r.Codigo(QStringLiteral("Z4"))
                 .Digitos(Campo(q.get(), "CNPJCPF")->AsString())

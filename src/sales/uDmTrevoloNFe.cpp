@@ -78,6 +78,14 @@ QString ProblemaIdentificadoresNFe(const QString& cnpjEmitente, const QString& c
     return {};
 }
 
+// In homologation the authority takes only these fixed texts as the recipient's name
+// and, in an NFC-e, as the first item's description: a test document carries no
+// real customer and no real sale.
+const QString kNomeHomologacao
+    = QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+const QString kProdutoHomologacaoNFCe
+    = QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+
 // Brand code of the layout for the card network's name.
 QString Bandeira(const QString& rede)
 {
@@ -518,6 +526,9 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
         }
         dest.ISUF.clear();
         dest.xNome = contato("NOME")->AsString();
+        // An NF-e always names its recipient; an NFC-e only when the consumer has a name.
+        if (ide.tpAmb == 2 && (!NFCe || !Trim(dest.xNome).isEmpty()))
+            dest.xNome = kNomeHomologacao;
         dest.enderDest.xLgr = contato("ENDERECO")->AsString();
         dest.enderDest.nro = contato("NUM_END")->AsString();
         dest.enderDest.xCpl = contato("COMPLEMENTO")->AsString();
@@ -578,7 +589,8 @@ bool TDmTrevolo::GerarNFe(int pID, bool /*Apropria*/, bool NFCe, bool Contingenc
             TNFeProd& prod = det.prod;
             prod.cProd = item("IDPRODUTO")->AsString();
             prod.cEAN = prod.cEANTrib = RetornaDigitoEAN13(ean) ? ean : QString();
-            prod.xProd = item("DESCRICAO")->AsString();
+            prod.xProd = NFCe && ide.tpAmb == 2 && det.nItem == 1 ? kProdutoHomologacaoNFCe
+                                                                  : item("DESCRICAO")->AsString();
             prod.NCM = produto.ncm;
             if (!Trim(produto.cest).isEmpty())
                 prod.CEST = produto.cest;

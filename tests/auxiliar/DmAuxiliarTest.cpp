@@ -82,11 +82,17 @@ const char* const kFixture[] = {
     "insert into classificacao (id, descricao, modelo, serie, apropriar_icms_ap, cfop) values "
     "(3, 'FRETE', '57', '1', 'N', '1352')",
 
-    // NF-e 123 of company 1 (key: model 55, series 001), two items.
+    // NF-e 123 of company 1 (key: model 55, series 001), two items. The key: state 35,
+    // 2403, CNPJ 12345678000195, model 55, series 001, number 000000123, emission 1, code
+    // 00000123, and the check digit by modulo 11 (weights 2 to 9 from the right, over and
+    // over): 3x4 + 5x3 + 2x2 + 4x9 + 3x7 + 1x6 + 2x5 + 3x4 + 4x3 + 5x2 + 6x9 + 7x8 + 8x7
+    // + 1x3 + 9x2 + 5x9 + 5x8 + 5x7 + 1x4 + 1x5 + 2x4 + 3x3 + 1x2 + 1x4 + 2x3 + 3x2 = 489
+    // (the other digits are 0); 489 = 44 x 11 + 5, digit 11 - 5 = 6. NF-e 124 below:
+    // the same but 2x4 + 4x3 (number) and 2x3 + 4x2 (code), 494 = 44 x 11 + 10, digit 1.
     "insert into pedido (id, idcliente, id_vendedor, id_classificacao, idempresa, data_pedido, "
     "confirmada, cancelado, modelo, numero_doc, chave_nfe, coo) values (100, 10, 1, 1, 1, "
     "'2024-03-05 10:30:00', 'S', 'N', '55', '123', "
-    "'35240312345678000190550010000001231000001234', 0)",
+    "'35240312345678000195550010000001231000001236', 0)",
     "insert into pedido_itens (id, idpedido, idproduto, quantidade, valor, desconto, "
     "valor_total, cfop, cst, base_icms, valor_icms, aliq_icms, base_icms_st, valor_icms_st, "
     "valor_ipi, cancelado, num_item) values "
@@ -205,9 +211,9 @@ const char* const kFixture[] = {
     "insert into paf_registro_a2 (id, data_movimento, descricao, cod_tipo, valor) values "
     "(701, '2024-03-05', 'D''Avila Cartao', 2, 10)",
     "insert into nfe_xml (id, chave_nfe, arquivo_xml) values "
-    "(800, 'NFe35240312345678000190550010000001231000001234', '<nfe>1</nfe>')",
+    "(800, 'NFe35240312345678000195550010000001231000001236', '<nfe>1</nfe>')",
     "insert into nfe_xml (id, chave_nfe, arquivo_xml) values "
-    "(801, 'NFe35240312345678000190550010000001241000001235', '<nfe>2</nfe>')",
+    "(801, 'NFe35240312345678000195550010000001241000001241', '<nfe>2</nfe>')",
 };
 
 class DmAuxiliarTest : public TemplateDatabaseTest {
@@ -573,7 +579,7 @@ TEST_F(DmAuxiliarTest, A2LookupFindsTheRowOfDateDescriptionAndType)
 
 TEST_F(DmAuxiliarTest, NFeXmlIsFoundAndDeletedByItsKey)
 {
-    const QString chave = QStringLiteral("35240312345678000190550010000001231000001234");
+    const QString chave = QStringLiteral("35240312345678000195550010000001231000001236");
     ASSERT_TRUE(DmAuxiliar->Dados_NFeXML(chave));
     EXPECT_EQ(Linhas(DmAuxiliar->CdsNFeXml.get(), Campos("ID,CHAVE_NFE,ARQUIVO_XML")),
         QStringList { QStringLiteral("800|NFe") + chave + QStringLiteral("|<nfe>1</nfe>") });
@@ -585,7 +591,7 @@ TEST_F(DmAuxiliarTest, NFeXmlIsFoundAndDeletedByItsKey)
     DmAuxiliar->Exclui_NFeXML(chave);
     EXPECT_FALSE(DmAuxiliar->Dados_NFeXML(chave));
     EXPECT_TRUE(
-        DmAuxiliar->Dados_NFeXML(QStringLiteral("35240312345678000190550010000001241000001235")));
+        DmAuxiliar->Dados_NFeXML(QStringLiteral("35240312345678000195550010000001241000001241")));
 }
 
 // --- failures --------------------------------------------------------------------------------

@@ -1225,12 +1225,12 @@ TEST_F(VendasIdentificadasFixture, OneTotalPerDocumentOfTheMonthsCoupons)
         ASSERT_TRUE(Layouts().contains(l.left(2))) << l.toStdString();
         EXPECT_EQ(l.size(), Largura(Layouts().value(l.left(2)))) << l.toStdString();
     }
-    EXPECT_EQ(tipos.join(QLatin1Char(',')).toStdString(), "Z1,Z2,Z3,Z4,Z4,Z4,Z9");
-    // The cancelled coupon and the orders without a coupon are out; the unidentified
-    // sale is one document like the others.
+    EXPECT_EQ(tipos.join(QLatin1Char(',')).toStdString(), "Z1,Z2,Z3,Z4,Z4,Z9");
+    // The cancelled coupon, the orders without a coupon and the coupon without a
+    // document (order 11, 1,90) are out: 12345678909 has orders 30, 32 and 33,
+    // 62,90 + 25,90 + 5,00 = 93,80; 98765432100 order 20, 25,90.
     EXPECT_EQ(Z4(),
-        QStringList({ QStringLiteral("00000000000000=00000000000190"),
-            QStringLiteral("00012345678909=00000000009380"),
+        QStringList({ QStringLiteral("00012345678909=00000000009380"),
             QStringLiteral("00098765432100=00000000002590") }));
     const auto z4 = Fatia(Registros(QStringLiteral("Z4")).value(0));
     EXPECT_EQ(z4.value(QStringLiteral("INICIO")).toStdString(), "20240301");
@@ -1245,7 +1245,7 @@ TEST_F(VendasIdentificadasFixture, OneTotalPerDocumentOfTheMonthsCoupons)
     EXPECT_EQ(z2.value(QStringLiteral("IE")).toStdString(), "00000111222333");
     const auto z9 = Fatia(Registros(QStringLiteral("Z9")).value(0));
     EXPECT_EQ(z9.value(QStringLiteral("IE")).toStdString(), "00000111222333");
-    EXPECT_EQ(z9.value(QStringLiteral("TOTAL")).toStdString(), "000003");
+    EXPECT_EQ(z9.value(QStringLiteral("TOTAL")).toStdString(), "000002");
 }
 
 TEST_F(VendasIdentificadasFixture, TheDocumentGivenSelectsAsTyped)
@@ -1256,8 +1256,8 @@ TEST_F(VendasIdentificadasFixture, TheDocumentGivenSelectsAsTyped)
         int linhas;
     } casos[] = {
         { "um_documento", QStringLiteral("12345678909"), 1 },
-        { "sem_digitos_todos", QStringLiteral("nenhum"), 3 },
-        { "vazio_todos", QString(), 3 },
+        { "sem_digitos_todos", QStringLiteral("nenhum"), 2 },
+        { "vazio_todos", QString(), 2 },
         { "com_pontuacao_como_digitado", QStringLiteral("123.456.789-09"), 0 },
         { "aspas_sao_dados", QStringLiteral("1' or '1' = '1"), 0 },
     };
@@ -1268,6 +1268,41 @@ TEST_F(VendasIdentificadasFixture, TheDocumentGivenSelectsAsTyped)
         EXPECT_EQ(Fatia(Registros(QStringLiteral("Z9")).value(0)).value(QStringLiteral("TOTAL")),
             QString::number(c.linhas).rightJustified(6, u'0'));
     }
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+}
+
+// A coupon whose customer gave no document is no identified sale, however the document
+// was stored: none, blank, zeros, or the CPF the coupons keep for an unidentified
+// customer. Each is a coupon of its own in April, beside one identified sale.
+TEST_F(VendasIdentificadasFixture, CouponsWithoutADocumentAreNotIdentifiedSales)
+{
+    const char* const semDocumento[] = { nullptr, "", "   ", "00000000000", "000.000.000-00",
+        "11111111111", " 111.111.111-11 " };
+    int id = 600;
+    const auto cupom = [&](const char* documento, const char* valor) {
+        ++id;
+        Sql(QStringLiteral("insert into pedido (id, pedido_num, idcliente, id_vendedor, "
+                           "id_classificacao, idempresa, data_pedido, data_entrega, confirmada, "
+                           "cancelado, valor, valor_total, coo, ccf, dav, cliente, cnpjcpf, "
+                           "caixa) values (%1, '%1', 1, 1, 1, 1, '2024-04-10', '2024-04-10', "
+                           "'S', 'N', %2, %2, %1, %1, 'N', 'CONSUMIDOR', %3, '001')")
+                .arg(id)
+                .arg(QLatin1String(valor))
+                .arg(documento ? QStringLiteral("'%1'").arg(QLatin1String(documento))
+                               : QStringLiteral("null")));
+    };
+    for (const char* documento : semDocumento)
+        cupom(documento, "7");
+    cupom("98765432100", "12.5");
+
+    ASSERT_TRUE(Vendas(QString(), 4, 2024));
+    EXPECT_EQ(Z4(), QStringList { QStringLiteral("00098765432100=00000000001250") });
+    EXPECT_EQ(Fatia(Registros(QStringLiteral("Z9")).value(0)).value(QStringLiteral("TOTAL")),
+        QStringLiteral("000001"));
+
+    // Asked for by name, the unidentified customer's CPF still lists nothing.
+    ASSERT_TRUE(Vendas(QStringLiteral("11111111111"), 4, 2024));
+    EXPECT_TRUE(Z4().isEmpty());
     EXPECT_TRUE(m_dialogos.Pedidos.empty());
 }
 

@@ -26,6 +26,28 @@ void Escrever(const QString& arquivo, const QByteArray& conteudo)
     f.write(conteudo);
 }
 
+// The authority's fixed texts of a homologation document, as the portal's technical
+// notes give them (no accents).
+const char* const kNomeHomologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+const char* const kItemHomologacaoNFCe
+    = "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
+
+// The fixtures as a homologation document must be to be authorised: the NF-e's
+// recipient named by the fixed text, the NFC-e's first item described by its own.
+TNFe NFeHomologacao()
+{
+    TNFe nfe = NFeFixture();
+    nfe.dest.xNome = QString::fromLatin1(kNomeHomologacao);
+    return nfe;
+}
+
+TNFe NFCeHomologacao()
+{
+    TNFe nfe = NFCeFixture();
+    nfe.det[0].prod.xProd = QString::fromLatin1(kItemHomologacaoNFCe);
+    return nfe;
+}
+
 // The test CA, the simulator's certificate for 127.0.0.1 and the company's
 // certificate of that CA (serial 1A2B3C) in "Certificados" beside the executable;
 // a self-signed certificate (serial 0FF1CE) beside it that no CA vouches for.
@@ -146,7 +168,7 @@ QTemporaryDir* WebServicesTest::s_dir = nullptr;
 TEST_F(WebServicesTest, AuthorisesAndSavesTheProcessedDocument)
 {
     Iniciar(QStringLiteral("autorizado"));
-    for (const TNFe& fixture : { NFeFixture(), NFCeFixture() }) {
+    for (const TNFe& fixture : { NFeHomologacao(), NFCeHomologacao() }) {
         SCOPED_TRACE(ModeloDFCodigo(fixture.ide.modelo).toStdString());
         ASSERT_EQ(Enviar(fixture), QString());
         const TNFe& nota = m_nfe.NotasFiscais().Items(0);
@@ -191,13 +213,13 @@ TEST_F(WebServicesTest, AnswersOtherThanAuthorisedRaiseTheirStatus)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         Iniciar(QString::fromLatin1(c.cenario));
-        TNFe nota = NFeFixture();
+        TNFe nota = NFeHomologacao();
         if (c.alterarAssinado) {
             m_nfe.NotasFiscais().Clear();
             m_nfe.NotasFiscais().Add() = nota;
             m_nfe.NotasFiscais().Assinar();
             nota = m_nfe.NotasFiscais().Items(0);
-            nota.XML.replace("<xNome>CLIENTE", "<xNome>CLIENTA");
+            nota.XML.replace("<xNome>RESTAURANTE", "<xNome>RESTAURANTA");
         }
         const qsizetype antes = m_relogio.Sleeps().size();
         const QString mensagem = Enviar(nota);
@@ -210,6 +232,66 @@ TEST_F(WebServicesTest, AnswersOtherThanAuthorisedRaiseTheirStatus)
     }
 }
 
+// The authority refuses a homologation document that names a real recipient (598) or,
+// in an NFC-e, describes a real first item (373); a production document is not held to
+// the homologation texts. Each case has its own number, so none is a duplicate.
+TEST_F(WebServicesTest, HomologationDocumentsWithoutTheFixedTextsAreRefused)
+{
+    const QString k598 = QStringLiteral(
+        "598 - Rejeição: NF-e emitida em ambiente de homologação com Razão Social do "
+        "destinatário diferente de NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+    const QString k373
+        = QStringLiteral("373 - Rejeição: Descrição do primeiro item diferente de NOTA FISCAL "
+                         "EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+    const auto consumidor = [](TNFe nfe, const char* nome) {
+        nfe.dest.CNPJCPF = QStringLiteral("123.456.789-09");
+        nfe.dest.xNome = QString::fromUtf8(nome);
+        return nfe;
+    };
+    const auto producao = [](TNFe nfe) {
+        nfe.ide.tpAmb = 1;
+        return nfe;
+    };
+    TNFe segundoItemSo = NFCeFixture();
+    segundoItemSo.det.append(segundoItemSo.det[0]);
+    segundoItemSo.det[1].nItem = 2;
+    segundoItemSo.det[1].prod.xProd = QString::fromLatin1(kItemHomologacaoNFCe);
+    segundoItemSo.ICMSTot.vProd = segundoItemSo.ICMSTot.vNF = C("34.44"); // 2 × 17,22
+    segundoItemSo.pag[0].vPag = C("24.44"); // 34,44 − 10,00 on the card
+    const struct {
+        const char* nome;
+        TNFe nota;
+        QString mensagem; // empty: authorised
+    } casos[] = {
+        { "nfe_real_recipient", NFeFixture(), k598 },
+        // The printed document's caption, with its accents, is not the authority's text.
+        { "nfe_accented_text",
+            consumidor(NFeFixture(), "NF-E EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"),
+            k598 },
+        { "nfe_fixed_text", NFeHomologacao(), QString() },
+        { "nfce_real_first_item", NFCeFixture(), k373 },
+        { "nfce_fixed_text_on_the_second_item_only", segundoItemSo, k373 },
+        { "nfce_named_consumer", consumidor(NFCeHomologacao(), "JOSE DA SILVA"), k598 },
+        { "nfce_consumer_with_the_fixed_name", consumidor(NFCeHomologacao(), kNomeHomologacao),
+            QString() },
+        { "nfce_consumer_without_a_name", consumidor(NFCeHomologacao(), ""), QString() },
+        { "nfe_of_production_real_recipient", producao(NFeFixture()), QString() },
+    };
+    Iniciar(QStringLiteral("autorizado"));
+    int numero = 500;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TNFe nota = c.nota;
+        nota.ide.nNF = ++numero;
+        const QString mensagem = Enviar(nota);
+        EXPECT_EQ(mensagem, c.mensagem);
+        const TNFe& enviada = m_nfe.NotasFiscais().Items(0);
+        EXPECT_EQ(enviada.protNFe.cStat, c.mensagem.isEmpty() ? 100 : c.mensagem.left(3).toInt());
+        EXPECT_EQ(QFile::exists(m_saida.filePath(enviada.chave + QStringLiteral("-procNFe.xml"))),
+            c.mensagem.isEmpty());
+    }
+}
+
 TEST_F(WebServicesTest, PrintsEachAuthorisedDocumentAfterSending)
 {
     Iniciar(QStringLiteral("autorizado"));
@@ -218,7 +300,7 @@ TEST_F(WebServicesTest, PrintsEachAuthorisedDocumentAfterSending)
     TACBrNFeDANFCeFortes danfce;
     danfce.SetImpressora(QStringLiteral("Laser"));
     m_nfe.SetDANFE(&danfce);
-    m_nfe.NotasFiscais().Add() = NFCeFixture();
+    m_nfe.NotasFiscais().Add() = NFCeHomologacao();
     EXPECT_TRUE(m_nfe.Enviar(QStringLiteral("1"), true));
     ASSERT_EQ(spooler.Jobs().size(), 1u);
     EXPECT_TRUE(spooler.Jobs().front().data.startsWith("%PDF-"));
@@ -226,7 +308,7 @@ TEST_F(WebServicesTest, PrintsEachAuthorisedDocumentAfterSending)
     // A printer fault comes after the authorisation is in place, and says so.
     danfce.SetImpressora(QStringLiteral("Inexistente"));
     m_nfe.NotasFiscais().Clear();
-    TNFe outra = NFCeFixture();
+    TNFe outra = NFCeHomologacao();
     outra.ide.nNF = 124;
     m_nfe.NotasFiscais().Add() = outra;
     try {
@@ -245,7 +327,7 @@ TEST_F(WebServicesTest, AsksAgainWhileTheBatchIsProcessing)
 {
     Iniciar(QStringLiteral("processando:2"));
     m_nfe.SetAjustaAguardaConsultaRet(true);
-    ASSERT_EQ(Enviar(NFCeFixture()), QString());
+    ASSERT_EQ(Enviar(NFCeHomologacao()), QString());
     EXPECT_EQ(m_nfe.NotasFiscais().Items(0).protNFe.cStat, 100);
     // Adjusted to the authority's own estimate (tMed, one second).
     EXPECT_EQ(m_relogio.Sleeps(), (QList<unsigned long> { 1000, 1000, 1000 }));
@@ -256,7 +338,7 @@ TEST_F(WebServicesTest, NoAnswerGivesUpAfterTheTimeOut)
 {
     Iniciar(QStringLiteral("mudo"));
     m_nfe.SetTimeOut(300);
-    const QString mensagem = Enviar(NFeFixture());
+    const QString mensagem = Enviar(NFeHomologacao());
     EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Tempo esgotado"))) << mensagem.toStdString();
 }
 
@@ -264,7 +346,7 @@ TEST_F(WebServicesTest, CertificateNotOfTheAuthoritysCAIsRefused)
 {
     Iniciar(QStringLiteral("autorizado"));
     // Signed with the company's certificate, but presented with a stranger's.
-    m_nfe.NotasFiscais().Add() = NFeFixture();
+    m_nfe.NotasFiscais().Add() = NFeHomologacao();
     m_nfe.NotasFiscais().Assinar();
     m_nfe.Configuracoes.Certificados.NumeroSerie = QStringLiteral("0FF1CE");
     try {
@@ -320,7 +402,7 @@ TEST_F(WebServicesTest, ConsultationGivesTheStoredKeysProtocolOrNone)
     EXPECT_THROW(m_nfe.Consultar(), EACBrNFeException);
 
     // A document the authority just authorised is found by its key.
-    ASSERT_EQ(Enviar(NFeFixture()), QString());
+    ASSERT_EQ(Enviar(NFeHomologacao()), QString());
     const TNFe& nota = m_nfe.NotasFiscais().Items(0);
     m_nfe.WebServices().Consulta.NFeChave = nota.chave;
     EXPECT_TRUE(m_nfe.Consultar());
@@ -609,7 +691,7 @@ protected:
         Iniciar(QStringLiteral("arquivo:") + m_arquivo);
         // Signed once: each round sends the same document.
         m_nfe.NotasFiscais().Clear();
-        m_nfe.NotasFiscais().Add() = NFeFixture();
+        m_nfe.NotasFiscais().Add() = NFeHomologacao();
         m_nfe.NotasFiscais().Assinar();
         m_assinada = m_nfe.NotasFiscais().Items(0);
     }
@@ -714,7 +796,7 @@ TEST_F(LoteDanificadoTest, DamagedBatchAnswersOverTheExchangeKeepNoProtocolNotGo
 TEST_F(WebServicesTest, AnAuthorisationWithoutItsNumberIsNotTaken)
 {
     Iniciar(QStringLiteral("sem_nprot"));
-    const QString erro = Enviar(NFeFixture());
+    const QString erro = Enviar(NFeHomologacao());
     const TNFe& nota = m_nfe.NotasFiscais().Items(0);
     EXPECT_EQ(erro,
         QStringLiteral("Resposta incompleta da SEFAZ: a autorização da NF-e %1 veio sem o número "

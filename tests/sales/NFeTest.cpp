@@ -11,6 +11,7 @@
 #include "support/Dano.h"
 #include "support/Espera.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -598,7 +599,9 @@ TEST_F(GerarNFeTest, IdentificationEmitterAndAdditionalInformation)
     EXPECT_EQ(n.emit.CNAE, QStringLiteral("5611201"));
     EXPECT_EQ(n.emit.enderEmit.CEP, 1001000);
     EXPECT_EQ(n.emit.enderEmit.UF, QStringLiteral("SP"));
-    EXPECT_EQ(n.dest.xNome, QStringLiteral("CLIENTE DE TESTE"));
+    // Homologation: the authority's fixed text in place of the contact's name.
+    EXPECT_EQ(
+        n.dest.xNome, QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"));
     EXPECT_EQ(n.dest.enderDest.CEP, 1310100);
     EXPECT_EQ(n.autXML, QList<QString> { QStringLiteral("11222333000181") });
     EXPECT_EQ(n.infAdic.infCpl,
@@ -656,6 +659,117 @@ TEST_F(GerarNFeTest, DocumentsOfLayout310PassTheOfficialSchemaOnceSigned)
             ADD_FAILURE() << e.Message().toStdString();
         }
         EXPECT_TRUE(Nota().XML.contains("<Signature"));
+    }
+}
+
+// In homologation the authority takes only its fixed texts as the recipient's name (an
+// NF-e always, an NFC-e when the consumer is named) and as an NFC-e's first item; in
+// production the contact's name and the items' descriptions go out as they are.
+TEST_F(GerarNFeTest, HomologationDocumentsCarryTheAuthoritysFixedTexts)
+{
+    const QString nome
+        = QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+    const QString primeiroItem
+        = QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+    const QString cliente = QStringLiteral("CLIENTE DE TESTE");
+    const QString prato = QStringLiteral("PRATO FEITO COM ARROZ FEIJAO E BIFE ACEBOLADO");
+    const QString sobremesa = QStringLiteral("PUDIM");
+    PedidoNFe doisItens;
+    doisItens.itens = { ItemNFe {}, ItemNFe { .descricao = "PUDIM" } };
+    doisItens.pagamentos = { PagamentoNFe { .valor = 20 } };
+    PedidoNFe semDocumento = doisItens;
+    semDocumento.cnpjcpf = "";
+    PedidoNFe primeiroCancelado = doisItens;
+    primeiroCancelado.itens[0].cancelado = "S";
+    const struct {
+        const char* nome;
+        int ambiente; // sAmbiente: 0 production, otherwise homologation
+        PedidoNFe pedido;
+        bool nfce;
+        QString dest; // expected recipient name
+        QStringList itens; // expected descriptions, in item order
+    } casos[] = {
+        { "nfe_homologation", 1, doisItens, false, nome, { prato, sobremesa } },
+        { "nfe_production", 0, doisItens, false, cliente, { prato, sobremesa } },
+        { "nfce_homologation_named_consumer", 1, doisItens, true, nome,
+            { primeiroItem, sobremesa } },
+        { "nfce_homologation_no_document", 1, semDocumento, true, QString(),
+            { primeiroItem, sobremesa } },
+        // The first item written is the first one not cancelled.
+        { "nfce_homologation_first_cancelled", 1, primeiroCancelado, true, nome, { primeiroItem } },
+        { "nfce_production", 0, doisItens, true, cliente, { prato, sobremesa } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DmTrevolo->sAmbiente = c.ambiente;
+        Enderecos("https://127.0.0.1:1/ws");
+        Gera(c.pedido, c.nfce, 0);
+        TNFe& n = Nota();
+        EXPECT_EQ(n.ide.tpAmb, c.ambiente == 0 ? 1 : 2);
+        QStringList itens;
+        for (const TNFeDet& d : n.det)
+            itens << d.prod.xProd;
+        EXPECT_EQ(itens, c.itens);
+        const QByteArray xml = Xml();
+        if (c.dest.isEmpty()) {
+            EXPECT_FALSE(xml.contains("<dest>")) << xml.constData();
+        } else {
+            EXPECT_TRUE(
+                xml.contains("<dest><CPF>12345678909</CPF><xNome>" + c.dest.toUtf8() + "</xNome>"))
+                << xml.constData();
+        }
+        // Nothing else of the order changes: the contact keeps its name.
+        EXPECT_EQ(Texto(QStringLiteral("select nome from contato where id = %1").arg(kClienteNFe)),
+            cliente);
+    }
+}
+
+// A document built in homologation is authorised by the simulated authority, which
+// refuses a real recipient's name (598) or an NFC-e's real first item (373): its schema,
+// signature and the NFC-e's QR code go with the fixed texts.
+TEST_F(GerarNFeTest, HomologationDocumentsAreAuthorised)
+{
+    Iniciar();
+    int lote = 0;
+    for (const bool nfce : { false, true }) {
+        SCOPED_TRACE(nfce ? "nfce" : "nfe");
+        PedidoNFe p;
+        if (nfce)
+            p.pagamentos = { PagamentoNFe {} };
+        Gera(p, nfce, 0);
+        try {
+            EXPECT_TRUE(Componente().Enviar(QString::number(++lote), false));
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        EXPECT_EQ(Nota().protNFe.cStat, 100);
+        if (!nfce)
+            continue;
+        // The QR code of the document as sent: its key, the homologation environment,
+        // the value, the digest of the signature as hex of its text, and the hash of
+        // those parameters followed by the CSC (SHA-1, upper-case hex).
+        const QByteArray xml = Nota().XML;
+        EXPECT_TRUE(xml.contains("<qrCode>")) << xml.constData();
+        const QString qr = Nota().infNFeSupl.qrCode;
+        const qsizetype inicio = qr.indexOf(u'?') + 1;
+        const qsizetype fim = qr.indexOf(QStringLiteral("&cHashQRCode="));
+        ASSERT_GT(inicio, 0) << qr.toStdString();
+        ASSERT_GT(fim, inicio) << qr.toStdString();
+        const QString parametros = qr.mid(inicio, fim - inicio);
+        const qsizetype d = xml.indexOf("<DigestValue>") + 13;
+        const QByteArray digest = xml.mid(d, xml.indexOf("</DigestValue>") - d);
+        EXPECT_TRUE(parametros.startsWith(
+            QStringLiteral("chNFe=") + Nota().chave + QStringLiteral("&nVersao=100&tpAmb=2&")))
+            << parametros.toStdString();
+        EXPECT_TRUE(parametros.contains(QStringLiteral("&vNF=10.00&")));
+        EXPECT_TRUE(parametros.contains(
+            QStringLiteral("&digVal=") + QString::fromLatin1(digest.toHex()) + u'&'))
+            << parametros.toStdString();
+        EXPECT_EQ(qr.mid(fim + 13),
+            QString::fromLatin1(QCryptographicHash::hash(
+                (parametros + DmTrevolo->sToken).toUtf8(), QCryptographicHash::Sha1)
+                                    .toHex()
+                                    .toUpper()));
     }
 }
 

@@ -1219,3 +1219,60 @@ TEST(PisCofinsEstabelecimento, ParticipantsUnitsAndItemsInTheFilesOrder)
         (QStringList { "0150 C00001", "0150 C00002", "0150 F00003", "0190 UN", "0190 KG", "0200 1",
             "0200 2", "0200 3" }));
 }
+
+// The EFD-Contribuicoes file holds every block of the layout it declares, in the
+// layout's order: blocks I and P came with version 2.00 (code 003), between F and M and
+// between M and 1. Blocks the builder fills nothing in open without data (indicator 1)
+// and close at once with a count of 2. One component writes the versions in turn, as a
+// user asking for files of several layouts would.
+TEST(PisCofinsBlocos, EveryBlockOfTheDeclaredLayoutInItsOrder)
+{
+    QTemporaryDir saida;
+    ASSERT_TRUE(saida.isValid());
+    TACBrSPEDPisCofins sped;
+    sped.SetPath(saida.path());
+    sped.SetArquivo(QStringLiteral("PISCOFINS.txt"));
+    sped.SetDelimitador(QStringLiteral("|"));
+    sped.SetDT_INI(TDateTime::FromDate(QDate(2024, 3, 1)));
+    sped.SetDT_FIN(TDateTime::FromDate(QDate(2024, 3, 31)));
+    const struct {
+        epc::TACBrVersaoLeiaute versao;
+        const char* codigo;
+        const char* blocos;
+    } casos[] = {
+        { epc::vlVersao201, "004", "0ACDFIMP19" },
+        { epc::vlVersao100, "001", "0ACDFM19" },
+        { epc::vlVersao101, "002", "0ACDFM19" },
+        { epc::vlVersao200, "003", "0ACDFIMP19" },
+        { epc::vlVersao201, "004", "0ACDFIMP19" },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        sped.IniciaGeracao();
+        epc::TRegistro0000* r0000 = sped.Bloco_0()->Registro0000New();
+        r0000->COD_VER = caso.versao;
+        r0000->NOME = QStringLiteral("RESTAURANTE TESTE LTDA");
+        r0000->CNPJ = QStringLiteral("11222333000181");
+        r0000->UF = QStringLiteral("SP");
+        sped.WriteBloco_9();
+        QFile f(saida.filePath(QStringLiteral("PISCOFINS.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = Linhas(f.readAll());
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_EQ(Campos(linhas[0]).value(1), QLatin1String(caso.codigo));
+        QString ordem;
+        for (int i = 0; i < linhas.size(); ++i) {
+            const QStringList c = Campos(linhas[i]);
+            if (!c[0].endsWith(QLatin1String("001")))
+                continue;
+            ordem += c[0].at(0);
+            if (c[0] == QLatin1String("0001") || c[0] == QLatin1String("9001"))
+                continue;
+            EXPECT_EQ(c[1], QStringLiteral("1")) << c[0].toStdString();
+            ASSERT_LT(i + 1, linhas.size());
+            EXPECT_EQ(Campos(linhas[i + 1]),
+                (QStringList { c[0].left(1) + QStringLiteral("990"), QStringLiteral("2") }));
+        }
+        EXPECT_EQ(ordem, QLatin1String(caso.blocos));
+    }
+}

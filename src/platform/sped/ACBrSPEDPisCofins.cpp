@@ -439,7 +439,9 @@ TACBrSPEDPisCofins::TACBrSPEDPisCofins()
     , m_blocoC(this)
     , m_blocoD(this)
     , m_blocoF(this)
+    , m_blocoI(this, u'I')
     , m_blocoM(this)
+    , m_blocoP(this, u'P')
     , m_bloco1(this)
 {
 }
@@ -448,5 +450,15 @@ TACBrSPEDPisCofins::~TACBrSPEDPisCofins() = default;
 
 std::vector<TBlocoSPED*> TACBrSPEDPisCofins::Blocos()
 {
-    return { &m_bloco0, &m_blocoA, &m_blocoC, &m_blocoD, &m_blocoF, &m_blocoM, &m_bloco1 };
+    if (!m_bloco0.Gravado())
+        if (const auto* r0000
+            = static_cast<const epc::TRegistro0000*>(m_bloco0.Ultimo(QStringLiteral("0000"))))
+            m_versao = r0000->COD_VER;
+    // Blocks I and P came with version 2.00 (code 003); from then on every block of the
+    // layout is in the file, in the order 0 A C D F I M P 1 9, one without data as its
+    // opening with indicator 1 and its closing.
+    if (m_versao < epc::vlVersao200)
+        return { &m_bloco0, &m_blocoA, &m_blocoC, &m_blocoD, &m_blocoF, &m_blocoM, &m_bloco1 };
+    return { &m_bloco0, &m_blocoA, &m_blocoC, &m_blocoD, &m_blocoF, &m_blocoI, &m_blocoM, &m_blocoP,
+        &m_bloco1 };
 }

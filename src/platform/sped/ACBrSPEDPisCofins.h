@@ -585,6 +585,17 @@ public:
     TRegistroF550* RegistroF550New() { return NovoFilho<TRegistroF550, TRegistroF010>(); }
 };
 
+// Blocks I (financial institutions, insurers and health plans) and P (the social
+// security contribution on gross revenue): the store has neither, so they only open
+// and close, without data, in the layouts that have them.
+class TBlocoSemDados : public TBlocoSPED {
+public:
+    TBlocoSemDados(TACBrSPEDBase* dono, QChar letra)
+        : TBlocoSPED(dono, letra, { QString(letra) + QStringLiteral("001") })
+    {
+    }
+};
+
 class TBloco_M : public TBlocoSPED {
 public:
     explicit TBloco_M(TACBrSPEDBase* dono)
@@ -628,6 +639,9 @@ private:
     epc::TBloco_C m_blocoC;
     epc::TBloco_D m_blocoD;
     epc::TBloco_F m_blocoF;
+    epc::TBlocoSemDados m_blocoI;
     epc::TBloco_M m_blocoM;
+    epc::TBlocoSemDados m_blocoP;
     epc::TBloco_1 m_bloco1;
+    epc::TACBrVersaoLeiaute m_versao = epc::vlVersao100; // of the file's 0000
 };

@@ -10,6 +10,8 @@
 // sem_nprot (authorisations without their protocol number), outra_chave (a consultation
 // answered with the protocol of another key), arquivo:<FILE> (every request answered
 // with the bytes FILE holds when it comes, as they are: damaged answers).
+// A homologation document whose recipient's name, or NFC-e first item, is not the
+// authority's fixed text is refused (598, 373), as the real authority does.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -270,12 +272,46 @@ private:
             }
             xmlNodePtr assinatura = Achar(n, "Signature");
             lote.notas.append({ id, Texto(assinatura, "DigestValue"),
-                AssinaturaConfere("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nfe) });
+                AssinaturaConfere("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nfe),
+                RegraHomologacao(n) });
         }
         const QString nRec = QStringLiteral("35100000%1").arg(++m_recibos, 7, 10, QLatin1Char('0'));
         m_lotes.insert(nRec, lote);
         return Ret("retEnviNFe", 103, "Lote recebido com sucesso", QByteArray(),
             "<infRec><nRec>" + nRec.toLatin1() + "</nRec><tMed>1</tMed></infRec>");
+    }
+
+    // A document of the homologation environment names no real customer and no real
+    // sale: the recipient's name (always in an NF-e, when given in an NFC-e) and an
+    // NFC-e's first item carry the authority's fixed texts. 0 when the rule holds.
+    static int RegraHomologacao(xmlNodePtr nfe)
+    {
+        xmlNodePtr ide = Achar(nfe, "ide");
+        if (Texto(ide, "tpAmb") != QLatin1String("2"))
+            return 0;
+        const bool nfce = Texto(ide, "mod") == QLatin1String("65");
+        xmlNodePtr dest = Achar(nfe, "dest");
+        const bool temNome = dest && Achar(dest->children, "xNome");
+        if ((!nfce || temNome)
+            && Texto(dest, "xNome")
+                != QLatin1String("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"))
+            return 598;
+        if (!nfce)
+            return 0;
+        for (xmlNodePtr det = Achar(nfe, "det"); det; det = det->next) {
+            if (!Nome(det, "det"))
+                continue;
+            xmlChar* n = xmlGetProp(det, BAD_CAST "nItem");
+            const bool primeiro = n && xmlStrEqual(n, BAD_CAST "1");
+            xmlFree(n);
+            if (primeiro)
+                return Texto(det, "xProd")
+                        == QLatin1String(
+                            "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
+                    ? 0
+                    : 373;
+        }
+        return 373;
     }
 
     QByteArray RetAutorizacao(const QString& nRec)
@@ -303,6 +339,15 @@ private:
                 xMotivo = cStat == 204 ? "Rejeição: Duplicidade de NF-e"
                     : cStat == 297     ? "Rejeição: Assinatura difere do calculado"
                                        : "Rejeição";
+            } else if (nota.homologacao == 598) {
+                cStat = 598;
+                xMotivo = "Rejeição: NF-e emitida em ambiente de homologação com Razão Social "
+                          "do destinatário diferente de NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO "
+                          "- SEM VALOR FISCAL";
+            } else if (nota.homologacao == 373) {
+                cStat = 373;
+                xMotivo = "Rejeição: Descrição do primeiro item diferente de NOTA FISCAL EMITIDA "
+                          "EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
             } else if (m_config.chaves.contains(nota.chave)) {
                 cStat = 204;
                 xMotivo = "Rejeição: Duplicidade de NF-e";
@@ -342,6 +387,7 @@ private:
         QString chave;
         QString digest;
         bool assinaturaOk = false;
+        int homologacao = 0; // the homologation rule's rejection, 0 when it holds
     };
     struct Lote {
         QList<Nota> notas;
