@@ -94,6 +94,11 @@ struct CasoConta {
     QStringList conta; // status, cents paid, whether it has a settlement date
 };
 
+std::ostream& operator<<(std::ostream& os, const CasoConta& c)
+{
+    return os << c.nome;
+}
+
 class ContaDoisTerminais : public DoisTerminaisCadastroTest,
                            public ::testing::WithParamInterface<CasoConta> { };
 

@@ -148,17 +148,7 @@ TEST_F(DoisCaixasPosto, ARegisterNeverTakesTheSaleAnotherIsMaking)
     ASSERT_TRUE(caixa1 && caixa2);
     ASSERT_EQ(Comando(*caixa1, QStringLiteral("para AbreCupom 1")), QStringLiteral("ok"));
 
-    caixa1->Envia(QStringLiteral("pendentes"));
-    caixa1->Entrega();
-    ASSERT_TRUE(ChegouAoComando()) << "register 001 never reached the opening of its coupon";
-    EXPECT_EQ(Comando(*caixa2, QStringLiteral("pendentes")), QStringLiteral("ok"))
-        << m_mensagens.join(u'\n').toStdString();
-    EXPECT_EQ(m_mensagens, QStringList());
-    SegueDoComando();
-    QStringList mensagens1;
-    EXPECT_EQ(caixa1->Resultado(mensagens1), QStringLiteral("ok"))
-        << mensagens1.join(u'\n').toStdString();
-    EXPECT_EQ(mensagens1, QStringList());
+    ASSERT_NO_FATAL_FAILURE(NoMeioDoOutro(*caixa1, *caixa2, QStringLiteral("pendentes")));
     caixa1.reset();
     caixa2.reset();
 

@@ -399,17 +399,7 @@ protected:
         ASSERT_TRUE(caixa1);
         ASSERT_EQ(Comando(*caixa1, QStringLiteral("para AbreCupom 1")), QStringLiteral("ok"));
 
-        caixa1->Envia(comando);
-        caixa1->Entrega();
-        ASSERT_TRUE(ChegouAoComando()) << "register 001 never reached the opening of its coupon";
-        EXPECT_EQ(Comando(*caixa2, comando), QStringLiteral("ok"))
-            << m_mensagens.join(u'\n').toStdString();
-        EXPECT_EQ(m_mensagens, QStringList());
-        SegueDoComando();
-        QStringList mensagens1;
-        EXPECT_EQ(caixa1->Resultado(mensagens1), QStringLiteral("ok"))
-            << mensagens1.join(u'\n').toStdString();
-        EXPECT_EQ(mensagens1, QStringList());
+        NoMeioDoOutro(*caixa1, *caixa2, comando);
     }
 
     std::unique_ptr<QTemporaryDir> m_pasta;
@@ -711,6 +701,11 @@ struct CasoDoisCaixas {
     QStringList cupons1;
     QStringList cupons2;
 };
+
+std::ostream& operator<<(std::ostream& os, const CasoDoisCaixas& c)
+{
+    return os << c.nome;
+}
 
 class DoisCaixasPendentes : public Interrompido,
                             public ::testing::WithParamInterface<CasoDoisCaixas> { };

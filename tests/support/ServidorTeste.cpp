@@ -61,3 +61,19 @@ void ServidorTeste::SegueDoComando()
     Sql(QStringLiteral(
         "execute block as declare n bigint; begin n = gen_id(g_teste_segue, 1); end"));
 }
+
+void ServidorTeste::NoMeioDoOutro(
+    TerminalRemoto& primeiro, TerminalRemoto& segundo, const QString& comando)
+{
+    primeiro.Envia(comando);
+    primeiro.Entrega();
+    ASSERT_TRUE(ChegouAoComando()) << "the first terminal never reached its printer command";
+    EXPECT_EQ(Comando(segundo, comando), QStringLiteral("ok"))
+        << m_mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(m_mensagens, QStringList());
+    SegueDoComando();
+    QStringList mensagens;
+    EXPECT_EQ(primeiro.Resultado(mensagens), QStringLiteral("ok"))
+        << mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(mensagens, QStringList());
+}

@@ -35,6 +35,11 @@ protected:
     static void CriaParadaNoComando();
     [[nodiscard]] static bool ChegouAoComando();
     static void SegueDoComando();
+    // The turn the stop makes certain: `primeiro`, armed with "para <command> <n>",
+    // runs `comando` and is held at that printer command (failing the test when it
+    // never gets there); `segundo` runs the same command to its end; then the first
+    // goes on. Both must answer "ok" and show nothing.
+    void NoMeioDoOutro(TerminalRemoto& primeiro, TerminalRemoto& segundo, const QString& comando);
 
     QString m_banco;
     std::unique_ptr<TSQLConnection> m_conexao;
