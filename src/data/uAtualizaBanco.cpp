@@ -2,6 +2,7 @@
 // relies on, merging the rows that would break them first and saying what it merged.
 #include "data/uAtualizaBanco.h"
 
+#include "ScriptCombustivel.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "rtl/Currency.h"
@@ -9,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -22,6 +24,7 @@ struct TChave {
 const TChave kChaveA2 { "PAF_REGISTRO_A2", "UQ_PAF_REGISTRO_A2_DIA",
     "DATA_MOVIMENTO, DESCRICAO, COD_TIPO" };
 const TChave kChaveEstoque { "ESTOQUE", "UQ_ESTOQUE_PRODUTO_EMPRESA", "IDPRODUTO, IDEMPRESA" };
+const TChave kChave60M { "REGISTRO60M", "UQ_REGISTRO60M_SERIE_CRZ", "SERIAECF, CONTADOR_REDUCAO" };
 
 bool TemChave(const TChave& chave)
 {
@@ -305,6 +308,193 @@ void UnificaEstoque(QStringList& relatorio)
     }
 }
 
+// One reduction stored twice (two registers storing the printer's last reduction at
+// once, or a run storing it again): each copy has its own totalizer lines. The copy
+// with the most lines stays (the lowest ID among equals); a line of another copy with
+// the same code and total as one of the kept copy is that line again and goes; any
+// other line is moved onto the kept copy (restamped with its header), so no total is
+// lost, and the message asks for the reduction to be checked.
+void Unifica60M(TDmTrevolo& dm, QStringList& relatorio)
+{
+    QList<QPair<QString, int>> grupos;
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << QStringLiteral("select r.seriaecf, r.contador_reducao from registro60m r")
+                << QStringLiteral("where r.seriaecf is not null and r.contador_reducao is not "
+                                  "null")
+                << QStringLiteral("group by r.seriaecf, r.contador_reducao having count(*) > 1")
+                << QStringLiteral("order by r.seriaecf, r.contador_reducao");
+        for (q.Open(); !q.Eof(); q.Next())
+            grupos.append({ q.Fields(0)->AsString(), q.Fields(1)->AsInteger() });
+    }
+    TClientDataSet* linhas60A = dm.Cds60A.get();
+    for (const auto& [serie, crz] : grupos) {
+        QString linha;
+        const auto unidade = [&] {
+            QList<int> ids;
+            {
+                TSQLQuery q;
+                q.SetSQLConnection(gConexao);
+                q.SQL() << QStringLiteral("select r.id from registro60m r")
+                        << QStringLiteral("where r.seriaecf = :pSerie and r.contador_reducao = "
+                                          ":pCRZ")
+                        << QStringLiteral("order by r.id") << QStringLiteral("with lock");
+                q.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+                q.ParamByName(QStringLiteral("pCRZ"))->SetAsInteger(crz);
+                for (q.Open(); !q.Eof(); q.Next())
+                    ids << q.Fields(0)->AsInteger();
+            }
+            if (ids.size() < 2)
+                return true; // merged meanwhile
+            // Each copy's lines, as code and total, by line ID.
+            QHash<int, QList<QPair<int, QString>>> linhas;
+            {
+                TSQLQuery q;
+                q.SetSQLConnection(gConexao);
+                q.SQL() << QStringLiteral("select a.id, coalesce(a.aliquota_trib, ''), "
+                                          "a.totalizador from registro60a a")
+                        << QStringLiteral("where a.id_reg60m = :pID order by a.id")
+                        << QStringLiteral("with lock");
+                for (const int id : std::as_const(ids)) {
+                    q.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+                    for (q.Open(); !q.Eof(); q.Next())
+                        linhas[id].append({ q.Fields(0)->AsInteger(),
+                            q.Fields(1)->AsString() + u'|'
+                                + (q.Fields(2)->IsNull() ? QString()
+                                                         : FormatFloat(QStringLiteral("0.00"),
+                                                             q.Fields(2)->AsFloat())) });
+                    q.Close();
+                }
+            }
+            int fica = ids.first();
+            for (const int id : std::as_const(ids))
+                if (linhas.value(id).size() > linhas.value(fica).size())
+                    fica = id;
+            QStringList partes;
+            for (const int id : std::as_const(ids)) {
+                const qsizetype n = linhas.value(id).size();
+                partes << QStringLiteral("ID %1: %2 %3")
+                              .arg(id)
+                              .arg(n)
+                              .arg(n == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"));
+            }
+
+            TSQLQuery apaga60A;
+            apaga60A.SetSQLConnection(gConexao);
+            apaga60A.SQL() << QStringLiteral("delete from registro60a where id = :pID");
+            TSQLQuery apaga60M;
+            apaga60M.SetSQLConnection(gConexao);
+            apaga60M.SQL() << QStringLiteral("delete from registro60m where id = :pID");
+            int movidas = 0;
+            for (const int id : std::as_const(ids)) {
+                if (id == fica)
+                    continue;
+                // Each kept line answers for one copy of it in each other copy.
+                QStringList daFicante;
+                for (const auto& l : linhas.value(fica))
+                    daFicante << l.second;
+                QList<int> moveis;
+                for (const auto& [idLinha, valor] : linhas.value(id)) {
+                    if (daFicante.removeOne(valor)) {
+                        apaga60A.ParamByName(QStringLiteral("pID"))->SetAsInteger(idLinha);
+                        apaga60A.ExecSQL();
+                    } else {
+                        moveis << idLinha;
+                    }
+                }
+                if (!moveis.isEmpty()) {
+                    if (!dm.Dados_60M(fica))
+                        return false;
+                    dm.Dados_60A(id);
+                    for (linhas60A->First(); !linhas60A->Eof(); linhas60A->Next()) {
+                        linhas60A->Edit();
+                        linhas60A->FieldByName(QStringLiteral("ID_REG60M"))->SetAsInteger(fica);
+                        linhas60A->Post();
+                    }
+                    if (!GravaDados(linhas60A))
+                        return false;
+                    movidas += moveis.size();
+                }
+                apaga60M.ParamByName(QStringLiteral("pID"))->SetAsInteger(id);
+                apaga60M.ExecSQL();
+            }
+            linha = QStringLiteral("Redução Z nº %1 do ECF %2: %3 registros (%4) unidos no ID %5")
+                        .arg(crz)
+                        .arg(serie)
+                        .arg(ids.size())
+                        .arg(partes.join(QStringLiteral("; ")))
+                        .arg(fica);
+            if (movidas == 0)
+                linha += u'.';
+            else if (movidas == 1)
+                linha += QStringLiteral(", para onde foi movida 1 linha diferente. Confira esta "
+                                        "redução.");
+            else
+                linha += QStringLiteral(", para onde foram movidas %1 linhas diferentes. Confira "
+                                        "esta redução.")
+                             .arg(movidas);
+            return true;
+        };
+        const auto desfaz = [linhas60A] {
+            if (!linhas60A->Active())
+                return;
+            linhas60A->Cancel();
+            linhas60A->CancelUpdates();
+        };
+        if (!ExecutaUnidade(unidade, desfaz))
+            throw EDatabaseError(
+                QStringLiteral("Não foi possível unir as reduções Z nº %1 do ECF %2.")
+                    .arg(crz)
+                    .arg(serie));
+        if (!linha.isEmpty())
+            relatorio << linha;
+    }
+}
+
+// White space aside, as the engine keeps a body and as the script writes it.
+QString SemEspacos(const QString& texto)
+{
+    return texto.simplified();
+}
+
+// The procedures of the fuel script that changed since databases were made: each is
+// made again from this version's script whenever the body the database holds differs.
+void AtualizaProcedimentos(QStringList& relatorio)
+{
+    const QString script = QString::fromUtf8(kScriptCombustivel);
+    for (const char* nome : { "PROC_RETORNA_REMANECENTE", "PROC_GRAVA_PERDA_COMUNICA_BC" }) {
+        const QRegularExpression definicao(QStringLiteral("CREATE PROCEDURE %1\\b(.*?\\n)AS\\n"
+                                                          "(.*?\\nEND)\\^")
+                                               .arg(QLatin1String(nome)),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = definicao.match(script);
+        if (!m.hasMatch())
+            throw EDatabaseError(QStringLiteral("O procedimento %1 não está no script do banco.")
+                                     .arg(QLatin1String(nome)));
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL() << QStringLiteral("select p.rdb$procedure_source from rdb$procedures p")
+                << QStringLiteral("where p.rdb$procedure_name = :pNome");
+        q.ParamByName(QStringLiteral("pNome"))->SetAsString(QLatin1String(nome));
+        q.Open();
+        const bool igual
+            = !q.IsEmpty() && SemEspacos(q.Fields(0)->AsString()) == SemEspacos(m.captured(2));
+        q.Close();
+        if (igual)
+            continue;
+        try {
+            gConexao->ExecuteDirect(QStringLiteral("create or alter procedure %1%2AS\n%3")
+                                        .arg(QLatin1String(nome), m.captured(1), m.captured(2)));
+            relatorio << QStringLiteral("Procedimento %1 atualizado.").arg(QLatin1String(nome));
+        } catch (const EDatabaseError& erro) {
+            relatorio << QStringLiteral("Não foi possível atualizar o procedimento %1: %2 "
+                                        "Execute a atualização novamente.")
+                             .arg(QLatin1String(nome), erro.Message());
+        }
+    }
+}
+
 } // namespace
 
 QStringList AtualizaBanco(TDmTrevolo& dm)
@@ -320,6 +510,11 @@ QStringList AtualizaBanco(TDmTrevolo& dm)
     }
     if (!TemIndice(kIndice60A))
         CriaIndice(kIndice60A, relatorio);
+    if (!TemChave(kChave60M)) {
+        Unifica60M(dm, relatorio);
+        CriaChave(kChave60M, relatorio);
+    }
     CriaGeradorTamanho(relatorio);
+    AtualizaProcedimentos(relatorio);
     return relatorio;
 }

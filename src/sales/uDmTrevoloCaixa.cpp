@@ -200,10 +200,11 @@ bool TDmTrevolo::VerificaCaixaAberto(QString& NomeOperador, TDateTime& DataCaixa
     NomeOperador.clear();
     TSQLQuery qry;
     qry.SetSQLConnection(gConexao);
+    // A register stays open whatever became of its operator's user row: without one
+    // the name is empty, never the register taken for closed.
     qry.SQL() << QStringLiteral("select c.data_abertura,c.idoperador,u.usuario")
-              << QStringLiteral("from caixa c, usuarios u")
-              << QStringLiteral("where c.idoperador = u.id")
-              << QStringLiteral("and c.data_fechamento is null")
+              << QStringLiteral("from caixa c left join usuarios u on c.idoperador = u.id")
+              << QStringLiteral("where c.data_fechamento is null")
               << QStringLiteral("and c.caixa = ") + ParametroTexto(QStringLiteral("pCaixa"));
     qry.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
     qry.Open();

@@ -214,18 +214,37 @@ void TDmTrevolo::CdsContasBeforePost(TDataSet* DataSet)
 
 void TDmTrevolo::CdsContasBeforeApplyUpdates(TDataSet* DataSet)
 {
-    if (sProcessoQui != 1)
+    if (sProcessoQui != 1 && sRemoveQui != 1)
         return;
-    // Two terminals may settle the same account from what each read before the other
-    // saved. The row is locked for the save and settled only if it still is open:
-    // the other terminal waits here, meets the settlement committed meanwhile when its
-    // save runs again, and is told, so there is one cash movement and one remainder.
+    // Two terminals may settle, or reverse, the same account from what each read before
+    // the other saved. The row is locked for the save: the other terminal waits here,
+    // meets what was committed meanwhile when its save runs again, and is told, so
+    // there is one cash movement (and one remainder) per settlement and per reversal.
     const int id = Campo(DataSet, "ID")->AsInteger();
-    const auto conta = Trava({ QStringLiteral("select c.status from contas c"),
+    const auto conta = Trava({ QStringLiteral("select c.status, c.data_quit, c.valor_quitato"),
+                                 QStringLiteral("from contas c"),
                                  QStringLiteral("where c.id = :pID"), QStringLiteral("with lock") },
         [id](TSQLQuery& q) { Param(q, "pID")->SetAsInteger(id); });
-    if (!conta->IsEmpty() && conta->Fields(0)->AsInteger() == 1)
-        throw EDatabaseError(QStringLiteral("Esta conta já foi quitada em outro terminal."));
+    if (conta->IsEmpty())
+        return;
+    if (sProcessoQui == 1) {
+        if (conta->Fields(0)->AsInteger() == 1)
+            throw EDatabaseError(QStringLiteral("Esta conta já foi quitada em outro terminal."));
+        return;
+    }
+    // A reversal writes the settlement's columns back to unsettled. When the stored row
+    // holds already what this save would write there, another terminal reversed it
+    // after this one read it: a second reversal would book the money out twice.
+    const auto igual = [](TField* gravado, TField* novo) {
+        if (gravado->IsNull() || novo->IsNull())
+            return gravado->IsNull() == novo->IsNull();
+        return gravado->AsString() == novo->AsString();
+    };
+    if (igual(conta->Fields(0), Campo(DataSet, "STATUS"))
+        && igual(conta->Fields(1), Campo(DataSet, "DATA_QUIT"))
+        && igual(conta->Fields(2), Campo(DataSet, "VALOR_QUITATO")))
+        throw EDatabaseError(
+            QStringLiteral("A quitação desta conta já foi estornada em outro terminal."));
 }
 
 void TDmTrevolo::CdsContasAfterApplyUpdates(TDataSet* DataSet)

@@ -5,6 +5,7 @@
 #include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
+#include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
@@ -236,6 +237,32 @@ TField* Campo(TDataSet* ds, const char* nome)
 
 bool TDmTrevolo::AbrePedidoPendente(int pIDPedido)
 {
+    // Another register may be selling this order right now: it listed it too, and
+    // writes its coupon's number only once its printer opened the coupon. The order is
+    // taken for this register and printer under the row's lock, and only while it has
+    // no coupon and no other register has taken it; the other register then passes it
+    // over. One this register took before (a run that died before its coupon) is taken
+    // again; giving it back (DevolvePedidoPendente) frees it for any register.
+    TACBrECF& ecf = *DmAcBr->ACBrECF1;
+    const QString serie = gEmiteNFCe != 0 && !ecf.Ativo() ? QString() : ecf.NumSerie();
+    bool tomado = false;
+    const bool executou = ExecutaUnidade([&] {
+        TSQLQuery toma;
+        toma.SetSQLConnection(gConexao);
+        toma.SQL() << QStringLiteral(
+            "update pedido p set p.caixa = :pCaixa, p.numserieecf = :pSerie")
+                   << QStringLiteral("where p.id = :pID and coalesce(p.coo, 0) = 0")
+                   << QStringLiteral("and coalesce(p.cancelado, 'N') = 'N'")
+                   << QStringLiteral("and (coalesce(p.numserieecf, '') = ''")
+                   << QStringLiteral("or (p.numserieecf = :pSerie and p.caixa = :pCaixa))");
+        toma.ParamByName(QStringLiteral("pCaixa"))->SetAsString(PAFECF->gCaixa);
+        toma.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+        toma.ParamByName(QStringLiteral("pID"))->SetAsInteger(pIDPedido);
+        tomado = toma.ExecSQL() > 0;
+        return true;
+    });
+    if (!executou || !tomado)
+        return false;
     Dados_Pedido(pIDPedido, 0);
     Dados_PedidoItens(pIDPedido);
     Dados_PedidoFP(pIDPedido, false);
@@ -346,9 +373,15 @@ bool TDmTrevolo::LocalizaCancelaPrevendaPendente(TDateTime pData)
         if (Campo(abertas, "DATA_PEDIDO")->AsDateTime().Value() <= pData.Value())
             ids << Campo(abertas, "ID")->AsInteger();
     for (const int idPedido : ids) {
-        if (!AbrePedidoPendente(idPedido)
-            || Campo(pedido, "CONFIRMADA")->AsString() != QLatin1String("S"))
+        if (!AbrePedidoPendente(idPedido))
             continue;
+        // One not confirmed is not sold here: it goes back for any register.
+        if (Campo(pedido, "CONFIRMADA")->AsString() != QLatin1String("S")) {
+            if (!ExecutaUnidade([this] { return DevolvePedidoPendente(); },
+                    [pedido] { DescartaAlteracoes(pedido); }))
+                return false;
+            continue;
+        }
 
         TVendaCupom venda;
         venda.AntesDoItem = [this] { return RegravaItemPedido(); };

@@ -1,10 +1,7 @@
 // Two registers on one Firebird server: two processes of the project (pdv_terminal) add
 // to the same shared totals at the same instant, try after try, and every total must
 // come out as the sum of what each added, with no row made twice and no refusal shown.
-#include "db/SqlExpr.h"
-#include "support/DatabaseFixture.h"
-#include "support/FirebirdServer.h"
-#include "support/TerminalRemoto.h"
+#include "support/ServidorTeste.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,40 +11,25 @@
 
 namespace {
 
-class DoisCaixasTest : public ::testing::Test {
+class DoisCaixasTest : public ServidorTeste {
 protected:
     void SetUp() override
     {
-        const QString nome
-            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-            + QStringLiteral(".GDB");
-        QString banco;
-        ASSERT_NO_THROW(banco = FirebirdServer::Instance().TemplateCopy(nome));
-        m_conexao = DatabaseFixture::Connect(banco);
+        ServidorTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* tabela : { "paf_registro_a2", "movimento_est", "estoque", "produtos" })
             Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
-        m_a = std::make_unique<TerminalRemoto>(QStringLiteral(PELK_PDV_TERMINAL), banco);
-        m_b = std::make_unique<TerminalRemoto>(QStringLiteral(PELK_PDV_TERMINAL), banco);
-        ASSERT_TRUE(m_a->Pronto());
-        ASSERT_TRUE(m_b->Pronto());
+        m_a = Terminal(QStringLiteral(PELK_PDV_TERMINAL));
+        m_b = Terminal(QStringLiteral(PELK_PDV_TERMINAL));
+        ASSERT_TRUE(m_a && m_b);
     }
 
     void TearDown() override
     {
         m_a.reset();
         m_b.reset();
-        m_conexao.reset();
-    }
-
-    void Sql(const QString& comando) { m_conexao->ExecuteDirect(comando); }
-
-    double Numero(const QString& sql)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(m_conexao.get());
-        q.SQL() << sql;
-        q.Open();
-        return q.IsEmpty() || q.Fields(0)->IsNull() ? 0 : q.Fields(0)->AsFloat();
+        ServidorTeste::TearDown();
     }
 
     // Both registers run their command at the same instant; both must have saved it
@@ -80,7 +62,6 @@ protected:
         EXPECT_EQ(b, QStringLiteral("ok"));
     }
 
-    std::unique_ptr<TSQLConnection> m_conexao;
     std::unique_ptr<TerminalRemoto> m_a;
     std::unique_ptr<TerminalRemoto> m_b;
 };

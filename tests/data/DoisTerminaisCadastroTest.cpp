@@ -2,10 +2,7 @@
 // registering what only one of them may register: a size number, the settlement of an
 // account. The terminals meet by their answers: each has read what it will write
 // before the other saves, as two tills whose users fill in a window at the same time.
-#include "db/SqlExpr.h"
-#include "support/DatabaseFixture.h"
-#include "support/FirebirdServer.h"
-#include "support/TerminalRemoto.h"
+#include "support/ServidorTeste.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -15,48 +12,25 @@
 
 namespace {
 
-class DoisTerminaisCadastroTest : public ::testing::Test {
+class DoisTerminaisCadastroTest : public ServidorTeste {
 protected:
     void SetUp() override
     {
-        const QString nome
-            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-            + QStringLiteral(".GDB");
-        QString banco;
-        ASSERT_NO_THROW(banco = FirebirdServer::Instance().TemplateCopy(nome));
-        m_conexao = DatabaseFixture::Connect(banco);
+        ServidorTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* tabela : { "produto_tamanho", "contas", "caixa_mov", "caixa", "usuarios" })
             Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
-        m_a = std::make_unique<TerminalRemoto>(QStringLiteral(PELK_PDV_TERMINAL), banco);
-        m_b = std::make_unique<TerminalRemoto>(QStringLiteral(PELK_PDV_TERMINAL), banco);
-        ASSERT_TRUE(m_a->Pronto());
-        ASSERT_TRUE(m_b->Pronto());
+        m_a = Terminal(QStringLiteral(PELK_PDV_TERMINAL));
+        m_b = Terminal(QStringLiteral(PELK_PDV_TERMINAL));
+        ASSERT_TRUE(m_a && m_b);
     }
 
     void TearDown() override
     {
         m_a.reset();
         m_b.reset();
-        m_conexao.reset();
-    }
-
-    void Sql(const QString& comando) { m_conexao->ExecuteDirect(comando); }
-
-    QStringList Linhas(const QString& sql)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(m_conexao.get());
-        q.SQL() << sql;
-        q.Open();
-        QStringList linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << q.Fields(i)->AsString();
-            linhas << campos.join(u'|');
-        }
-        q.Close();
-        return linhas;
+        ServidorTeste::TearDown();
     }
 
     // The terminal's answer to one command, with the boxes it showed.
@@ -74,7 +48,6 @@ protected:
         return r;
     }
 
-    std::unique_ptr<TSQLConnection> m_conexao;
     std::unique_ptr<TerminalRemoto> m_a;
     std::unique_ptr<TerminalRemoto> m_b;
 };
@@ -106,13 +79,32 @@ TEST_F(DoisTerminaisCadastroTest, TwoTerminalsNeverGetTheSameSizeNumber)
         QStringList { QStringLiteral("60|60") });
 }
 
-// Receivable 9001 of 100,00 is open in both terminals, each about to take 60,00 of it. The
-// first save settles it: one cash movement of 60,00 into register 001 and one remainder
-// of 100 - 60 = 40,00. The other terminal is told the account was settled meanwhile
-// and writes nothing: whether it saves after the first one (in turn) or at the same
-// instant, when it waits for the first one's lock.
-TEST_F(DoisTerminaisCadastroTest, AnAccountIsSettledOnceFromTwoTerminals)
+// Receivable 9001 of 100,00, register 001 open today. Both terminals read the account
+// and fill in the same change before either saves; the first save is the one that
+// counts, the other terminal is told and writes nothing, whether it saves after the
+// first one (in turn) or at the same instant, when it waits for the first one's lock.
+struct CasoConta {
+    const char* nome;
+    bool quitada; // settled before with 60,00, its remainder 9002 of 40,00 standing
+    const char* abre;
+    const char* grava;
+    const char* mensagem;
+    QStringList movimento; // dc and cents of the register's movements
+    QStringList restante; // cents and status of the rows split from 9001
+    QStringList conta; // status, cents paid, whether it has a settlement date
+};
+
+std::ostream& operator<<(std::ostream& os, const CasoConta& c)
 {
+    return os << c.nome;
+}
+
+class ContaDoisTerminais : public DoisTerminaisCadastroTest,
+                           public ::testing::WithParamInterface<CasoConta> { };
+
+TEST_P(ContaDoisTerminais, OnlyTheFirstSaveCounts)
+{
+    const CasoConta& caso = GetParam();
     for (const bool mesmoInstante : { false, true }) {
         SCOPED_TRACE(mesmoInstante ? "same_instant" : "in_turn");
         for (const char* tabela : { "contas", "caixa_mov", "caixa", "usuarios" })
@@ -122,34 +114,54 @@ TEST_F(DoisTerminaisCadastroTest, AnAccountIsSettledOnceFromTwoTerminals)
                            "idempresa) values (1, current_date, '001', 3, 7, 1)"));
         Sql(QStringLiteral("insert into contas (id, idcontato, idpedido, tipo, numconta, serie, "
                            "data_venc, valor_conta, valor_desconto, valor_acrescimo, juros, "
-                           "multa, valor_quitato, status, idempresa) values (9001, 5, 42, 0, "
-                           "'0000000042', 1, '2026-03-31', 100, 0, 0, 0, 0, 0, 0, 1)"));
-        ASSERT_EQ(Pede(*m_a, QStringLiteral("conta abre 9001 60")), QStringLiteral("ok"));
-        ASSERT_EQ(Pede(*m_b, QStringLiteral("conta abre 9001 60")), QStringLiteral("ok"));
+                           "multa, valor_quitato, data_quit, status, idempresa) values (9001, 5, "
+                           "42, 0, '0000000042', 1, '2026-03-31', 100, 0, 0, 0, 0, %1, %2, %3, "
+                           "1)")
+                .arg(caso.quitada ? QStringLiteral("60") : QStringLiteral("0"),
+                    caso.quitada ? QStringLiteral("current_date") : QStringLiteral("null"),
+                    caso.quitada ? QStringLiteral("1") : QStringLiteral("0")));
+        if (caso.quitada)
+            Sql(QStringLiteral("insert into contas (id, idcontato, idpedido, tipo, numconta, "
+                               "serie, valor_conta, status, idctavinculada, idempresa) values "
+                               "(9002, 5, 42, 0, '0000000042', 1, 40, 0, 9001, 1)"));
+        ASSERT_EQ(Pede(*m_a, QLatin1String(caso.abre)), QStringLiteral("ok"));
+        ASSERT_EQ(Pede(*m_b, QLatin1String(caso.abre)), QStringLiteral("ok"));
 
         QString a, b;
         QStringList mensagens;
         if (mesmoInstante) {
-            AoMesmoTempo(*m_a, QStringLiteral("conta quita"), *m_b, QStringLiteral("conta quita"),
-                a, b, mensagens);
+            AoMesmoTempo(
+                *m_a, QLatin1String(caso.grava), *m_b, QLatin1String(caso.grava), a, b, mensagens);
         } else {
-            a = Pede(*m_a, QStringLiteral("conta quita"), mensagens);
-            b = Pede(*m_b, QStringLiteral("conta quita"), mensagens);
+            a = Pede(*m_a, QLatin1String(caso.grava), mensagens);
+            b = Pede(*m_b, QLatin1String(caso.grava), mensagens);
         }
         EXPECT_EQ(QStringList({ a, b }).filter(QStringLiteral("ok")).size(), 1)
             << a.toStdString() << " / " << b.toStdString();
-        EXPECT_EQ(mensagens,
-            QStringList { QStringLiteral("Esta conta já foi quitada em outro terminal.") });
+        EXPECT_EQ(mensagens, QStringList { QString::fromUtf8(caso.mensagem) });
         EXPECT_EQ(Linhas(QStringLiteral("select dc, cast(valor * 100 as integer) from caixa_mov")),
-            QStringList { QStringLiteral("C|6000") });
+            caso.movimento);
         EXPECT_EQ(Linhas(QStringLiteral("select cast(valor_conta * 100 as integer), status from "
                                         "contas where idctavinculada = 9001")),
-            QStringList { QStringLiteral("4000|0") });
-        EXPECT_EQ(Linhas(QStringLiteral("select status, cast(valor_quitato * 100 as integer) "
-                                        "from contas where id = 9001")),
-            QStringList { QStringLiteral("1|6000") });
+            caso.restante);
+        EXPECT_EQ(Linhas(QStringLiteral("select status, cast(valor_quitato * 100 as integer), "
+                                        "iif(data_quit is null, 'N', 'S') from contas where id = "
+                                        "9001")),
+            caso.conta);
     }
 }
+
+// Settled with 60,00 of 100,00: one movement of 60,00 in, a remainder of 100 - 60 =
+// 40,00. Reversed: the remainder goes, 60,00 goes out once, the account is open again.
+INSTANTIATE_TEST_SUITE_P(Operacoes, ContaDoisTerminais,
+    ::testing::Values(
+        CasoConta { "settlement", false, "conta abre 9001 60", "conta quita",
+            "Esta conta já foi quitada em outro terminal.", { QStringLiteral("C|6000") },
+            { QStringLiteral("4000|0") }, { QStringLiteral("1|6000|S") } },
+        CasoConta { "reversal", true, "conta desfaz 9001", "conta estorna",
+            "A quitação desta conta já foi estornada em outro terminal.",
+            { QStringLiteral("D|6000") }, {}, { QStringLiteral("0|6000|N") } }),
+    [](const ::testing::TestParamInfo<CasoConta>& info) { return std::string(info.param.nome); });
 
 } // namespace
 

@@ -10,6 +10,10 @@
 //   conta abre <id> <amount paid>             reads the receivable and fills in its
 //                                             settlement as the accounts window does
 //   conta quita                               saves the settlement (register 001)
+//   conta desfaz <id>                         reads the settled account and takes its
+//                                             settlement back (status 0, no date), as
+//                                             the accounts window does; not saved yet
+//   conta estorna                             saves the reversal (register 001)
 //   estoques <product id> <0|1> <qty> <n>     the same move n times in a row, each its own
 //                                             unit of work, as n sale items one after
 //                                             another
@@ -29,14 +33,11 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
-#include "support/DatabaseFixture.h"
 #include "support/TerminalFilho.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QTemporaryDir>
 #include <iostream>
-#include <string>
 
 namespace {
 
@@ -66,15 +67,7 @@ int main(int argc, char** argv)
     DialogosContados dialogos;
     TDialogServiceGuard guarda(&dialogos);
     try {
-        FormatSettings = TFormatSettings::PtBR();
-        QTemporaryDir exe;
-        SetExeDir(exe.path());
-        TSQLConnection conexao;
-        conexao.SetParam(QStringLiteral("Database"), QString::fromLocal8Bit(argv[1]));
-        conexao.SetParam(QStringLiteral("User_Name"), DatabaseFixture::kUser);
-        conexao.SetParam(QStringLiteral("Password"), DatabaseFixture::kPassword);
-        conexao.Open();
-        gConexao = &conexao;
+        const InicioTerminal inicio(QString::fromLocal8Bit(argv[1]), QString());
         gIDEmpresa = 1;
         gControlarEstComp = QStringLiteral("S");
         TDmAcBr acbr;
@@ -91,22 +84,10 @@ int main(int argc, char** argv)
         itens.CreateDataSet();
         Escreve(QStringLiteral("pronto"));
 
-        std::string linha;
-        while (std::getline(std::cin, linha)) {
-            const QStringList partes
-                = QString::fromStdString(linha).split(u' ', Qt::SkipEmptyParts);
-            if (partes.isEmpty())
-                continue;
+        LeComandos([&](const QStringList& partes) {
             const QString comando = partes[0];
             dialogos.mostrou = false;
             bool ok = false;
-            if (comando == QStringLiteral("sai"))
-                break;
-            if (comando == QStringLiteral("parasql")) {
-                ParaAntesDoSql(QString::fromStdString(linha).section(u' ', 1).trimmed());
-                Escreve(QStringLiteral("R ok"));
-                continue;
-            }
             if (comando == QStringLiteral("a2") && partes.size() == 4) {
                 const QDate dia = QDate::fromString(partes[1], Qt::ISODate);
                 dm.GravaRegistroA2(
@@ -127,7 +108,7 @@ int main(int argc, char** argv)
                 tamanhos->Append();
                 Escreve(QStringLiteral("R ")
                     + tamanhos->FieldByName(QStringLiteral("NUMERO"))->AsString());
-                continue;
+                return;
             } else if (comando == QStringLiteral("tamanho") && partes.size() == 2
                 && partes[1] == QStringLiteral("grava")) {
                 ok = GravaDados(produtos.CdsProdutoTamanho.get());
@@ -137,6 +118,18 @@ int main(int argc, char** argv)
                 ok = dm.Dados_Contas(partes[2].toInt());
                 dm.CdsContas->Edit();
                 dm.sValorQuitacao = partes[3].toDouble();
+            } else if (comando == QStringLiteral("conta") && partes.size() == 3
+                && partes[1] == QStringLiteral("desfaz")) {
+                dm.sTipoConta = 0;
+                ok = dm.Dados_Contas(partes[2].toInt());
+                dm.CdsContas->Edit();
+                dm.CdsContas->FieldByName(QStringLiteral("STATUS"))->SetAsInteger(0);
+                dm.CdsContas->FieldByName(QStringLiteral("DATA_QUIT"))->Clear();
+            } else if (comando == QStringLiteral("conta") && partes.size() == 2
+                && partes[1] == QStringLiteral("estorna")) {
+                dm.sRemoveQui = 1;
+                ok = GravaDados(dm.CdsContas.get());
+                dm.sRemoveQui = 0;
             } else if (comando == QStringLiteral("conta") && partes.size() == 2
                 && partes[1] == QStringLiteral("quita")) {
                 dm.sProcessoQui = 1;
@@ -159,7 +152,7 @@ int main(int argc, char** argv)
                 }
                 Escreve(falhas == 0 ? QStringLiteral("R ok")
                                     : QStringLiteral("R falhou %1").arg(falhas));
-                continue;
+                return;
             } else if (comando == QStringLiteral("nfes") && partes.size() == 2) {
                 QStringList numeros;
                 int falhas = 0;
@@ -174,18 +167,17 @@ int main(int argc, char** argv)
                 }
                 Escreve(falhas == 0 ? QStringLiteral("R ok ") + numeros.join(u',')
                                     : QStringLiteral("R falhou %1").arg(falhas));
-                continue;
+                return;
             } else {
                 Escreve(QStringLiteral("R desconhecido"));
-                continue;
+                return;
             }
             // A box shown is a failure the user saw, whatever the routine answered.
             Escreve(ok && !dialogos.mostrou ? QStringLiteral("R ok") : QStringLiteral("R falhou"));
-        }
+        });
         DmProdutos = nullptr;
         DmTrevolo = nullptr;
         DmAcBr = nullptr;
-        gConexao = nullptr;
     } catch (const std::exception& erro) {
         std::cerr << "pdv_terminal: " << erro.what() << std::endl;
         return 1;

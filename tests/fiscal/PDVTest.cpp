@@ -294,6 +294,124 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMergesDuplicateRowsBeforeItsKeys)
     EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
 }
 
+// A database of before the reductions' key, where two registers stored reductions twice.
+// SERIE1 CRZ 7: copies 501 (3 lines), 502 (4 lines), 503 (1 line); 502 has the most and
+// stays; every line of 501 and 503 is one of 502's again (same code and total) and goes.
+// SERIE2 CRZ 7: copies 505 and 506 of 2 lines each; 505 (lower ID) stays; 506's
+// 1800|10,00 is 505's again and goes, its F|4,00 is not on 505 and is moved there.
+// SERIE1 CRZ 8 (504) is alone. Lines: 3 + 4 + 1 + 1 + 2 + 2 = 13 before; 13 - 3 - 1 - 1
+// = 8 after, none lost: 502's 4, 504's 1, 505's 2 and the moved one.
+TEST_F(PDVTest, UpdatingAnOldDatabaseMergesReductionsStoredTwice)
+{
+    Sql(QStringLiteral("alter table registro60m drop constraint UQ_REGISTRO60M_SERIE_CRZ"));
+    Sql(QStringLiteral("delete from registro60a"));
+    Sql(QStringLiteral("delete from registro60m"));
+    const struct {
+        int id;
+        const char* serie;
+        int crz;
+    } reducoes[] = { { 501, "SERIE1", 7 }, { 502, "SERIE1", 7 }, { 503, "SERIE1", 7 },
+        { 504, "SERIE1", 8 }, { 505, "SERIE2", 7 }, { 506, "SERIE2", 7 } };
+    for (const auto& r : reducoes)
+        Sql(QStringLiteral("insert into registro60m (id, seriaecf, contador_reducao, idempresa, "
+                           "data_movimento, caixa) values (%1, '%2', %3, 1, '2024-05-10', '001')")
+                .arg(r.id)
+                .arg(QLatin1String(r.serie))
+                .arg(r.crz));
+    const struct {
+        int id;
+        int reducao;
+        const char* codigo;
+        const char* total;
+    } totais[] = { { 1, 501, "1800", "100" }, { 2, 501, "0700", "50" }, { 3, 501, "CANC", "5" },
+        { 4, 502, "1800", "100" }, { 5, 502, "0700", "50" }, { 6, 502, "CANC", "5" },
+        { 7, 502, "DESC", "2" }, { 8, 503, "1800", "100" }, { 9, 504, "1800", "70" },
+        { 10, 505, "1800", "10" }, { 11, 505, "I", "3" }, { 12, 506, "1800", "10" },
+        { 13, 506, "F", "4" } };
+    for (const auto& t : totais)
+        Sql(QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, totalizador) "
+                           "values (%1, %2, '%3', %4)")
+                .arg(t.id)
+                .arg(t.reducao)
+                .arg(QLatin1String(t.codigo), QLatin1String(t.total)));
+
+    EXPECT_EQ(AtualizaBanco(Dm()),
+        QStringList({
+            QStringLiteral("Redução Z nº 7 do ECF SERIE1: 3 registros (ID 501: 3 linhas; ID "
+                           "502: 4 linhas; ID 503: 1 linha) unidos no ID 502."),
+            QStringLiteral("Redução Z nº 7 do ECF SERIE2: 2 registros (ID 505: 2 linhas; ID "
+                           "506: 2 linhas) unidos no ID 505, para onde foi movida 1 linha "
+                           "diferente. Confira esta redução."),
+            QStringLiteral("Chave única UQ_REGISTRO60M_SERIE_CRZ criada em REGISTRO60M "
+                           "(SERIAECF, CONTADOR_REDUCAO)."),
+        }));
+    EXPECT_EQ(Linhas(QStringLiteral("select id from registro60m order by id")),
+        QStringList({ QStringLiteral("502"), QStringLiteral("504"), QStringLiteral("505") }));
+    EXPECT_EQ(Linhas(QStringLiteral("select id_reg60m, id, aliquota_trib, totalizador from "
+                                    "registro60a order by id_reg60m, id")),
+        QStringList({ QStringLiteral("502|4|1800|100"), QStringLiteral("502|5|0700|50"),
+            QStringLiteral("502|6|CANC|5"), QStringLiteral("502|7|DESC|2"),
+            QStringLiteral("504|9|1800|70"), QStringLiteral("505|10|1800|10"),
+            QStringLiteral("505|11|I|3"), QStringLiteral("505|13|F|4") }));
+    // The moved line carries its new header's values and the stamp of them.
+    ASSERT_TRUE(Dm().Dados_60M(505));
+    ASSERT_TRUE(Dm().Dados_60A(505));
+    TClientDataSet* linhas = Dm().Cds60A.get();
+    ASSERT_TRUE(linhas->Locate(QStringLiteral("ID"), 13));
+    EXPECT_EQ(
+        linhas->FieldByName(QStringLiteral("SERIAECF"))->AsString(), QStringLiteral("SERIE2"));
+    EXPECT_EQ(
+        linhas->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString(), GeraMD5Registro(linhas));
+    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+
+    // The key refuses a reduction stored again; a second run has nothing to do.
+    EXPECT_THROW(Sql(QStringLiteral("insert into registro60m (id, seriaecf, contador_reducao, "
+                                    "idempresa) values (507, 'SERIE2', 7, 1)")),
+        EDatabaseDuplicate);
+    EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
+    Sql(QStringLiteral("delete from registro60a"));
+    Sql(QStringLiteral("delete from registro60m"));
+}
+
+// A database made before the fuel procedures changed: the leftover span without its
+// cut's date (DATA_QUEBRA) and a loss procedure that opens nothing. The update makes
+// both again from this version's script; a second run leaves them.
+TEST_F(PDVTest, UpdatingAnOldDatabaseBringsTheFuelProcedures)
+{
+    Sql(QStringLiteral(
+        "create or alter procedure proc_retorna_remanecente (pdata date) returns ("
+        "bico_concentrador varchar(2), id_bico integer, idproduto integer, ei double precision, "
+        "ef double precision, quebra_negativa varchar(1), hora_quebra time, tipo integer, "
+        "data_redz date, valor double precision) as begin suspend; end"));
+    Sql(QStringLiteral("create or alter procedure proc_grava_perda_comunica_bc (pcomunica "
+                       "integer, pnumbico varchar(2), pei double precision) as begin exit; end"));
+    const auto executa = [this] {
+        Sql(QStringLiteral("execute procedure proc_grava_perda_comunica_bc(1, '61', 940)"));
+    };
+    Sql(QStringLiteral("delete from bico_comunica"));
+    Sql(QStringLiteral("delete from bicos_abastec where id = 9461"));
+    Sql(QStringLiteral("insert into bicos_abastec (id, bico_concentrador, encerrante) values "
+                       "(9461, '61', 940)"));
+    const auto limpa = qScopeGuard([this] {
+        Sql(QStringLiteral("delete from bico_comunica"));
+        Sql(QStringLiteral("delete from bicos_abastec where id = 9461"));
+    });
+
+    EXPECT_EQ(AtualizaBanco(Dm()),
+        QStringList({ QStringLiteral("Procedimento PROC_RETORNA_REMANECENTE atualizado."),
+            QStringLiteral("Procedimento PROC_GRAVA_PERDA_COMUNICA_BC atualizado.") }));
+    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from rdb$procedure_parameters where "
+                                    "rdb$procedure_name = 'PROC_RETORNA_REMANECENTE' and "
+                                    "rdb$parameter_name = 'DATA_QUEBRA'")),
+        QStringList { QStringLiteral("1") });
+    // Nozzle 61 loses communication, polled twice: one loss open, at 940.
+    executa();
+    executa();
+    EXPECT_EQ(Linhas(QStringLiteral("select num_bico, ei, ef from bico_comunica")),
+        QStringList { QStringLiteral("61|940|940") });
+    EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
+}
+
 // A database of before the size generator: sizes 5 and 9 were numbered as the highest
 // plus one. The update makes the generator at 9, so the next size is 9 + 1 = 10.
 TEST_F(PDVTest, UpdatingAnOldDatabaseMakesTheSizeGeneratorPastTheSizes)

@@ -19,12 +19,13 @@ std::ostream& operator<<(std::ostream& os, const CasoCarimboFiscal& c)
 class RegistroMD5FiscalTest : public FiscalFixture,
                               public ::testing::WithParamInterface<CasoCarimboFiscal> {
 protected:
-    // A reduction header saved with `linhas` lines; its id and the lines' ids.
-    std::pair<int, QList<int>> GravaReducao(int coo, int linhas)
+    // Reduction `crz` of the printer, saved with `linhas` lines; its id and the lines' ids.
+    std::pair<int, QList<int>> GravaReducao(int crz, int coo, int linhas)
     {
         TClientDataSet* m = Dm().Cds60M.get();
         Dm().Dados_60M(0);
         m->Append();
+        m->FieldByName(QStringLiteral("CONTADOR_REDUCAO"))->SetAsInteger(crz);
         m->FieldByName(QStringLiteral("COO_FINAL"))->SetAsInteger(coo);
         m->FieldByName(QStringLiteral("VENDA_BRUTA"))->SetAsFloat(1500.5);
         EXPECT_TRUE(GravaDados(m));
@@ -47,8 +48,8 @@ protected:
 TEST_P(RegistroMD5FiscalTest, OnlyTheRowAsTheSystemSavedItChecks)
 {
     const CasoCarimboFiscal& caso = GetParam();
-    const auto outra = GravaReducao(10, 1);
-    const auto reducao = GravaReducao(20, 2);
+    const auto outra = GravaReducao(1, 10, 1);
+    const auto reducao = GravaReducao(2, 20, 2);
     TClientDataSet* doc = Dm().CdsControleDoc.get();
     Dm().Dados_DocECF(0);
     doc->Append();

@@ -5,11 +5,7 @@
 #include "ecf/ECFVirtual.h"
 #include "rtl/SysUtils.h"
 #include "sales/InvarianteCupom.h"
-#include "support/ConsultaSql.h"
-#include "support/DatabaseFixture.h"
-#include "support/Espera.h"
-#include "support/FirebirdServer.h"
-#include "support/TerminalRemoto.h"
+#include "support/ServidorTeste.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -25,27 +21,15 @@ const QString kSemCaixa
     = QStringLiteral("Não há caixa aberto neste ponto de venda (caixa %1). Abra o caixa para "
                      "emitir o cupom dos abastecimentos pendentes.");
 
-class DoisCaixasPosto : public ::testing::Test {
+class DoisCaixasPosto : public ServidorTeste {
 protected:
     void SetUp() override
     {
-        const QString nome
-            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-            + QStringLiteral(".GDB");
-        ASSERT_NO_THROW(m_banco = FirebirdServer::Instance().TemplateCopy(nome));
-        m_conexao = DatabaseFixture::Connect(m_banco);
-        m_formato = FormatSettings;
-        FormatSettings = TFormatSettings::PtBR();
-        gConexao = m_conexao.get();
+        ServidorTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(m_pastaA.isValid() && m_pastaB.isValid());
         Prepara();
-    }
-
-    void TearDown() override
-    {
-        gConexao = nullptr;
-        m_conexao.reset();
-        FormatSettings = m_formato;
     }
 
     // Two fuelings pending, nothing sold, nozzle 01 of 10 litres and nozzle 02 of 20
@@ -103,17 +87,15 @@ protected:
                            "'2026-03-14', '1899-12-30 08:05:00', 500, 20, 5.899, 117.98, 1, "
                            "503, '2026-03-14', '1899-12-30 08:05:00', 'N', 'N')"));
         // The handshake of a register stopped in the middle of its sale.
-        for (const char* sequencia : { "g_teste_chegou", "g_teste_segue" })
-            Sql(QStringLiteral("create sequence %1").arg(QLatin1String(sequencia)));
+        CriaParadaNoComando();
 
         // Point of sale 001 on printer A, 002 on printer B.
         for (const auto& [pasta, instala] :
             { std::pair { &m_pastaA, QStringLiteral("instala %1 001").arg(kSerieA) },
                 std::pair { &m_pastaB, QStringLiteral("instala %1 002").arg(kSerieB) } }) {
-            TerminalRemoto caixa(
-                QStringLiteral(PELK_POSTO_TERMINAL), m_banco, QStringList { pasta->path() });
-            ASSERT_TRUE(caixa.Pronto());
-            ASSERT_EQ(Comando(caixa, instala), QStringLiteral("ok"));
+            const auto caixa = Terminal(*pasta);
+            ASSERT_TRUE(caixa);
+            ASSERT_EQ(Comando(*caixa, instala), QStringLiteral("ok"));
         }
     }
 
@@ -129,29 +111,9 @@ protected:
 
     // A process of the register whose printer and settings are kept in `pasta`; null
     // when it did not start.
-    std::unique_ptr<TerminalRemoto> Terminal(const QTemporaryDir& pasta)
+    std::unique_ptr<TerminalRemoto> Terminal(const QTemporaryDir& pasta) const
     {
-        auto t = std::make_unique<TerminalRemoto>(
-            QStringLiteral(PELK_POSTO_TERMINAL), m_banco, QStringList { pasta.path() });
-        if (!t->Pronto())
-            return nullptr;
-        return t;
-    }
-
-    QString Comando(TerminalRemoto& caixa, const QString& comando)
-    {
-        m_mensagens.clear();
-        caixa.Envia(comando);
-        caixa.Entrega();
-        return caixa.Resultado(m_mensagens);
-    }
-
-    static qint64 Sequencia(const char* nome)
-    {
-        return Linhas(
-            QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(QLatin1String(nome)))
-            .value(0)
-            .toLongLong();
+        return ServidorTeste::Terminal(QStringLiteral(PELK_POSTO_TERMINAL), { pasta.path() });
     }
 
     // The coupons standing on the printer kept in `pasta`, as "COO|cents".
@@ -167,10 +129,6 @@ protected:
 
     QTemporaryDir m_pastaA;
     QTemporaryDir m_pastaB;
-    QString m_banco;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    TFormatSettings m_formato;
-    QStringList m_mensagens;
 };
 
 } // namespace
@@ -190,19 +148,7 @@ TEST_F(DoisCaixasPosto, ARegisterNeverTakesTheSaleAnotherIsMaking)
     ASSERT_TRUE(caixa1 && caixa2);
     ASSERT_EQ(Comando(*caixa1, QStringLiteral("para AbreCupom 1")), QStringLiteral("ok"));
 
-    caixa1->Envia(QStringLiteral("pendentes"));
-    caixa1->Entrega();
-    ASSERT_TRUE(EsperaAte([] { return Sequencia("g_teste_chegou") >= 1; }))
-        << "register 001 never reached the opening of its coupon";
-    EXPECT_EQ(Comando(*caixa2, QStringLiteral("pendentes")), QStringLiteral("ok"))
-        << m_mensagens.join(u'\n').toStdString();
-    EXPECT_EQ(m_mensagens, QStringList());
-    Sql(QStringLiteral("execute block as declare n bigint; begin n = gen_id(g_teste_segue, 1); "
-                       "end"));
-    QStringList mensagens1;
-    EXPECT_EQ(caixa1->Resultado(mensagens1), QStringLiteral("ok"))
-        << mensagens1.join(u'\n').toStdString();
-    EXPECT_EQ(mensagens1, QStringList());
+    ASSERT_NO_FATAL_FAILURE(NoMeioDoOutro(*caixa1, *caixa2, QStringLiteral("pendentes")));
     caixa1.reset();
     caixa2.reset();
 

@@ -6,11 +6,8 @@
 // movement.
 #include "../sales/InvarianteCupom.h"
 #include "rtl/SysUtils.h"
-#include "support/ConsultaSql.h"
-#include "support/DatabaseFixture.h"
-#include "support/FirebirdServer.h"
 #include "support/PontoMorte.h"
-#include "support/TerminalRemoto.h"
+#include "support/ServidorTeste.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -26,27 +23,14 @@ const QString kAvisoCupomAberto
     = QStringLiteral("O cupom fiscal COO %1 ficou aberto por uma venda interrompida e foi "
                      "cancelado.");
 
-class PendentesInterrompidos : public ::testing::Test {
+class PendentesInterrompidos : public ServidorTeste {
 protected:
     void SetUp() override
     {
-        const QString nome
-            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                  .replace(u'/', u'_')
-            + QStringLiteral(".GDB");
-        ASSERT_NO_THROW(m_banco = FirebirdServer::Instance().TemplateCopy(nome));
-        m_conexao = DatabaseFixture::Connect(m_banco);
-        m_formato = FormatSettings;
-        FormatSettings = TFormatSettings::PtBR();
-        gConexao = m_conexao.get();
+        ServidorTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         Prepara();
-    }
-
-    void TearDown() override
-    {
-        gConexao = nullptr;
-        m_conexao.reset();
-        FormatSettings = m_formato;
     }
 
     // Two fuelings pending, nothing sold, the register open on the terminal's day and a
@@ -122,21 +106,9 @@ protected:
     }
 
     // A new process of the cash register, connected; null when it did not start.
-    std::unique_ptr<TerminalRemoto> Terminal()
+    std::unique_ptr<TerminalRemoto> Terminal() const
     {
-        auto t = std::make_unique<TerminalRemoto>(
-            QStringLiteral(PELK_POSTO_TERMINAL), m_banco, QStringList { m_pasta->path() });
-        if (!t->Pronto())
-            return nullptr;
-        return t;
-    }
-
-    QString Comando(TerminalRemoto& caixa, const QString& comando)
-    {
-        m_mensagens.clear();
-        caixa.Envia(comando);
-        caixa.Entrega();
-        return caixa.Resultado(m_mensagens);
+        return ServidorTeste::Terminal(QStringLiteral(PELK_POSTO_TERMINAL), { m_pasta->path() });
     }
 
     // The printer as the last process left it, read from its files.
@@ -255,10 +227,6 @@ protected:
     }
 
     std::unique_ptr<QTemporaryDir> m_pasta;
-    QString m_banco;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    TFormatSettings m_formato;
-    QStringList m_mensagens;
 };
 
 class PendenteInterrompido : public PendentesInterrompidos,

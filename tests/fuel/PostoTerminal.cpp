@@ -15,6 +15,8 @@
 //   para <command> <n>                   from now on, the process stops at the n-th call
 //                                        of the printer's command, as it arrives, until
 //                                        the test lets it go on (ParaNoComando)
+//   parasql [<text>]                     stops before the next statement holding the
+//                                        text (ParaAntesDoSql); none: disarms
 //   sai                                  ends
 //
 // Its arguments are the database (a server's "host/port:path") and the executable's
@@ -32,7 +34,6 @@
 #include "fuel/uDmPosto.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
-#include "support/DatabaseFixture.h"
 #include "support/FakeClock.h"
 #include "support/TerminalFilho.h"
 
@@ -41,7 +42,6 @@
 #include <QFile>
 #include <iostream>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -77,19 +77,13 @@ int main(int argc, char** argv)
     TDialogServiceGuard guarda(&dialogos);
     const FakeClock relogio(QDate(2026, 3, 14), QTime(10, 30, 0));
     try {
-        FormatSettings = TFormatSettings::PtBR();
-        SetExeDir(QString::fromLocal8Bit(argv[2]));
+        const InicioTerminal inicio(
+            QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
         {
             QFile ini(ExePath(QStringLiteral("ArqVerifica.ini")));
             if (!ini.exists() && ini.open(QIODevice::WriteOnly))
                 ini.write("[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nCER=0\r\n");
         }
-        TSQLConnection conexao;
-        conexao.SetParam(QStringLiteral("Database"), QString::fromLocal8Bit(argv[1]));
-        conexao.SetParam(QStringLiteral("User_Name"), DatabaseFixture::kUser);
-        conexao.SetParam(QStringLiteral("Password"), DatabaseFixture::kPassword);
-        conexao.Open();
-        gConexao = &conexao;
         gIDEmpresa = 1;
         gNumPedSeq = QStringLiteral("S");
         gEmiteNFCe = 0;
@@ -126,15 +120,8 @@ int main(int argc, char** argv)
         dm.Dados_Empresa(1);
         Escreve(QStringLiteral("pronto"));
 
-        std::string linha;
-        while (std::getline(std::cin, linha)) {
-            const QStringList partes
-                = QString::fromStdString(linha).split(u' ', Qt::SkipEmptyParts);
-            if (partes.isEmpty())
-                continue;
+        LeComandos([&](const QStringList& partes) {
             const QString comando = partes[0];
-            if (comando == QStringLiteral("sai"))
-                break;
             if (comando == QStringLiteral("instala")) {
                 Instala(dm, partes.value(1), partes.value(2, QStringLiteral("001")));
                 Escreve(QStringLiteral("R ok"));
@@ -159,14 +146,13 @@ int main(int argc, char** argv)
             } else {
                 Escreve(QStringLiteral("R desconhecido"));
             }
-        }
+        });
         DmPosto = nullptr;
         DmProdutos = nullptr;
         DmClientes = nullptr;
         DmAuxiliar = nullptr;
         DmTrevolo = nullptr;
         DmAcBr = nullptr;
-        gConexao = nullptr;
     } catch (const std::exception& erro) {
         std::cerr << "posto_terminal: " << erro.what() << std::endl;
         return 1;

@@ -1,10 +1,8 @@
 // The leftover-volume run of two registers at once on one Firebird server: two processes
 // of posto_terminal document the same nozzle's gap, and the gap is filled once.
-#include "db/SqlExpr.h"
 #include "support/DatabaseFixture.h"
 #include "support/Espera.h"
-#include "support/FirebirdServer.h"
-#include "support/TerminalRemoto.h"
+#include "support/ServidorTeste.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,15 +12,13 @@
 
 namespace {
 
-class RemanescenteDoisTerminais : public ::testing::Test {
+class RemanescenteDoisTerminais : public ServidorTeste {
 protected:
     void SetUp() override
     {
-        const QString nome
-            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-            + QStringLiteral(".GDB");
-        ASSERT_NO_THROW(m_banco = FirebirdServer::Instance().TemplateCopy(nome));
-        m_conexao = DatabaseFixture::Connect(m_banco);
+        ServidorTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         m_trinco = DatabaseFixture::Connect(m_banco);
         for (const char* tabela : { "abastecimentos", "abast_pendente", "bicos_abastec",
                  "bombas_abastec", "tanques_abastec", "placas_abastec", "bico_perdas",
@@ -64,12 +60,9 @@ protected:
         m_pastaA = std::make_unique<QTemporaryDir>();
         m_pastaB = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(m_pastaA->isValid() && m_pastaB->isValid());
-        m_a = std::make_unique<TerminalRemoto>(
-            QStringLiteral(PELK_POSTO_TERMINAL), m_banco, QStringList { m_pastaA->path() });
-        m_b = std::make_unique<TerminalRemoto>(
-            QStringLiteral(PELK_POSTO_TERMINAL), m_banco, QStringList { m_pastaB->path() });
-        ASSERT_TRUE(m_a->Pronto());
-        ASSERT_TRUE(m_b->Pronto());
+        m_a = Terminal(QStringLiteral(PELK_POSTO_TERMINAL), { m_pastaA->path() });
+        m_b = Terminal(QStringLiteral(PELK_POSTO_TERMINAL), { m_pastaB->path() });
+        ASSERT_TRUE(m_a && m_b);
     }
 
     void TearDown() override
@@ -79,10 +72,8 @@ protected:
         if (m_trinco && m_trinco->InTransaction())
             m_trinco->Rollback();
         m_trinco.reset();
-        m_conexao.reset();
+        ServidorTeste::TearDown();
     }
-
-    void Sql(const QString& comando) { m_conexao->ExecuteDirect(comando); }
 
     void Abastece(int id, const char* hora, double encerrante, double litros, int status)
     {
@@ -96,23 +87,6 @@ protected:
                 .arg(encerrante, 0, 'f', 3)
                 .arg(litros, 0, 'f', 3)
                 .arg(status));
-    }
-
-    QStringList Linhas(const QString& sql)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(m_conexao.get());
-        q.SQL() << sql;
-        q.Open();
-        QStringList linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << q.Fields(i)->AsString();
-            linhas << campos.join(u'|');
-        }
-        q.Close();
-        return linhas;
     }
 
     int Sinal()
@@ -134,8 +108,6 @@ protected:
             != QStringLiteral("0");
     }
 
-    QString m_banco;
-    std::unique_ptr<TSQLConnection> m_conexao;
     std::unique_ptr<TSQLConnection> m_trinco;
     std::unique_ptr<QTemporaryDir> m_pastaA;
     std::unique_ptr<QTemporaryDir> m_pastaB;

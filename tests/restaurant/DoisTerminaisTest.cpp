@@ -1,10 +1,7 @@
 // Two terminals on one Firebird server: two processes of the project (mesas_terminal)
 // run the order pad's writes on the same tables at the same instant, try after try,
 // and the database must come out as if they had taken turns.
-#include "db/SqlExpr.h"
-#include "support/DatabaseFixture.h"
-#include "support/FirebirdServer.h"
-#include "support/TerminalRemoto.h"
+#include "support/ServidorTeste.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,16 +11,13 @@
 
 namespace {
 
-class DoisTerminaisTest : public ::testing::Test {
+class DoisTerminaisTest : public ServidorTeste {
 protected:
     void SetUp() override
     {
-        const QString nome
-            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-            + QStringLiteral(".GDB");
-        QString banco;
-        ASSERT_NO_THROW(banco = FirebirdServer::Instance().TemplateCopy(nome));
-        m_conexao = DatabaseFixture::Connect(banco);
+        ServidorTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         Sql(QStringLiteral("delete from mesas_itens"));
         Sql(QStringLiteral("delete from mesas_abertas"));
         Sql(QStringLiteral("delete from mesas"));
@@ -33,28 +27,16 @@ protected:
             Sql(QStringLiteral("insert into mesas (id, numero_mesa, descricao) values (%1, '%1', "
                                "'MESA %1')")
                     .arg(m));
-        m_a = std::make_unique<TerminalRemoto>(QStringLiteral(PELK_MESAS_TERMINAL), banco);
-        m_b = std::make_unique<TerminalRemoto>(QStringLiteral(PELK_MESAS_TERMINAL), banco);
-        ASSERT_TRUE(m_a->Pronto());
-        ASSERT_TRUE(m_b->Pronto());
+        m_a = Terminal(QStringLiteral(PELK_MESAS_TERMINAL));
+        m_b = Terminal(QStringLiteral(PELK_MESAS_TERMINAL));
+        ASSERT_TRUE(m_a && m_b);
     }
 
     void TearDown() override
     {
         m_a.reset();
         m_b.reset();
-        m_conexao.reset();
-    }
-
-    void Sql(const QString& comando) { m_conexao->ExecuteDirect(comando); }
-
-    double Numero(const QString& sql)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(m_conexao.get());
-        q.SQL() << sql;
-        q.Open();
-        return q.IsEmpty() || q.Fields(0)->IsNull() ? 0 : q.Fields(0)->AsFloat();
+        ServidorTeste::TearDown();
     }
 
     // Both terminals get their command at the same instant; their results come back.
@@ -107,7 +89,6 @@ protected:
                 .arg(total));
     }
 
-    std::unique_ptr<TSQLConnection> m_conexao;
     std::unique_ptr<TerminalRemoto> m_a;
     std::unique_ptr<TerminalRemoto> m_b;
 };

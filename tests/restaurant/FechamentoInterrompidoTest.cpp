@@ -7,12 +7,8 @@
 #include "ecf/ECFVirtual.h"
 #include "rtl/SysUtils.h"
 #include "sales/InvarianteCupom.h"
-#include "support/ConsultaSql.h"
-#include "support/DatabaseFixture.h"
-#include "support/Espera.h"
-#include "support/FirebirdServer.h"
 #include "support/PontoMorte.h"
-#include "support/TerminalRemoto.h"
+#include "support/ServidorTeste.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -28,23 +24,19 @@
 namespace {
 
 const QString kSerie = QStringLiteral("BE091010100011250178");
+// The printer of a second register, point of sale 002.
+const QString kSerie2 = QStringLiteral("BE091010100011250179");
 const QString kAvisoCupomAberto
     = QStringLiteral("O cupom fiscal COO %1 ficou aberto por uma venda interrompida e foi "
                      "cancelado.");
 
-class Interrompido : public ::testing::Test {
+class Interrompido : public ServidorTeste {
 protected:
     void SetUp() override
     {
-        const QString nome
-            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                  .replace(u'/', u'_')
-            + QStringLiteral(".GDB");
-        ASSERT_NO_THROW(m_banco = FirebirdServer::Instance().TemplateCopy(nome));
-        m_conexao = DatabaseFixture::Connect(m_banco);
-        m_formato = FormatSettings;
-        FormatSettings = TFormatSettings::PtBR();
-        gConexao = m_conexao.get();
+        ServidorTeste::SetUp();
+        if (HasFatalFailure())
+            return;
         Prepara();
     }
 
@@ -88,13 +80,6 @@ protected:
         auto caixa = Terminal();
         ASSERT_TRUE(caixa);
         ASSERT_EQ(Comando(*caixa, QStringLiteral("instala ") + kSerie), QStringLiteral("ok"));
-    }
-
-    void TearDown() override
-    {
-        gConexao = nullptr;
-        m_conexao.reset();
-        FormatSettings = m_formato;
     }
 
     static void Produto(int id, const char* descricao, double preco, const char* granel)
@@ -143,21 +128,9 @@ protected:
     }
 
     // A new process of the cash register, connected; null when it did not start.
-    std::unique_ptr<TerminalRemoto> Terminal()
+    std::unique_ptr<TerminalRemoto> Terminal() const
     {
-        auto t = std::make_unique<TerminalRemoto>(
-            QStringLiteral(PELK_MESAS_TERMINAL), m_banco, QStringList { m_pasta->path() });
-        if (!t->Pronto())
-            return nullptr;
-        return t;
-    }
-
-    QString Comando(TerminalRemoto& caixa, const QString& comando)
-    {
-        m_mensagens.clear();
-        caixa.Envia(comando);
-        caixa.Entrega();
-        return caixa.Resultado(m_mensagens);
+        return ServidorTeste::Terminal(QStringLiteral(PELK_MESAS_TERMINAL), { m_pasta->path() });
     }
 
     // The printer as the last process left it, read from its files.
@@ -409,11 +382,27 @@ protected:
         }
     }
 
+    // Register 001 (this printer) runs `comando` and is held as its printer is asked to
+    // open its first coupon; register 002 (printer kSerie2, its folder `pasta2`) runs
+    // the same command meanwhile, to its end; then 001 goes on. Both end well and show
+    // nothing.
+    void DoisCaixas(const QString& comando, const QTemporaryDir& pasta2)
+    {
+        ASSERT_TRUE(pasta2.isValid());
+        CriaParadaNoComando();
+        auto caixa2
+            = ServidorTeste::Terminal(QStringLiteral(PELK_MESAS_TERMINAL), { pasta2.path() });
+        ASSERT_TRUE(caixa2);
+        ASSERT_EQ(
+            Comando(*caixa2, QStringLiteral("instala %1 002").arg(kSerie2)), QStringLiteral("ok"));
+        auto caixa1 = Terminal();
+        ASSERT_TRUE(caixa1);
+        ASSERT_EQ(Comando(*caixa1, QStringLiteral("para AbreCupom 1")), QStringLiteral("ok"));
+
+        NoMeioDoOutro(*caixa1, *caixa2, comando);
+    }
+
     std::unique_ptr<QTemporaryDir> m_pasta;
-    QString m_banco;
-    std::unique_ptr<TSQLConnection> m_conexao;
-    TFormatSettings m_formato;
-    QStringList m_mensagens;
 };
 
 class FechamentoInterrompido : public Interrompido,
@@ -675,44 +664,14 @@ TEST_F(Interrompido, EveryPrinterStepOfTheReduction)
 // is on one coupon (7: 39,50; 8: 51,00), and no order was cancelled.
 TEST_F(Interrompido, ARegisterNeverTakesTheTableAnotherIsClosing)
 {
-    for (const char* sequencia : { "g_teste_chegou", "g_teste_segue" })
-        Sql(QStringLiteral("create sequence %1").arg(QLatin1String(sequencia)));
-    const QString serie2 = QStringLiteral("BE091010100011250179");
     QTemporaryDir pasta2;
-    ASSERT_TRUE(pasta2.isValid());
-    auto caixa2 = std::make_unique<TerminalRemoto>(
-        QStringLiteral(PELK_MESAS_TERMINAL), m_banco, QStringList { pasta2.path() });
-    ASSERT_TRUE(caixa2->Pronto());
-    ASSERT_EQ(Comando(*caixa2, QStringLiteral("instala %1 002").arg(serie2)), QStringLiteral("ok"));
-    auto caixa1 = Terminal();
-    ASSERT_TRUE(caixa1);
-    ASSERT_EQ(Comando(*caixa1, QStringLiteral("para AbreCupom 1")), QStringLiteral("ok"));
-
-    caixa1->Envia(QStringLiteral("fecha"));
-    caixa1->Entrega();
-    const auto chegou = [] {
-        return Linhas(QStringLiteral("select gen_id(g_teste_chegou, 0) from rdb$database"))
-                   .value(0)
-                   .toLongLong()
-            >= 1;
-    };
-    ASSERT_TRUE(EsperaAte(chegou)) << "register 001 never reached the opening of its coupon";
-    EXPECT_EQ(Comando(*caixa2, QStringLiteral("fecha")), QStringLiteral("ok"))
-        << m_mensagens.join(u'\n').toStdString();
-    EXPECT_EQ(m_mensagens, QStringList());
-    Sql(QStringLiteral(
-        "execute block as declare n bigint; begin n = gen_id(g_teste_segue, 1); end"));
-    QStringList mensagens1;
-    EXPECT_EQ(caixa1->Resultado(mensagens1), QStringLiteral("ok"))
-        << mensagens1.join(u'\n').toStdString();
-    caixa1.reset();
-    caixa2.reset();
+    ASSERT_NO_FATAL_FAILURE(DoisCaixas(QStringLiteral("fecha"), pasta2));
 
     EXPECT_EQ(Linhas(QStringLiteral("select p.id_mesa, p.caixa, p.numserieecf, p.valor_total "
                                     "from pedido p where p.confirmada = 'S' and p.cancelado = "
                                     "'N' order by p.id_mesa")),
         (QStringList { QStringLiteral("1001|001|") + kSerie + QStringLiteral("|39,5"),
-            QStringLiteral("1002|002|") + serie2 + QStringLiteral("|51") }));
+            QStringLiteral("1002|002|") + kSerie2 + QStringLiteral("|51") }));
     EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido where cancelado <> 'N' or "
                                     "confirmada <> 'S'")),
         QStringList { QStringLiteral("0") })
@@ -730,6 +689,60 @@ TEST_F(Interrompido, ARegisterNeverTakesTheTableAnotherIsClosing)
     EXPECT_EQ(dePe(m_pasta->path()), QStringList { QStringLiteral("3950") });
     EXPECT_EQ(dePe(pasta2.path()), QStringList { QStringLiteral("5100") });
 }
+
+// Register 001 has taken a pending order and is about to open its coupon when register
+// 002 runs the same flow: 002 passes that order over, and 001 then sells it. Each order
+// is sold on one printer only.
+struct CasoDoisCaixas {
+    const char* nome;
+    bool prevendas; // the two pre-sales, else the pending order 3001
+    const char* comando;
+    // The totals (cents) of the coupons each register's printer closed.
+    QStringList cupons1;
+    QStringList cupons2;
+};
+
+std::ostream& operator<<(std::ostream& os, const CasoDoisCaixas& c)
+{
+    return os << c.nome;
+}
+
+class DoisCaixasPendentes : public Interrompido,
+                            public ::testing::WithParamInterface<CasoDoisCaixas> { };
+
+TEST_P(DoisCaixasPendentes, ARegisterNeverSellsAnOrderAnotherHasTaken)
+{
+    const CasoDoisCaixas& caso = GetParam();
+    if (caso.prevendas)
+        PreVendas();
+    else
+        PedidoPendente();
+    QTemporaryDir pasta2;
+    ASSERT_NO_FATAL_FAILURE(DoisCaixas(QLatin1String(caso.comando), pasta2));
+
+    const auto fechados = [](const QString& pasta) {
+        TECFVirtual ecf(pasta + QStringLiteral("/ECFVirtual.ini"));
+        VerificaInvarianteCupons(ecf);
+        QStringList totais;
+        for (const TCupomJornal& c : CuponsDoJornal(ecf))
+            if (c.Fechado)
+                totais << QString::number(c.Total);
+        return totais;
+    };
+    EXPECT_EQ(fechados(m_pasta->path()), caso.cupons1);
+    EXPECT_EQ(fechados(pasta2.path()), caso.cupons2);
+}
+
+// Pre-sales: 001 took PV 0000000001 (3001, 10,00) and sells it; 002 sells PV 0000000002
+// (3002, 27,00), which 001 passes over when it goes on. The pending order 3001 (10,00)
+// is sold by 001 alone.
+INSTANTIATE_TEST_SUITE_P(Fluxos, DoisCaixasPendentes,
+    ::testing::Values(CasoDoisCaixas { "pre_sales", true, "prevenda", { QStringLiteral("1000") },
+                          { QStringLiteral("2700") } },
+        CasoDoisCaixas { "pending_order", false, "emite 3001", { QStringLiteral("1000") }, {} }),
+    [](const ::testing::TestParamInfo<CasoDoisCaixas>& info) {
+        return std::string(info.param.nome);
+    });
 
 int main(int argc, char** argv)
 {

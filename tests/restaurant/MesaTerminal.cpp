@@ -47,15 +47,12 @@
 #include "rtl/Dialogs.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
-#include "support/DatabaseFixture.h"
 #include "support/TerminalFilho.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <iostream>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -163,15 +160,8 @@ int main(int argc, char** argv)
     DialogosEscritos dialogos;
     TDialogServiceGuard guarda(&dialogos);
     try {
-        FormatSettings = TFormatSettings::PtBR();
-        QTemporaryDir exe;
-        SetExeDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : exe.path());
-        TSQLConnection conexao;
-        conexao.SetParam(QStringLiteral("Database"), QString::fromLocal8Bit(argv[1]));
-        conexao.SetParam(QStringLiteral("User_Name"), DatabaseFixture::kUser);
-        conexao.SetParam(QStringLiteral("Password"), DatabaseFixture::kPassword);
-        conexao.Open();
-        gConexao = &conexao;
+        const InicioTerminal inicio(QString::fromLocal8Bit(argv[1]),
+            argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
         TDmAcBr acbr;
         DmAcBr = &acbr;
         TDmTrevolo dm;
@@ -184,21 +174,11 @@ int main(int argc, char** argv)
         };
         Escreve(QStringLiteral("pronto"));
 
-        std::string linha;
-        while (std::getline(std::cin, linha)) {
-            const QStringList partes
-                = QString::fromStdString(linha).split(u' ', Qt::SkipEmptyParts);
-            if (partes.isEmpty())
-                continue;
+        LeComandos([&](const QStringList& partes) {
             const QString comando = partes[0];
             auto inteiro = [&](int i) { return partes.value(i).toInt(); };
             auto real = [&](int i) { return partes.value(i).toDouble(); };
-            if (comando == QStringLiteral("sai"))
-                break;
-            if (comando == QStringLiteral("parasql")) {
-                ParaAntesDoSql(QString::fromStdString(linha).section(u' ', 1).trimmed());
-                Escreve(QStringLiteral("R ok"));
-            } else if (comando == QStringLiteral("abre")) {
+            if (comando == QStringLiteral("abre")) {
                 Escreve(QStringLiteral("R ")
                     + Nome(dm.RegistraItemMesa(
                         0, inteiro(1), inteiro(2), QStringLiteral("ITEM"), 1, real(3))));
@@ -262,11 +242,10 @@ int main(int argc, char** argv)
             } else {
                 Escreve(QStringLiteral("R desconhecido"));
             }
-        }
+        });
         caixa.reset();
         DmTrevolo = nullptr;
         DmAcBr = nullptr;
-        gConexao = nullptr;
     } catch (const std::exception& erro) {
         std::cerr << "mesas_terminal: " << erro.what() << std::endl;
         return 1;

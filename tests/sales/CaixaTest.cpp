@@ -198,6 +198,18 @@ TEST_F(CaixaTest, OpenRegisterOfThisPointOfSale)
     EXPECT_FALSE(DmTrevolo->VerificaCaixaAberto(operador, data));
 }
 
+// An operator without a user row (removed, or never registered in this program) leaves
+// the register open: only the name is missing.
+TEST_F(CaixaTest, ARegisterWhoseOperatorHasNoUserRowIsStillOpen)
+{
+    AbreCaixa("001", hoje, 99);
+    QString operador = QStringLiteral("x");
+    TDateTime data;
+    ASSERT_TRUE(DmTrevolo->VerificaCaixaAberto(operador, data));
+    EXPECT_TRUE(operador.isEmpty());
+    EXPECT_EQ(data.Value(), hoje.Value());
+}
+
 struct CasoFechamento {
     const char* nome;
     bool comCaixa; // a register opened on the closing date

@@ -38,8 +38,9 @@ protected:
         return static_cast<int>(Numero(QStringLiteral("select max(id) from contas")));
     }
 
-    // A register of this point of sale opened on `data`, kept current in CdsCaixa.
-    void AbreCaixa(TDateTime data)
+    // A register of this point of sale opened on `data` by `operador`, kept current in
+    // CdsCaixa.
+    void AbreCaixa(TDateTime data, int operador = 7)
     {
         DmTrevolo->Dados_Caixa(data, false);
         TClientDataSet* caixa = DmTrevolo->CdsCaixa.get();
@@ -47,7 +48,7 @@ protected:
         caixa->FieldByName(QStringLiteral("DATA_ABERTURA"))->SetAsDateTime(data);
         caixa->FieldByName(QStringLiteral("CAIXA"))->SetAsString(QStringLiteral("001"));
         caixa->FieldByName(QStringLiteral("IDFUNC"))->SetAsInteger(3);
-        caixa->FieldByName(QStringLiteral("IDOPERADOR"))->SetAsInteger(7);
+        caixa->FieldByName(QStringLiteral("IDOPERADOR"))->SetAsInteger(operador);
         ASSERT_TRUE(GravaDados(caixa));
         ASSERT_TRUE(DmTrevolo->Dados_Caixa(data, true));
     }
@@ -173,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, QuitacaoTest,
 struct CasoMovimento {
     const char* nome;
     int tipoConta;
-    int caixa; // 0 none, 1 opened today, 2 opened yesterday and still open
+    // 0 none, 1 opened today, 2 opened yesterday and still open, 3 opened today by an
+    // operator with no user row
+    int caixa;
     const char* movimento; // "" for none
 };
 
@@ -192,6 +195,8 @@ TEST_P(MovimentoQuitacaoTest, OnlyTodaysRegisterTakesTheSettlement)
         AbreCaixa(hoje);
     else if (c.caixa == 2)
         AbreCaixa(ontem);
+    else if (c.caixa == 3)
+        AbreCaixa(hoje, 99);
     const int id = NovaConta(100, c.tipoConta);
     ASSERT_TRUE(Quita(id, 60));
     EXPECT_EQ(
@@ -205,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, MovimentoQuitacaoTest,
             "RECBTO CONTA No 0000000042/1, VENC: 31/03/2026|CONTAS A RECEBER|C|60|14/03/2026" },
         CasoMovimento { "payable_today", 1, 1,
             "PAGTO CONTA No0000000042/1VENC: 31/03/2026|CONTAS A PAGAR|D|60|14/03/2026" },
-        CasoMovimento { "register_of_yesterday_still_open", 0, 2, "" }),
+        CasoMovimento { "register_of_yesterday_still_open", 0, 2, "" },
+        CasoMovimento { "operator_without_user_row", 0, 3,
+            "RECBTO CONTA No 0000000042/1, VENC: 31/03/2026|CONTAS A RECEBER|C|60|14/03/2026" }),
     [](const ::testing::TestParamInfo<CasoMovimento>& info) {
         return std::string(info.param.nome);
     });

@@ -9,16 +9,15 @@
 #include <QString>
 #include <QStringList>
 
-// Runs a statement that returns no rows.
+// Runs a statement that returns no rows, as written: a ':' in it (the variables of an
+// execute block) is not a parameter.
 inline void Sql(const QString& comando)
 {
-    TSQLQuery q;
-    q.SetSQLConnection(gConexao);
-    q.SQL() << comando;
-    q.ExecSQL();
+    gConexao->ExecuteDirect(comando);
 }
 
-// The rows of a select, each as its fields' texts joined by '|'.
+// The rows of a select, each as its fields' texts joined by '|'. A null prints as
+// nothing, as the field's text is: "1|" is 1 and a null (or an empty text).
 inline QStringList Linhas(const QString& select)
 {
     TSQLQuery q;
@@ -34,4 +33,16 @@ inline QStringList Linhas(const QString& select)
     }
     q.Close();
     return linhas;
+}
+
+// The first column of the first row as a number; 0 when there is no row or it is null.
+inline double Numero(const QString& select)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL() << select;
+    q.Open();
+    const double numero = q.IsEmpty() || q.Fields(0)->IsNull() ? 0 : q.Fields(0)->AsFloat();
+    q.Close();
+    return numero;
 }

@@ -2,9 +2,11 @@
 // cue.
 #include "support/TerminalFilho.h"
 
+#include "data/uLibrary.h"
 #include "db/SqlExpr.h"
 #include "db/SqlMonitor.h"
 #include "ecf/ECFVirtual.h"
+#include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
 #include "support/Espera.h"
 
@@ -12,8 +14,8 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 
 void Escreve(const QString& linha)
 {
@@ -80,4 +82,39 @@ void ParaAntesDoSql(const QString& trecho)
         std::string linha;
         while (std::getline(std::cin, linha) && linha != "segue") { }
     });
+}
+
+InicioTerminal::InicioTerminal(const QString& banco, const QString& pasta)
+{
+    FormatSettings = TFormatSettings::PtBR();
+    SetExeDir(pasta.isEmpty() ? m_exe.path() : pasta);
+    m_conexao.SetParam(QStringLiteral("Database"), banco);
+    m_conexao.SetParam(QStringLiteral("User_Name"), DatabaseFixture::kUser);
+    m_conexao.SetParam(QStringLiteral("Password"), DatabaseFixture::kPassword);
+    m_conexao.Open();
+    gConexao = &m_conexao;
+}
+
+InicioTerminal::~InicioTerminal()
+{
+    gConexao = nullptr;
+}
+
+void LeComandos(const std::function<void(const QStringList& partes)>& executa)
+{
+    std::string linha;
+    while (std::getline(std::cin, linha)) {
+        const QString texto = QString::fromStdString(linha);
+        const QStringList partes = texto.split(u' ', Qt::SkipEmptyParts);
+        if (partes.isEmpty())
+            continue;
+        if (partes[0] == QStringLiteral("sai"))
+            break;
+        if (partes[0] == QStringLiteral("parasql")) {
+            ParaAntesDoSql(texto.section(u' ', 1).trimmed());
+            Escreve(QStringLiteral("R ok"));
+            continue;
+        }
+        executa(partes);
+    }
 }

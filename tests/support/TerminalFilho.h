@@ -2,9 +2,13 @@
 // command line at a time): its answers, its message boxes, and its death on cue.
 #pragma once
 
+#include "db/SqlExpr.h"
 #include "rtl/Dialogs.h"
 
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
 
 class TECFVirtual;
 
@@ -35,3 +39,24 @@ void ParaNoComando(TECFVirtual& ecf, const QString& comando, int vez, const QStr
 // stop per arming; an empty `trecho` disarms. A test holds a terminal there, at a known step of its
 // unit of work, while another terminal runs.
 void ParaAntesDoSql(const QString& trecho);
+
+// A child terminal's start: pt-BR formats, the executable's folder (`pasta`, or a new
+// temporary one when it is empty) and the connection to `banco` with the test user,
+// which is gConexao until this ends. The program answers "pronto" once it has built
+// what its commands need.
+class InicioTerminal {
+public:
+    InicioTerminal(const QString& banco, const QString& pasta);
+    ~InicioTerminal();
+    InicioTerminal(const InicioTerminal&) = delete;
+    InicioTerminal& operator=(const InicioTerminal&) = delete;
+
+private:
+    QTemporaryDir m_exe;
+    TSQLConnection m_conexao;
+};
+
+// Reads the test's commands one line at a time until "sai" or the end of its input.
+// "parasql [<text>]" arms the statement stop (ParaAntesDoSql) and answers "R ok"; every
+// other line that is not blank goes to `executa` split at its blanks, which answers it.
+void LeComandos(const std::function<void(const QStringList& partes)>& executa);
