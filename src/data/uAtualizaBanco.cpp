@@ -2,7 +2,7 @@
 // relies on, merging the rows that would break them first and saying what it merged.
 #include "data/uAtualizaBanco.h"
 
-#include "ScriptCombustivel.h"
+#include "ScriptsBanco.h"
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "rtl/Currency.h"
@@ -458,12 +458,21 @@ QString SemEspacos(const QString& texto)
     return texto.simplified();
 }
 
-// The procedures of the fuel script that changed since databases were made: each is
-// made again from this version's script whenever the body the database holds differs.
+// The procedures that changed since databases were made (the fuel leftover and loss,
+// the Sintegra month and note records): each is made again from this version's script
+// whenever the body the database holds differs.
 void AtualizaProcedimentos(QStringList& relatorio)
 {
-    const QString script = QString::fromUtf8(kScriptCombustivel);
-    for (const char* nome : { "PROC_RETORNA_REMANECENTE", "PROC_GRAVA_PERDA_COMUNICA_BC" }) {
+    struct Procedimento {
+        const char* script;
+        const char* nome;
+    };
+    for (const auto& [texto, nome] :
+        { Procedimento { kScriptCombustivel, "PROC_RETORNA_REMANECENTE" },
+            Procedimento { kScriptCombustivel, "PROC_GRAVA_PERDA_COMUNICA_BC" },
+            Procedimento { kScriptFiscal, "PROC_REGISTRO_60R" },
+            Procedimento { kScriptFiscal, "PROC_REGISTRO_61" } }) {
+        const QString script = QString::fromUtf8(texto);
         const QRegularExpression definicao(QStringLiteral("CREATE PROCEDURE %1\\b(.*?\\n)AS\\n"
                                                           "(.*?\\nEND)\\^")
                                                .arg(QLatin1String(nome)),

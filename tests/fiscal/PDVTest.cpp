@@ -412,6 +412,39 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseBringsTheFuelProcedures)
     EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
 }
 
+// A database of before the Sintegra month and note records took only days with a
+// reduction and a note's range over its whole day: the update makes both procedures
+// again, to the bodies a database made by this version's script holds.
+TEST_F(PDVTest, UpdatingAnOldDatabaseBringsTheSintegraProcedures)
+{
+    const QString fonte = QStringLiteral(
+        "select rdb$procedure_source from rdb$procedures where rdb$procedure_name = '%1'");
+    QFile script(qEnvironmentVariable("PELK_SOURCE_DIR") + QStringLiteral("/db/schema/50-tax.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(script.readAll());
+    QStringList antes;
+    for (const char* nome : { "PROC_REGISTRO_60R", "PROC_REGISTRO_61" }) {
+        antes << Linhas(fonte.arg(QLatin1String(nome))).join(u'\n');
+        // The old body: the procedure's own header (its parameters do not change) over a
+        // body that returns nothing.
+        const qsizetype inicio
+            = texto.indexOf(QStringLiteral("CREATE PROCEDURE %1 (").arg(QLatin1String(nome)));
+        ASSERT_GE(inicio, 0) << nome;
+        const qsizetype as = texto.indexOf(QStringLiteral("\nAS\n"), inicio);
+        ASSERT_GT(as, inicio) << nome;
+        Sql(QStringLiteral("create or alter procedure") + texto.mid(inicio + 16, as - inicio - 16)
+            + QStringLiteral("\nas begin exit; end"));
+        ASSERT_NE(Linhas(fonte.arg(QLatin1String(nome))).join(u'\n'), antes.constLast()) << nome;
+    }
+
+    EXPECT_EQ(AtualizaBanco(Dm()),
+        QStringList({ QStringLiteral("Procedimento PROC_REGISTRO_60R atualizado."),
+            QStringLiteral("Procedimento PROC_REGISTRO_61 atualizado.") }));
+    EXPECT_EQ(Linhas(fonte.arg(QStringLiteral("PROC_REGISTRO_60R"))).join(u'\n'), antes[0]);
+    EXPECT_EQ(Linhas(fonte.arg(QStringLiteral("PROC_REGISTRO_61"))).join(u'\n'), antes[1]);
+    EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
+}
+
 // A database of before the size generator: sizes 5 and 9 were numbered as the highest
 // plus one. The update makes the generator at 9, so the next size is 9 + 1 = 10.
 TEST_F(PDVTest, UpdatingAnOldDatabaseMakesTheSizeGeneratorPastTheSizes)
