@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr int kAbastecimentos = 1000000;
+const int kAbastecimentos = Tamanho(1000000, 2000);
 constexpr int kBicos = 24;
-constexpr int kPorDia = 3000;
+const int kPorDia = Tamanho(3000, 10);
 
 // A copy of the template database with the station and its history, made once per run.
 QString Database()
@@ -196,10 +196,19 @@ void BM_ControleEncerrantesPorBico(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PlainQueryOfTheMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Encerrantes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PrimaryKeySelect)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ControleEncerrantesPorBico)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainQueryOfTheMonth)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_Encerrantes)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
+BENCHMARK(BM_PrimaryKeySelect)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_ControleEncerrantesPorBico)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {
