@@ -1,7 +1,8 @@
 // The totalizer file and the totalizer control report on a station with 1,000,000
 // fuelings of 24 nozzles, 3,000 a day: the file of one month (about 90,000 fuelings)
 // against the floor of the same rows read by a plain query, and the control report per
-// nozzle against the floor of one fueling read by its key.
+// nozzle against the floor of one fueling read by its key. The file's MD5 goes to stderr
+// and PELK_BENCH_ARQUIVOS keeps the file, so two builds can be shown to write the same one.
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "ecf/ECFVirtual.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <optional>
 #include <sys/resource.h>
 
@@ -166,6 +168,8 @@ void BM_Encerrantes(benchmark::State& state)
     }
     state.counters["bytes"] = double(QFile(amb.Arquivo()).size());
     state.counters["peak_MB"] = PicoMemoriaMB();
+    std::fprintf(stderr, "md5 %s\n", MD5DoArquivo(amb.Arquivo()).constData());
+    GuardaArquivo(amb.Arquivo(), QStringLiteral("encerrantes.txt"));
 }
 
 // The floor of the report: one fueling read by its key.
