@@ -4,19 +4,21 @@
 #pragma once
 
 #include "db/SqlExpr.h"
+#include "support/AmbienteBench.h"
 
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
 
+// In the test command's tiny run (BenchPequeno) a few days of a small store.
 struct TAnoDeLoja {
     int caixas = 2;
-    int dias = 365; // caixas x dias reductions
+    int dias = Tamanho(365, 3); // caixas x dias reductions
     int totalizadores = 8; // per reduction
-    int cupons = 250000;
+    int cupons = Tamanho(250000, 30);
     int itensPorCupom = 4;
-    int produtos = 5000;
-    int notasModelo2 = 20000; // registro61 rows, of register 001
+    int produtos = Tamanho(5000, 40);
+    int notasModelo2 = Tamanho(20000, 12); // registro61 rows, of register 001
     QDate inicio = QDate(2023, 1, 1);
 };
 

@@ -7,10 +7,10 @@
 #include "AnoDeLoja.h"
 
 struct TNotasDoAno {
-    int participantes = 300;
-    int compras = 2400;
+    int participantes = Tamanho(300, 10);
+    int compras = Tamanho(2400, 6);
     int itensPorCompra = 10;
-    int vendasNFe = 6000;
+    int vendasNFe = Tamanho(6000, 6);
     int itensPorVenda = 5;
 };
 

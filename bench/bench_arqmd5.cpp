@@ -8,6 +8,7 @@
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
+#include "support/AmbienteBench.h"
 #include "support/ChaveEAD.h"
 #include "support/DatabaseFixture.h"
 
@@ -19,8 +20,8 @@
 
 namespace {
 
-constexpr int kArquivos = 150;
-constexpr qint64 kTamanho = 2 * 1024 * 1024;
+const int kArquivos = Tamanho(150, 3);
+const qint64 kTamanho = Tamanho(2 * 1024 * 1024, 64 * 1024);
 
 // The generator: kArquivos libraries of kTamanho bytes each (no two alike) and the
 // signing key, in one folder kept for the whole run. Empty when it could not be made.
@@ -96,8 +97,13 @@ void BM_GeraMD5PAFECF(benchmark::State& state)
     DmAcBr = &acbr;
     TFuncoesPAF paf;
     paf.sCdsDadosTecnico = &cds;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(paf.GeraMD5PAFECF());
+    for (auto _ : state) {
+        const QString md5 = paf.GeraMD5PAFECF();
+        if (md5.isEmpty()) {
+            state.SkipWithError("the signed list was not made");
+            break;
+        }
+    }
     state.SetBytesProcessed(state.iterations() * kArquivos * kTamanho);
     DmAcBr = nullptr;
     SetExeDir(QString());
@@ -105,7 +111,15 @@ void BM_GeraMD5PAFECF(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MD5DosArquivos)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_GeraMD5PAFECF)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+void TresSegundos(benchmark::internal::Benchmark* b)
+{
+    TempoMinimo(b, 3);
+}
 
-BENCHMARK_MAIN();
+BENCHMARK(BM_MD5DosArquivos)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(TresSegundos);
+BENCHMARK(BM_GeraMD5PAFECF)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(TresSegundos);
+
+int main(int argc, char** argv)
+{
+    return RodaBenchmarks(argc, argv);
+}

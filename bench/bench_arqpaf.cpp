@@ -14,15 +14,16 @@
 #include "support/AmbienteBench.h"
 
 #include <QFile>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <optional>
 
 namespace {
 
-constexpr int kQuantidadeDAVs = 20000;
+const int kQuantidadeDAVs = Tamanho(20000, 5);
 constexpr int kItensPorDAV = 4;
-constexpr int kPagamentosExtras = 50000; // second payments, over 250,000 coupons
-constexpr int kDocumentos = 260000;
+const int kPagamentosExtras = Tamanho(50000, 5); // second payments, over 250,000 coupons
+const int kDocumentos = Tamanho(260000, 20);
 
 // What the year's generator leaves out and the file reads: the coupons' delivery date,
 // model and counters, their payments, the printers' other documents, the cash
@@ -34,7 +35,19 @@ void CompletaAno(TSQLConnection* c)
         c->ExecuteDirect(QStringLiteral("delete from ") + QLatin1String(tabela));
     c->ExecuteDirect(QStringLiteral("update pedido set data_entrega = data_pedido, modelo = '2D', "
                                     "ccf = coo, dav = 'N', valor = 10, valor_total = 10, "
-                                    "cnpjcpf = lpad(mod(id, 500), 11, '0'), cliente = 'CLIENTE'"));
+                                    "cliente = 'CLIENTE'"));
+    // 500 buyers, each a CPF with its check digits (the file refuses any other); the
+    // first is all zeros, a buyer who gave none.
+    c->ExecuteDirect(QStringLiteral("create table bench_cpf (n integer not null primary key, "
+                                    "doc varchar(11))"));
+    c->ExecuteDirect(
+        QStringLiteral("execute block as declare n integer = 0; declare doc varchar(14); %1 begin "
+                       "while (n < 500) do begin doc = lpad(:n, 9, '0'); %2 "
+                       "insert into bench_cpf (n, doc) values (:n, :doc); n = n + 1; end end")
+            .arg(kVariaveisDigitos, kDigitosCPF));
+    c->ExecuteDirect(QStringLiteral("update pedido set cnpjcpf = (select doc from bench_cpf "
+                                    "where n = mod(pedido.id, 500))"));
+    c->ExecuteDirect(QStringLiteral("drop table bench_cpf"));
     c->ExecuteDirect(
         QStringLiteral("update pedido_itens set ean13 = '789' || lpad(idproduto, 10, '0'), "
                        "descricao = 'PRODUTO ' || idproduto, valor_total = quantidade * valor"));
@@ -111,12 +124,18 @@ public:
     TSQLConnection* Conexao() { return m_programa.Conexao(); }
     QString Arquivo() const { return m_programa.Arquivo(QStringLiteral("paf.txt")); }
 
+    // The file's lines, counted a block at a time: the whole file in memory would weigh
+    // more than the writer that made it.
     qint64 Linhas() const
     {
         QFile f(Arquivo());
         if (!f.open(QIODevice::ReadOnly))
             return 0;
-        return f.readAll().count('\n');
+        QByteArray bloco(1 << 16, Qt::Uninitialized);
+        qint64 linhas = 0;
+        for (qint64 n; (n = f.read(bloco.data(), bloco.size())) > 0;)
+            linhas += std::count(bloco.constData(), bloco.constData() + n, '\n');
+        return linhas;
     }
 
 private:
@@ -244,7 +263,10 @@ void BM_RegistrosECF(benchmark::State& state)
         if (pico < 0)
             pico = memoria.PicoMB();
     }
-    state.counters["lines"] = double(amb.Linhas());
+    const qint64 linhas = amb.Linhas();
+    if (linhas == 0)
+        state.SkipWithError("the file has no line");
+    state.counters["lines"] = double(linhas);
     state.counters["engine_start_MB"] = motorAntes.alocadoMB;
     state.counters["engine_max_start_MB"] = motorAntes.maximoMB;
     ContaMemoriaDoMotor(state, amb.Conexao());
@@ -278,12 +300,21 @@ void BM_VendasIdentificadas(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LeituraPlanaProdutosDAV)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ProdutosDAV)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_LeituraPlanaArquivo)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RegistrosECF)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_VendasAgrupadas)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_VendasIdentificadas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LeituraPlanaProdutosDAV)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_ProdutosDAV)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply(UmaVezSePequeno);
+BENCHMARK(BM_LeituraPlanaArquivo)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_RegistrosECF)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(UmaVezSePequeno);
+BENCHMARK(BM_VendasAgrupadas)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(UmaVezSePequeno);
+BENCHMARK(BM_VendasIdentificadas)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

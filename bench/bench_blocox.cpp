@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int kProdutos = 20000;
-constexpr int kReducoes = 730;
-constexpr int kPedidosPorDia = 137; // 730 days x 137 orders x 10 items: 1,000,100 items
+const int kProdutos = Tamanho(20000, 40);
+const int kReducoes = Tamanho(730, 2);
+const int kPedidosPorDia = Tamanho(137, 3); // 730 days x 137 orders x 10 items: 1,000,100 items
 constexpr int kItensPorPedido = 10;
 const char* const kRates[] = { "0700", "1200", "1800", "2500" };
 
@@ -201,6 +201,8 @@ void BM_GerarXMLEstoque(benchmark::State& state)
     const QString nome = Pasta().filePath(QStringLiteral("estoque.xml"));
     for (auto _ : state)
         amb.Dm().GerarXMLEstoque(Date(), Date(), nome);
+    if (!QFile::exists(nome))
+        state.SkipWithError("the stock file was not written");
 }
 
 void BM_SelectItens(benchmark::State& state)
@@ -221,14 +223,24 @@ void BM_GerarXMLReducao(benchmark::State& state)
     QDir().mkpath(Pasta().filePath(QStringLiteral("z")));
     for (auto _ : state)
         amb.Dm().GerarXMLReducao(EncodeDate(2023, 1, 1), EncodeDate(2024, 12, 31), nome);
+    if (QDir(Pasta().filePath(QStringLiteral("z"))).isEmpty())
+        state.SkipWithError("no reduction file was written");
 }
 
 } // namespace
 
-BENCHMARK(BM_SelectEstoque)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GerarXMLEstoque)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SelectItens)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_GerarXMLReducao)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SelectEstoque)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
+BENCHMARK(BM_GerarXMLEstoque)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
+BENCHMARK(BM_SelectItens)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_GerarXMLReducao)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int kPedido = 1;
-constexpr int kItens = 1000;
-constexpr int kOutrosItens = 100000;
+const int kItens = Tamanho(1000, 5);
+const int kOutrosItens = Tamanho(100000, 20);
 
 QString Database()
 {
@@ -104,8 +104,14 @@ void BM_VerificaMD5RegistroItem(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SelectItemPorChave)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_VerificaMD5RegistroItem)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SelectItemPorChave)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_VerificaMD5RegistroItem)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

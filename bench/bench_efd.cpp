@@ -111,6 +111,8 @@ void BM_ArquivoEFD(benchmark::State& state)
     const TPicoDeMemoria memoria;
     for (auto _ : state)
         linhas = amb.Gera(perfil);
+    if (linhas == 0)
+        state.SkipWithError("the file has no line");
     state.counters["lines"] = double(linhas);
     state.counters["peak_MB"] = memoria.PicoMB();
     state.counters["growth_MB"] = memoria.AcimaMB();
@@ -164,8 +166,13 @@ void BM_LeituraPlana(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LeituraPlana)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ArquivoEFD)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LeituraPlana)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(UmaVezSePequeno);
+BENCHMARK(BM_ArquivoEFD)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kAbastecimentos = 1000000;
+const int kAbastecimentos = Tamanho(1000000, 2000);
 constexpr int kPorDia = 500;
 
 QString Database()
@@ -100,10 +100,22 @@ void BM_RetornaQuantVendidaInTheReport(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PrimaryKeySelect)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_RetornaEncerranteUltZ)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_RetornaQuantVendida)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_RetornaQuantVendidaInTheReport)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PrimaryKeySelect)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_RetornaEncerranteUltZ)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_RetornaQuantVendida)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_RetornaQuantVendidaInTheReport)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kProdutos = 50000;
+const int kProdutos = Tamanho(50000, 50);
 constexpr int kEmpresa = 2;
 
 // The generator: a copy of the template database with kProdutos products whose stock has
@@ -145,8 +145,11 @@ void BM_GeraEstoqueEmpresa(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_InsertSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GeraEstoqueEmpresa)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InsertSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
+BENCHMARK(BM_GeraEstoqueEmpresa)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

@@ -90,23 +90,21 @@ void BM_LeArquivoINI(benchmark::State& state)
     SetExeDir(QString());
 }
 
+// 12 and 16 MB: either side of the jump (a line of 1 MB in the test command's tiny run).
+void Megabytes(benchmark::internal::Benchmark* b)
+{
+    if (BenchPequeno()) {
+        b->Arg(1)->Iterations(1);
+        return;
+    }
+    for (int mb : { 8, 12, 16, 20 })
+        b->Arg(mb);
+}
+
 } // namespace
 
-// 12 and 16 MB: either side of the jump.
-BENCHMARK(BM_ReadAndSplit)
-    ->Arg(8)
-    ->Arg(12)
-    ->Arg(16)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_LeArquivoINI)
-    ->Arg(8)
-    ->Arg(12)
-    ->Arg(16)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ReadAndSplit)->Apply(Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LeArquivoINI)->Apply(Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

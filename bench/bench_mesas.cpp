@@ -24,10 +24,10 @@ namespace {
 const int kAbertas = [] {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("PELK_BENCH_MESAS_ABERTAS", &ok);
-    return ok && n > 0 ? n : 150;
+    return ok && n > 0 ? n : Tamanho(150, 3);
 }();
-constexpr int kItensPorMesa = 40;
-constexpr int kHistorico = 1000000;
+const int kItensPorMesa = Tamanho(40, 4);
+const int kHistorico = Tamanho(1000000, 20);
 constexpr int kItensHistorico = 2;
 
 // A copy of the template database with the tables, the closed history and the open
@@ -237,19 +237,14 @@ void BM_BoardRefresh(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_GroupedQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RefreshOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BoardRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupedQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
+BENCHMARK(BM_RefreshOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
+BENCHMARK(BM_BoardRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TQtApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RodaBenchmarksNaAplicacao(argc, argv);
 }

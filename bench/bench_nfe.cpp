@@ -19,24 +19,27 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <optional>
 
 namespace {
 
-constexpr int kPedidos = 2000000;
+const int kPedidos = Tamanho(2000000, 2000);
 constexpr int kMarcados = 20;
-constexpr int kItensNota = 990;
-constexpr int kNota = kPedidos + 1;
+const int kItensNota = Tamanho(990, 5);
+const int kNota = kPedidos + 1;
+// Spreads the marked orders over the history.
+const int kPasso = Tamanho(99991, 97);
 
 // The 20 offline orders still to send, and the 20 sent in contingency.
 int IdOffline(int j)
 {
-    return j * 99991 + 7;
+    return j * kPasso + 7;
 }
 int IdContingencia(int j)
 {
-    return j * 99991 + 13;
+    return j * kPasso + 13;
 }
 
 // A copy of the template database with the history, made once per run by set-based
@@ -57,8 +60,11 @@ QString Database()
             " 1, 52.5, 52.5, iif(mod(k, 2) = 0, '2D', '65'), iif(mod(k, 2) = 0, null, 1),"
             " iif(mod(k, 2) = 0, null, '3525011420016600016665001' || lpad(k + 1, 19, '0'))"
             " from (select c.i * 1000000 + a.i * 1000 + b.i as k"
-            "  from bench_n a cross join bench_n b cross join bench_n c where c.i < %1) x")
-                             .arg(kPedidos / 1000000));
+            "  from bench_n a cross join bench_n b cross join bench_n c where c.i < %1"
+            "  and a.i < %2 and c.i * 1000000 + a.i * 1000 + b.i < %3) x")
+                             .arg((kPedidos + 999999) / 1000000)
+                             .arg(std::min(1000, (kPedidos + 999) / 1000))
+                             .arg(kPedidos));
         for (int j = 0; j < kMarcados; ++j) {
             c->ExecuteDirect(QStringLiteral("update pedido set nfe_tipoemiss = 1, chave_nfe = %1 "
                                             "where id = %2")
@@ -278,15 +284,30 @@ void BM_NFe990_GerarNFeSignValidate(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OfflineList_KeySelect)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_OfflineList_GerarNFeContingencia)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Contingency_KeySelect)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Contingency_VerificaNFeContingencia)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_NFe990_JoinedSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OfflineList_KeySelect)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_OfflineList_GerarNFeContingencia)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_Contingency_KeySelect)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_Contingency_VerificaNFeContingencia)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_NFe990_JoinedSelect)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 BENCHMARK(BM_NFe990_GerarNFeSignValidate)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->Apply([](benchmark::internal::Benchmark* b) { TempoMinimo(b, 2.0); });
 
 int main(int argc, char** argv)
 {

@@ -12,10 +12,11 @@
 
 namespace {
 
-constexpr int kPedidos = 500000;
+const int kPedidos = Tamanho(500000, 1000);
 constexpr int kItensPorPedido = 5;
-// Orders per day: 500,000 orders cover about ten months, one month about 50,000.
-constexpr int kPorDia = 1640;
+// Orders per day: 500,000 orders cover about ten months, one month about 50,000 (the
+// tiny run's 1,000 orders about three months).
+const int kPorDia = Tamanho(1640, 10);
 
 // A copy of the template database with the order history, made once per run by
 // set-based inserts over a table of the numbers 0 to 999.
@@ -179,12 +180,30 @@ void BM_LastSale_RetornaUltimaVenda(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OrdersByPeriod_PlainQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OrdersByPeriod_Dados_Pedido)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ItemsByPeriod_PlainQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ItemsByPeriod_Dados_PedidoItens)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LastSale_KeySelect)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_LastSale_RetornaUltimaVenda)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OrdersByPeriod_PlainQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_OrdersByPeriod_Dados_Pedido)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_ItemsByPeriod_PlainQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_ItemsByPeriod_Dados_PedidoItens)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_LastSale_KeySelect)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_LastSale_RetornaUltimaVenda)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

@@ -26,7 +26,7 @@ namespace {
 TDocumentosDoAno Documentos(const TAnoDeLoja& loja)
 {
     const qint64 cupons = loja.cupons;
-    const qint64 padrao = TAnoDeLoja().cupons;
+    constexpr qint64 padrao = 250000; // the busy store's
     auto proporcao = [&](qint64 n) { return int(qMax<qint64>(1, n * cupons / padrao)); };
     TDocumentosDoAno d;
     d.vendasNFe = proporcao(20000);
@@ -129,6 +129,8 @@ void BM_ArquivoContribuicoes(benchmark::State& state)
         for (const auto& tipo : sped->ContagemRegistros())
             linhas += tipo.second;
     }
+    if (linhas == 0)
+        state.SkipWithError("the file has no line");
     state.counters["lines"] = double(linhas);
     state.counters["peak_MB"] = memoria.PicoMB();
     state.counters["growth_MB"] = memoria.AcimaMB();
@@ -184,9 +186,14 @@ void BM_LeituraPlana(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LeituraPlana)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LeituraPlana)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply(UmaVezSePequeno);
 // 0: the documents as they are; 1: ICMS-ST and IPI confirmed by their item rows.
-BENCHMARK(BM_ArquivoContribuicoes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ArquivoContribuicoes)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

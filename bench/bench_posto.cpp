@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int kAbastecimentos = 1000000;
-constexpr int kSemCupom = 50000; // the last ones: status 1 or 3, no coupon
-constexpr int kItens = 3000000;
+const int kAbastecimentos = Tamanho(1000000, 1000);
+const int kSemCupom = Tamanho(50000, 50); // the last ones: status 1 or 3, no coupon
+const int kItens = Tamanho(3000000, 3000);
 constexpr int kItensPorPedido = 3;
 
 // A copy of the template database with the station and its history, made once per run
@@ -130,8 +130,14 @@ void BM_Dados_Abastecimentos1(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PlainQueryByStatusAndCoupon)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Dados_Abastecimentos1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainQueryByStatusAndCoupon)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_Dados_Abastecimentos1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

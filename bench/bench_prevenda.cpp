@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kPedidos = 1000000;
-constexpr int kPreVendasAbertas = 50;
+const int kPedidos = Tamanho(1000000, 1000);
+const int kPreVendasAbertas = Tamanho(50, 5);
 
 // A copy of the template database with the order history, made once per run by one
 // set-based insert over a table of the numbers 0 to 999. Writes are asynchronous: the
@@ -40,9 +40,9 @@ QString Database()
                                         " while (i < 1000) do begin"
                                         "  insert into bench_n (i) values (:i); i = i + 1;"
                                         " end end"));
-        // Kinds: 1 open pre-sale (1 in 20,000), 2 open DAV (1 in 50,000), 3 not confirmed
-        // (1 in 200), 4 NF-e (1 in 1,000), 5 pre-sale cancelled at day end (1 in 500),
-        // 6 pre-sale printed (1 in 10), 7 fuel sale (1 in 10), 0 coupon sale.
+        // Kinds: 1 open pre-sale (1 in 20,000; 1 in 200 in the tiny run), 2 open DAV (1 in 50,000),
+        // 3 not confirmed (1 in 200), 4 NF-e (1 in 1,000), 5 pre-sale cancelled at day end (1 in
+        // 500), 6 pre-sale printed (1 in 10), 7 fuel sale (1 in 10), 0 coupon sale.
         c->ExecuteDirect(QStringLiteral(
             "insert into pedido (id, pedido_num, idcliente, id_vendedor, data_pedido, hora_pedido,"
             " data_entrega, hora_entrega, id_classificacao, confirmada, entregue, cancelado, valor,"
@@ -58,13 +58,14 @@ QString Database()
             " null), iif(t = 7, 'S', 'N'), 'A1B2C3D4E5F60718293A4B5C6D7E8F90',"
             " iif(t between 1 and 4, null, 'BE091010100011234567'), iif(t = 4, '55', '2D'), 'N'"
             " from (select k, dateadd(k / 1640 day to date '2024-01-01') as d,"
-            "  case when mod(k, 20000) = 7 then 1 when mod(k, 50000) = 11 then 2"
+            "  case when mod(k, %2) = 7 then 1 when mod(k, 50000) = 11 then 2"
             "  when mod(k, 200) = 3 then 3 when mod(k, 1000) = 5 then 4"
             "  when mod(k, 500) = 9 then 5 when mod(k, 10) = 1 then 6"
             "  when mod(k, 10) = 2 then 7 else 0 end as t"
             "  from (select a.i * 1000 + b.i as k from bench_n a cross join bench_n b"
             "   where a.i < %1) n) x")
-                             .arg(kPedidos / 1000));
+                             .arg(kPedidos / 1000)
+                             .arg(kPedidos / kPreVendasAbertas));
         c->ExecuteDirect(QStringLiteral("drop table bench_n"));
         c->Close();
         return file;
@@ -137,8 +138,14 @@ void BM_OpenPreSales_Dados_DavPrevendaAbertos(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OpenPreSales_KeySelect)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_OpenPreSales_Dados_DavPrevendaAbertos)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OpenPreSales_KeySelect)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_OpenPreSales_Dados_DavPrevendaAbertos)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

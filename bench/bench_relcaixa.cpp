@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int kDias = 200;
-constexpr int kMovimentosPorDia = 5000;
+const int kDias = Tamanho(200, 3);
+const int kMovimentosPorDia = Tamanho(5000, 20);
 constexpr int kLinhasPorPedido = 4;
-constexpr int kDia = 120; // the register reported on
+const int kDia = Tamanho(120, 2); // the register reported on
 
 QDate Abertura(int caixa)
 {
@@ -146,8 +146,11 @@ void BM_RelatorioFechamentoCaixa(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PlainSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RelatorioFechamentoCaixa)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
+BENCHMARK(BM_RelatorioFechamentoCaixa)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int kBicos = 16;
-constexpr int kPorBico = 2000;
-constexpr int kLacunas = 20; // per nozzle
+const int kBicos = Tamanho(16, 2);
+const int kPorBico = Tamanho(2000, 200);
+const int kLacunas = kPorBico / 100; // per nozzle
 const QDate kDia(2025, 6, 10);
 
 // A copy of the template database with the station, made once per run. Fueling k of a
@@ -142,17 +142,23 @@ void BM_GeraCupomSaldoRemanescentePorLacuna(benchmark::State& state)
             QStringLiteral("delete from abastecimentos where remanecente = 'S'"));
         state.ResumeTiming();
     }
+    if (gravados == 0)
+        state.SkipWithError("no gap was filled");
     state.SetItemsProcessed(state.iterations() * kBicos * kLacunas);
     state.counters["gaps_filled"] = double(gravados) / double(state.iterations());
 }
 
 } // namespace
 
-BENCHMARK(BM_ReadOfANozzleSpan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadOfANozzleSpan)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 BENCHMARK(BM_GeraCupomSaldoRemanescentePorLacuna)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(3)
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

@@ -77,6 +77,8 @@ void BM_ArquivoSintegra(benchmark::State& state)
         if (pico < 0)
             pico = memoria.PicoMB();
     }
+    if (linhas <= 2)
+        state.SkipWithError("the file has no record of the year");
     state.counters["lines"] = double(linhas);
     state.counters["engine_start_MB"] = motorAntes.alocadoMB;
     state.counters["engine_max_start_MB"] = motorAntes.maximoMB;
@@ -119,8 +121,8 @@ void BM_LeituraPlana(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LeituraPlana)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ArquivoSintegra)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LeituraPlana)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply(UmaVezSePequeno);
+BENCHMARK(BM_ArquivoSintegra)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

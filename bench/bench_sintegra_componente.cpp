@@ -33,9 +33,9 @@ namespace {
 TDocumentosDoAno Documentos()
 {
     TDocumentosDoAno d;
-    d.vendasNFe = 6000;
+    d.vendasNFe = Tamanho(6000, 6);
     d.itensPorVenda = 5;
-    d.compras = 2400;
+    d.compras = Tamanho(2400, 6);
     d.itensPorCompra = 10;
     return d;
 }
@@ -115,6 +115,8 @@ void BM_ArquivoComponente(benchmark::State& state)
         }
     }
     s->LimparRegistros();
+    if (registros60I == 0 || QFile(amb.Arquivo()).size() == 0)
+        state.SkipWithError("the file lacks the year's items");
     state.counters["records_60I"] = double(registros60I);
     state.counters["file_bytes"] = double(QFile(amb.Arquivo()).size());
     state.counters["engine_start_MB"] = motorAntes.alocadoMB;
@@ -170,7 +172,7 @@ void BM_LeituraPlana(benchmark::State& state)
 // them: the memory they hold.
 void BM_Lista60I(benchmark::State& state)
 {
-    constexpr int kRegistros = 1000000;
+    const int kRegistros = Tamanho(1000000, 1000);
     double pico = 0;
     for (auto _ : state) {
         const TPicoDeMemoria memoria;
@@ -258,7 +260,7 @@ void PreencheAno(TACBrSintegra& s)
 
     const auto dataDocumento
         = [&](int n) { return n % 50 == 7 ? TDateTime() : dia(n) + (n % 3) * 0.375; };
-    for (int n = 0; n < 200; ++n) {
+    for (int n = 0; n < Tamanho(200, 5); ++n) {
         auto* r = new TRegistro50();
         r->SetCPFCNPJ(CnpjDaFilial(n % 100 + 1));
         r->SetInscricao(n % 2 ? QStringLiteral("ISENTO") : QStringLiteral("110.042.490.114"));
@@ -324,7 +326,7 @@ void PreencheAno(TACBrSintegra& s)
         r->SetBaseST(valor(n));
         s.Registros75()->Add(r);
     };
-    for (int n = 0; n < 2000; ++n) {
+    for (int n = 0; n < Tamanho(2000, 5); ++n) {
         auto* r = new TRegistro54();
         r->SetCPFCNPJ(QStringLiteral("98765432000198"));
         r->SetModelo(QStringLiteral("55"));
@@ -347,7 +349,7 @@ void PreencheAno(TACBrSintegra& s)
 
     // 365 days of two printers; the second one's serial comes padded in its sub-records.
     int item = 0;
-    for (int d = 0; d < 365; ++d) {
+    for (int d = 0; d < Tamanho(365, 2); ++d) {
         for (int ecf = 1; ecf <= 2; ++ecf) {
             const QString serie = QStringLiteral("BE000%1").arg(ecf);
             const QString serieSub = ecf == 2 ? serie + QStringLiteral("  ") : serie;
@@ -374,7 +376,7 @@ void PreencheAno(TACBrSintegra& s)
                 r->SetValor(valor(a + d));
                 s.Registros60A()->Add(r);
             }
-            for (int k = 0; k < 1400; ++k, ++item) {
+            for (int k = 0; k < Tamanho(1400, 10); ++k, ++item) {
                 auto* r = new TRegistro60D();
                 r->SetEmissao(kInicio + double(d) + (k % 4) * 0.2);
                 r->SetNumSerie(serieSub);
@@ -403,7 +405,7 @@ void PreencheAno(TACBrSintegra& s)
             }
         }
     }
-    for (int n = 0; n < 20000; ++n) {
+    for (int n = 0; n < Tamanho(20000, 12); ++n) {
         auto* r = new TRegistro60R();
         r->SetMesAno(QStringLiteral("%1/2023").arg(n % 12 + 1, 2, 10, QLatin1Char('0')));
         r->SetCodigo(produto(n));
@@ -477,7 +479,7 @@ void PreencheAno(TACBrSintegra& s)
         r71->SetValorNF(valor(n + 5));
         s.Registros71()->Add(r71);
     }
-    for (int n = 0; n < 500; ++n) {
+    for (int n = 0; n < Tamanho(500, 5); ++n) {
         auto* r = new TRegistro74();
         r->SetData(kFim + 0.5);
         r->SetCodigo(produto(n * 3));
@@ -507,16 +509,24 @@ void BM_ArquivoDoComponente(benchmark::State& state)
     s.SetNomeArquivo(arquivo);
     for (auto _ : state)
         s.GerarArquivo();
+    if (QFile(arquivo).size() == 0)
+        state.SkipWithError("the file is empty");
     state.counters["records_75_listed"] = double(s.Registros75()->Count());
     state.counters["file_bytes"] = double(QFile(arquivo).size());
 }
 
 } // namespace
 
-BENCHMARK(BM_ArquivoDoComponente)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Lista60I)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LeituraPlana)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ArquivoComponente)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ArquivoDoComponente)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_Lista60I)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(UmaVezSePequeno);
+BENCHMARK(BM_LeituraPlana)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply(UmaVezSePequeno);
+BENCHMARK(BM_ArquivoComponente)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

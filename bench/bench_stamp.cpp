@@ -1,13 +1,14 @@
 // Stamping every row of a 100,000-row table opened into a client dataset, next to the
 // same rows walked through a plain query (the floor: fetching and converting them).
 #include "data/uLibrary.h"
+#include "support/AmbienteBench.h"
 #include "support/DatabaseFixture.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = Tamanho(100000, 100);
 
 // A temporary database with one table of kRows rows of the usual stamped kinds.
 QString Database()
@@ -119,8 +120,14 @@ void BM_StampOnly(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PlainQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClientDataSetStamp)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StampOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
+BENCHMARK(BM_ClientDataSetStamp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_StampOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RodaBenchmarks(argc, argv);
+}

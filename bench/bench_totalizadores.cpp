@@ -1,7 +1,8 @@
 // The totalizer file and the totalizer control report on a station with 1,000,000
 // fuelings of 24 nozzles, 3,000 a day: the file of one month (about 90,000 fuelings)
 // against the floor of the same rows read by a plain query, and the control report per
-// nozzle against the floor of one fueling read by its key.
+// nozzle against the floor of one fueling read by its key. The file's MD5 goes to stderr
+// and PELK_BENCH_ARQUIVOS keeps the file, so two builds can be shown to write the same one.
 #include "data/uDmTrevolo.h"
 #include "data/uLibrary.h"
 #include "ecf/ECFVirtual.h"
@@ -15,14 +16,15 @@
 
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <optional>
 #include <sys/resource.h>
 
 namespace {
 
-constexpr int kAbastecimentos = 1000000;
+const int kAbastecimentos = Tamanho(1000000, 2000);
 constexpr int kBicos = 24;
-constexpr int kPorDia = 3000;
+const int kPorDia = Tamanho(3000, 10);
 
 // A copy of the template database with the station and its history, made once per run.
 QString Database()
@@ -166,6 +168,8 @@ void BM_Encerrantes(benchmark::State& state)
     }
     state.counters["bytes"] = double(QFile(amb.Arquivo()).size());
     state.counters["peak_MB"] = PicoMemoriaMB();
+    std::fprintf(stderr, "md5 %s\n", MD5DoArquivo(amb.Arquivo()).constData());
+    GuardaArquivo(amb.Arquivo(), QStringLiteral("encerrantes.txt"));
 }
 
 // The floor of the report: one fueling read by its key.
@@ -196,10 +200,19 @@ void BM_ControleEncerrantesPorBico(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PlainQueryOfTheMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Encerrantes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PrimaryKeySelect)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ControleEncerrantesPorBico)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainQueryOfTheMonth)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_Encerrantes)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(UmaVezSePequeno);
+BENCHMARK(BM_PrimaryKeySelect)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
+BENCHMARK(BM_ControleEncerrantesPorBico)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(UmaVezSePequeno);
 
 int main(int argc, char** argv)
 {

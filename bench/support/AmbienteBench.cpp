@@ -233,6 +233,11 @@ private:
 int RodaBenchmarks(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    return RodaBenchmarksNaAplicacao(argc, argv);
+}
+
+int RodaBenchmarksNaAplicacao(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

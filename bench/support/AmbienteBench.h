@@ -157,3 +157,5 @@ void TempoMinimo(benchmark::internal::Benchmark* b, double segundos);
 // mistyped filter never runs the whole program. A job that failed (SkipWithError) fails
 // the run.
 int RodaBenchmarks(int argc, char** argv);
+// The same inside an application the program made itself (one with widgets).
+int RodaBenchmarksNaAplicacao(int argc, char** argv);

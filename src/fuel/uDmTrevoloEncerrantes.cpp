@@ -6,6 +6,7 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "fuel/uDmPosto.h"
 #include "rtl/Dialogs.h"
+#include "rtl/DigitosDataHora.h"
 #include "rtl/GravaArquivo.h"
 #include "rtl/SysUtils.h"
 
@@ -36,15 +37,6 @@ public:
 QString Texto(const QString& valor, int largura)
 {
     return valor.left(largura).leftJustified(largura, QLatin1Char(' '));
-}
-
-// A number field: padded with blanks, never cut (a longer number shifts the rest of
-// the record rather than change its value).
-QString Numero(const char* campo, const QString& valor, int largura)
-{
-    if (valor.startsWith(QLatin1Char('-')))
-        throw ECampoRecusado(campo, valor, largura);
-    return valor.leftJustified(largura, QLatin1Char(' '));
 }
 
 QString Zeros(const QString& valor, int largura)
@@ -100,6 +92,79 @@ QString Volume(double valor)
 {
     return FormatFloat(QStringLiteral("0.000"), valor);
 }
+
+// A line of the file built in its final bytes (Windows-1252), field after field, with the
+// same rules as Texto and Milesimos above.
+class TLinhaBytes {
+public:
+    explicit TLinhaBytes(QStringEncoder& cp1252)
+        : m_cp1252(cp1252)
+    {
+        m_bytes.reserve(256);
+    }
+
+    QByteArray& Bytes() { return m_bytes; }
+    // Empty again, its room kept.
+    void Limpa() { m_bytes.truncate(0); }
+
+    // The text's characters, one byte each.
+    void Acrescenta(const QString& texto)
+    {
+        const auto* c = reinterpret_cast<const char16_t*>(texto.utf16());
+        const qsizetype n = texto.size();
+        qsizetype i = 0;
+        while (i < n && c[i] < 0x80)
+            ++i;
+        if (i == n) {
+            const qsizetype inicio = m_bytes.size();
+            m_bytes.resize(inicio + n);
+            char* d = m_bytes.data() + inicio;
+            for (qsizetype k = 0; k < n; ++k)
+                d[k] = char(c[k]);
+        } else {
+            m_bytes += m_cp1252.encode(texto);
+        }
+    }
+    void Brancos(qsizetype n)
+    {
+        if (n > 0)
+            m_bytes.append(n, ' ');
+    }
+    void Texto(const QString& valor, int largura)
+    {
+        const QString cortado = valor.left(largura);
+        Acrescenta(cortado);
+        Brancos(largura - cortado.size());
+    }
+    // A number field: padded with blanks, never cut (a longer number shifts the rest of
+    // the record rather than change its value).
+    void Numero(const char* campo, const QString& valor, int largura)
+    {
+        if (valor.startsWith(QLatin1Char('-')))
+            throw ECampoRecusado(campo, valor, largura);
+        Acrescenta(valor);
+        Brancos(largura - valor.size());
+    }
+    void Milesimos(const char* campo, double valor, int largura)
+    {
+        if (!std::isfinite(valor) || std::fabs(valor) >= 1e18) {
+            Acrescenta(::Milesimos(campo, valor, largura));
+            return;
+        }
+        char digitos[kFormatFloatDigitos];
+        bool negativo = false;
+        const int n = FormatFloatDigitos(valor, 3, digitos, negativo);
+        if (negativo)
+            throw ECampoRecusado(campo, FormatFloat(QStringLiteral("0.000"), valor), largura);
+        if (n < largura)
+            m_bytes.append(largura - n, '0');
+        m_bytes.append(digitos, n);
+    }
+
+private:
+    QStringEncoder& m_cp1252;
+    QByteArray m_bytes;
+};
 
 } // namespace
 
@@ -158,28 +223,36 @@ bool TDmTrevolo::Encerrantes(TDateTime pDatai, TDateTime pDataf, const QString& 
         TField* horaEmissao = Campo(&q, "HORA_EMISSAO");
         TField* coo = Campo(&q, "COO_CUPOM");
         TField* nota = Campo(&q, "NOTAFISCAL_NUM");
+        // Each C2 line is built in its bytes into one buffer that keeps its room.
+        TLinhaBytes linha(cp1252);
+        const QString cnpjC2 = QStringLiteral("C2") + cnpj;
         int registros = 0;
         for (; !q.Eof(); q.Next()) {
             const double enc = encerrante->AsFloat();
             const double lit = litros->AsFloat();
             const int situacao = status->AsInteger();
-            escreve(QStringLiteral("C2") + cnpj + Numero("PRODUTO", idproduto->AsString(), 15)
-                + Numero("TANQUE", tanque->AsString(), 3) + Numero("BOMBA", bomba->AsString(), 3)
-                + Numero("BICO", QString::number(Inteiro(bico->AsString())), 3)
-                + Texto(descricao->AsString().left(19), 20)
-                + FormatDateTime(QStringLiteral("yyyymmdd"), data->AsDateTime())
-                + FormatDateTime(QStringLiteral("hhnnss"), hora->AsDateTime())
-                + Milesimos("ENCERRANTE_INICIAL", enc - lit, 15)
-                + Milesimos("ENCERRANTE_FINAL", enc, 15) + Texto(StatusAbastecimento(situacao), 10)
-                + Texto(serie->AsString(), 10)
-                + FormatDateTime(QStringLiteral("yyyymmdd"), dataEmissao->AsDateTime())
-                + FormatDateTime(QStringLiteral("hhnnss"), horaEmissao->AsDateTime())
-                + Numero("COO", QString::number(coo->AsInteger()), 6)
-                + Numero("NOTA_FISCAL",
-                    situacao == 3 ? QString::number(Inteiro(nota->AsString()))
-                                  : QStringLiteral("0"),
-                    6)
-                + Milesimos("LITROS", lit, 10));
+            linha.Limpa();
+            linha.Acrescenta(cnpjC2);
+            linha.Numero("PRODUTO", idproduto->AsString(), 15);
+            linha.Numero("TANQUE", tanque->AsString(), 3);
+            linha.Numero("BOMBA", bomba->AsString(), 3);
+            linha.Numero("BICO", QString::number(Inteiro(bico->AsString())), 3);
+            linha.Texto(descricao->AsString().left(19), 20);
+            AcrescentaData(linha.Bytes(), data->AsDateTime());
+            AcrescentaHora(linha.Bytes(), hora->AsDateTime());
+            linha.Milesimos("ENCERRANTE_INICIAL", enc - lit, 15);
+            linha.Milesimos("ENCERRANTE_FINAL", enc, 15);
+            linha.Texto(StatusAbastecimento(situacao), 10);
+            linha.Texto(serie->AsString(), 10);
+            AcrescentaData(linha.Bytes(), dataEmissao->AsDateTime());
+            AcrescentaHora(linha.Bytes(), horaEmissao->AsDateTime());
+            linha.Numero("COO", QString::number(coo->AsInteger()), 6);
+            linha.Numero("NOTA_FISCAL",
+                situacao == 3 ? QString::number(Inteiro(nota->AsString())) : QStringLiteral("0"),
+                6);
+            linha.Milesimos("LITROS", lit, 10);
+            linha.Bytes().append("\r\n", 2);
+            arquivo.Grava(linha.Bytes());
             ++registros;
         }
         q.Close();

@@ -3,11 +3,13 @@
 #include "tax/uRegistroFixo.h"
 
 #include "fiscal/uFuncoesPAFECF.h"
+#include "rtl/DigitosDataHora.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
 #include "validador/ACBrValidador.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -17,6 +19,15 @@ bool Controle(QChar c)
 {
     const char16_t u = c.unicode();
     return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// True when the text goes into a field as it is (TextoDeCampo would give it back).
+bool Simples(QStringView texto)
+{
+    for (QChar c : texto)
+        if (c.unicode() >= 0x7F || Controle(c))
+            return false;
+    return true;
 }
 
 QString SoDigitos(const QString& texto)
@@ -33,14 +44,7 @@ QString SoDigitos(const QString& texto)
 
 QString TextoDeCampo(const QString& texto)
 {
-    bool simples = true;
-    for (QChar c : texto) {
-        if (c.unicode() >= 0x7F || Controle(c)) {
-            simples = false;
-            break;
-        }
-    }
-    if (simples)
+    if (Simples(texto))
         return texto;
     // Through the code page and back: each character becomes exactly one byte's
     // character ("?" for one the code page lacks, a surrogate pair included).
@@ -96,7 +100,31 @@ void TLinhaFixa::Numero(const TCampoFixo& campo, const QString& digitos, const Q
 {
     if (digitos.size() > campo.largura)
         NaoCabe(campo, original);
-    m_linha += digitos.rightJustified(campo.largura, u'0');
+    Zeros(campo.largura - digitos.size());
+    m_linha += digitos;
+}
+
+void TLinhaFixa::Zeros(qsizetype n)
+{
+    for (; n > 0; --n)
+        m_linha += u'0';
+}
+
+void TLinhaFixa::Espacos(qsizetype n)
+{
+    if (n > 0)
+        m_linha.resize(m_linha.size() + n, u' ');
+}
+
+// `n` ASCII digits, zeros on the left up to the field's width; false (nothing written)
+// when they do not fit.
+bool TLinhaFixa::Digitos(const TCampoFixo& campo, const char* digitos, int n)
+{
+    if (n > campo.largura)
+        return false;
+    Zeros(campo.largura - n);
+    m_linha += QLatin1StringView(digitos, n);
+    return true;
 }
 
 // The digits FormatFloat gives with "0.00"/"0.000". A value below zero has no place in a
@@ -104,14 +132,17 @@ void TLinhaFixa::Numero(const TCampoFixo& campo, const QString& digitos, const Q
 // the mask cannot write in fixed form (not finite, 1E18 and beyond) fits no field.
 void TLinhaFixa::Decimal(const TCampoFixo& campo, double valor, int casas)
 {
-    const QString mascara = casas == 2 ? QStringLiteral("0.00") : QStringLiteral("0.000");
-    const QString texto = FormatFloat(mascara, valor);
-    const QString digitos = SoDigitos(texto);
-    const bool negativo = texto.startsWith(u'-')
-        && std::any_of(digitos.cbegin(), digitos.cend(), [](QChar c) { return c != u'0'; });
-    if (negativo || !std::isfinite(valor) || std::fabs(valor) >= 1e18)
-        NaoCabe(campo, texto);
-    Numero(campo, digitos, texto);
+    const auto texto = [valor, casas] {
+        return FormatFloat(casas == 2 ? QStringLiteral("0.00") : QStringLiteral("0.000"), valor);
+    };
+    if (!std::isfinite(valor) || std::fabs(valor) >= 1e18)
+        NaoCabe(campo, texto());
+    // The same digits FormatFloat writes, with no text in between.
+    char digitos[kFormatFloatDigitos];
+    bool negativo = false;
+    const int n = FormatFloatDigitos(valor, casas, digitos, negativo);
+    if (negativo || !Digitos(campo, digitos, n))
+        NaoCabe(campo, texto());
 }
 
 TLinhaFixa& TLinhaFixa::Codigo(const QString& literal)
@@ -127,7 +158,16 @@ TLinhaFixa& TLinhaFixa::Codigo(const QString& literal)
 TLinhaFixa& TLinhaFixa::Texto(const QString& texto)
 {
     const TCampoFixo& campo = Proximo(TTipoCampo::Texto);
-    m_linha += TextoDeCampo(texto).left(campo.largura).leftJustified(campo.largura, u' ');
+    // A text whose first characters need no change is written straight from them.
+    const QStringView cortado = QStringView(texto).left(campo.largura);
+    if (Simples(cortado)) {
+        m_linha += cortado;
+        Espacos(campo.largura - cortado.size());
+    } else {
+        const QString convertido = TextoDeCampo(texto).left(campo.largura);
+        m_linha += convertido;
+        Espacos(campo.largura - convertido.size());
+    }
     return *this;
 }
 
@@ -190,9 +230,14 @@ TLinhaFixa& TLinhaFixa::Inscricao(const QString& texto)
 TLinhaFixa& TLinhaFixa::Inteiro(qint64 valor)
 {
     const TCampoFixo& campo = Proximo(TTipoCampo::Inteiro);
-    const QString texto = QString::number(valor);
+    const auto texto = [valor] { return QString::number(valor); };
     // A negative counter has no form in these fields: it is reported like one too wide.
-    Numero(campo, valor < 0 ? texto.rightJustified(campo.largura + 1, u'-') : texto, texto);
+    if (valor < 0)
+        NaoCabe(campo, texto());
+    char digitos[24];
+    const int n = int(std::to_chars(digitos, digitos + sizeof digitos, valor).ptr - digitos);
+    if (!Digitos(campo, digitos, n))
+        NaoCabe(campo, texto());
     return *this;
 }
 
@@ -211,28 +256,34 @@ TLinhaFixa& TLinhaFixa::Quantidade(double valor)
 TLinhaFixa& TLinhaFixa::Data(TDateTime data)
 {
     const TCampoFixo& campo = Proximo(TTipoCampo::Data);
-    m_linha += FormatDateTime(QStringLiteral("yyyymmdd"), data).left(campo.largura);
+    const qsizetype inicio = m_linha.size();
+    AcrescentaData(m_linha, data);
+    m_linha.truncate(inicio + campo.largura);
     return *this;
 }
 
 TLinhaFixa& TLinhaFixa::Mes(TDateTime data)
 {
     const TCampoFixo& campo = Proximo(TTipoCampo::Mes);
-    m_linha += FormatDateTime(QStringLiteral("mmyyyy"), data).left(campo.largura);
+    const qsizetype inicio = m_linha.size();
+    AcrescentaMesAno(m_linha, data);
+    m_linha.truncate(inicio + campo.largura);
     return *this;
 }
 
 TLinhaFixa& TLinhaFixa::Brancos()
 {
     const TCampoFixo& campo = Proximo(TTipoCampo::Brancos);
-    m_linha += QString(campo.largura, u' ');
+    Espacos(campo.largura);
     return *this;
 }
 
 TLinhaFixa& TLinhaFixa::Hora(TDateTime hora)
 {
     const TCampoFixo& campo = Proximo(TTipoCampo::Hora);
-    m_linha += FormatDateTime(QStringLiteral("hhnnss"), hora).left(campo.largura);
+    const qsizetype inicio = m_linha.size();
+    AcrescentaHora(m_linha, hora);
+    m_linha.truncate(inicio + campo.largura);
     return *this;
 }
 
@@ -250,7 +301,7 @@ TLinhaFixa& TLinhaFixa::InteiroEsquerda(qint64 valor, int digitos)
 TLinhaFixa& TLinhaFixa::Vazio()
 {
     const TCampoFixo& campo = Proximo();
-    m_linha += QString(campo.largura, u' ');
+    Espacos(campo.largura);
     return *this;
 }
 

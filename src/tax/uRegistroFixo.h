@@ -99,6 +99,9 @@ private:
     const TCampoFixo& Proximo(TTipoCampo tipo);
     const TCampoFixo& Proximo();
     void Numero(const TCampoFixo& campo, const QString& digitos, const QString& original);
+    bool Digitos(const TCampoFixo& campo, const char* digitos, int n);
+    void Zeros(qsizetype n);
+    void Espacos(qsizetype n);
     void Decimal(const TCampoFixo& campo, double valor, int casas);
     void ConfereCNPJCPF(const QString& texto) const;
     [[noreturn]] void NaoCabe(const TCampoFixo& campo, const QString& original) const;

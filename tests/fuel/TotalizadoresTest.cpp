@@ -209,6 +209,30 @@ TEST_F(TotalizadoresTest, FileOfThePeriodFieldByField)
     EXPECT_EQ(Le(m_arquivo), primeiro);
 }
 
+// An accented description goes out in its Windows-1252 bytes, a byte a letter, and keeps the
+// fields after it in place: bytes 41-60 of C2 (after C2, the CNPJ, product, tank, pump and
+// nozzle: 2 + 14 + 15 + 3 + 3 + 3 = 40) are the description cut to 19 and padded to 20.
+TEST_F(TotalizadoresTest, AccentedDescriptionInItsCodePageBytes)
+{
+    Empresa();
+    // "ÓLEO AÇÚCAR ÉTER Ñ AÍ" in Latin-1, 21 letters: 19 kept.
+    Abastecimento(1, "01", 101,
+        "\xD3LEO A\xC7\xDA"
+        "CAR \xC9TER \xD1 A\xCD",
+        14, "08:05:09", 1234.567, 10, 4);
+    ASSERT_TRUE(DmTrevolo->Encerrantes(Dia(14), Dia(14), m_arquivo));
+    const QList<QByteArray> linhas = Le(m_arquivo).split('\n');
+    ASSERT_EQ(linhas.size(), 4); // C1, C2, C9 and what follows the last CR LF
+    const QByteArray c2 = linhas.at(1);
+    EXPECT_EQ(c2.mid(40, 20),
+        QByteArray("\xD3LEO A\xC7\xDA"
+                   "CAR \xC9TER \xD1 "
+                   " "));
+    // Then the date and time of the fueling, 2026-03-14 08:05:09.
+    EXPECT_EQ(c2.mid(60, 14), QByteArray("20260314080509"));
+    EXPECT_TRUE(c2.endsWith("\r"));
+}
+
 // The number fields carry no sign: a fueling with a negative value stops the file with
 // a message naming the record, the field and the value; a file of the same name is
 // left as it was.

@@ -100,7 +100,26 @@ TEST_F(CamposFixos, EachKindFillsItsWidth)
             QStringLiteral("0000000000123450") },
         { "quantidade", T::Quantidade, 13, [](TLinhaFixa& l) { l.Quantidade(1.5); },
             QStringLiteral("0000000001500") },
+        // Past the width the text is not looked at: plain letters go as they are.
+        { "texto_simples_e_acento_fora_da_largura", T::Texto, 3,
+            [](TLinhaFixa& l) { l.Texto(QStringLiteral("ABCÉ")); }, QStringLiteral("ABC") },
+        // A pair of UTF-16 units is one character of the field, one "?".
+        { "texto_par_de_unidades_no_meio", T::Texto, 6,
+            [](TLinhaFixa& l) {
+                l.Texto(QStringLiteral("AB") + QString::fromUcs4(U"\U0001F600", 1)
+                    + QStringLiteral("C"));
+            },
+            QStringLiteral("AB?C  ") },
         { "data", T::Data, 8, [&](TLinhaFixa& l) { l.Data(dia); }, QStringLiteral("20240305") },
+        // Year 987 in its four digits; day 0 of the calendar is 30 December 1899.
+        { "data_ano_de_tres_digitos", T::Data, 8,
+            [](TLinhaFixa& l) { l.Data(TDateTime::FromDate(QDate(987, 6, 5))); },
+            QStringLiteral("09870605") },
+        { "data_zero", T::Data, 8, [](TLinhaFixa& l) { l.Data(TDateTime()); },
+            QStringLiteral("18991230") },
+        { "mes_de_dois_digitos", T::Mes, 6,
+            [](TLinhaFixa& l) { l.Mes(TDateTime::FromDate(QDate(2023, 12, 31))); },
+            QStringLiteral("122023") },
         { "mes", T::Mes, 6, [&](TLinhaFixa& l) { l.Mes(dia); }, QStringLiteral("032024") },
         { "brancos", T::Brancos, 4, [](TLinhaFixa& l) { l.Brancos(); }, QStringLiteral("    ") },
         { "hora", T::Hora, 6,
@@ -108,6 +127,11 @@ TEST_F(CamposFixos, EachKindFillsItsWidth)
                 l.Hora(TDateTime::FromDateTime(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))));
             },
             QStringLiteral("070809") },
+        { "hora_da_noite", T::Hora, 6,
+            [&](TLinhaFixa& l) {
+                l.Hora(TDateTime::FromDateTime(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58))));
+            },
+            QStringLiteral("235958") },
         { "inteiro_a_esquerda", T::InteiroEsquerda, 3,
             [](TLinhaFixa& l) { l.InteiroEsquerda(7, 2); }, QStringLiteral("07 ") },
         { "texto_conferido", T::Texto, 6,

@@ -33,18 +33,26 @@ char Win1252Byte(char16_t c)
 
 QByteArray ToWin1252(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    // Written in place (a fiscal file goes through here a block at a time); a surrogate
+    // pair makes one byte of two units, so the result is cut to what was written.
     const qsizetype size = text.size();
+    QByteArray out(size, Qt::Uninitialized);
+    const auto* c = reinterpret_cast<const char16_t*>(text.utf16());
+    char* d = out.data();
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            out.append('?');
+        const char16_t u = c[i];
+        if (u < 0x80) {
+            *d++ = static_cast<char>(u);
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(c[i + 1])) {
+            *d++ = '?';
             ++i;
             continue;
         }
-        out.append(static_cast<char>(ByteFor(c.unicode())));
+        *d++ = static_cast<char>(ByteFor(u));
     }
+    out.truncate(d - out.constData());
     return out;
 }
 
