@@ -126,7 +126,11 @@ void TFrmMenuRest::setupUi()
     for (int i = 0; i < 5; ++i) {
         auto* painel = new QLabel(StatusBar1);
         painel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        painel->setFixedWidth(larguras[i]);
+        // The company's name is as long as it is: its panel widens to show it whole.
+        if (i == 3)
+            painel->setMinimumWidth(larguras[i]);
+        else
+            painel->setFixedWidth(larguras[i]);
         painel->setFrameShape(QFrame::StyledPanel);
         painel->setAlignment(i < 3 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
         StatusBar1->addWidget(painel);

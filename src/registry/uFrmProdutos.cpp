@@ -304,8 +304,12 @@ void TFrmProdutos::ActLocalizarExecute(TAction*)
     }
     CdsConsulta->Open();
 
+    // A price reads as money: with no decimal mask set up (no PAF-ECF settings file), the
+    // two-decimal one, never "3" or "89,9".
+    const QString mascaraPreco = DmTrevolo->PAFECF->gMascaraDec;
     CdsConsulta->FieldByName(QStringLiteral("PRECO_VENDA"))
-        ->SetDisplayFormat(DmTrevolo->PAFECF->gMascaraDec);
+        ->SetDisplayFormat(
+            mascaraPreco.isEmpty() ? QStringLiteral("###,###,###,##0.00") : mascaraPreco);
     CdsConsulta->FieldByName(QStringLiteral("QUANTIDADE"))
         ->SetDisplayFormat(QStringLiteral("###,###,###0.000"));
     CdsConsulta->FieldByName(QStringLiteral("ALIQUOTA_ICMS"))

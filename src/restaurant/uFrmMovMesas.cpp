@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -83,6 +85,55 @@ protected:
 
 // While it lives, moving through the openings does not load each one's items: walks
 // that only read or set the openings' own columns cost one query less per row.
+// A table button on the black board. It is flat, so the style draws no focus frame on
+// it: the one that has the keyboard is framed in its caption's colour, or 42 Tabs would
+// pass over 42 buttons that all look the same.
+class TBotaoMesa : public TButton {
+public:
+    using TButton::TButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        TButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter pintor(this);
+        QPen caneta(palette().color(QPalette::ButtonText), 3);
+        caneta.setJoinStyle(Qt::MiterJoin);
+        pintor.setPen(caneta);
+        pintor.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        TButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        TButton::focusOutEvent(event);
+        update();
+    }
+};
+
+// A button whose action must run once per click: the second click of a double click
+// comes as a double-click event only, which the platform's button takes as another
+// press (and so another click when the button is let go). Here it is not a press.
+class TBotaoUmaVez : public TButton {
+public:
+    using TButton::TButton;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+void GuardaLugarQuandoOculto(QWidget* painel)
+{
+    QSizePolicy politica = painel->sizePolicy();
+    politica.setRetainSizeWhenHidden(true);
+    painel->setSizePolicy(politica);
+}
+
 class TSemItensNaRolagem {
 public:
     explicit TSemItensNaRolagem(TDataSet* aberturas)
@@ -176,7 +227,7 @@ void TFrmMovMesas::setupUi()
     fonteBotao.setBold(true);
     fonteBotao.setPixelSize(13);
     for (int n = 1; n <= kBotoesMesa; ++n) {
-        auto* botao = new TButton(GrpMesas);
+        auto* botao = new TBotaoMesa(GrpMesas);
         botao->setObjectName(QStringLiteral("Mesa%1").arg(n));
         botao->setFlat(true);
         botao->setFont(fonteBotao);
@@ -207,7 +258,6 @@ void TFrmMovMesas::setupUi()
     semBotao->addWidget(LblSemBotao, 1);
     semBotao->addWidget(ComboSemBotao);
     PnSemBotao->setVisible(false);
-    esquerda->addWidget(PnSemBotao);
 
     auto* botoes = new QGridLayout;
     const struct {
@@ -232,6 +282,10 @@ void TFrmMovMesas::setupUi()
         ++i;
     }
     esquerda->addLayout(botoes);
+    // Under the buttons, in room kept for it: the buttons stay where the hand knows them
+    // when the notice comes and goes.
+    GuardaLugarQuandoOculto(PnSemBotao);
+    esquerda->addWidget(PnSemBotao);
     esquerda->addStretch();
 
     // Right: the items, the transfer panel and the bill.
@@ -276,6 +330,8 @@ void TFrmMovMesas::setupUi()
     transfere->addWidget(LblTransfere);
     transfere->addWidget(ComboMesas, 1);
     PnMesas->setVisible(false);
+    // Its room is kept while it is hidden, so showing it moves and resizes nothing.
+    GuardaLugarQuandoOculto(PnMesas);
     direita->addWidget(PnMesas);
 
     Memo1 = new TMemoMaiusculo(this);
@@ -295,7 +351,8 @@ void TFrmMovMesas::setupUi()
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox3 = new QCheckBox(QStringLiteral("R$ Total Geral"), this);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
-    BitBtn2 = new TButton(QStringLiteral("&Imprimir"), this);
+    // One bill per click: a double click prints it once.
+    BitBtn2 = new TBotaoUmaVez(QStringLiteral("&Imprimir"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->OnClick = [this] { BitBtn2Click(); };
     for (QCheckBox* c : { CheckBox2, CheckBox1, CheckBox3 })

@@ -590,6 +590,17 @@ TEST_F(MenuLoginTest, ShowingTheMainWindowFillsTheStatusBar)
         EXPECT_EQ(FrmMenuRest->StatusPanels[i]->width(), larguras[i]) << i;
         EXPECT_EQ(FrmMenuRest->StatusPanels[i]->alignment().testFlag(Qt::AlignHCenter), i < 3) << i;
     }
+    // A company name longer than the panel's 200 pixels is shown whole: the panel widens,
+    // on a till's 1366-pixel screen (the test's own screen is narrower than the panels).
+    QLabel* empresa = FrmMenuRest->StatusPanels[3];
+    const QString nome = QStringLiteral("RESTAURANTE DEMONSTRAÇÃO LTDA");
+    empresa->setText(nome);
+    FrmMenuRest->setWindowState(Qt::WindowNoState);
+    FrmMenuRest->resize(1366, 700);
+    QApplication::processEvents();
+    ASSERT_GT(empresa->fontMetrics().horizontalAdvance(nome), 200 - 2 * empresa->frameWidth());
+    EXPECT_GE(empresa->contentsRect().width(), empresa->fontMetrics().horizontalAdvance(nome));
+    EXPECT_EQ(FrmMenuRest->StatusPanels[4]->width(), 400);
     FrmMenuRest->hide();
 }
 

@@ -6,6 +6,7 @@
 // elsewhere for good.
 #include "FocoX.h"
 #include "data/uLibrary.h"
+#include "support/CupsQueue.h"
 #include "support/DatabaseFixture.h"
 #include "support/Espera.h"
 #include "support/FirebirdServer.h"
@@ -17,9 +18,12 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -84,6 +88,15 @@ private:
     std::unique_ptr<FocoX> m_foco;
 };
 
+// The windows' titles, as the X server reports them.
+const QString kMenu = QStringLiteral("VELQUARA 16 - COMANDA ELETRÔNICA");
+const QString kCadastro = QStringLiteral("Cadastro de Mesas");
+const QString kQuadro = QStringLiteral("Movimentação de Mesas");
+const QString kRegistro = QStringLiteral("Abertura e Registro de Itens");
+const QString kPesquisa = QStringLiteral("Consulta de Produtos");
+const QString kConfirmacao = QStringLiteral("Confirmação");
+const QString kLogin = QStringLiteral("VELQUARA 16 - Versão ") + RetornaVersaoExe();
+
 // The program run from a folder of its own on the demo data, on `servidor`.
 class PelkNoQuiosque {
 public:
@@ -101,7 +114,8 @@ public:
     }
 
     // Copies the program, creates the demo database beside it and starts it.
-    void Inicia()
+    // `fila` is the printer queue the board prints its bills on.
+    void Inicia(const QString& fila)
     {
         ASSERT_TRUE(m_pasta.isValid());
         const QString programa = m_pasta.filePath(QStringLiteral("Pelk"));
@@ -114,6 +128,10 @@ public:
                 QStringLiteral("--demo"), m_pasta.filePath(QStringLiteral("Dados/DADOS.GDB")) });
         ASSERT_TRUE(criaBanco.waitForFinished(kLimiteEsperaMs));
         ASSERT_EQ(criaBanco.exitCode(), 0) << criaBanco.readAll().toStdString();
+        QFile cupom(m_pasta.filePath(QStringLiteral("cupom.ini")));
+        ASSERT_TRUE(cupom.open(QIODevice::WriteOnly));
+        cupom.write(QStringLiteral("[IMPRESSORA]\r\nNOME=%1\r\n").arg(fila).toLatin1());
+        cupom.close();
 
         QProcessEnvironment ambiente = AmbienteMotorCompartilhado();
         ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -138,11 +156,52 @@ public:
         Xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), texto });
     }
 
+    // In the product search that has just opened: `descricao`, Enter leaves the field
+    // and searches (the grid takes the keyboard), Enter picks the first row and the
+    // search closes, leaving the keyboard in the register's quantity.
+    void Produto(const QString& descricao)
+    {
+        ASSERT_EQ(FocoEm(kPesquisa), kPesquisa.toStdString());
+        Digita(descricao);
+        Tecla({ QStringLiteral("Return"), QStringLiteral("Return") });
+        ASSERT_EQ(FocoEm(kRegistro), kRegistro.toStdString());
+    }
+
+    // The quantity typed, Enter to "Confirmar", Enter on it asks, Enter says Sim: the
+    // register closes onto the board.
+    void QuantidadeConfirmada(const QString& quantidade)
+    {
+        Digita(quantidade);
+        Tecla({ QStringLiteral("Return"), QStringLiteral("Return") });
+        ASSERT_EQ(FocoEm(kConfirmacao), kConfirmacao.toStdString());
+        Tecla({ QStringLiteral("Return") });
+        ASSERT_EQ(FocoEm(kQuadro), kQuadro.toStdString());
+    }
+
     // Waits until the window titled `titulo` has the input focus; the window that has
     // it at the end otherwise.
     std::string FocoEm(const QString& titulo) { return EsperaFoco(titulo).toStdString(); }
 
     QProcess& Processo() { return m_pelk; }
+
+    // What isql prints for one statement on the program's database, read while the
+    // program has it open (the engine's shared mode).
+    QString Isql(const QString& sql)
+    {
+        QProcess isql;
+        isql.setProcessEnvironment(AmbienteMotorCompartilhado());
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(QStandardPaths::findExecutable(QStringLiteral("isql-fb")),
+            { QStringLiteral("-q"), QStringLiteral("-user"), DatabaseFixture::kUser,
+                m_pasta.filePath(QStringLiteral("Dados/DADOS.GDB")) });
+        isql.write((sql + QStringLiteral(";\n")).toUtf8());
+        isql.closeWriteChannel();
+        if (!isql.waitForFinished(kLimiteEsperaMs)) {
+            isql.kill();
+            isql.waitForFinished();
+        }
+        return QString::fromLocal8Bit(isql.readAll()).simplified();
+    }
 
 private:
     QString EsperaFoco(const QString& titulo)
@@ -178,25 +237,32 @@ private:
     QProcess m_pelk;
 };
 
-const QString kMenu = QStringLiteral("VELQUARA 16 - COMANDA ELETRÔNICA");
-const QString kCadastro = QStringLiteral("Cadastro de Mesas");
-const QString kQuadro = QStringLiteral("Movimentação de Mesas");
-const QString kRegistro = QStringLiteral("Abertura e Registro de Itens");
-const QString kPesquisa = QStringLiteral("Consulta de Produtos");
-const QString kLogin = QStringLiteral("VELQUARA 16 - Versão ") + RetornaVersaoExe();
-
-// The keyboard-only path the issue followed: log in, open and close the table register,
-// open the board, start opening a table with the product search that opens by itself,
-// pick a row and leave the register. Each window must have the keyboard before the next key
-// is typed: a key typed while the root window has it is lost, and the next wait fails.
+// A whole service by the keyboard alone: log in, open and close the table register, open
+// the board, open two tables, sell by weight and by quantity, move an item, cancel one
+// and print the bill. Each window must have the keyboard before the next key is typed: a
+// key typed while the root window has it is lost, and the next wait fails. At the end
+// the database and the printed bill hold what was typed.
 TEST(PelkWithoutWindowManager, EveryWindowGetsTheKeyboardAndGivesItBackWhenItCloses)
 {
     ServidorX servidor;
     QString motivo;
     if (!servidor.Inicia(motivo))
         GTEST_SKIP() << motivo.toStdString();
+    // The bills go to a CUPS raw queue whose device is a socket the test listens on.
+    const QString indisponivel = EnsureScheduler();
+    ASSERT_TRUE(indisponivel.isEmpty())
+        << "printing through CUPS cannot be tested: " << indisponivel.toStdString();
+    TLoopbackPrinter impressora;
+    ASSERT_TRUE(impressora.IsListening());
+    const QString fila = QStringLiteral("pelk_quiosque_%1").arg(::getpid());
+    const QString erro = AddRawQueue(fila, impressora.Port());
+    ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+    struct Remove {
+        QString fila;
+        ~Remove() { RemoveQueue(fila); }
+    } remove { fila };
     PelkNoQuiosque pelk(servidor);
-    ASSERT_NO_FATAL_FAILURE(pelk.Inicia());
+    ASSERT_NO_FATAL_FAILURE(pelk.Inicia(fila));
 
     // The login shows over the main window and takes the keyboard.
     ASSERT_EQ(pelk.FocoEm(kLogin), kLogin.toStdString());
@@ -223,16 +289,72 @@ TEST(PelkWithoutWindowManager, EveryWindowGetsTheKeyboardAndGivesItBackWhenItClo
     pelk.Tecla({ QStringLiteral("--repeat"), QStringLiteral("42"), QStringLiteral("Tab") });
     pelk.Tecla({ QStringLiteral("Return") });
     ASSERT_EQ(pelk.FocoEm(kRegistro), kRegistro.toStdString());
-    // The first table of the list; leaving the list opens the product search.
+    // Table 1, the first of the list; leaving the list opens the product search.
     pelk.Tecla({ QStringLiteral("Down"), QStringLiteral("Return") });
-    ASSERT_EQ(pelk.FocoEm(kPesquisa), kPesquisa.toStdString());
-    // Enter moves from the search field to "Localizar", which searches and leaves the
-    // grid focused; Enter there picks the row and the search closes.
-    pelk.Tecla({ QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return") });
+    ASSERT_NO_FATAL_FAILURE(pelk.Produto(QStringLiteral("PICANHA")));
+    ASSERT_NO_FATAL_FAILURE(pelk.QuantidadeConfirmada(QStringLiteral("2")));
+
+    // Table 2 by "Abrir Mesas" again (the button keeps the keyboard).
+    pelk.Tecla({ QStringLiteral("Return") });
     ASSERT_EQ(pelk.FocoEm(kRegistro), kRegistro.toStdString());
-    // Esc leaves the register as "Cancelar" does: the board has the keyboard again.
-    pelk.Tecla({ QStringLiteral("Escape") });
+    pelk.Tecla({ QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return") });
+    ASSERT_NO_FATAL_FAILURE(pelk.Produto(QStringLiteral("CAFE")));
+    ASSERT_NO_FATAL_FAILURE(pelk.QuantidadeConfirmada(QStringLiteral("3")));
+
+    // "Vender Item" on the table the board stands on (table 1): by weight, 350 grams,
+    // then by quantity. The search opens by itself.
+    for (const auto& [produto, quantidade] :
+        { std::pair { QStringLiteral("CHURRASCO"), QStringLiteral("350") },
+            std::pair { QStringLiteral("AGUA"), QStringLiteral("1") } }) {
+        SCOPED_TRACE(produto.toStdString());
+        pelk.Tecla({ QStringLiteral("Tab"), QStringLiteral("Return") });
+        ASSERT_NO_FATAL_FAILURE(pelk.Produto(produto));
+        ASSERT_NO_FATAL_FAILURE(pelk.QuantidadeConfirmada(quantidade));
+        pelk.Tecla({ QStringLiteral("shift+Tab") });
+    }
+
+    // "Tranferir Item": the current item of table 1 to table 2, typed, Enter, Sim.
+    pelk.Tecla({ QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return") });
+    pelk.Digita(QStringLiteral("2"));
+    pelk.Tecla({ QStringLiteral("Return") });
+    ASSERT_EQ(pelk.FocoEm(kConfirmacao), kConfirmacao.toStdString());
+    pelk.Tecla({ QStringLiteral("Return") });
     ASSERT_EQ(pelk.FocoEm(kQuadro), kQuadro.toStdString());
+
+    // Back from the check boxes to the items grid; F7 cancels its current item, Sim.
+    pelk.Tecla({ QStringLiteral("Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab") });
+    pelk.Tecla({ QStringLiteral("F7") });
+    ASSERT_EQ(pelk.FocoEm(kConfirmacao), kConfirmacao.toStdString());
+    pelk.Tecla({ QStringLiteral("Return") });
+    ASSERT_EQ(pelk.FocoEm(kQuadro), kQuadro.toStdString());
+
+    // Alt+I prints table 1's bill.
+    pelk.Tecla({ QStringLiteral("alt+i") });
+    bool recebido = false;
+    const QByteArray conta
+        = impressora.NextJob(&recebido, std::chrono::milliseconds(kLimiteEsperaMs));
+    ASSERT_TRUE(recebido) << "no bill printed";
+    ASSERT_EQ(pelk.FocoEm(kQuadro), kQuadro.toStdString());
+
+    // Every step reached the database: 4 items on 2 tables, the 350 g as 0,350 kg, one
+    // item moved to table 2 (2 items there now), one cancelled on table 1.
+    const QString sql = QStringLiteral(
+        "select 'R' || count(*) || '|' || sum(case when a.numero_mesa = '2' then 1 else 0 end)"
+        " || '|' || sum(case when i.cancelado = 'S' then 1 else 0 end)"
+        " || '|' || sum(case when i.id_produto = 17 and i.quant = 0.35 then 1 else 0 end)"
+        " from mesas_itens i join mesas_abertas a on a.id = i.id_mesa");
+    EXPECT_THAT(pelk.Isql(sql).toStdString(), ::testing::HasSubstr("R4|2|1|1"));
+    // The bill holds table 1's one item left that is neither moved nor cancelled.
+    const QString resta = pelk.Isql(QStringLiteral(
+        "select 'D:' || i.descricao from mesas_itens i join mesas_abertas a on a.id = i.id_mesa"
+        " where a.numero_mesa = '1' and i.cancelado = 'N'"));
+    const qsizetype marca = resta.indexOf(QStringLiteral("D:"));
+    ASSERT_GE(marca, 0) << resta.toStdString();
+    const QString descricao = resta.mid(marca + 2).trimmed();
+    EXPECT_TRUE(conta.startsWith(QByteArrayLiteral("\x1b"
+                                                   "E MESA 1:")))
+        << conta.toStdString();
+    EXPECT_TRUE(conta.contains(descricao.toLatin1())) << conta.toStdString();
 }
 
 } // namespace

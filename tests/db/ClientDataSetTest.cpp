@@ -272,6 +272,42 @@ TEST_F(MemoryDataSetTest, FieldsConvertAsThePlatformDoes)
     m_ds.Cancel();
 }
 
+// Typed text a field cannot take is refused in Portuguese, naming the field by its
+// display label (its name when it has none), and the field keeps what it held.
+TEST_F(MemoryDataSetTest, TextAFieldCannotTakeIsRefusedNamingTheField)
+{
+    m_ds.FieldByName(QStringLiteral("VALOR"))->SetDisplayLabel(QStringLiteral("Valor pago"));
+    m_ds.Append();
+    m_ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(3);
+    m_ds.FieldByName(QStringLiteral("VALOR"))->SetAsFloat(1.5);
+    m_ds.FieldByName(QStringLiteral("PRECO"))->SetAsString(QStringLiteral("2,5"));
+    const struct {
+        const char* campo;
+        const char* texto;
+        const char* mensagem;
+    } casos[] = {
+        { "ID", "doze", "'doze' não é um número inteiro válido para o campo 'ID'." },
+        { "VALOR", "abc", "'abc' não é um número válido para o campo 'Valor pago'." },
+        { "PRECO", "1,2,3", "'1,2,3' não é um número válido para o campo 'PRECO'." },
+        // 2^63 - 1 reads as a whole number; with two decimals it would be 2^63 - 1
+        // hundredths times 100, beyond the 64 bits that hold them.
+        { "PRECO", "9223372036854775807", "Valor numérico fora do limite para o campo 'PRECO'." },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.campo + std::string(" ") + caso.texto);
+        TField* campo = m_ds.FieldByName(QString::fromLatin1(caso.campo));
+        const QString antes = campo->AsString();
+        try {
+            campo->SetAsString(QString::fromUtf8(caso.texto));
+            ADD_FAILURE() << "taken";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(caso.mensagem));
+        }
+        EXPECT_EQ(campo->AsString(), antes);
+    }
+    m_ds.Cancel();
+}
+
 // Names beyond ASCII match in any case, given as Unicode or as Latin-1 text, and a field
 // declared after a lookup is found too.
 TEST(FieldLookup, MatchesAccentedNamesInAnyCaseAndFieldsAddedLater)

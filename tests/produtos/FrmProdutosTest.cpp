@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -204,6 +205,32 @@ TEST_F(FrmProdutosTest, CodeAndPriceColumnsShowTheirWholeText)
         EXPECT_GE(grade->columnViewportPosition(coluna), 0);
         EXPECT_LE(grade->columnViewportPosition(coluna) + largura, grade->viewport()->width());
     }
+}
+
+// With no decimal mask set up (no PAF-ECF settings file, as on a fresh install) a price
+// still reads as money, with two decimals; and row numbers of two digits show whole.
+TEST_F(FrmProdutosTest, PricesReadAsMoneyAndRowNumbersShowWhole)
+{
+    DmTrevolo->PAFECF->gMascaraDec.clear();
+    Executa(QStringLiteral("update produtos set preco_venda = 3 where id = 1"));
+    Executa(QStringLiteral("update produtos set preco_venda = 89.9 where id = 2"));
+    for (int id = 10; id < 20; ++id)
+        Executa(QStringLiteral("insert into produtos (id, descricao, codigo_ncm, ativo, "
+                               "combustivel, preco_venda) values (%1, 'PRODUTO %1', "
+                               "'09012100', 'T', 'N', 1)")
+                    .arg(id));
+    TFrmProdutos& frm = Abre();
+    TDBGrid* grade = frm.GridDados;
+    // By description: ACUCAR CRISTAL 1KG (89,90) first, CAFE TORRADO 500G (3,00) third.
+    ASSERT_EQ(
+        grade->CellText(0, QStringLiteral("DESCRICAO")), QStringLiteral("ACUCAR CRISTAL 1KG"));
+    EXPECT_EQ(grade->CellText(0, QStringLiteral("PRECO_VENDA")), QStringLiteral("89,90"));
+    ASSERT_EQ(grade->CellText(2, QStringLiteral("DESCRICAO")), QStringLiteral("CAFE TORRADO 500G"));
+    EXPECT_EQ(grade->CellText(2, QStringLiteral("PRECO_VENDA")), QStringLiteral("3,00"));
+    // 4 products of the fixture and 10 more: the row header is as wide as "14" needs.
+    ASSERT_EQ(frm.CdsConsulta->RecordCount(), 14);
+    const QHeaderView* linhas = grade->verticalHeader();
+    EXPECT_GE(linhas->width(), linhas->fontMetrics().horizontalAdvance(QStringLiteral("14")));
 }
 
 TEST_F(FrmProdutosTest, DescriptionSearchIsUpperCase)

@@ -219,19 +219,60 @@ TEST_F(FrmCadProdutosTest, NegativeSalePriceIsRefused)
         QStringLiteral("650"));
 }
 
+// A required field left empty is named as the window captions it, and the keyboard is
+// taken to it, not left in the last field typed.
 TEST_F(FrmCadProdutosTest, RequiredFieldsKeepTheProductInEdit)
 {
+    const struct {
+        const char* name;
+        const char* descricao;
+        const char* ncm;
+        const char* mensagem;
+        TDBEdit* TFrmCadProdutos::*vazio;
+    } casos[] = {
+        { "no_description", "", "09012100", "O campo 'Descrição' precisa ser preenchido.",
+            &TFrmCadProdutos::EdtDescricao },
+        { "no_ncm", "CAFE", "", "O campo 'Cód. NCM' precisa ser preenchido.",
+            &TFrmCadProdutos::EdtNCM },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        TFrmCadProdutos& frm = Abre(0);
+        QApplication::setActiveWindow(&frm);
+        // A code left empty is never typed into: leaving it empty opens the NCM table.
+        Digita(frm.EdtDescricao, QString::fromLatin1(caso.descricao));
+        if (*caso.ncm)
+            Digita(frm.EdtNCM, QString::fromLatin1(caso.ncm));
+        // The last field typed into is the one after the NCM, not the empty one.
+        Digita(frm.EdtPrecoVenda, QStringLiteral("5"));
+        m_dialogs.ExpectMessage(QString::fromUtf8(caso.mensagem), TMsgDlgType::mtError);
+        frm.BtnConfirmar->setFocus();
+        QTest::keyClick(frm.BtnConfirmar, Qt::Key_F4);
+        m_dialogs.VerifyAndClear();
+        EXPECT_TRUE(frm.isVisible());
+        EXPECT_EQ(DmProdutos->CdsProdutos->State(), dsInsert);
+        EXPECT_EQ(QApplication::focusWidget(), frm.*caso.vazio);
+        EXPECT_EQ(Le(QStringLiteral("select count(*) from dados_pdv where sincronizado = 'N'")),
+            QStringLiteral("0"));
+        DmProdutos->CdsProdutos->Cancel();
+        m_frm.reset();
+    }
+}
+
+// Letters in the sale price are refused in Portuguese naming "R$Venda", and the keyboard
+// stays in the price until it holds a number.
+TEST_F(FrmCadProdutosTest, LettersInThePriceAreRefusedNamingTheField)
+{
     TFrmCadProdutos& frm = Abre(0);
-    Digita(frm.EdtNCM, QStringLiteral("09012100"));
-    m_dialogs.ExpectMessage(
-        QStringLiteral("O campo 'DESCRICAO' precisa ser preenchido."), TMsgDlgType::mtError);
-    frm.BtnConfirmar->setFocus();
-    QTest::keyClick(frm.BtnConfirmar, Qt::Key_F4);
+    QApplication::setActiveWindow(&frm);
+    Digita(frm.EdtPrecoVenda, QStringLiteral("abc"));
+    m_dialogs.ExpectMessage(QStringLiteral("'abc' não é um número válido para o campo 'R$Venda'."),
+        TMsgDlgType::mtError);
+    frm.EdtDescricao->setFocus();
+    QApplication::processEvents();
     m_dialogs.VerifyAndClear();
-    EXPECT_TRUE(frm.isVisible());
-    EXPECT_EQ(DmProdutos->CdsProdutos->State(), dsInsert);
-    EXPECT_EQ(Le(QStringLiteral("select count(*) from dados_pdv where sincronizado = 'N'")),
-        QStringLiteral("0"));
+    EXPECT_EQ(QApplication::focusWidget(), frm.EdtPrecoVenda);
+    EXPECT_EQ(frm.EdtPrecoVenda->text(), QStringLiteral("abc"));
 }
 
 TEST_F(FrmCadProdutosTest, NcmIsCheckedAgainstTheLocalTable)

@@ -510,6 +510,27 @@ TEST_F(FrmAbreRegistraTest, QuantityIsKeptToWhatTheBillPrints)
     }
 }
 
+// Letters typed in the quantity are refused in Portuguese, naming the field as its
+// caption does, when the user leaves it; the keyboard stays in the quantity.
+TEST_F(FrmAbreRegistraTest, LettersInTheQuantityAreRefusedNamingTheField)
+{
+    TFrmAbreRegistra& frm = Abre();
+    EscolheMesa(1);
+    Pesquisa(kPrato);
+    QApplication::setActiveWindow(&frm);
+    frm.DbQuant->setFocus();
+    DigitaQuant(QStringLiteral("abc"));
+    m_dialogs.ExpectMessage(
+        QStringLiteral("'abc' não é um número válido para o campo 'Quantidade'."),
+        TMsgDlgType::mtError);
+    QTest::keyClick(frm.DbQuant, Qt::Key_Tab);
+    QApplication::processEvents();
+    m_dialogs.VerifyAndClear();
+    EXPECT_EQ(QApplication::focusWidget(), frm.DbQuant);
+    EXPECT_EQ(frm.DbQuant->text(), QStringLiteral("abc"));
+    EXPECT_EQ(Aberturas(), 0);
+}
+
 TEST_F(FrmAbreRegistraTest, OpeningATableThatIsOpenIsRefused)
 {
     Abertura(10, 2, QStringLiteral("2"), 0);

@@ -162,8 +162,8 @@ TEST_F(FrmCadMesasTest, CreateEditAndDeleteATable)
 }
 
 // F2 starts the new table in its number wherever the focus was; a table whose number
-// is left empty is refused on F4 with the required-field message, and the row stays
-// for the number to be typed.
+// is left empty is refused on F4 with the required-field message (naming the field as
+// its caption does, "NUMERO_MESA"), and the row stays, with the keyboard in the number.
 TEST_F(FrmCadMesasTest, NewTableStartsInItsNumberAndCannotBeSavedWithoutOne)
 {
     TFrmCadMesas& frm = Abre();
@@ -191,6 +191,8 @@ TEST_F(FrmCadMesasTest, NewTableStartsInItsNumberAndCannotBeSavedWithoutOne)
         m_dialogs.VerifyAndClear();
         EXPECT_EQ(m_dm->CdsMesas->State(), dsInsert);
         EXPECT_EQ(NoBanco(11, "id"), QStringLiteral("<none>"));
+        // The keyboard is taken from the description to the empty number.
+        EXPECT_EQ(QApplication::focusWidget(), frm.EdtNumeroMesa);
     }
 
     Digita(frm.EdtNumeroMesa, QStringLiteral("15"));

@@ -586,6 +586,48 @@ TEST_F(TransferTest, MovesTheCurrentItem)
     }
 }
 
+// Tab walks the 42 table buttons, and the one that has the keyboard looks different from
+// how it looks without it; the mark leaves it with the keyboard.
+TEST_F(FrmMovMesasTest, TheTableButtonWithTheKeyboardIsMarked)
+{
+    TFrmMovMesas& frm = Abre();
+    frm.BtnAtualizaMesas->setFocus();
+    QApplication::processEvents();
+    std::vector<QImage> semFoco;
+    for (TButton* b : frm.Mesas)
+        semFoco.push_back(b->grab().toImage());
+    frm.Mesas[0]->setFocus(Qt::TabFocusReason);
+    for (int n = 0; n < 42; ++n) {
+        SCOPED_TRACE(n);
+        QApplication::processEvents();
+        ASSERT_TRUE(frm.Mesas[n]->hasFocus());
+        EXPECT_NE(frm.Mesas[n]->grab().toImage(), semFoco[n]) << "no focus mark";
+        if (n > 0) {
+            EXPECT_EQ(frm.Mesas[n - 1]->grab().toImage(), semFoco[n - 1]) << "the mark stayed";
+        }
+        QTest::keyClick(frm.Mesas[n], Qt::Key_Tab);
+    }
+}
+
+// Showing the transfer panel moves and resizes nothing else on the board.
+TEST_F(TransferTest, ThePanelShowsWithoutMovingTheBoard)
+{
+    TFrmMovMesas& frm = Abre();
+    Botao(frm, 11)->click();
+    QApplication::processEvents();
+    const QSize janela = frm.size();
+    const QRect quadro = frm.GrpMesas->geometry();
+    const QRect itens = frm.GrpItens->geometry();
+    const QRect acao = frm.BtnTransfereItem->geometry();
+    frm.ActTransfereItem->Execute();
+    QApplication::processEvents();
+    ASSERT_TRUE(frm.PnMesas->isVisible());
+    EXPECT_EQ(frm.size(), janela);
+    EXPECT_EQ(frm.GrpMesas->geometry(), quadro);
+    EXPECT_EQ(frm.GrpItens->geometry(), itens);
+    EXPECT_EQ(frm.BtnTransfereItem->geometry(), acao);
+}
+
 TEST_F(TransferTest, EscapeHidesThePanel)
 {
     TFrmMovMesas& frm = Abre();
@@ -989,6 +1031,32 @@ TEST_F(SemBotaoTest, SaysHowManyOpenTablesHaveNoButtonAndListsThem)
             EXPECT_EQ(frm.ComboSemBotao->itemData(i).toInt(), semBotao[i]) << i;
         }
     }
+}
+
+// The notice comes with the 43rd open table and goes with it, and the action buttons
+// stay where they were.
+TEST_F(SemBotaoTest, TheNoticeMovesNoActionButton)
+{
+    Abertas(42);
+    TFrmMovMesas& frm = Abre();
+    QApplication::processEvents();
+    ASSERT_FALSE(frm.PnSemBotao->isVisible());
+    std::vector<QRect> antes;
+    for (TButton* b : { frm.BtnAbreMesa, frm.BtnVendeItem, frm.BtnTransfereItem,
+             frm.BtnAtualizaMesas, frm.BtnConferencia, frm.BtnEncerrar })
+        antes.push_back(b->geometry());
+    const QRect quadro = frm.GrpMesas->geometry();
+    Mesa(43, QStringLiteral("143"));
+    Abertura(543, 43, QStringLiteral("143"), 0);
+    ItemDe(943, 543, 1, 1, 5, 5);
+    frm.ActAtualizaMesas->Execute();
+    QApplication::processEvents();
+    ASSERT_TRUE(frm.PnSemBotao->isVisible());
+    EXPECT_EQ(frm.GrpMesas->geometry(), quadro);
+    int i = 0;
+    for (TButton* b : { frm.BtnAbreMesa, frm.BtnVendeItem, frm.BtnTransfereItem,
+             frm.BtnAtualizaMesas, frm.BtnConferencia, frm.BtnEncerrar })
+        EXPECT_EQ(b->geometry(), antes[i++]) << b->objectName().toStdString();
 }
 
 // The table without a button, chosen in the list, is the table for the bill, for
@@ -1501,6 +1569,20 @@ TEST_F(BillTest, FreshBoardPrintsTheFirstTableBill)
     EXPECT_EQ(jobs[0].data,
         Job(QStringLiteral(" MESA 12:") + kDataHora + Itens(false, true)
             + QStringLiteral("\r\nVALOR TOTAL DO PEDIDO  -> R$ 23,01")));
+}
+
+// A double click on "Imprimir" prints one bill; the platform delivers its second press
+// as a double-click event, then the release. A later click prints again.
+TEST_F(BillTest, ADoubleClickOnImprimirPrintsOneBill)
+{
+    TFrmMovMesas& frm = Abre();
+    Marca(frm, false, true, true);
+    QTest::mouseClick(frm.BitBtn2, Qt::LeftButton);
+    QTest::mouseDClick(frm.BitBtn2, Qt::LeftButton);
+    QTest::mouseRelease(frm.BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(m_capture.Jobs().size(), 1u);
+    QTest::mouseClick(frm.BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(m_capture.Jobs().size(), 2u);
 }
 
 TEST_F(BillTest, PrintsTheBillAsTheTableStandsNow)

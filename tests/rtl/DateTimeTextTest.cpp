@@ -95,7 +95,7 @@ TEST(StrToDate, ShortDateOrderAndErrors)
             ADD_FAILURE() << "no error";
         } catch (const EConvertError& e) {
             EXPECT_EQ(e.Message(),
-                QStringLiteral("'%1' is not a valid date").arg(QString::fromUtf8(bad)));
+                QStringLiteral("'%1' não é uma data válida").arg(QString::fromUtf8(bad)));
         }
     }
 }
@@ -112,7 +112,7 @@ TEST(StrToTime, HoursMinutesSeconds)
             ADD_FAILURE() << "no error";
         } catch (const EConvertError& e) {
             EXPECT_EQ(e.Message(),
-                QStringLiteral("'%1' is not a valid time").arg(QString::fromUtf8(bad)));
+                QStringLiteral("'%1' não é uma hora válida").arg(QString::fromUtf8(bad)));
         }
     }
 }
@@ -132,7 +132,7 @@ TEST(StrToDateTime, DateWithOptionalTime)
         StrToDateTime(QStringLiteral("x"));
         ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("'x' is not a valid date and time"));
+        EXPECT_EQ(e.Message(), QStringLiteral("'x' não é uma data e hora válida"));
     }
 }
 

@@ -188,8 +188,7 @@ TEST(StrToFloat, StrictUnderTheDecimalComma)
                 StrToFloat(text, TFormatSettings::PtBR());
                 ADD_FAILURE() << "no error";
             } catch (const EConvertError& e) {
-                EXPECT_EQ(e.Message(),
-                    QStringLiteral("'%1' is not a valid floating point value").arg(text));
+                EXPECT_EQ(e.Message(), QStringLiteral("'%1' não é um número válido").arg(text));
             }
         }
     }
@@ -245,7 +244,7 @@ TEST(StrToInt, StrictThirtyTwoBit)
                 ADD_FAILURE() << "no error";
             } catch (const EConvertError& e) {
                 EXPECT_EQ(
-                    e.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+                    e.Message(), QStringLiteral("'%1' não é um número inteiro válido").arg(text));
             }
             EXPECT_EQ(StrToIntDef(text, -99), -99);
         }

@@ -2,6 +2,8 @@
 // parameters, the in-memory rows with their states, navigation, events and signals.
 #include "db/DB.h"
 
+#include "db/CampoNaTela.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -286,8 +288,15 @@ const TFieldValue& TField::StoredValue() const
 
 void TField::SetStoredValue(const TFieldValue& value, TFieldType from)
 {
-    TFieldValue v = ConvertFieldValue(value, from, m_dataType,
-        (m_dataType == ftFMTBcd || m_dataType == ftBCD) && m_size > 0 ? m_size : -1);
+    TFieldValue v;
+    try {
+        v = ConvertFieldValue(value, from, m_dataType,
+            (m_dataType == ftFMTBcd || m_dataType == ftBCD) && m_size > 0 ? m_size : -1);
+    } catch (const EConvertError& e) {
+        // What the user typed is named together with the field it was typed into.
+        throw EConvertError(
+            e.Message() + QStringLiteral(" para o campo '%1'.").arg(NomeDoCampoNaTela(this)));
+    }
     if (auto* text = std::get_if<QString>(&v)) {
         if ((m_dataType == ftString || m_dataType == ftFixedChar || m_dataType == ftWideString)
             && m_size > 0 && text->size() > m_size)
@@ -1358,9 +1367,11 @@ void TDataSet::CheckRequiredFields()
 {
     for (const auto& f : m_fields) {
         if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly()
-            && std::holds_alternative<std::monostate>(m_editBuffer[f->Index()]))
-            throw EDatabaseError(
-                QStringLiteral("O campo '%1' precisa ser preenchido.").arg(f->DisplayLabel()));
+            && std::holds_alternative<std::monostate>(m_editBuffer[f->Index()])) {
+            // The user is taken to the empty field, named as the window shows it.
+            const QString nome = NomeDoCampoNaTela(f.get(), true);
+            throw EDatabaseError(QStringLiteral("O campo '%1' precisa ser preenchido.").arg(nome));
+        }
     }
 }
 

@@ -27,7 +27,7 @@ Wide WidePow10(int n)
 
 [[noreturn]] void Overflow()
 {
-    throw EConvertError(QStringLiteral("BCD overflow"));
+    throw EConvertError(QStringLiteral("Valor numérico fora do limite"));
 }
 
 int64_t Narrow(Wide v)
@@ -165,7 +165,7 @@ TBcd TBcd::Parse(QStringView text, QChar decimalSeparator)
 {
     TBcd value;
     if (!TryParse(text, value, decimalSeparator))
-        throw EConvertError(QStringLiteral("'%1' is not a valid BCD value").arg(text.toString()));
+        throw EConvertError(QStringLiteral("'%1' não é um número válido").arg(text.toString()));
     return value;
 }
 

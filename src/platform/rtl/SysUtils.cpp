@@ -49,11 +49,11 @@ namespace {
     throw EConvertError(pattern.arg(text));
 }
 
-const QString kInvalidInteger = QStringLiteral("'%1' is not a valid integer value");
-const QString kInvalidFloat = QStringLiteral("'%1' is not a valid floating point value");
-const QString kInvalidDate = QStringLiteral("'%1' is not a valid date");
-const QString kInvalidTime = QStringLiteral("'%1' is not a valid time");
-const QString kInvalidDateTime = QStringLiteral("'%1' is not a valid date and time");
+const QString kInvalidInteger = QStringLiteral("'%1' não é um número inteiro válido");
+const QString kInvalidFloat = QStringLiteral("'%1' não é um número válido");
+const QString kInvalidDate = QStringLiteral("'%1' não é uma data válida");
+const QString kInvalidTime = QStringLiteral("'%1' não é uma hora válida");
+const QString kInvalidDateTime = QStringLiteral("'%1' não é uma data e hora válida");
 
 // Rounds a digit string (value = 0.digits x 10^exponent) to `keep` digits, half away
 // from zero, as the platform rounds decimal text.

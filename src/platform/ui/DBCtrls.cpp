@@ -2,12 +2,18 @@
 // focus or the dataset is about to post; typing first puts the dataset in edit state.
 #include "ui/DBCtrls.h"
 
+#include "db/CampoNaTela.h"
+
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -18,9 +24,88 @@
 // TFieldDataLink
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The caption the window shows beside `controle` (the label whose buddy it is), without
+// its mnemonic and colon; empty when it has none.
+QString LegendaDe(QWidget* controle)
+{
+    const auto legendas = controle->window()->findChildren<QLabel*>();
+    for (QLabel* legenda : legendas) {
+        if (legenda->buddy() != controle)
+            continue;
+        QString texto = legenda->text();
+        texto.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        texto = texto.trimmed();
+        if (texto.endsWith(u':'))
+            texto.chop(1);
+        return texto.trimmed();
+    }
+    return QString();
+}
+
+// Shows the page of a tabbed window that holds `controle`.
+void MostraPaginaDe(QWidget* controle)
+{
+    for (QWidget* w = controle; w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto* pilha = qobject_cast<QStackedWidget*>(w->parentWidget()))
+            pilha->setCurrentWidget(w);
+    }
+}
+
+// The control is on screen, or on a page of its window that can be brought forward.
+bool Alcancavel(QWidget* controle)
+{
+    for (QWidget* w = controle; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->isHidden() && !qobject_cast<QStackedWidget*>(w->parentWidget()))
+            return false;
+    }
+    return true;
+}
+
+// The control of a window on screen that edits `field`, the active window's first.
+QWidget* ControleDoCampo(const TField* field)
+{
+    QList<QWidget*> janelas;
+    if (QWidget* ativa = QApplication::activeWindow())
+        janelas << ativa;
+    const auto todas = QApplication::topLevelWidgets();
+    for (QWidget* janela : todas)
+        if (janela->isVisible() && !janelas.contains(janela))
+            janelas << janela;
+    for (QWidget* janela : std::as_const(janelas)) {
+        const auto ligacoes = janela->findChildren<TFieldDataLink*>();
+        for (TFieldDataLink* ligacao : ligacoes) {
+            auto* controle = qobject_cast<QWidget*>(ligacao->parent());
+            if (controle && ligacao->Field() == field && controle->isEnabled()
+                && controle->focusPolicy() != Qt::NoFocus && Alcancavel(controle))
+                return controle;
+        }
+    }
+    return nullptr;
+}
+
+// Named as its caption names it, and given the keyboard when asked.
+QString ApresentaCampoNaTela(const TField* field, bool foco)
+{
+    QWidget* controle = ControleDoCampo(field);
+    if (!controle)
+        return QString();
+    if (foco) {
+        MostraPaginaDe(controle);
+        controle->setFocus(Qt::OtherFocusReason);
+    }
+    return LegendaDe(controle);
+}
+
+} // namespace
+
 TFieldDataLink::TFieldDataLink(QObject* owner)
     : QObject(owner)
 {
+    // With data-aware controls about, a field is named and found as the window shows it.
+    static const bool apresenta = (DefineApresentaCampo(ApresentaCampoNaTela), true);
+    Q_UNUSED(apresenta);
 }
 
 void TFieldDataLink::SetDataSource(TDataSource* source)

@@ -191,7 +191,8 @@ TDBGrid::TDBGrid(QWidget* parent)
     setSelectionMode(SingleSelection);
     setTabKeyNavigation(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(14);
+    // The row numbers at the left are shown whole, "10" as well as "1".
+    verticalHeader()->setMinimumWidth(14);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {

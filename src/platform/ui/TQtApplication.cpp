@@ -93,7 +93,11 @@ protected:
                 this, [this] { Devolve(); }, Qt::QueuedConnection);
             return false;
         }
-        if (Bloqueada(janela))
+        // A modal window is shown before it becomes the modal one: it is not under the
+        // modal window shown before it. (A modal window that opens another at once, before
+        // it was ever activated, must still be in the order to get the keyboard back.)
+        const bool modalSurgindo = tipo == QEvent::Show && janela->windowModality() != Qt::NonModal;
+        if (Bloqueada(janela) && !modalSurgindo)
             return false;
         m_ordem.removeAll(janela);
         m_ordem.append(janela);
