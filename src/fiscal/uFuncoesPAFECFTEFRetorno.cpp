@@ -13,6 +13,7 @@
 #include "rtl/TextoWin1252.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -70,6 +71,63 @@ QString DefeitoDeTextoTEF(const QString& arquivo)
             linha.chop(1);
         if (const TDefeitoWin1252 defeito = DefeitoWin1252(linha))
             return QStringLiteral("na linha %1, %2.").arg(i + 1).arg(defeito.Descricao());
+    }
+    return QString();
+}
+
+// Whether the program takes the value of this field as a number, for this kind of
+// manager: the counts of instalments and receipt lines, the receipt kinds, the amounts.
+bool CampoNumericoTEF(int campo, const QString& indice, int tipoTef, bool discado)
+{
+    switch (campo) {
+    case 18:
+    case 28:
+    case 710:
+    case 712:
+    case 714:
+        return true;
+    case 3:
+        return tipoTef == 1 && indice == QLatin1String("000");
+    case 200:
+        return !discado && indice == QLatin1String("000");
+    case 210:
+        return !discado && indice == QLatin1String("081");
+    case 707:
+    case 708:
+    case 709:
+        return discado;
+    default:
+        return false;
+    }
+}
+
+// What keeps the answer's lines from being fields the program can take: a line out of
+// the manager's "NNN-NNN = value" form, or a value taken as a number that is none (an
+// amount the SiTef client writes may carry one decimal sign; an empty instalment count
+// means none). Empty when every line is sound. Without this a damaged amount or count
+// would be taken as 0, and a damaged line dropped with whatever it held.
+QString DefeitoDeCampoTEF(const QStringList& linhas, int tipoTef, bool discado,
+    bool (*campoTEF)(const QString& linha, int& campo))
+{
+    static const QRegularExpression kInteiro(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression kValorSiTef(QStringLiteral("^[0-9]+([,.][0-9]+)?$"));
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QString& linha = linhas.at(i);
+        int campo = 0;
+        if (!campoTEF(linha, campo))
+            return QStringLiteral("na linha %1, a linha não tem a forma \"NNN-NNN = valor\".")
+                .arg(i + 1);
+        const QString indice = linha.mid(4, 3);
+        if (!CampoNumericoTEF(campo, indice, tipoTef, discado))
+            continue;
+        const QString valor = Trim(linha.mid(10));
+        if (campo == 18 && valor.isEmpty())
+            continue;
+        const bool sitef = campo == 3 || campo == 200 || campo == 210;
+        if (!(sitef ? kValorSiTef : kInteiro).match(valor).hasMatch())
+            return QStringLiteral("na linha %1, o campo %2 não traz um número (\"%3\").")
+                .arg(i + 1)
+                .arg(linha.left(7), linha.mid(10));
     }
     return QString();
 }
@@ -139,9 +197,12 @@ bool TFuncoesPAF::AnalizaArquivoRetorno(bool& Aprovado, QString& Mensagem, bool&
             ++esperas;
             continue;
         }
-        // Damaged on the way or written in another code page: none of it is taken, and
-        // the transaction the manager holds is never confirmed.
-        const QString defeito = DefeitoDeTextoTEF(resposta);
+        // Damaged on the way or written in another code page, a line out of the manager's
+        // form or a number that is none: none of it is taken, and the transaction the
+        // manager holds is never confirmed.
+        QString defeito = DefeitoDeTextoTEF(resposta);
+        if (defeito.isEmpty())
+            defeito = DefeitoDeCampoTEF(linhas, sTipoTef, discado, &CampoTEF);
         if (!defeito.isEmpty()) {
             Aprovado = false;
             // The caller shows it, as it shows the manager's own refusal.

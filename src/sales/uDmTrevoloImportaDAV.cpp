@@ -189,11 +189,18 @@ void Preenche(TDataSet* ds, const TRegistroDAV& r, std::span<const TCampoDAV> ca
     }
 }
 
-// A record must carry every field its type reads. The type is the line's second
-// character, so it is named even when the line has no "|" at all.
+// A record carries exactly the fields of its type's layout. The type is the line's second
+// character, so it is named even when the line has no "|" at all. A field more is a
+// damaged line too: a "|" doubled or inserted would otherwise be read as one.
 void ExigeCampos(const TRegistroDAV& r, QChar tipo, int necessarios)
 {
     const int tem = int(r.campos.size());
+    if (tem > necessarios)
+        throw ELinhaDAV(Inicio(r.linha)
+            + QStringLiteral("o registro \"%1\" tem %2 campos, e o leiaute tem %3.")
+                  .arg(tipo)
+                  .arg(tem)
+                  .arg(necessarios));
     if (tem < necessarios)
         throw ELinhaDAV(Inicio(r.linha)
             + QStringLiteral("o campo %1 não existe (o registro \"%2\" tem %3 campos e precisa "

@@ -5,6 +5,7 @@
 #include "EcfTestUtil.h"
 #include "ecf/ACBrECF.h"
 #include "rtl/Classes.h"
+#include "rtl/GravaArquivo.h"
 #include "rtl/IniFiles.h"
 #include "support/FakeClock.h"
 
@@ -235,6 +236,61 @@ TEST_F(ECFVirtualTest, TrafficGoesToTheLogBesideTheExecutable)
     EXPECT_EQ(linhas[0], QByteArray("01/03/2024 10:00:00 - Ativar\r"));
     EXPECT_EQ(linhas[1], QByteArray("01/03/2024 10:00:00 - DataHora\r"));
     EXPECT_EQ(linhas[2], QByteArray("01/03/2024 10:00:00 - Desativar\r"));
+}
+
+// A traffic log that cannot take a command's line (the disk full, through the write
+// switch aimed at the log): the command is not sent to the printer and fails saying why,
+// the printer and the log are as before, and the same command goes through once there is
+// room. Letting the port go still succeeds.
+TEST_F(ECFVirtualTest, ACommandTheLogCannotTakeIsNotSent)
+{
+    struct Row {
+        const char* comando;
+        std::function<void(TACBrECF&)> chama;
+    };
+    const Row rows[] = {
+        { "NumSerie", [](TACBrECF& e) { e.NumSerie(); } },
+        { "LeituraX", [](TACBrECF& e) { e.LeituraX(); } },
+        { "AbreCupom", [](TACBrECF& e) { e.AbreCupom(); } },
+    };
+    const QString log = exe.Path(QStringLiteral("acbrlog.txt"));
+    auto le = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ecf.SetArqLOG(QStringLiteral("acbrlog.txt"));
+    AtivaVirtual();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.comando);
+        ecf.ECFVirtual()->LimpaChamadas();
+        const TECFVirtualDados antes = ecf.ECFVirtual()->Dados();
+        const QByteArray logAntes = le();
+        qputenv(kFalhaGravacaoVariavel, "gravar@acbrlog.txt");
+        try {
+            row.chama(ecf);
+            ADD_FAILURE() << "no error with a log that cannot be written";
+        } catch (const EACBrECFErro& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("o disco está cheio")))
+                << e.Message().toStdString();
+        }
+        qunsetenv(kFalhaGravacaoVariavel);
+        EXPECT_TRUE(ecf.ECFVirtual()->Chamadas().isEmpty());
+        EXPECT_EQ(ecf.ECFVirtual()->Dados(), antes);
+        EXPECT_EQ(le(), logAntes);
+
+        row.chama(ecf);
+        EXPECT_EQ(ecf.ECFVirtual()->Chamadas(), QStringList { QLatin1String(row.comando) });
+        const QByteArray depois = le();
+        EXPECT_TRUE(depois.startsWith(logAntes));
+        EXPECT_TRUE(depois.mid(logAntes.size()).contains(" - " + QByteArray(row.comando) + "\r\n"));
+    }
+    qputenv(kFalhaGravacaoVariavel, "gravar@acbrlog.txt");
+    EXPECT_NO_THROW(ecf.Desativar());
+    EXPECT_FALSE(ecf.Ativo());
+    // Nor is the component made active without its line.
+    EXPECT_THROW(ecf.Ativar(), EACBrECFErro);
+    EXPECT_FALSE(ecf.Ativo());
+    qunsetenv(kFalhaGravacaoVariavel);
 }
 
 TEST_F(ECFVirtualTest, AStateFileWithoutTotalsLoadsAsAPrinterThatTookNothing)

@@ -177,6 +177,47 @@ TEST_F(ReducaoSPEDTest, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
             copias.push_back(linhas.join('\n'));
         }
     }
+    // Then one named change each, for the refusals a changed byte seldom meets or whose
+    // value would read the same without them: each must be refused by its own line.
+    // The sample's lines: 9 is the connected printer's first C405 (CRZ 45, VL_BRT
+    // 1500,50), 10 its first C420, 13 its second C405 (CRZ 46), 34 the 9999 line, which
+    // counts the file's 34 lines.
+    const struct {
+        const char* nome;
+        int linha;
+        QByteArray nova;
+        QString motivo;
+    } alteracoes[] = {
+        { "text_after_the_closing_bar", 9, "|C405|01032024|2|45|1234|99999,99|1500,50|0",
+            QStringLiteral("linha 9: o registro C405 está incompleto.") },
+        { "counter_with_a_sign", 9, "|C405|01032024|2|+45|1234|99999,99|1500,50|",
+            QStringLiteral("linha 9: o campo CRZ do registro C405 não é um número inteiro "
+                           "válido: \"+45\".") },
+        // CRZ has 6 digits in the layout.
+        { "counter_of_seven_digits", 9, "|C405|01032024|2|0000045|1234|99999,99|1500,50|",
+            QStringLiteral("linha 9: o campo CRZ do registro C405 não é um número inteiro "
+                           "válido: \"0000045\".") },
+        { "value_with_a_sign", 9, "|C405|01032024|2|45|1234|99999,99|+1500,50|",
+            QStringLiteral("linha 9: o campo VL_BRT do registro C405 não é um valor válido: "
+                           "\"+1500,50\".") },
+        { "value_with_three_decimals", 10, "|C420|01T1800|300,250|01||",
+            QStringLiteral("linha 10: o campo VLR_ACUM_TOT do registro C420 não é um valor "
+                           "válido: \"300,250\".") },
+        { "crz_repeated", 13, "|C405|02032024|2|45|1300|100500,49|500,50|",
+            QStringLiteral("linha 13: o CRZ 45 do registro C405 repete o da linha 9.") },
+        { "total_9999_one_more", 34, "|9999|35|",
+            QStringLiteral("linha 34: o registro 9999 conta 35 linhas, e o arquivo tem 34.") },
+    };
+    std::vector<QString> motivos(copias.size());
+    std::vector<QString> nomes(copias.size());
+    for (const auto& a : alteracoes) {
+        QList<QByteArray> linhas = linhasDoArquivo;
+        ASSERT_TRUE(linhas[a.linha - 1].startsWith(a.nova.left(5))) << a.nome;
+        linhas[a.linha - 1] = a.nova + '\r';
+        copias.push_back(linhas.join('\n'));
+        motivos.push_back(a.motivo);
+        nomes.push_back(QLatin1String(a.nome));
+    }
     const int voltas = VoltasDeDano(150);
     ASSERT_GT(voltas, 0);
     int aceitos = 0;
@@ -187,7 +228,10 @@ TEST_F(ReducaoSPEDTest, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
         copias.push_back(Danifica(inteiro, sorte, tipos));
     for (int volta = 0; volta < int(copias.size()); ++volta) {
         const QByteArray& dano = copias[volta];
-        SCOPED_TRACE(DescreveDano(volta, dano));
+        const QString motivoEsperado = volta < int(motivos.size()) ? motivos[volta] : QString();
+        SCOPED_TRACE(volta < int(nomes.size()) && !nomes[volta].isEmpty()
+                ? nomes[volta].toStdString()
+                : DescreveDano(volta, dano));
         {
             QFile f(arquivo);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -196,6 +240,8 @@ TEST_F(ReducaoSPEDTest, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
         m_dialogos.Pedidos.clear();
         if (Dm().GravaDadosReducaoArqSPED(arquivo)) {
             ++aceitos;
+            EXPECT_TRUE(motivoEsperado.isEmpty())
+                << "accepted; expected: " << motivoEsperado.toStdString();
             EXPECT_TRUE(m_dialogos.Pedidos.empty());
             // Whole: the connected printer's two reductions and their three totalizers,
             // every value the undamaged file's, or read from a line the damage changed
@@ -243,6 +289,9 @@ TEST_F(ReducaoSPEDTest, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
         ASSERT_TRUE(texto.startsWith(prefixo) && texto.endsWith(sufixo)) << texto.toStdString();
         const QString motivo
             = texto.mid(prefixo.size(), texto.size() - prefixo.size() - sufixo.size());
+        if (!motivoEsperado.isEmpty()) {
+            EXPECT_EQ(motivo, motivoEsperado);
+        }
         const QRegularExpressionMatch linha = kLinha.match(motivo);
         if (!linha.hasMatch()) {
             EXPECT_TRUE(QStringList({ QStringLiteral("nenhuma linha é um registro do EFD."),

@@ -6,6 +6,7 @@
 #include "support/Dano.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 namespace {
 
@@ -58,9 +59,12 @@ TEST_F(TEFRespostaTest, AnswerFieldsAreReadIntoTheObject)
             false, false, false, false },
         { "sitef_desconto", 1, true, QString(), false, QString(), QString(), 1, 0, 0, 100, 0, 85,
             false, false, false, false },
-        // Lines that are no field are skipped, values that are no number count as 0.
-        { "malformado", 0, true, QString(), false, QString(), QString(), 0, 0, 0, 0, 0, 0, false,
-            false, false, false },
+        // A line that is no field (its line 2 is empty) refuses the whole answer, by its
+        // line: nothing of it is taken.
+        { "malformado", 0, false,
+            QStringLiteral("Resposta do gerenciador TEF inválida: na linha 2, a linha não tem a "
+                           "forma \"NNN-NNN = valor\"."),
+            false, QString(), QString(), 1, 0, 0, 0, 0, 0, false, false, false, false },
         { "cheque", 0, true, QStringLiteral("CHEQUE OK"), true, QString(), QString(), 1, 0, 0, 0, 0,
             0, false, false, false, false },
     };
@@ -177,6 +181,7 @@ class TEFRespostaDanificadaTest : public TEFRespostaTest {
 protected:
     struct Resultado {
         bool aprovado = true;
+        bool cheque = false;
         QString mensagem;
         double segundos = 0;
     };
@@ -185,13 +190,16 @@ protected:
         Grava(Pasta() + QStringLiteral("Resp/INTPOS.001"), bytes);
         Grava(Pasta() + QStringLiteral("Resp/INTPOS.STS"), QByteArray("000-000 = CRT\r\n"));
         Paf().gIdentifica = QStringLiteral("123456");
+        // Fields an answer only sets: an earlier answer's would stay where this one has none.
+        for (QString* campo : { &Paf().gOperacao, &Paf().gData, &Paf().gHora, &Paf().gTransacao,
+                 &Paf().gFinalizacao })
+            campo->clear();
         m_dialogos.Pedidos.clear();
         Resultado r;
-        bool cheque = false;
         // No manager runs: a plain fake clock spares each of the many checks the
         // simulator's handshake.
         FakeClock relogio(QDate(2024, 3, 5), QTime(9, 30, 0));
-        EXPECT_FALSE(Paf().AnalizaArquivoRetorno(r.aprovado, r.mensagem, cheque, 1, QString()));
+        EXPECT_FALSE(Paf().AnalizaArquivoRetorno(r.aprovado, r.mensagem, r.cheque, 1, QString()));
         for (unsigned long ms : relogio.Sleeps())
             r.segundos += ms / 1000.0;
         return r;
@@ -313,75 +321,335 @@ TEST_F(TEFRespostaDanificadaTest, DamagedAnswers)
     }
 }
 
-// Damaged copies of an approved answer: an approval comes only from a whole answer to
-// this request whose status lines all say 0, and carries the NSU its line gives;
-// anything else approves nothing and leaves nothing behind. PELK_FUZZ_ITERATIONS asks
-// for longer runs.
+// What the approved sample dial_aprovado.001 gives, worked from its lines by the field
+// table of the dial manager: a value the program takes, the line it comes from, how a
+// line of that field turns into what the program holds (nullopt: the line is not taken)
+// and what the program holds when no line gives it.
+struct ValorTomadoTEF {
+    const char* nome;
+    const char* campo; // "NNN", or "NNN-III" when only that index is read
+    QByteArray fonte; // the sample's line
+    QString inteiro; // what the whole sample gives
+    QString padrao; // what an answer without the field gives
+    std::optional<QString> (*converte)(const QString& valor);
+};
+
+std::optional<QString> ComoTexto(const QString& v)
+{
+    return v;
+}
+// "value as an integer", taken only when the trimmed value is not empty.
+std::optional<QString> ComoParcelas(const QString& v)
+{
+    if (v.trimmed().isEmpty())
+        return std::nullopt;
+    return QString::number(v.trimmed().toInt());
+}
+// Taken only from 1 up.
+std::optional<QString> ComoContagem(const QString& v)
+{
+    const int n = v.trimmed().toInt();
+    return n >= 1 ? std::optional<QString>(QString::number(n)) : std::nullopt;
+}
+std::optional<QString> ComoCentavos(const QString& v)
+{
+    const int n = v.trimmed().toInt();
+    return n >= 1 ? std::optional<QString>(QString::number(n / 100.0, 'f', 2)) : std::nullopt;
+}
+std::optional<QString> ComoMarca(const QString& v)
+{
+    return v.trimmed().toInt() >= 1 ? std::optional<QString>(QStringLiteral("1")) : std::nullopt;
+}
+std::optional<QString> ComoCheque(const QString& v)
+{
+    return v == QLatin1String("CHQ") ? std::optional<QString>(QStringLiteral("1")) : std::nullopt;
+}
+
+const ValorTomadoTEF kValoresTomados[] = {
+    { "operation", "000", "000-000 = CRT", QStringLiteral("CRT"), QString(), ComoTexto },
+    { "cheque", "000", "000-000 = CRT", QStringLiteral("0"), QStringLiteral("0"), ComoCheque },
+    { "network", "010-000", "010-000 = REDESIM", QStringLiteral("REDESIM"), QString(), ComoTexto },
+    { "transaction code", "011", "011-000 = 00", QStringLiteral("00"), QString(), ComoTexto },
+    { "NSU", "012", "012-000 = 100007", QStringLiteral("100007"), QString(), ComoTexto },
+    { "instalments", "018", "018-000 = 3", QStringLiteral("3"), QStringLiteral("1"), ComoParcelas },
+    { "date", "022", "022-000 = 05032024", QStringLiteral("05032024"), QString(), ComoTexto },
+    { "time", "023", "023-000 = 093000", QStringLiteral("093000"), QString(), ComoTexto },
+    { "transaction", "025", "025-000 = 77", QStringLiteral("77"), QString(), ComoTexto },
+    { "finalisation", "027", "027-000 = FIN100007", QStringLiteral("FIN100007"), QString(),
+        ComoTexto },
+    { "receipt lines", "028-000", "028-000 = 2", QStringLiteral("2"), QStringLiteral("0"),
+        ComoContagem },
+    // No 028-001 line in the sample: no cut.
+    { "cut line", "028-001", "", QStringLiteral("0"), QStringLiteral("0"), ComoContagem },
+    { "message", "030", "030-000 = TRANSACAO APROVADA", QStringLiteral("TRANSACAO APROVADA"),
+        QString(), ComoTexto },
+    // 1200 / 100, 500 / 100, 200 / 100.
+    { "amount", "707", "707-000 = 1200", QStringLiteral("12.00"), QStringLiteral("0.00"),
+        ComoCentavos },
+    { "withdrawal", "708", "708-000 = 500", QStringLiteral("5.00"), QStringLiteral("0.00"),
+        ComoCentavos },
+    { "discount", "709", "709-000 = 200", QStringLiteral("2.00"), QStringLiteral("0.00"),
+        ComoCentavos },
+    { "customer receipt", "712", "712-000 = 1", QStringLiteral("1"), QStringLiteral("0"),
+        ComoMarca },
+    { "shop receipt", "714", "714-000 = 1", QStringLiteral("1"), QStringLiteral("0"), ComoMarca },
+};
+
+// Damaged copies of an approved answer, each held against what the whole answer gives.
+// A refusal must be the one the copy's first fault calls for, in this order: no closing
+// line (the answer never comes whole); a line that is no text of the code page, out of the
+// "NNN-NNN = value" form, or a number the program takes that is none (named by its line);
+// no identification of this request, or one of another (thrown away, the wait goes on);
+// no status line, or one that does not say 0 (the manager's refusal). An accepted copy
+// must give every value the whole answer gives, unless damage reached the line it comes
+// from: then it holds what a damaged line of that field says, or nothing when the line is
+// gone. A digit changed into another cannot be told from the manager's own, and is such a
+// difference. PELK_FUZZ_ITERATIONS asks for longer runs.
 TEST_F(TEFRespostaDanificadaTest, DamagedCopiesApproveOnlyWhatTheirStatusSays)
 {
     const QByteArray inteira = Le(Dados(QStringLiteral("dial_aprovado.001")));
-    static const QRegularExpression kFimDeLinha(QStringLiteral("\r\n|\r|\n"));
-    // A field line as the manager writes it: "NNN-NNN = value".
-    static const QRegularExpression kCampo(QStringLiteral("^([0-9]{3})-[0-9]{3} = (.*)$"));
+    QList<QByteArray> originais = inteira.split('\n');
+    ASSERT_EQ(originais.takeLast(), QByteArray());
+    for (QByteArray& l : originais)
+        l.chop(1); // CR
+    ASSERT_EQ(originais.size(), 28);
+
+    // Copies every refusal meets whatever the seed draws: each line of the sample dropped,
+    // its " = " changed to " : ", its value's last byte changed to a letter and to 0x81,
+    // and the line followed by a copy of it ending in that letter (a second identification
+    // or status that disagrees with the first).
+    QList<std::pair<QString, QByteArray>> copias;
+    for (qsizetype n = 0; n < originais.size(); ++n) {
+        const QByteArray& linha = originais.at(n);
+        auto troca = [&](const QByteArray& nova) {
+            QList<QByteArray> l = originais;
+            l[n] = nova;
+            return l.join("\r\n") + "\r\n";
+        };
+        QList<QByteArray> sem = originais;
+        sem.removeAt(n);
+        const QString nome = QStringLiteral("line %1 ").arg(n + 1);
+        copias.push_back({ nome + QStringLiteral("dropped"), sem.join("\r\n") + "\r\n" });
+        copias.push_back({ nome + QStringLiteral("with \":\""),
+            troca(QByteArray(linha).replace(" = ", " : ")) });
+        copias.push_back({ nome + QStringLiteral("ending in X"), troca(linha.chopped(1) + 'X') });
+        copias.push_back(
+            { nome + QStringLiteral("ending in 0x81"), troca(linha.chopped(1) + '\x81') });
+        copias.push_back({ nome + QStringLiteral("followed by its copy ending in X"),
+            troca(linha + "\r\n" + linha.chopped(1) + 'X') });
+    }
     const int voltas = VoltasDeDano(150);
     QRandomGenerator sorte(20261213);
     const TDano tipos { BytesDe("-=\r\n 0129\"\xff\x00\x81"), '=', ":-" };
     for (int volta = 0; volta < voltas; ++volta) {
         const QByteArray dano = Danifica(inteira, sorte, tipos);
-        SCOPED_TRACE(DescreveDano(volta, dano));
-        const Resultado r = Analisa(dano);
+        copias.push_back({ QString::fromStdString(DescreveDano(volta, dano)), dano });
+    }
+
+    static const QRegularExpression kFimDeLinha(QStringLiteral("\r\n|\r|\n"));
+    static const QRegularExpression kForma(QStringLiteral("^([0-9]{3})-([0-9]{3}) = (.*)$"));
+    static const QRegularExpression kNumero(QStringLiteral("^ *[0-9]+ *$"));
+    const QString kInvalida = QStringLiteral("Resposta do gerenciador TEF inválida: ");
+    int aprovadas = 0;
+    for (const auto& [nome, copia] : copias) {
+        SCOPED_TRACE(nome.toStdString());
+        const Resultado r = Analisa(copia);
         // At most: every check of the wait, the pause after an answer read, the one after
         // the answer of another request, the cleaning's.
         EXPECT_LE(r.segundos, TFuncoesPAF::kEsperaRespostaTEF + 5.0);
-        if (!r.aprovado) {
+        EXPECT_TRUE(Arquivos("Resp").isEmpty());
+
+        // 1. Whole: a line starting with the closing field (CR, LF or both end a line).
+        const QStringList linhas = QString::fromLatin1(copia).split(kFimDeLinha);
+        bool fechada = false;
+        for (const QString& l : linhas)
+            fechada = fechada || l.startsWith(QLatin1String("999-999"));
+        if (!fechada) {
+            NuncaInteira(r);
+            continue;
+        }
+        // 2. The first line that is no text of the code page (a control byte, one of the
+        // five it leaves undefined); when every line is text, the first out of form or
+        // holding a number the dial manager's program reads (018 when not empty, 028, 707
+        // to 710, 712, 714) that is none. Lines as the manager ends them: LF, with the CR
+        // before it.
+        QList<QByteArray> brutas = copia.split('\n');
+        if (brutas.constLast().isEmpty())
+            brutas.removeLast();
+        for (QByteArray& l : brutas)
+            if (l.endsWith('\r'))
+                l.chop(1);
+        QString defeito;
+        for (qsizetype n = 0; n < brutas.size() && defeito.isEmpty(); ++n) {
+            const QByteArray& l = brutas.at(n);
+            for (qsizetype i = 0; i < l.size() && defeito.isEmpty(); ++i) {
+                const auto b = static_cast<unsigned char>(l.at(i));
+                if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90
+                    || b == 0x9D)
+                    defeito = QStringLiteral("na linha %1, o byte 0x%2 na posição %3 não é texto "
+                                             "em Windows-1252.")
+                                  .arg(n + 1)
+                                  .arg(int(b), 2, 16, QLatin1Char('0'))
+                                  .arg(i + 1);
+            }
+        }
+        for (qsizetype n = 0; n < brutas.size() && defeito.isEmpty(); ++n) {
+            const QString texto = QString::fromLatin1(brutas.at(n));
+            const QRegularExpressionMatch m = kForma.match(texto);
+            if (!m.hasMatch()) {
+                defeito = QStringLiteral("na linha %1, a linha não tem a forma \"NNN-NNN = "
+                                         "valor\".")
+                              .arg(n + 1);
+                break;
+            }
+            const int campo = m.captured(1).toInt();
+            const QString valor = m.captured(3);
+            const bool numerico = (campo == 18 && !valor.trimmed().isEmpty()) || campo == 28
+                || (campo >= 707 && campo <= 710) || campo == 712 || campo == 714;
+            if (numerico && !kNumero.match(valor).hasMatch())
+                defeito = QStringLiteral("na linha %1, o campo %2 não traz um número (\"%3\").")
+                              .arg(n + 1)
+                              .arg(texto.left(7), valor);
+        }
+        if (!defeito.isEmpty()) {
+            NadaAprovado(r);
+            EXPECT_EQ(r.mensagem, kInvalida + defeito);
+            EXPECT_DOUBLE_EQ(r.segundos, 4.0);
+            EXPECT_TRUE(m_dialogos.Pedidos.empty());
+            continue;
+        }
+        // Every line is now a field: "NNN-III = value".
+        struct Campo {
+            QString campo, indice, valor;
+            bool danificada; // not a line of the whole answer
+        };
+        QList<Campo> campos;
+        const QList<QByteArray>& presentes = brutas; // the copy's lines
+        for (const QByteArray& l : brutas) {
+            const QRegularExpressionMatch m = kForma.match(QString::fromLatin1(l));
+            campos.push_back(
+                { m.captured(1), m.captured(2), m.captured(3), !originais.contains(l) });
+        }
+        auto valores = [&](const char* numero) {
+            QStringList v;
+            for (const Campo& c : campos)
+                if (c.campo == QLatin1String(numero))
+                    v << c.valor;
+            return v;
+        };
+        // 3. This request's identification, and no other.
+        const QStringList identificacoes = valores("001");
+        if (identificacoes.isEmpty()
+            || identificacoes.count(QStringLiteral("123456")) != identificacoes.size()) {
+            NadaAprovado(r);
+            // The answer's pause, the one after it is thrown away, the whole wait, the
+            // cleaning's.
+            EXPECT_DOUBLE_EQ(r.segundos, 2.0 + 1.0 + TFuncoesPAF::kEsperaRespostaTEF + 2.0);
+            EXPECT_EQ(m_dialogos.Textos(),
+                QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
+            continue;
+        }
+        // 4. A status, every one of them 0. The message is the last 030 line's.
+        const QStringList status = valores("009");
+        const QStringList mensagens = valores("030");
+        const QString mensagem = mensagens.isEmpty() ? QString() : mensagens.constLast();
+        EXPECT_EQ(r.mensagem, mensagem);
+        EXPECT_DOUBLE_EQ(r.segundos, 4.0);
+        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+        if (status.isEmpty() || status.count(QStringLiteral("0")) != status.size()) {
             // The network read before a refusing status line stays (file order).
+            EXPECT_FALSE(r.aprovado);
             EXPECT_EQ(Paf().gNSU, QString());
             EXPECT_FALSE(Paf().gPossuiCampo29);
             EXPECT_FALSE(FileExists(Guardada(1)));
-            EXPECT_TRUE(Arquivos("Resp").isEmpty());
             continue;
         }
-        // What the answer says, line by line, as the manager writes it.
-        bool inteira = false;
-        int status = 0; // lines
-        int aprovacoes = 0; // status lines that say 0
-        bool estaRequisicao = false;
-        QString nsu;
-        for (const QString& linha : QString::fromLatin1(dano).split(kFimDeLinha)) {
-            inteira = inteira || linha.startsWith(QLatin1String("999-999"));
-            const QRegularExpressionMatch campo = kCampo.match(linha);
-            if (!campo.hasMatch())
+        // 5. Approved: every value the program takes, against the whole answer.
+        ++aprovadas;
+        EXPECT_TRUE(r.aprovado);
+        const QString tomados[]
+            = { Paf().gOperacao, r.cheque ? QStringLiteral("1") : QStringLiteral("0"),
+                  Paf().gNomeRede, Paf().gCodTrans, Paf().gNSU, QString::number(Paf().gParcelas),
+                  Paf().gData, Paf().gHora, Paf().gTransacao, Paf().gFinalizacao,
+                  QString::number(Paf().gQuantLinhas), QString::number(Paf().gLinhaCorte),
+                  r.mensagem, QString::number(Paf().gVrOriginalTEF, 'f', 2),
+                  QString::number(Paf().gVrSaqueTEF, 'f', 2),
+                  QString::number(Paf().gVrDescontoTEF, 'f', 2),
+                  Paf().gPossuiCampo713 ? QStringLiteral("1") : QStringLiteral("0"),
+                  Paf().gPossuiCampo715 ? QStringLiteral("1") : QStringLiteral("0") };
+        static_assert(std::size(tomados) == std::size(kValoresTomados));
+        for (size_t i = 0; i < std::size(kValoresTomados); ++i) {
+            const ValorTomadoTEF& v = kValoresTomados[i];
+            const QString& tomado = tomados[i];
+            if (tomado == v.inteiro)
                 continue;
-            const QString valor = campo.captured(2);
-            if (campo.captured(1) == QLatin1String("009")) {
-                ++status;
-                aprovacoes += valor == QLatin1String("0");
+            const QString campo = QLatin1String(v.campo);
+            bool explicado = false;
+            for (const Campo& c : campos) {
+                const bool deste
+                    = c.campo == campo.left(3) && (campo.size() == 3 || c.indice == campo.mid(4));
+                explicado = explicado || (deste && c.danificada && v.converte(c.valor) == tomado);
             }
-            if (campo.captured(1) == QLatin1String("001"))
-                estaRequisicao = valor == QLatin1String("123456");
-            if (campo.captured(1) == QLatin1String("012"))
-                nsu = valor;
+            explicado = explicado || (tomado == v.padrao && !presentes.contains(v.fonte));
+            EXPECT_TRUE(explicado)
+                << v.nome << ": \"" << tomado.toStdString() << "\" where the whole answer gives \""
+                << v.inteiro.toStdString() << "\"";
         }
-        EXPECT_TRUE(inteira && status > 0 && aprovacoes == status && estaRequisicao);
-        EXPECT_EQ(Paf().gNSU, nsu);
-        EXPECT_TRUE(Arquivos("Resp").isEmpty());
+        // Never selected by the reduced receipt's count.
+        EXPECT_FALSE(Paf().gPossuiCampo711);
+        // The receipt lines select the receipt, and keep the answer as it was read.
+        EXPECT_EQ(Paf().gPossuiCampo29, Paf().gQuantLinhas >= 1);
+        EXPECT_EQ(FileExists(Guardada(1)), Paf().gQuantLinhas >= 1);
         if (FileExists(Guardada(1))) {
-            EXPECT_EQ(Le(Guardada(1)), dano);
+            EXPECT_EQ(Le(Guardada(1)), copia);
         }
         DeleteFile(Guardada(1));
     }
+    // The oracle above was reached: some copies keep every line that approves.
+    EXPECT_GT(aprovadas, 0);
 }
 
-// A line damaged out of the "NNN-NNN = value" form is no field: its first digits do not
-// take its shifted value.
-TEST_F(TEFRespostaDanificadaTest, ALineOutOfItsFormIsNoField)
+// A line damaged out of the "NNN-NNN = value" form, or a number the program takes that
+// is none, refuses the answer by its line: skipped, it would drop what it held (here the
+// NSU), and a damaged amount would be taken as 0.
+TEST_F(TEFRespostaDanificadaTest, ALineOutOfItsFormOrANumberThatIsNoneRefusesTheAnswer)
 {
-    const Resultado r = Analisa("000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n"
-                                "010-000 = REDESIM\r\n012T-000 = 100007\r\n0109000 = OUTRA\r\n"
-                                "999-999 = 0\r\n");
+    const QByteArray inicio = "000-000 = CRT\r\n001-000 = 123456\r\n009-000 = 0\r\n"
+                              "010-000 = REDESIM\r\n";
+    const struct {
+        const char* nome;
+        QByteArray resto;
+        QString defeito;
+    } casos[] = {
+        { "field_number_damaged", "012T-000 = 100007\r\n999-999 = 0\r\n",
+            QStringLiteral("na linha 5, a linha não tem a forma \"NNN-NNN = valor\".") },
+        { "separator_damaged", "012-000 = 100007\r\n0109000 = OUTRA\r\n999-999 = 0\r\n",
+            QStringLiteral("na linha 6, a linha não tem a forma \"NNN-NNN = valor\".") },
+        { "empty_line", "012-000 = 100007\r\n\r\n999-999 = 0\r\n",
+            QStringLiteral("na linha 6, a linha não tem a forma \"NNN-NNN = valor\".") },
+        // The dial manager writes amounts in cents.
+        { "amount_with_a_comma", "707-000 = 12,00\r\n999-999 = 0\r\n",
+            QStringLiteral("na linha 5, o campo 707-000 não traz um número (\"12,00\").") },
+        { "empty_receipt_count", "028-000 = \r\n999-999 = 0\r\n",
+            QStringLiteral("na linha 5, o campo 028-000 não traz um número (\"\").") },
+        { "instalments_damaged", "018-000 = 3=\r\n999-999 = 0\r\n",
+            QStringLiteral("na linha 5, o campo 018-000 não traz um número (\"3=\").") },
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const Resultado r = Analisa(inicio + caso.resto);
+        NadaAprovado(r);
+        EXPECT_EQ(
+            r.mensagem, QStringLiteral("Resposta do gerenciador TEF inválida: ") + caso.defeito);
+        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    }
+    // The same answer with sound lines is approved.
+    const Resultado r = Analisa(inicio
+        + "012-000 = 100007\r\n018-000 = \r\n707-000 = 1200\r\n"
+          "999-999 = 0\r\n");
     EXPECT_TRUE(r.aprovado);
-    EXPECT_EQ(Paf().gNSU, QString());
-    EXPECT_EQ(Paf().gNomeRede, QStringLiteral("REDESIM"));
+    EXPECT_EQ(Paf().gNSU, QStringLiteral("100007"));
+    EXPECT_DOUBLE_EQ(Paf().gVrOriginalTEF, 12.0);
 }
 
 // An approved answer whose identification line was lost cannot be told from another

@@ -1,8 +1,14 @@
 // Open tables turned into sale orders and closed into coupons on the virtual fiscal
 // printer: the order and its items, the tax burden, the closing text, the openings'
-// states, and what happens when an item or a coupon cannot be made.
+// states, what happens when an item or a coupon cannot be made, and a closing on a full disk.
 #include "FechaMesaFixture.h"
 #include "InvarianteCupom.h"
+#include "rtl/GravaArquivo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <vector>
 
 namespace {
 
@@ -435,3 +441,110 @@ INSTANTIATE_TEST_SUITE_P(Passos, FechamentoMesaFalha,
         TFalhaCupom { "payment", "EfetuaPagamento", 0 }, TFalhaCupom { "closing", "FechaCupom", 0 },
         TFalhaCupom { "second_closing", "FechaCupom", 1 }),
     NomeFalhaCupom);
+
+// ---------------------------------------------------------------------------
+// The disk filling up during a closing
+// ---------------------------------------------------------------------------
+
+namespace {
+
+QByteArray ConteudoDe(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The disk under the executable's folder fills up just before the n-th file write of the
+// virtual printer (the write-failure switch, every write failing from then on).
+class FechamentoMesaDiscoCheio : public FechamentoMesa, public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override
+    {
+        qunsetenv(kFalhaGravacaoVariavel);
+        FechamentoMesa::TearDown();
+    }
+};
+
+} // namespace
+
+// Tables 7 and 8 closed while the disk fills: the run stops with false and says so; every
+// file in the executable's folder is as it was before the printer step the disk filled
+// in; the printer read
+// back from its files is the one in memory; no live sale names a coupon the printer's
+// journal does not hold closed, of its total. Once there is room again the next run
+// closes what was left, and the printer and the database agree.
+TEST_P(FechamentoMesaDiscoCheio, NothingIsRecordedThatThePrinterDoesNotHoldAndTheNextRunHeals)
+{
+    AbreMesa(1002, 2, "8", 51);
+    ItemMesa(2004, 1002, kFile, "FILE A PARMEGIANA", 2, 25.5);
+    // The folder's files as each printer command starts; kept from the command in which
+    // the disk fills, whose own writes it takes back.
+    QMap<QString, QByteArray> noComando;
+    QMap<QString, QByteArray> antesDoPasso;
+    int gravacoes = 0;
+    Virtual().Observador = [&](const QString& comando, bool feito) {
+        if (feito)
+            return;
+        if (comando != TECFVirtual::kGravaArquivo) {
+            noComando.clear();
+            for (const QFileInfo& f : QDir(ExeDir()).entryInfoList(QDir::Files))
+                noComando.insert(f.fileName(), ConteudoDe(f.filePath()));
+            return;
+        }
+        if (++gravacoes != GetParam())
+            return;
+        antesDoPasso = noComando;
+        qputenv(kFalhaGravacaoVariavel, "gravar");
+    };
+    const bool fechou = Dm().LocalizaEmiteMesaAberta(TDateTime());
+    Virtual().Observador = nullptr;
+    qunsetenv(kFalhaGravacaoVariavel);
+    ASSERT_GE(gravacoes, GetParam()) << "the closing made only " << gravacoes << " writes";
+    EXPECT_FALSE(fechou);
+    EXPECT_FALSE(m_dialogos.textos.isEmpty());
+    ASSERT_FALSE(antesDoPasso.isEmpty());
+    for (auto f = antesDoPasso.cbegin(); f != antesDoPasso.cend(); ++f) {
+        const QByteArray agora = ConteudoDe(QDir(ExeDir()).filePath(f.key()));
+        if (f.key() == QLatin1String("acbrlog.txt")) {
+            // The traffic log keeps the lines of the commands sent, none cut.
+            EXPECT_TRUE(agora.startsWith(f.value()) && agora.endsWith("\r\n"));
+            continue;
+        }
+        EXPECT_EQ(agora, f.value()) << f.key().toStdString();
+    }
+    EXPECT_EQ(TECFVirtual(Virtual().ArquivoEstado()).Dados(), Virtual().Dados());
+    const QMap<int, TCupomJornal> cupons = CuponsDoJornal(Virtual());
+    for (const QString& pedido : Linhas(QStringLiteral(
+             "select coo, valor_total from pedido where confirmada = 'S' and cancelado = 'N'"))) {
+        const auto c = cupons.constFind(pedido.section(u'|', 0, 0).toInt());
+        EXPECT_TRUE(c != cupons.cend() && c->Fechado && !c->Cancelado
+            && c->Total == qRound64(pedido.section(u'|', 1).replace(u',', u'.').toDouble() * 100))
+            << "live sale " << pedido.toStdString() << " the journal does not hold";
+    }
+
+    m_dialogos.textos.clear();
+    EXPECT_TRUE(Dm().LocalizaEmiteMesaAberta(TDateTime()))
+        << m_dialogos.textos.join(u'\n').toStdString();
+    VerificaInvarianteCupons(Virtual());
+    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+        (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
+    EXPECT_EQ(Linhas(QStringLiteral("select id_mesa, valor_total from pedido where confirmada = "
+                                    "'S' and cancelado = 'N' order by id_mesa")),
+        (QStringList { QStringLiteral("1001|39,5"), QStringLiteral("1002|51") }));
+}
+
+// The closing of tables 7 and 8 makes 39 printer file writes, three per printer step
+// (tape, journal, state). CI fills the disk at a spread of them: the first, each file of
+// a step in the middle, the last two; PELK_MATA_TODOS=1 at every one.
+std::vector<int> GravacoesEmQueEnche()
+{
+    if (qEnvironmentVariableIntValue("PELK_MATA_TODOS") == 0)
+        return { 1, 3, 13, 14, 15, 38, 39 };
+    std::vector<int> todas;
+    for (int n = 1; n <= 39; ++n)
+        todas.push_back(n);
+    return todas;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gravacoes, FechamentoMesaDiscoCheio, ::testing::ValuesIn(GravacoesEmQueEnche()));

@@ -34,15 +34,21 @@ void TACBrECF::Ativar()
         m_virtual = std::make_unique<TECFVirtual>();
     if (!m_virtual->Ligada())
         throw EACBrECFSemResposta(QStringLiteral("Impressora não responde"));
-    m_ativo = true;
+    // Not active unless its log line was written.
     Registra(QStringLiteral("Ativar"));
+    m_ativo = true;
 }
 
 void TACBrECF::Desativar()
 {
     if (!m_ativo)
         return;
-    Registra(QStringLiteral("Desativar"));
+    // Letting the port go always succeeds: it sends the printer nothing, and a log that
+    // cannot take its line (a full disk) has already stopped the commands before it.
+    try {
+        Registra(QStringLiteral("Desativar"));
+    } catch (const EACBrECFErro&) {
+    }
     m_ativo = false;
     m_aliquotas.clear();
     m_comprovantesNaoFiscais.clear();
@@ -243,18 +249,22 @@ void TACBrECF::SetAguardando(bool aguardando)
         OnAguardandoRespostaChange();
 }
 
-// One line per command in the traffic log; a log that cannot be written never stops
-// the printer.
+// One line per command in the traffic log, written and checked before the command goes
+// to the printer: a command the log could not take is not sent, and fails saying why (a
+// full disk), so the log never misses a command the printer ran and the caller treats it
+// as any failed printer step. A line that could not be written leaves nothing of itself.
 void TACBrECF::Registra(const QString& linha) const
 {
     if (Trim(m_arqLog).isEmpty())
         return;
-    QFile log(ExePath(m_arqLog));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    log.write(ToWin1252(
-        FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), Now(), TFormatSettings::PtBR())
-        + QStringLiteral(" - ") + linha + QStringLiteral("\r\n")));
+    try {
+        AcrescentaArquivo(ExePath(m_arqLog),
+            ToWin1252(FormatDateTime(
+                          QStringLiteral("dd/mm/yyyy hh:nn:ss"), Now(), TFormatSettings::PtBR())
+                + QStringLiteral(" - ") + linha + QStringLiteral("\r\n")));
+    } catch (const EInOutError& e) {
+        throw EACBrECFErro(e.Message());
+    }
 }
 
 // --- fiscal memory ----------------------------------------------------------------

@@ -12,6 +12,14 @@ template <typename F> auto TACBrECF::Comando(const QString& nome, F&& executa)
     Registra(nome);
     const TACBrECFEstado anterior = m_virtual->Dados().Estado;
     SetAguardando(true);
+    // The command's own error is what the caller gets: a log that cannot take the line
+    // saying so does not replace it.
+    const auto registraErro = [this](const QString& mensagem) {
+        try {
+            Registra(QStringLiteral("Erro: ") + mensagem);
+        } catch (const EACBrECFErro&) {
+        }
+    };
     struct FimEspera {
         TACBrECF* ecf;
         ~FimEspera() { ecf->SetAguardando(false); }
@@ -25,12 +33,12 @@ template <typename F> auto TACBrECF::Comando(const QString& nome, F&& executa)
             OnChangeEstado(anterior, atual);
         return resultado;
     } catch (const EACBrECFSemPapel& erro) {
-        Registra(QStringLiteral("Erro: ") + erro.Message());
+        registraErro(erro.Message());
         if (OnErrorSemPapel)
             OnErrorSemPapel();
         throw;
     } catch (const EACBrECFErro& erro) {
-        Registra(QStringLiteral("Erro: ") + erro.Message());
+        registraErro(erro.Message());
         throw;
     }
 }
