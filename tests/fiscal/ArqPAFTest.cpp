@@ -1268,7 +1268,7 @@ TEST_F(VendasIdentificadasFixture, TheDocumentGivenSelectsAsTyped)
         EXPECT_EQ(Fatia(Registros(QStringLiteral("Z9")).value(0)).value(QStringLiteral("TOTAL")),
             QString::number(c.linhas).rightJustified(6, u'0'));
     }
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 // A coupon whose customer gave no document is no identified sale, however the document
@@ -1303,7 +1303,7 @@ TEST_F(VendasIdentificadasFixture, CouponsWithoutADocumentAreNotIdentifiedSales)
     // Asked for by name, the unidentified customer's CPF still lists nothing.
     ASSERT_TRUE(Vendas(QStringLiteral("11111111111"), 4, 2024));
     EXPECT_TRUE(Z4().isEmpty());
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(VendasIdentificadasFixture, LeapFebruaryWithoutSalesStillHasItsFrame)
@@ -1335,7 +1335,7 @@ TEST_F(VendasIdentificadasFixture, AFailedSalesQueryCompletesTheFileAndReturnsFa
     Sql(QStringLiteral("update pedido set valor_total = 1.5e308 where id in (30, 32)"));
     EXPECT_FALSE(Vendas(QString()));
     EXPECT_FALSE(Dm().sArquivo.Aberto());
-    ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
+    ASSERT_EQ(m_dialogos.pedidos.size(), 1u);
     QStringList tipos;
     for (const QString& l : Linhas())
         tipos << l.left(2);
@@ -1346,10 +1346,10 @@ TEST_F(VendasIdentificadasFixture, AFileThatCannotBeWrittenIsShownAndFalse)
 {
     EXPECT_FALSE(Dm().VendasIdentificadas(
         m_pasta.filePath(QStringLiteral("nao/existe/vendas.txt")), QString(), 3, 2024));
-    EXPECT_EQ(m_dialogos.Pedidos.size(), 1u);
+    EXPECT_EQ(m_dialogos.pedidos.size(), 1u);
     EXPECT_FALSE(Dm().sArquivo.Aberto());
     EXPECT_FALSE(Vendas(QString(), 13, 2024));
-    EXPECT_EQ(m_dialogos.Pedidos.size(), 2u);
+    EXPECT_EQ(m_dialogos.pedidos.size(), 2u);
 }
 
 } // namespace

@@ -239,15 +239,15 @@ TEST_P(ErroPAFTest, ResultAndMessageAsTheOperationSays)
     EXPECT_EQ(l.chama(Paf()), l.resultado);
     const QString mensagem = QString::fromUtf8(l.mensagem);
     if (mensagem.isEmpty()) {
-        EXPECT_TRUE(m_dialogos.Pedidos.empty())
-            << m_dialogos.Textos().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(m_dialogos.pedidos.empty())
+            << m_dialogos.textos.join(QLatin1Char('|')).toStdString();
         return;
     }
-    ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
-    EXPECT_EQ(m_dialogos.Pedidos[0].text, mensagem);
-    EXPECT_EQ(m_dialogos.Pedidos[0].kind, l.tipo);
+    ASSERT_EQ(m_dialogos.pedidos.size(), 1u);
+    EXPECT_EQ(m_dialogos.pedidos[0].text, mensagem);
+    EXPECT_EQ(m_dialogos.pedidos[0].kind, l.tipo);
     if (l.tipo == Kind::MessageDlg) {
-        EXPECT_EQ(m_dialogos.Pedidos[0].type, l.nivel);
+        EXPECT_EQ(m_dialogos.pedidos[0].type, l.nivel);
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(CupomPAFTest, NonFiscalOpeningAndCancellingLeaveTheErrorToTheCaller)
         SCOPED_TRACE(row.name);
         Virtual().InjetaFalha(QLatin1String(row.comando), TECFVirtualFalha::SemResposta);
         EXPECT_THROW(row.chama(), EACBrECFSemResposta);
-        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+        EXPECT_TRUE(m_dialogos.pedidos.empty());
     }
     // Any other kind of document does nothing at all.
     Virtual().LimpaChamadas();
@@ -347,7 +347,7 @@ TEST_F(CupomPAFTest, SerialSettingsGoToThePortExceptOnTheSweda)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        m_dialogos.Pedidos.clear();
+        m_dialogos.Limpa();
         Paf().FechaPortaSerial();
         Ecf().SetDevice(TACBrECFDevice());
         Paf().gModeloECF = row.modelo;
@@ -366,7 +366,7 @@ TEST_F(CupomPAFTest, SerialSettingsGoToThePortExceptOnTheSweda)
             = row.ajusta ? TACBrECFDevice { 115200, 7, 2, 2, 1, true, true } : TACBrECFDevice();
         EXPECT_EQ(Ecf().Device(), esperado);
         // The virtual printer is the only model this installation drives.
-        EXPECT_EQ(m_dialogos.Textos(),
+        EXPECT_EQ(m_dialogos.textos,
             row.ativa ? QStringList()
                       : QStringList(QStringLiteral("Erro ao comunicar com ECF. Verifique o ECF!")));
     }
@@ -402,7 +402,7 @@ TEST_F(CupomPAFTest, JournalFilesByCounterOrByTheDaysOfAPeriod)
         texto("c2.txt").startsWith(QStringLiteral("MFD|BE0101|DATA|2024-03-06|2024-03-07\r\n")));
     EXPECT_EQ(texto("c1.txt").section(QStringLiteral("\r\n"), 1),
         texto("c2.txt").section(QStringLiteral("\r\n"), 1));
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 // A day on the printer through the support object, as the front end runs it.
@@ -453,8 +453,8 @@ TEST_F(DiaPAFTest, ADayOfDocumentsSurvivesARestartAndIsReducedAndStored)
     ASSERT_TRUE(paf.FechaCupomNaoFiscalECF());
     ASSERT_TRUE(paf.GravaDadosDocECF(QStringLiteral("CC"), 0));
     paf.LeituraX(false, QString());
-    EXPECT_TRUE(m_dialogos.Pedidos.empty())
-        << m_dialogos.Textos().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_dialogos.pedidos.empty())
+        << m_dialogos.textos.join(QLatin1Char('|')).toStdString();
 
     const TECFVirtualDados dia = Virtual().Dados();
     EXPECT_EQ(dia.COO, 6); // X, supply, coupon, withdrawal, linked receipt, X
@@ -482,8 +482,8 @@ TEST_F(DiaPAFTest, ADayOfDocumentsSurvivesARestartAndIsReducedAndStored)
     m_relogio.Set(QDate(2024, 3, 6), QTime(8, 0));
     EXPECT_EQ(Ecf().Estado(), TACBrECFEstado::estRequerZ);
     paf.EmiteReducaoZ();
-    EXPECT_TRUE(m_dialogos.Pedidos.empty())
-        << m_dialogos.Textos().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_dialogos.pedidos.empty())
+        << m_dialogos.textos.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Ecf().Estado(), TACBrECFEstado::estBloqueada);
     ASSERT_TRUE(Dm().GravaDadosUltimaReducaoZ(false));
     EXPECT_EQ(Linhas(QStringLiteral("select seriaecf, contador_reducao, coo_final, venda_bruta, "

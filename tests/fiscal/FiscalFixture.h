@@ -12,31 +12,13 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
+#include "support/DialogosGravados.h"
 #include "support/FakeClock.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-// Answers every box with OK and remembers it; a test looks at what was shown.
-class DialogosGravados : public IDialogService {
-public:
-    int Show(const TDialogRequest& request) override
-    {
-        Pedidos.push_back(request);
-        return mrOk;
-    }
-    bool Input(const QString&, const QString&, QString&) override { return false; }
-    QStringList Textos() const
-    {
-        QStringList t;
-        for (const TDialogRequest& r : Pedidos)
-            t << r.text;
-        return t;
-    }
-    std::vector<TDialogRequest> Pedidos;
-};
 
 class FiscalFixture : public TemplateDatabaseTest {
 protected:
@@ -114,7 +96,6 @@ protected:
 
     FakeClock m_relogio { QDate(2024, 3, 5), QTime(9, 30, 0) };
     DialogosGravados m_dialogos;
-    TDialogServiceGuard m_servico { &m_dialogos };
 
 private:
     QTemporaryDir m_exe;

@@ -131,7 +131,7 @@ TEST_P(RelatorioLinhas, PrintsItsLinesAndLogsTheReport)
         << UltimoDocumento().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Linhas(QStringLiteral("select sigla, data, cast(hora as time) from controledocecf")),
         QStringList { QStringLiteral("RG|05/03/2024|10:29:59") });
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Relatorios, RelatorioLinhas,
@@ -194,8 +194,8 @@ TEST_F(GerencialTest, FailingLineShowsTheMessageAndTheReportStillCloses)
     Virtual().InjetaFalha(QStringLiteral("LinhaRelatorioGerencial"), TECFVirtualFalha::SemResposta);
     Paf().EmiteGerencialSangria(
         QStringLiteral("001"), QStringLiteral("MARIA"), EncodeDate(2024, 3, 5), 10);
-    EXPECT_EQ(m_dialogos.Textos(), QStringList { kErro });
-    EXPECT_EQ(m_dialogos.Pedidos[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(m_dialogos.textos, QStringList { kErro });
+    EXPECT_EQ(m_dialogos.pedidos[0].type, TMsgDlgType::mtError);
     EXPECT_EQ(ComandosRelatorio(), Esperado(7));
     EXPECT_EQ(Virtual().Dados().Estado, TACBrECFEstado::estLivre);
     EXPECT_EQ(Conta(QStringLiteral("controledocecf")), 1);
@@ -205,19 +205,19 @@ TEST_F(GerencialTest, ReportOfAnUnprogrammedIndexShowsTheMessageEachStep)
 {
     Paf().gIndiceGerencial = 9;
     EXPECT_FALSE(Paf().Abre_RelatorioGerencial(9));
-    EXPECT_EQ(m_dialogos.Textos(), QStringList { kErro });
-    m_dialogos.Pedidos.clear();
+    EXPECT_EQ(m_dialogos.textos, QStringList { kErro });
+    m_dialogos.Limpa();
     // The report goes on regardless: every line and the closing fail on their own.
     Paf().EmiteGerencialSangria(
         QStringLiteral("001"), QStringLiteral("MARIA"), EncodeDate(2024, 3, 5), 10);
-    EXPECT_EQ(m_dialogos.Textos(), QStringList(9, kErro));
+    EXPECT_EQ(m_dialogos.textos, QStringList(9, kErro));
     EXPECT_EQ(Conta(QStringLiteral("controledocecf")), 0);
 }
 
 TEST_F(GerencialTest, ProgrammedReportOpensAtItsIndex)
 {
     Paf().AdicionarRelatorioGerencialECF(QStringLiteral("SANGRIAS"));
-    ASSERT_TRUE(m_dialogos.Pedidos.empty());
+    ASSERT_TRUE(m_dialogos.pedidos.empty());
     const auto& relatorios = Virtual().Dados().RelatoriosGerenciais;
     ASSERT_EQ(relatorios.size(), 2u);
     EXPECT_EQ(relatorios[1].Indice, QStringLiteral("02"));
@@ -231,8 +231,8 @@ TEST_F(GerencialTest, ProgrammedReportOpensAtItsIndex)
     EXPECT_EQ(outra.Dados().RelatoriosGerenciais.size(), 2u);
 
     Paf().AdicionarRelatorioGerencialECF(QStringLiteral("sangrias"));
-    EXPECT_EQ(m_dialogos.Textos(), QStringList { QStringLiteral("Erro ao cadastrar indice!!!") });
-    EXPECT_EQ(m_dialogos.Pedidos[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(m_dialogos.textos, QStringList { QStringLiteral("Erro ao cadastrar indice!!!") });
+    EXPECT_EQ(m_dialogos.pedidos[0].type, TMsgDlgType::mtWarning);
 }
 
 TEST_F(GerencialTest, OpenTablesListTheirRowsAndNothingWhenEmpty)
@@ -309,7 +309,7 @@ TEST_F(GerencialTest, VidaLinkPrintsOnALinkedReceiptOfTheCoupon)
         (QStringList { QStringLiteral("AbreCupomVinculado"), QStringLiteral("LinhaCupomVinculado"),
             QStringLiteral("FechaRelatorio") }));
     EXPECT_TRUE(UltimoDocumento().contains(QStringLiteral("AUTORIZACAO 123")));
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(GerencialTest, VidaLinkRefusedFallsBackToTheGeneralReport)
@@ -432,7 +432,7 @@ TEST_F(GerencialNFCeTest, WithdrawalAndSupplyAreOneRawJobOnTheConfiguredPrinter)
                 QStringLiteral("Motivo: TROCO DO DIA"), QString(42, QLatin1Char('-')), QString(),
                 QString(), QString(), QString() }));
     }
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(GerencialNFCeTest, ASlipTheSpoolerRefusesIsReported)
@@ -446,7 +446,7 @@ TEST_F(GerencialNFCeTest, ASlipTheSpoolerRefusesIsReported)
     EXPECT_TRUE(m_spooler.Jobs().empty());
     const QString aviso
         = QStringLiteral("Não foi possível imprimir na impressora BALCAO. Verifique!");
-    EXPECT_EQ(m_dialogos.Textos(), (QStringList { aviso, aviso }));
+    EXPECT_EQ(m_dialogos.textos, (QStringList { aviso, aviso }));
 }
 
 TEST_F(GerencialNFCeTest, NoConfiguredPrinterShowsTheMessageAndPrintsNothing)
@@ -454,7 +454,7 @@ TEST_F(GerencialNFCeTest, NoConfiguredPrinterShowsTheMessageAndPrintsNothing)
     EXPECT_FALSE(Paf().EmiteGerencialSangriaNFCe(QStringLiteral("001"), QStringLiteral("MARIA"),
         EncodeDate(2024, 3, 5), 50, QStringLiteral("X")));
     EXPECT_TRUE(m_spooler.Jobs().empty());
-    EXPECT_EQ(m_dialogos.Textos(),
+    EXPECT_EQ(m_dialogos.textos,
         QStringList {
             QStringLiteral("Impressora não encontrada. Defina em Configuraçòes de cupom") });
 }

@@ -103,7 +103,7 @@ TEST_F(MemoriaFiscalTest, PrinterErrorReachesTheCaller)
     EXPECT_THROW(Paf().MemoriaFiscal(QStringLiteral("1"), QStringLiteral("3"), TDateTime(),
                      TDateTime(), false, false, false, QString()),
         EACBrECFSemResposta);
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(MemoriaFiscalTest, ArquivoMFGivesTheFiscalMemorySigned)
@@ -124,7 +124,7 @@ TEST_F(MemoriaFiscalTest, ArquivoMFGivesTheFiscalMemorySigned)
     EXPECT_TRUE(arquivo.mid(memoria.size()).startsWith("EAD"));
     EXPECT_TRUE(chave_ead::VerificaEAD(arquivo, chave));
     EXPECT_EQ(Virtual().Chamadas(), QStringList { QStringLiteral("PafMF_ArqMF_Binario") });
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(MemoriaFiscalTest, ArquivoMFDGivesTheJournalSigned)
@@ -146,7 +146,7 @@ TEST_F(MemoriaFiscalTest, ArquivoMFDGivesTheJournalSigned)
     EXPECT_EQ(arquivo.count("|RZ|"), reducoes.size());
     EXPECT_TRUE(chave_ead::VerificaEAD(arquivo, chave));
     EXPECT_EQ(Virtual().Chamadas(), QStringList { QStringLiteral("PafMF_ArqMFD_Binario") });
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(MemoriaFiscalTest, ArquivoMFShowsTheErrorAndGivesFalse)
@@ -162,14 +162,14 @@ TEST_F(MemoriaFiscalTest, ArquivoMFShowsTheErrorAndGivesFalse)
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        m_dialogos.Pedidos.clear();
+        m_dialogos.Limpa();
         if (caso.falhaImpressora)
             Virtual().InjetaFalha(
                 QStringLiteral("PafMF_ArqMF_Binario"), TECFVirtualFalha::SemResposta);
         EXPECT_FALSE(Paf().ArquivoMF(ExeDir() + QStringLiteral("MF.bin")));
-        ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
-        EXPECT_EQ(m_dialogos.Pedidos[0].text, caso.texto);
-        EXPECT_EQ(m_dialogos.Pedidos[0].kind, TDialogRequest::Kind::ShowMessage);
+        ASSERT_EQ(m_dialogos.pedidos.size(), 1u);
+        EXPECT_EQ(m_dialogos.pedidos[0].text, caso.texto);
+        EXPECT_EQ(m_dialogos.pedidos[0].kind, TDialogRequest::Kind::ShowMessage);
     }
 }
 

@@ -22,7 +22,7 @@ TEST_F(PDVTest, NotSynchronizedFlagsEveryRegister)
 {
     Dm().GravaPDVNaoSincronizado(); // no register: nothing to do
     EXPECT_EQ(Conta(QStringLiteral("dados_pdv")), 0);
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 
     for (const char* caixa : { "001", "002", "003" })
         Caixa(caixa);
@@ -32,7 +32,7 @@ TEST_F(PDVTest, NotSynchronizedFlagsEveryRegister)
         QStringList(
             { QStringLiteral("001|N|T"), QStringLiteral("002|N|T"), QStringLiteral("003|N|T") }));
     EXPECT_EQ(Dm().CdsPDV->ChangeCount(), 0);
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(PDVTest, NewRegisterStartsActiveAndSynchronized)
@@ -167,7 +167,7 @@ TEST_F(PDVTest, PrinterSettingsGoToTheFirstRowOnly)
         EXPECT_EQ(depois[primeira], paf.gSerial + QStringLiteral("|COM3|17|9600|8|2|1|3|1|1"));
         EXPECT_EQ(depois[1 - primeira], antes[1 - primeira]);
     }
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(PDVTest, DailyA2TotalsAddUpOnOneRowPerDay)
@@ -201,7 +201,7 @@ TEST_F(PDVTest, DailyA2TotalsAddUpOnOneRowPerDay)
     EXPECT_TRUE(Dm().Dados_RegistroA2(ontem, hoje));
     EXPECT_EQ(cds->RecordCount(), 4);
     EXPECT_FALSE(Dm().Dados_RegistroA2(EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 2)));
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 
     // A new row in the dataset starts on today.
     Dm().Dados_RegistroA2(0);
@@ -281,7 +281,7 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMergesDuplicateRowsBeforeItsKeys)
                                     "order by id")),
         QStringList({ QStringLiteral("10|1|1|7"), QStringLiteral("12|2|1|5"),
             QStringLiteral("14|1|2|3") }));
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 
     // The keys now refuse a second row; a second run has nothing to do.
     EXPECT_THROW(Sql(QStringLiteral("insert into paf_registro_a2 (id, data_movimento, "
@@ -362,7 +362,7 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMergesReductionsStoredTwice)
         linhas->FieldByName(QStringLiteral("SERIAECF"))->AsString(), QStringLiteral("SERIE2"));
     EXPECT_EQ(
         linhas->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString(), GeraMD5Registro(linhas));
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 
     // The key refuses a reduction stored again; a second run has nothing to do.
     EXPECT_THROW(Sql(QStringLiteral("insert into registro60m (id, seriaecf, contador_reducao, "
@@ -461,7 +461,7 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMakesTheSizeGeneratorPastTheSizes)
         QStringList { QStringLiteral("9") });
     EXPECT_EQ(RetornaProximoTamanho(), 10);
     EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
     Sql(QStringLiteral("delete from produto_tamanho"));
 }
 
@@ -530,7 +530,7 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseIndexesTheTotalizersByReduction)
     Sql(QStringLiteral("drop index IX_REGISTRO60A_REG60M_ID"));
     EXPECT_EQ(AtualizaBanco(Dm()), QStringList { criado });
     EXPECT_NE(plano().find("ORDER IX_REGISTRO60A_REG60M_ID)"), std::string::npos) << plano();
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 } // namespace

@@ -115,10 +115,10 @@ TEST_P(ReducaoSPEDTest, ImportsTheConnectedPrintersReductions)
     EXPECT_EQ(Dm().GravaDadosReducaoArqSPED(arquivo), resultado);
     ComparaCampos(esperado, Gravado());
     if (mensagem.isEmpty()) {
-        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+        EXPECT_TRUE(m_dialogos.pedidos.empty());
     } else {
-        ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
-        EXPECT_EQ(m_dialogos.Pedidos.front().text.toStdString(),
+        ASSERT_EQ(m_dialogos.pedidos.size(), 1u);
+        EXPECT_EQ(m_dialogos.pedidos.front().text.toStdString(),
             QStringLiteral("O arquivo %1 não pode ser importado: %2 Nenhuma redução Z foi gravada.")
                 .arg(arquivo, mensagem)
                 .toStdString());
@@ -237,12 +237,12 @@ TEST_F(ReducaoSPEDTest, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(dano);
         }
-        m_dialogos.Pedidos.clear();
+        m_dialogos.Limpa();
         if (Dm().GravaDadosReducaoArqSPED(arquivo)) {
             ++aceitos;
             EXPECT_TRUE(motivoEsperado.isEmpty())
                 << "accepted; expected: " << motivoEsperado.toStdString();
-            EXPECT_TRUE(m_dialogos.Pedidos.empty());
+            EXPECT_TRUE(m_dialogos.pedidos.empty());
             // Whole: the connected printer's two reductions and their three totalizers,
             // every value the undamaged file's, or read from a line the damage changed
             // (a digit of a value or counter changed into another digit).
@@ -284,8 +284,8 @@ TEST_F(ReducaoSPEDTest, DamagedCopiesOfAnEFDFileAreImportedWholeOrRefusedByLine)
         ++recusados;
         EXPECT_EQ(Conta(QStringLiteral("registro60m")), 0);
         EXPECT_EQ(Conta(QStringLiteral("registro60a")), 0);
-        ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
-        const QString texto = m_dialogos.Pedidos.front().text;
+        ASSERT_EQ(m_dialogos.pedidos.size(), 1u);
+        const QString texto = m_dialogos.pedidos.front().text;
         ASSERT_TRUE(texto.startsWith(prefixo) && texto.endsWith(sufixo)) << texto.toStdString();
         const QString motivo
             = texto.mid(prefixo.size(), texto.size() - prefixo.size() - sufixo.size());
@@ -386,7 +386,7 @@ TEST_F(FiscalFixture, ADayTheDatabaseRefusesLeavesNoneOfItsRows)
         QStringList { QStringLiteral("45|2") });
     EXPECT_EQ(Dm().Cds60M->ChangeCount(), 0);
     EXPECT_EQ(Dm().Cds60A->ChangeCount(), 0);
-    ASSERT_EQ(m_dialogos.Pedidos.size(), 1u); // the save's own message
+    ASSERT_EQ(m_dialogos.pedidos.size(), 1u); // the save's own message
 }
 
 TEST_F(FiscalFixture, ImportStopsWhenThePrinterDoesNotAnswer)
@@ -395,7 +395,7 @@ TEST_F(FiscalFixture, ImportStopsWhenThePrinterDoesNotAnswer)
     EXPECT_FALSE(
         Dm().GravaDadosReducaoArqSPED(PastaCasos() + QStringLiteral("outra_impressora/efd.txt")));
     EXPECT_EQ(Conta(QStringLiteral("registro60m")), 0);
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 } // namespace

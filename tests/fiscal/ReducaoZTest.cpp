@@ -92,7 +92,7 @@ TEST_F(ReducaoZTest, StoresTheHeaderAndOneLinePerRateAndTotalizer)
     Sql(QStringLiteral("insert into registro60m (id, seriaecf, contador_reducao, coo_final, "
                        "caixa, idempresa) values (-5, 'OUTRA', 3, 99, '009', 1)"));
     ASSERT_TRUE(Dm().GravaDadosUltimaReducaoZ(true));
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 
     const QStringList cabecalhos = Cabecalhos();
     ASSERT_EQ(cabecalhos.size(), 2);
@@ -161,9 +161,9 @@ TEST_F(ReducaoZTest, APrinterWithoutReductionStoresNothing)
     d.UltimaReducaoZ = TECFVirtualReducaoZ(); // NumCRZ comes empty
     Virtual().SetDados(d);
     EXPECT_FALSE(Dm().GravaDadosUltimaReducaoZ(true));
-    ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
-    EXPECT_EQ(m_dialogos.Pedidos[0].text, kErro60);
-    EXPECT_EQ(m_dialogos.Pedidos[0].type, TMsgDlgType::mtError);
+    ASSERT_EQ(m_dialogos.pedidos.size(), 1u);
+    EXPECT_EQ(m_dialogos.pedidos[0].text, kErro60);
+    EXPECT_EQ(m_dialogos.pedidos[0].type, TMsgDlgType::mtError);
     EXPECT_EQ(Conta(QStringLiteral("registro60m")), 0);
     EXPECT_EQ(Conta(QStringLiteral("registro60a")), 0);
 }
@@ -186,7 +186,7 @@ TEST_F(ReducaoZTest, AFailureLeavesNoHalfStoredReduction)
         { QStringLiteral("drop exception e_teste_recusa") });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        m_dialogos.Pedidos.clear();
+        m_dialogos.Limpa();
         ObjetoTemporario gatilho(Connection(),
             { QStringLiteral("create trigger t_teste_recusa for %1 before insert as begin "
                              "if (%2) then exception e_teste_recusa; end")
@@ -195,8 +195,8 @@ TEST_F(ReducaoZTest, AFailureLeavesNoHalfStoredReduction)
 
         EXPECT_FALSE(Dm().GravaDadosUltimaReducaoZ(true));
         // The save's own message, once.
-        ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
-        EXPECT_TRUE(m_dialogos.Pedidos[0].text.contains(QStringLiteral("linha recusada")));
+        ASSERT_EQ(m_dialogos.pedidos.size(), 1u);
+        EXPECT_TRUE(m_dialogos.pedidos[0].text.contains(QStringLiteral("linha recusada")));
         EXPECT_EQ(Conta(QStringLiteral("registro60m")), 0);
         EXPECT_EQ(Conta(QStringLiteral("registro60a")), 0);
         // The datasets hold what the database holds.
@@ -214,7 +214,7 @@ TEST_F(ReducaoZTest, APrinterThatStopsAnsweringStoresNothing)
     Virtual().InjetaFalha(
         QStringLiteral("LerTotaisComprovanteNaoFiscal"), TECFVirtualFalha::SemResposta);
     EXPECT_FALSE(Dm().GravaDadosUltimaReducaoZ(true));
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
     EXPECT_EQ(Conta(QStringLiteral("registro60m")), 0);
     EXPECT_EQ(Conta(QStringLiteral("registro60a")), 0);
 }
@@ -456,7 +456,7 @@ TEST_F(FiscalFixture, CountersZeroedInNfceModeWithoutThePrinter)
     EXPECT_EQ(
         std::vector<int>({ paf.gCDC, paf.gCOO, paf.gGNF, paf.gGRG, paf.gCCF, paf.gCRZ, paf.gCRO }),
         std::vector<int>(7, 0));
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(FiscalFixture, CountersReadInOrderAndKeptWhenThePrinterStops)
@@ -491,9 +491,9 @@ TEST_F(FiscalFixture, CountersReadInOrderAndKeptWhenThePrinterStops)
     EXPECT_EQ(Virtual().Chamadas(),
         QStringList({ QStringLiteral("NumCDC"), QStringLiteral("NumCupom"),
             QStringLiteral("NumGNF"), QStringLiteral("NumGRG") }));
-    ASSERT_EQ(m_dialogos.Pedidos.size(), 1u);
-    EXPECT_EQ(m_dialogos.Pedidos[0].text, QStringLiteral("Erro ao comunicar com o ECF!"));
-    EXPECT_EQ(m_dialogos.Pedidos[0].type, TMsgDlgType::mtWarning);
+    ASSERT_EQ(m_dialogos.pedidos.size(), 1u);
+    EXPECT_EQ(m_dialogos.pedidos[0].text, QStringLiteral("Erro ao comunicar com o ECF!"));
+    EXPECT_EQ(m_dialogos.pedidos[0].type, TMsgDlgType::mtWarning);
 }
 
 } // namespace

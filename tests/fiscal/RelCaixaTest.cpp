@@ -111,7 +111,7 @@ TEST_F(RelCaixaTest, ComparesPrinterAndSystemTotals)
         << impresso.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf")),
         QStringList { QStringLiteral("RG") });
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(RelCaixaTest, FailedTotalsReadShowsTheErrorAndPrintsNothing)
@@ -119,7 +119,7 @@ TEST_F(RelCaixaTest, FailedTotalsReadShowsTheErrorAndPrintsNothing)
     Caixa(1, "2024-03-05");
     Virtual().InjetaFalha(QStringLiteral("LerTotaisFormaPagamento"), TECFVirtualFalha::SemResposta);
     EXPECT_THROW(Dm().RelatorioFechamentoCaixa(EncodeDate(2024, 3, 5)), EAbort);
-    EXPECT_EQ(m_dialogos.Pedidos.size(), 1u);
+    EXPECT_EQ(m_dialogos.pedidos.size(), 1u);
     EXPECT_FALSE(Abriu());
     EXPECT_EQ(Conta(QStringLiteral("controledocecf")), 0);
 }
@@ -128,8 +128,8 @@ TEST_F(RelCaixaTest, ReportThatCannotOpenPrintsNothingElse)
 {
     Dm().PAFECF->gIndiceGerencial = 9;
     Dm().RelatorioFechamentoCaixa(EncodeDate(2024, 3, 5));
-    EXPECT_EQ(m_dialogos.Textos(),
-        QStringList { QStringLiteral("Erro ao comunicar com a impressora!!!") });
+    EXPECT_EQ(
+        m_dialogos.textos, QStringList { QStringLiteral("Erro ao comunicar com a impressora!!!") });
     EXPECT_FALSE(Virtual().Chamadas().contains(QStringLiteral("LinhaRelatorioGerencial")));
     EXPECT_FALSE(Virtual().Chamadas().contains(QStringLiteral("FechaRelatorio")));
 }

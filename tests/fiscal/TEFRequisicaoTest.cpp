@@ -268,12 +268,11 @@ TEST_F(TEFRequisicaoTest, ManagerProgramThatCannotStartIsReported)
     EXPECT_TRUE(Paf().AbreGerenciadorPadrao());
     EXPECT_TRUE(Arquivos("Req").isEmpty());
     EXPECT_TRUE(FileExists(Guardada(1)));
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
     // There but not a program.
     Grava(Paf().gPathGT, "nao e um programa");
     EXPECT_FALSE(Paf().AbreGerenciadorPadrao());
-    EXPECT_EQ(
-        m_dialogos.Textos(), QStringList { QStringLiteral("Applicativo GP não encontrado!") });
+    EXPECT_EQ(m_dialogos.textos, QStringList { QStringLiteral("Applicativo GP não encontrado!") });
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(TEFRespostaTest, AnswerFieldsAreReadIntoTheObject)
         }
         // The exchange files are cleaned; so is the kept answer of payment -1 only.
         EXPECT_TRUE(Arquivos("Resp").isEmpty());
-        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+        EXPECT_TRUE(m_dialogos.pedidos.empty());
         DeleteFile(Guardada(1));
     }
     EXPECT_EQ(Paf().gCodTrans, QString());
@@ -153,7 +153,7 @@ TEST_F(TEFRespostaTest, NoStatusShowsTheMessageAfterSevenChecks)
     EXPECT_FALSE(aprovado);
     // Seven checks a second apart, then the cleaning's own pause.
     EXPECT_DOUBLE_EQ(Relogio().Segundos() - antes, 9.0);
-    EXPECT_EQ(m_dialogos.Textos(),
+    EXPECT_EQ(m_dialogos.textos,
         QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
     EXPECT_TRUE(Arquivos("Req").isEmpty());
     EXPECT_EQ(painel.Textos, QStringList { QStringLiteral("Aguarde processamento...") });
@@ -170,7 +170,7 @@ TEST_F(TEFRespostaTest, AnswerThatNeverComesEndsTheWait)
     EXPECT_FALSE(Paf().AnalizaArquivoRetorno(aprovado, mensagem, cheque, 1, QString()));
     EXPECT_FALSE(aprovado);
     EXPECT_DOUBLE_EQ(Relogio().Segundos() - antes, TFuncoesPAF::kEsperaRespostaTEF + 2.0);
-    EXPECT_EQ(m_dialogos.Textos(),
+    EXPECT_EQ(m_dialogos.textos,
         QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
     EXPECT_TRUE(Arquivos("Resp").isEmpty());
 }
@@ -194,7 +194,7 @@ protected:
         for (QString* campo : { &Paf().gOperacao, &Paf().gData, &Paf().gHora, &Paf().gTransacao,
                  &Paf().gFinalizacao })
             campo->clear();
-        m_dialogos.Pedidos.clear();
+        m_dialogos.Limpa();
         Resultado r;
         // No manager runs: a plain fake clock spares each of the many checks the
         // simulator's handshake.
@@ -220,7 +220,7 @@ protected:
     {
         NadaAprovado(r);
         EXPECT_DOUBLE_EQ(r.segundos, TFuncoesPAF::kEsperaRespostaTEF + 2.0);
-        EXPECT_EQ(m_dialogos.Textos(),
+        EXPECT_EQ(m_dialogos.textos,
             QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
     }
 };
@@ -244,7 +244,7 @@ TEST_F(TEFRespostaDanificadaTest, AnswerCutAtEveryLineIsNeverAnApproval)
     EXPECT_TRUE(r.aprovado);
     EXPECT_EQ(Paf().gNSU, QStringLiteral("100007"));
     EXPECT_DOUBLE_EQ(r.segundos, 4.0);
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(TEFRespostaDanificadaTest, DamagedAnswers)
@@ -317,7 +317,7 @@ TEST_F(TEFRespostaDanificadaTest, DamagedAnswers)
         EXPECT_EQ(Paf().gCodTrans, QString());
         // The answer's own pause and the cleaning's.
         EXPECT_DOUBLE_EQ(r.segundos, 4.0);
-        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+        EXPECT_TRUE(m_dialogos.pedidos.empty());
     }
 }
 
@@ -515,7 +515,7 @@ TEST_F(TEFRespostaDanificadaTest, DamagedCopiesApproveOnlyWhatTheirStatusSays)
             NadaAprovado(r);
             EXPECT_EQ(r.mensagem, kInvalida + defeito);
             EXPECT_DOUBLE_EQ(r.segundos, 4.0);
-            EXPECT_TRUE(m_dialogos.Pedidos.empty());
+            EXPECT_TRUE(m_dialogos.pedidos.empty());
             continue;
         }
         // Every line is now a field: "NNN-III = value".
@@ -545,7 +545,7 @@ TEST_F(TEFRespostaDanificadaTest, DamagedCopiesApproveOnlyWhatTheirStatusSays)
             // The answer's pause, the one after it is thrown away, the whole wait, the
             // cleaning's.
             EXPECT_DOUBLE_EQ(r.segundos, 2.0 + 1.0 + TFuncoesPAF::kEsperaRespostaTEF + 2.0);
-            EXPECT_EQ(m_dialogos.Textos(),
+            EXPECT_EQ(m_dialogos.textos,
                 QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
             continue;
         }
@@ -555,7 +555,7 @@ TEST_F(TEFRespostaDanificadaTest, DamagedCopiesApproveOnlyWhatTheirStatusSays)
         const QString mensagem = mensagens.isEmpty() ? QString() : mensagens.constLast();
         EXPECT_EQ(r.mensagem, mensagem);
         EXPECT_DOUBLE_EQ(r.segundos, 4.0);
-        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+        EXPECT_TRUE(m_dialogos.pedidos.empty());
         if (status.isEmpty() || status.count(QStringLiteral("0")) != status.size()) {
             // The network read before a refusing status line stays (file order).
             EXPECT_FALSE(r.aprovado);
@@ -641,7 +641,7 @@ TEST_F(TEFRespostaDanificadaTest, ALineOutOfItsFormOrANumberThatIsNoneRefusesThe
         NadaAprovado(r);
         EXPECT_EQ(
             r.mensagem, QStringLiteral("Resposta do gerenciador TEF inválida: ") + caso.defeito);
-        EXPECT_TRUE(m_dialogos.Pedidos.empty());
+        EXPECT_TRUE(m_dialogos.pedidos.empty());
     }
     // The same answer with sound lines is approved.
     const Resultado r = Analisa(inicio
@@ -662,7 +662,7 @@ TEST_F(TEFRespostaDanificadaTest, AnAnswerWithoutItsIdentificationApprovesNothin
     NadaAprovado(r);
     // The answer's pause, the one after it is thrown away, the whole wait, the cleaning's.
     EXPECT_DOUBLE_EQ(r.segundos, 2.0 + 1.0 + TFuncoesPAF::kEsperaRespostaTEF + 2.0);
-    EXPECT_EQ(m_dialogos.Textos(),
+    EXPECT_EQ(m_dialogos.textos,
         QStringList { QStringLiteral("Erro ao comunicar com o Gerenciador Padão!") });
 }
 
@@ -711,7 +711,7 @@ TEST_F(TEFRespostaDanificadaTest, AnswerFinishedDuringTheWaitIsRead)
     EXPECT_EQ(Paf().gNSU, QStringLiteral("100007"));
     EXPECT_EQ(mensagem, QStringLiteral("TRANSACAO APROVADA"));
     EXPECT_EQ(Le(Guardada(1)), inteira);
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
     // Three checks, the answer's pause, the cleaning's.
     EXPECT_EQ(relogio.Sleeps(), (QList<unsigned long> { 1000, 1000, 1000, 2000, 2000 }));
 }

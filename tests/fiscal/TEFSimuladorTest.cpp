@@ -80,7 +80,7 @@ TEST_F(TEFSimuladorTest, CardSaleIsApprovedPrintedAndConfirmed)
     EXPECT_TRUE(Arquivos("Resp").isEmpty());
     EXPECT_FALSE(FileExists(Guardada(1)));
     EXPECT_FALSE(FileExists(ExePath(QStringLiteral("IMPRIME.000"))));
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 TEST_F(TEFSimuladorTest, WhatASaleGetsFromTheManager)
@@ -111,7 +111,7 @@ TEST_F(TEFSimuladorTest, WhatASaleGetsFromTheManager)
             QFile::remove(Pasta() + QLatin1String(f));
         Cenario(QStringLiteral("CRT=") + QLatin1String(caso.cenario));
         Inicia();
-        m_dialogos.Pedidos.clear();
+        m_dialogos.Limpa();
         const double antes = Relogio().Segundos();
         QString mensagem;
         EXPECT_EQ(Venda(&mensagem), caso.aprovado);
@@ -119,7 +119,7 @@ TEST_F(TEFSimuladorTest, WhatASaleGetsFromTheManager)
         EXPECT_EQ(mensagem, caso.mensagem);
         EXPECT_EQ(Paf().gNSU, caso.nsu);
         EXPECT_EQ(FileExists(Guardada(1)), caso.aprovado);
-        EXPECT_EQ(m_dialogos.Textos(), caso.dialogos);
+        EXPECT_EQ(m_dialogos.textos, caso.dialogos);
         // Whatever came, nothing is left in the exchange folders.
         EXPECT_TRUE(Arquivos("Resp").isEmpty());
         EXPECT_TRUE(Arquivos("Req").isEmpty());
@@ -145,10 +145,10 @@ TEST_F(TEFSimuladorTest, ManagerDownIsRestartedAndTheConfirmationGoesThrough)
     Para();
     Lancador();
     ASSERT_TRUE(Paf().ConfirmaTransacao(1, QString()));
-    ASSERT_FALSE(m_dialogos.Pedidos.empty());
-    EXPECT_EQ(m_dialogos.Pedidos[0].text,
+    ASSERT_FALSE(m_dialogos.pedidos.empty());
+    EXPECT_EQ(m_dialogos.pedidos[0].text,
         QStringLiteral("Gerenciador padrão desativado e será ativado automaticamente!"));
-    EXPECT_EQ(m_dialogos.Pedidos[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(m_dialogos.pedidos[0].type, TMsgDlgType::mtWarning);
     EXPECT_EQ(Transacoes(), QStringList { QStringLiteral("100001 CRT confirmada") });
     EXPECT_EQ(Tipos().constLast(), QStringLiteral("CNF"));
     // A restart keeps the kept answers: they are what a pending transaction is resolved from.
@@ -163,7 +163,7 @@ TEST_F(TEFSimuladorTest, ManagerThatNeverComesBackLeavesTheTransactionPending)
     EXPECT_FALSE(Paf().ConfirmaTransacao(1, QString()));
     const QString erro
         = QStringLiteral("Erro ao ativar o GP automaticamente. Proceda a ativação manual!");
-    EXPECT_EQ(m_dialogos.Textos(),
+    EXPECT_EQ(m_dialogos.textos,
         (QStringList {
             QStringLiteral("Gerenciador padrão desativado e será ativado automaticamente!"), erro,
             erro, erro }));
@@ -210,14 +210,14 @@ TEST_F(TEFSimuladorTest, CancellationPrintsItsReceiptOrIsWithdrawn)
         Inicia(caso.discado);
         ASSERT_TRUE(Venda());
         ASSERT_TRUE(Paf().ConfirmaTransacao(1, QString()));
-        m_dialogos.Pedidos.clear();
+        m_dialogos.Limpa();
         if (caso.falha)
             Virtual().InjetaFalha(
                 QStringLiteral("LinhaRelatorioGerencial"), TECFVirtualFalha::SemResposta);
         EXPECT_EQ(Paf().CancelaTransacaoTEF(1, QString()), !caso.falha);
         EXPECT_EQ(
             Transacoes(), (QStringList { QStringLiteral("100001 CRT cancelada"), caso.estado }));
-        EXPECT_EQ(m_dialogos.Textos().contains(caso.pergunta), caso.falha);
+        EXPECT_EQ(m_dialogos.textos.contains(caso.pergunta), caso.falha);
         if (!caso.falha) {
             EXPECT_TRUE(Documento().contains(QStringLiteral("CANCELAMENTO")));
         }
@@ -259,9 +259,9 @@ TEST_F(TEFSimuladorTest, WithdrawalTellsTheOperatorWhatWasUndone)
         linhas << QStringLiteral("010-000 = REDESIM") << QStringLiteral("012-000 = 7")
                << QStringLiteral("999-999 = 0");
         Guarda(1, linhas);
-        m_dialogos.Pedidos.clear();
+        m_dialogos.Limpa();
         EXPECT_TRUE(Paf().NaoConfirmaTransacao(1, QString(), caso.exibe));
-        EXPECT_EQ(m_dialogos.Textos(), caso.dialogos);
+        EXPECT_EQ(m_dialogos.textos, caso.dialogos);
         EXPECT_TRUE(Paf().gNSU.isEmpty());
         EXPECT_FALSE(FileExists(Guardada(1)));
     }
@@ -378,10 +378,10 @@ TEST_F(TEFPendenciaTest, PendingPaymentsAreResolvedHighestFirst)
         UltimoCupom(caso.completo);
         Pagamentos(caso.confirmado);
         Guardadas();
-        m_dialogos.Pedidos.clear();
+        m_dialogos.Limpa();
         Paf().VerificaResolvePendenciaTEF(&m_cds, caso.fechamento, true);
         EXPECT_EQ(Fechamentos(), caso.requisicoes);
-        EXPECT_EQ(m_dialogos.Textos(), caso.dialogos);
+        EXPECT_EQ(m_dialogos.textos, caso.dialogos);
         EXPECT_FALSE(FileExists(Guardada(1)));
         EXPECT_FALSE(FileExists(Guardada(2)));
     }

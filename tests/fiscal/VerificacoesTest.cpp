@@ -250,7 +250,7 @@ TEST_P(JornadaTest, TheDayIsOpenOnlyFromTodayOn)
     d.Estado = GetParam().estado;
     Virtual().SetDados(d);
     EXPECT_EQ(Paf().VerificaJornadaFiscal(), GetParam().aberta);
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, JornadaTest,
@@ -267,7 +267,7 @@ TEST_F(VerificacoesTest, APrinterFailureOnTheDayShowsItsMessageAndAborts)
     Virtual().InjetaFalha(QStringLiteral("DataMovimento"), TECFVirtualFalha::SemResposta);
     EXPECT_THROW(Paf().VerificaJornadaFiscal(), EAbort);
     EXPECT_EQ(
-        m_dialogos.Textos(), QStringList(QStringLiteral("Erro ao comunicar com a impressora!!!")));
+        m_dialogos.textos, QStringList(QStringLiteral("Erro ao comunicar com a impressora!!!")));
 }
 
 TEST_F(VerificacoesTest, APastDayAsksForAZAndAReductionOfTodayBlocks)
@@ -307,7 +307,7 @@ TEST_F(VerificacoesTest, ReadsFailingShowTheirMessages)
     QString mensagem, data, hora;
     EXPECT_FALSE(Paf().RetornaDataHoraECF(mensagem, data, hora));
     EXPECT_EQ(mensagem, QStringLiteral("Falha na comunicação com o ECF"));
-    EXPECT_EQ(m_dialogos.Textos(),
+    EXPECT_EQ(m_dialogos.textos,
         QStringList({ QStringLiteral("Erro ao cominicar com o ECF!"),
             QStringLiteral("Erro na comunicação com o ECF!!") }));
 }
@@ -511,7 +511,7 @@ TEST_F(VerificacoesTest, CountersThePrinterDidNotGiveLogNothing)
     EXPECT_EQ(Linhas(QStringLiteral("select sigla || coo from controledocecf")),
         QStringList { QStringLiteral("RV41") });
     EXPECT_EQ(gHoraECF.ToQDateTime().time(), QTime(9, 59, 59));
-    EXPECT_EQ(m_dialogos.Textos(), QStringList { QStringLiteral("Erro ao comunicar com o ECF!") });
+    EXPECT_EQ(m_dialogos.textos, QStringList { QStringLiteral("Erro ao comunicar com o ECF!") });
     Virtual().LimpaFalhas();
     ASSERT_TRUE(Paf().GravaDadosDocECF(QStringLiteral("CN"), 0));
     EXPECT_EQ(Linhas(QStringLiteral("select sigla || coo from controledocecf order by coo")),
@@ -549,7 +549,7 @@ TEST_P(SangriaTest, WithdrawsPositiveValuesAndLogsThem)
     EXPECT_EQ(Virtual().Dados().ComprovantesNaoFiscais[0].Total.Raw() / 100, caso.totalCentavos);
     EXPECT_EQ(Virtual().Dados().COO - cooAntes, caso.totalCentavos > 0 ? 1 : 0);
     EXPECT_EQ(Conta(QStringLiteral("controledocecf where sigla = 'CN'")), caso.documentos);
-    EXPECT_EQ(m_dialogos.Textos().join(QLatin1Char('|')), QString::fromUtf8(caso.mensagem));
+    EXPECT_EQ(m_dialogos.textos.join(QLatin1Char('|')), QString::fromUtf8(caso.mensagem));
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, SangriaTest,
@@ -572,7 +572,7 @@ TEST_F(VerificacoesTest, TheZOfTodayIsRefusedFromTheMenu)
     Virtual().LimpaChamadas();
     EXPECT_THROW(Paf().EmiteReducaoZ(), EAbort);
     EXPECT_FALSE(Virtual().Chamadas().contains(QStringLiteral("ReducaoZ")));
-    EXPECT_EQ(m_dialogos.Textos(),
+    EXPECT_EQ(m_dialogos.textos,
         QStringList(QStringLiteral(
             "Para emitir a redução do dia, use a opção para fechar a Jornada Fiscal!")));
 }
@@ -586,7 +586,7 @@ TEST_F(VerificacoesTest, APendingDayIsReducedAndThePrinterThenBlocks)
     Virtual().SetDados(d);
     ASSERT_EQ(Ecf().Estado(), TACBrECFEstado::estRequerZ);
     Paf().EmiteReducaoZ();
-    EXPECT_TRUE(m_dialogos.Pedidos.empty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
     const TECFVirtualDados& depois = Virtual().Dados();
     EXPECT_EQ(depois.CRZ, 13);
     EXPECT_EQ(depois.UltimaReducaoZ.DataMovimento.ToQDate(), QDate(2024, 3, 4));
@@ -605,7 +605,7 @@ TEST_F(VerificacoesTest, TheDayClosedByZIsReportedOnTheNextDayOnly)
     Paf().FecharAbreJornadaFiscal(TDateTime());
     EXPECT_EQ(Virtual().Dados().CRZ, 1);
     Paf().EfetuaSangria(QStringLiteral("1,00"));
-    EXPECT_EQ(m_dialogos.Textos(), QStringList(QStringLiteral("Falha de comunicação com ECF!")));
+    EXPECT_EQ(m_dialogos.textos, QStringList(QStringLiteral("Falha de comunicação com ECF!")));
     m_relogio.Set(QDate(2024, 3, 6), QTime(8, 0));
     Paf().EfetuaSangria(QStringLiteral("1,00"));
     EXPECT_EQ(Virtual().Dados().DataMovimento.ToQDate(), QDate(2024, 3, 6));

@@ -12,7 +12,7 @@ TEST_F(ConcentradorAusenteTest, AvisaELeZero)
     EXPECT_EQ(DmPosto->RetornaEncBicoConcentrador(QStringLiteral("01")), 0.0);
     EXPECT_EQ(dialogos.textos,
         QStringList(2, QStringLiteral("Erro ao executar comando de conexão com o concentrador!")));
-    dialogos.textos.clear();
+    dialogos.Limpa();
     DmPosto->DesconectaConcentrador();
     EXPECT_EQ(dialogos.textos,
         QStringList(

@@ -123,7 +123,7 @@ protected:
 // documented by them, the orders confirmed, the cash movements on today's register.
 TEST_F(PendentesTest, EachPendingFuelingGetsItsOwnCoupon)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     Pendente(1, "01", 1244.567, 10);
     Pendente(2, "02", 500, 20);
     CaixaDeHoje();
@@ -199,7 +199,7 @@ TEST_F(PendentesTest, EachPendingFuelingGetsItsOwnCoupon)
 // a dead run's and healed; of today it may still be in its sale and is left alone.
 TEST_F(PendentesTest, RecoveryTakesOnlyThisRegistersOrders)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     CaixaDeHoje();
     const struct {
         int abastecimento;
@@ -259,7 +259,7 @@ TEST_F(PendentesTest, RecoveryTakesOnlyThisRegistersOrders)
 // goes to this point of sale's open register, and without one nothing is sold.
 TEST_F(PendentesTest, ReceivablesAndCashMovementOnlyWithThisPointOfSalesRegister)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     FormaPagto("S", "S", 2, "30/60");
     Pendente(1, "01", 1244.567, 10);
     // Without this point of sale's register open (another's does not do), nothing is
@@ -291,7 +291,7 @@ TEST_F(PendentesTest, ReceivablesAndCashMovementOnlyWithThisPointOfSalesRegister
 // is asked anything; the fueling stays pending.
 TEST_F(PendentesTest, NoInstalmentRefusedBeforeTheCoupon)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     FormaPagto("S", "N", 0, "0");
     Pendente(1, "01", 1244.567, 10);
     EXPECT_FALSE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
@@ -304,7 +304,7 @@ TEST_F(PendentesTest, NoInstalmentRefusedBeforeTheCoupon)
 // the coupons closed before stay, and the fueling is pending again.
 TEST_F(PendentesTest, CouponNotOpenedStopsTheRun)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     CaixaDeHoje();
     Pendente(1, "01", 1244.567, 10);
     ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
@@ -326,7 +326,7 @@ TEST_F(PendentesTest, CouponNotOpenedStopsTheRun)
 // fuel's bar code never names the coupon's item.
 TEST_F(PendentesTest, ItemIsTheTanksProductWhateverItsBarCode)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     CaixaDeHoje();
     Sql(QStringLiteral("update produtos set ean13 = '7890000000503' where id = %1").arg(kProduto));
     Pendente(1, "01", 1244.567, 10);
@@ -341,7 +341,7 @@ TEST_F(PendentesTest, ItemIsTheTanksProductWhateverItsBarCode)
 // holding the fueling, the fueling still pending, and the run says it stopped.
 TEST_F(PendentesTest, RefusedItemLeavesNoOrderAndNoCoupon)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     Pendente(1, "01", 1244.567, 10);
     Sql(QStringLiteral("update produtos set preco_venda = 0 where id = %1").arg(kCombustivel));
     EXPECT_FALSE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
@@ -355,7 +355,7 @@ TEST_F(PendentesTest, RefusedItemLeavesNoOrderAndNoCoupon)
 // with no order of the refused attempt left holding it.
 TEST_F(PendentesTest, FuelingRefusedForItsPaymentIsDocumentedLater)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     CaixaDeHoje();
     FormaPagto("S", "N", 0, "0");
     Pendente(1, "01", 1244.567, 10);
@@ -375,7 +375,7 @@ TEST_F(PendentesTest, FuelingRefusedForItsPaymentIsDocumentedLater)
 // rest.
 TEST_F(PendentesTest, RefusedRestampStopsTheRunAndSaysSo)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     Pendente(1, "01", 1244.567, 10);
     Pendente(2, "02", 500, 20);
     CaixaDeHoje();
@@ -402,7 +402,7 @@ TEST_F(PendentesTest, RefusedRestampStopsTheRunAndSaysSo)
         QStringList({ QStringLiteral("1|4"), QStringLiteral("2|1") }));
     VerificaInvarianteCupons(Virtual());
 
-    dialogos.textos.clear();
+    dialogos.Limpa();
     DmTrevolo->xSolucaoPendentes = false;
     EXPECT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0))
         << dialogos.textos.join(QLatin1Char('\n')).toStdString();
@@ -418,7 +418,7 @@ TEST_F(PendentesTest, RefusedRestampStopsTheRunAndSaysSo)
 // fueling back and sells it on a new coupon.
 TEST_F(PendentesTest, CouponCancelledWithItsOrderNotPutBackIsNotTakenAsSold)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     Pendente(1, "01", 1244.567, 10);
     CaixaDeHoje();
     Sql(QStringLiteral("create exception e_teste_cancela 'pedido travado'"));
@@ -439,7 +439,7 @@ TEST_F(PendentesTest, CouponCancelledWithItsOrderNotPutBackIsNotTakenAsSold)
         QStringList { QStringLiteral("%1|N|N").arg(coo) });
 
     Virtual().LimpaFalhas();
-    dialogos.textos.clear();
+    dialogos.Limpa();
     DmTrevolo->xSolucaoPendentes = false;
     EXPECT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0))
         << dialogos.textos.join(QLatin1Char('\n')).toStdString();
@@ -462,7 +462,7 @@ TEST_F(PendentesTest, CouponCancelledWithItsOrderNotPutBackIsNotTakenAsSold)
 // with the engine's reason, and stops; the sale stays written, not reported as lost.
 TEST_F(PendentesTest, DeadRunsSaleWrittenWithStaleStampsIsToldOnce)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     Pendente(1, "01", 1244.567, 10);
     CaixaDeHoje();
     ASSERT_TRUE(DmTrevolo->LocalizaEmiteAbastecPendente(0));
@@ -477,7 +477,7 @@ TEST_F(PendentesTest, DeadRunsSaleWrittenWithStaleStampsIsToldOnce)
     Sql(QStringLiteral("create exception e_teste_carimbo 'pedido travado'"));
     Sql(QStringLiteral("create trigger t_teste_carimbo for pedido_itens before update as begin "
                        "if (old.md5registro = 'ALTERADO') then exception e_teste_carimbo; end"));
-    dialogos.textos.clear();
+    dialogos.Limpa();
     DmTrevolo->xSolucaoPendentes = false;
     const bool emitiu = DmTrevolo->LocalizaEmiteAbastecPendente(0);
     Sql(QStringLiteral("drop trigger t_teste_carimbo"));
@@ -506,7 +506,7 @@ class PendentesFalha : public PendentesTest, public ::testing::WithParamInterfac
 // fuelings left pending.
 TEST_P(PendentesFalha, FailedStepLeavesPrinterAndDatabaseAgreeing)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     Pendente(1, "01", 1244.567, 10);
     Pendente(2, "02", 500, 20);
     CaixaDeHoje();
@@ -539,14 +539,14 @@ INSTANTIATE_TEST_SUITE_P(Passos, PendentesFalha,
 TEST_F(PendentesTest, PendingReport)
 {
     {
-        DialogosAceitos dialogos;
+        DialogosGravados dialogos;
         EXPECT_TRUE(DmTrevolo->AbastecimentosPendentes());
         EXPECT_EQ(
             dialogos.textos, QStringList { QStringLiteral("Não há abastecimentos pendentes!!") });
         EXPECT_TRUE(Virtual().Chamadas().filter(QStringLiteral("Relatorio")).isEmpty());
     }
     Pendente(1, "07", 1234.567, 10);
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     EXPECT_TRUE(DmTrevolo->AbastecimentosPendentes());
     const int coo = Virtual().Dados().COO;
     const QStringList texto = TECFVirtual::TextoJornal(Virtual().Jornal(coo, coo));
@@ -562,7 +562,7 @@ TEST_F(PendentesTest, PendingReport)
 // its tank feeds two nozzles, at the nozzle's last totalizer plus the quantity.
 TEST_F(PendentesTest, NFFuelItemGetsOneFueling)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     Pendente(9001, "01", 1000, 10);
     Sql(QStringLiteral("update or insert into estoque (id, idempresa, idproduto, quantidade, "
                        "estoque_dia) values (1, 1, %1, 1000, 0) matching (id)")

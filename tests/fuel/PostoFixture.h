@@ -13,6 +13,7 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
+#include "support/DialogosGravados.h"
 #include "support/FakeClock.h"
 
 #include <QFile>
@@ -23,21 +24,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <tuple>
-
-// Answers every box with OK and keeps its text.
-class DialogosGravados : public IDialogService {
-public:
-    int Show(const TDialogRequest& request) override
-    {
-        textos << request.text;
-        return mrOk;
-    }
-    bool Input(const QString&, const QString&, QString&) override { return false; }
-    QStringList textos;
-
-private:
-    TDialogServiceGuard m_guarda { this };
-};
 
 class PostoFixture : public TemplateDatabaseTest {
 protected:

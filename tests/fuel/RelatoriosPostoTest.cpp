@@ -335,7 +335,7 @@ TEST_F(RelatoriosPostoTest, RowsFlaggedOnlyWhenThePrinterTookThem)
         Comunicacao(2, "02", "09:00:00", "09:30:00", 200, 200);
         PerdaTanque(1, 1, 5);
         PerdaTanque(2, 2, 6);
-        m_dialogos.textos.clear();
+        m_dialogos.Limpa();
         if (c.comando)
             Virtual().InjetaFalha(
                 QLatin1String(c.comando), TECFVirtualFalha::SemResposta, c.falhas);

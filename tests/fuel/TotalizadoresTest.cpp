@@ -4,7 +4,6 @@
 #include "PostoFixture.h"
 #include "rtl/Win1252.h"
 #include "support/DatabaseFixture.h"
-
 #include "support/ScriptedDialogs.h"
 
 #include <QFile>
@@ -261,7 +260,7 @@ TEST_F(TotalizadoresTest, NegativeValueRefusedWithItsField)
         Sql(QStringLiteral("delete from abastecimentos"));
         Periodo();
         c.monta();
-        dialogos.textos.clear();
+        dialogos.Limpa();
         {
             QFile f(m_arquivo);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));

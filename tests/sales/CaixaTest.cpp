@@ -311,7 +311,7 @@ TEST_F(CaixaTest, EachPointOfSaleClosesItsOwnRegisterWithItsOwnTotals)
 TEST_F(CaixaTest, AFailedClosingIsNotLeftPending)
 {
     const int idCaixa = AbreCaixa("001", ontem);
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     TClientDataSet* cds = DmTrevolo->CdsCaixa.get();
     // Fails once the row is posted, with the closing already in the change log.
     cds->AfterPost = [](TDataSet*) { throw Exception(QStringLiteral("falha ao gravar")); };

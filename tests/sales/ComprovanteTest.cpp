@@ -88,7 +88,7 @@ TEST_F(Comprovante, NothingPrintedIsNeverSilentUnlessThereIsNoOrder)
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        m_dialogos.textos.clear();
+        m_dialogos.Limpa();
         gImpressoraCupom = QLatin1String(caso.impressora);
         m_spooler->SetRefuseJobs(caso.recusa);
         Dm().ImprimirComprovanteNFrente(caso.pedido);

@@ -287,7 +287,7 @@ TEST_F(ContasTest, ASettlementWhoseRemainderOrMovementFailsIsNotSaved)
             Sql(QStringLiteral("insert into caixa_mov (id, id_caixa, historico, dc, valor, "
                                "idfunc) values (gen_id(caixa_mov_id, 1) + 1, 0, 'X', 'C', 0, 0)"));
         }
-        DialogosAceitos dialogos;
+        DialogosGravados dialogos;
         EXPECT_FALSE(Quita(id, 60));
         EXPECT_EQ(dialogos.textos.size(), 1);
         EXPECT_EQ(Linhas(QStringLiteral("select status, valor_quitato from contas")), "0|0");

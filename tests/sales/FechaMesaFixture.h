@@ -16,6 +16,7 @@
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
+#include "support/DialogosGravados.h"
 #include "support/FakeClock.h"
 
 #include <QFile>
@@ -24,22 +25,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-// Answers every box with OK and keeps its text.
-class DialogosAnotados : public IDialogService {
-public:
-    int Show(const TDialogRequest& request) override
-    {
-        textos << request.text;
-        return mrOk;
-    }
-    bool Input(const QString&, const QString& prompt, QString&) override
-    {
-        textos << prompt;
-        return false;
-    }
-    QStringList textos;
-};
 
 class FechaMesaFixture : public TemplateDatabaseTest {
 protected:
@@ -236,8 +221,7 @@ protected:
     }
 
     FakeClock m_relogio { QDate(2026, 3, 14), QTime(22, 5, 30) };
-    DialogosAnotados m_dialogos;
-    TDialogServiceGuard m_servico { &m_dialogos };
+    DialogosGravados m_dialogos;
     // In place of CUPS; a test that prints through CUPS drops it.
     std::unique_ptr<TSpoolerCapture> m_spooler;
 

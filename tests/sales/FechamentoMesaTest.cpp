@@ -144,7 +144,7 @@ TEST_F(FechamentoMesa, ItemThatCannotBeAddedLeavesNoOrder)
     gPermitirValorNegativo = QStringLiteral("N");
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        m_dialogos.textos.clear();
+        m_dialogos.Limpa();
         Sql(QLatin1String(caso.ajuste));
         EXPECT_EQ(Dm().RegistraFechamentoMesa(kMesa7), 0);
         EXPECT_EQ(m_dialogos.textos, caso.mensagens);
@@ -301,7 +301,7 @@ TEST_F(FechamentoMesa, CouponThatCannotOpenStopsAndCancelsItsOrder)
         (QStringList { QStringLiteral("1001|0"), QStringLiteral("1002|0") }));
     EXPECT_FALSE(RelatorioMesasAbertas());
 
-    m_dialogos.textos.clear();
+    m_dialogos.Limpa();
     Dm().LocalizaEmiteMesaAberta(TDateTime());
     EXPECT_TRUE(m_dialogos.textos.isEmpty()) << m_dialogos.textos.join(u'\n').toStdString();
     EXPECT_EQ(Linhas(QStringLiteral("select id_mesa, cancelado, confirmada from pedido order by "
@@ -326,7 +326,7 @@ TEST_F(FechamentoMesa, CouponLeftOpenIsCancelledUnlessASaleInProgressOwnsIt)
         SCOPED_TRACE(caso.nome);
         Sql(QStringLiteral("delete from pedido"));
         Sql(QStringLiteral("update mesas_abertas set status = 0"));
-        m_dialogos.textos.clear();
+        m_dialogos.Limpa();
         Ecf().AbreCupom();
         const int coo = Virtual().Dados().Documento.COO;
         if (caso.vendaEmCurso) {
@@ -418,7 +418,7 @@ TEST_P(FechamentoMesaFalha, FailedStepLeavesPrinterAndDatabaseAgreeing)
     VerificaInvarianteCupons(Virtual());
 
     Virtual().LimpaFalhas();
-    m_dialogos.textos.clear();
+    m_dialogos.Limpa();
     EXPECT_TRUE(Dm().LocalizaEmiteMesaAberta(TDateTime()))
         << m_dialogos.textos.join(u'\n').toStdString();
     VerificaInvarianteCupons(Virtual());
@@ -522,7 +522,7 @@ TEST_P(FechamentoMesaDiscoCheio, NothingIsRecordedThatThePrinterDoesNotHoldAndTh
             << "live sale " << pedido.toStdString() << " the journal does not hold";
     }
 
-    m_dialogos.textos.clear();
+    m_dialogos.Limpa();
     EXPECT_TRUE(Dm().LocalizaEmiteMesaAberta(TDateTime()))
         << m_dialogos.textos.join(u'\n').toStdString();
     VerificaInvarianteCupons(Virtual());

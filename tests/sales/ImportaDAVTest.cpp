@@ -237,7 +237,7 @@ TEST_F(ImportaDAVTest, EveryCutAtAFieldBoundaryIsRefusedAndStoresNothing)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(cortado);
         f.close();
-        DialogosAceitos mensagens; // a damaged file may be refused at any line
+        DialogosGravados mensagens; // a damaged file may be refused at any line
         EXPECT_FALSE(DmTrevolo->CarregaDadosClientDataSet(arquivo));
         ASSERT_EQ(mensagens.textos.size(), 1) << mensagens.textos.join(u'\n').toStdString();
         EXPECT_TRUE(mensagens.textos[0].startsWith(
@@ -521,7 +521,7 @@ TEST_F(ImportaDAVDanificadoTest, DamagedCopiesAreImportedWholeOrRefusedByLine)
     const QString arquivo = ExePath(QStringLiteral("pedidos.txt"));
     const auto importa = [&](const QByteArray& bytes, QStringList& mensagens) {
         GravaArquivo(arquivo, bytes);
-        DialogosAceitos dialogos; // a damaged file may be refused at any line
+        DialogosGravados dialogos; // a damaged file may be refused at any line
         const bool aceito = DmTrevolo->CarregaDadosClientDataSet(arquivo);
         mensagens = dialogos.textos;
         return aceito;
@@ -701,7 +701,7 @@ TEST_F(ImportaDAVTest, CorrectedFileImportsEveryOrderOnce)
     const QString pasta = PastaCasos() + QStringLiteral("/numero_invalido_no_segundo_pedido");
     const QString arquivo = CopiaArquivo(pasta + QStringLiteral("/pedidos.txt"));
     {
-        DialogosAceitos dialogos;
+        DialogosGravados dialogos;
         EXPECT_FALSE(DmTrevolo->CarregaDadosClientDataSet(arquivo));
     }
     ASSERT_TRUE(QFile::exists(arquivo));

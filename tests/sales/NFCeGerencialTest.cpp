@@ -214,7 +214,7 @@ TEST_F(NFCeGerencialTest, PortThatDoesNotOpenPrintsNothing)
     DmTrevolo->PAFECF->gModeloECF = static_cast<int>(TACBrECFModelo::ecfSweda);
     const int cooAntes = Virtual().Dados().COO;
     Virtual().LimpaChamadas();
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     DmTrevolo->EmitereGerecialNFCe(id, QString());
     EXPECT_EQ(dialogos.textos,
         QStringList { QStringLiteral("Erro ao comunicar com ECF. Verifique o ECF!") });
@@ -239,7 +239,7 @@ TEST_F(NFCeGerencialTest, NoOrderOrNoReportPrintsNoLine)
         if (c.relatorioFalha)
             Virtual().InjetaFalha(
                 QStringLiteral("AbreRelatorioGerencial"), TECFVirtualFalha::SemResposta);
-        DialogosAceitos dialogos;
+        DialogosGravados dialogos;
         DmTrevolo->EmitereGerecialNFCe(c.pedido, QString());
         EXPECT_FALSE(Virtual().Chamadas().contains(QStringLiteral("LinhaRelatorioGerencial")));
         EXPECT_NE(Virtual().Dados().Documento.Tipo, TECFVirtualTipoDocumento::Gerencial);

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(NFSeTest, WithoutTheFileWarnsOnceAndTakesTheDefaults)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     DmTrevolo->sNFSeEmitCNPJ = QStringLiteral("antigo");
     DmTrevolo->sNFSeVisualizar = true;
     DmTrevolo->LerConfiguracaoNFSe();
@@ -69,7 +69,7 @@ class NFSeIniTest : public NFSeTest, public ::testing::WithParamInterface<CasoIn
 TEST_P(NFSeIniTest, AppliesTheFile)
 {
     const CasoIni& c = GetParam();
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     Escreve(QStringLiteral("Config_NFSe.ini"), QByteArray(c.ini));
     NFSe().SetCodigoMunicipio(3550308);
     DmTrevolo->LerConfiguracaoNFSe();

@@ -80,7 +80,7 @@ protected:
         DmTrevolo->sPathArq = m_saida.path();
         DmTrevolo->sSalvaArq = true;
         m_spooler.AddPrinter(QStringLiteral("Laser"));
-        m_dialogos = std::make_unique<DialogosAceitos>();
+        m_dialogos = std::make_unique<DialogosGravados>();
     }
 
     void TearDown() override
@@ -148,7 +148,7 @@ protected:
     QProcess m_sim;
     QString m_diario;
     TSpoolerCapture m_spooler;
-    std::unique_ptr<DialogosAceitos> m_dialogos;
+    std::unique_ptr<DialogosGravados> m_dialogos;
 };
 
 QTemporaryDir* NFeTest::s_certificados = nullptr;
@@ -956,7 +956,7 @@ TEST_F(GerarNFeTest, AnOrderWithoutADigitNumberIsRefusedBeforeANumberIsDrawn)
     Configura(0);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        m_dialogos->textos.clear();
+        m_dialogos->Limpa();
         const int id = Venda({});
         Sql(QStringLiteral("update pedido set pedido_num = %1 where id = %2")
                 .arg(QLatin1String(c.pedidoNum))
@@ -988,7 +988,7 @@ TEST_F(GerarNFeTest, AnNFeWithoutTheRecipientsDocumentIsRefusedNamingTheOrder)
     Configura(0);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        m_dialogos->textos.clear();
+        m_dialogos->Limpa();
         const int id = Venda({ .cnpjcpf = c.cnpjcpf });
         Componente().NotasFiscais().Clear();
         EXPECT_FALSE(DmTrevolo->GerarNFe(id, false, false, false));
@@ -1032,7 +1032,7 @@ TEST_F(GerarNFeTest, AnInvalidDocumentOrCfopIsRefusedBeforeANumberIsDrawn)
     Configura(0);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        m_dialogos->textos.clear();
+        m_dialogos->Limpa();
         const int id = Venda(c.pedido);
         Componente().NotasFiscais().Clear();
         EXPECT_FALSE(DmTrevolo->GerarNFe(id, false, false, false));
@@ -1291,7 +1291,7 @@ TEST_F(NFeRespostaArquivoTest, DamagedBatchAnswersLeaveTheOrderNoProtocolNotGot)
         const QByteArray dano = Danifica(amostra, sorte, tipos);
         SCOPED_TRACE(DescreveDano(volta, dano));
         Escrever(m_arquivo, dano);
-        m_dialogos->textos.clear();
+        m_dialogos->Limpa();
 
         DmTrevolo->GerarNFeContingencia();
 

@@ -381,7 +381,7 @@ TEST_F(PedidoItensTest, AnItemWhoseSaveFailsLeavesThePriceAsItWas)
     Sql(QStringLiteral("insert into pedido_itens (id, idpedido, idproduto) values (%1, %2, 1)")
             .arg(Item("ID")->AsInteger())
             .arg(pedido));
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     EXPECT_FALSE(GravaDados(DmTrevolo->CdsPedidoItens.get()));
     EXPECT_EQ(dialogos.textos.size(), 1);
     EXPECT_EQ(

@@ -504,7 +504,7 @@ TEST_P(PreVendaFalha, FailedStepLeavesPrinterAndDatabaseAgreeing)
     PreVenda(kDia, QStringLiteral("0000000001"), { { 2, false }, { 1, true } });
     PreVenda(kDia, QStringLiteral("0000000002"), { { 1, false } });
     InjetaFalhaCupom(Virtual(), GetParam());
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
 
     EXPECT_FALSE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia));
     EXPECT_FALSE(dialogos.textos.isEmpty());
@@ -546,7 +546,7 @@ TEST_P(EmissaoFalha, FailedStepLeavesTheOrderPending)
     const int id = Pedido(kClassVenda, kDia, QString(), { { 2, false }, { 1, true } });
     Pagamento(id, 0, 10, 0, 0);
     InjetaFalhaCupom(Virtual(), GetParam());
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
 
     EXPECT_FALSE(DmTrevolo->EmiteNFePendenteAutomatica(id));
     EXPECT_FALSE(dialogos.textos.isEmpty());

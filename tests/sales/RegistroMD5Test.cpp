@@ -239,7 +239,7 @@ TEST_F(RegistroMD5Test, RefusedRestampChangesNoStampAndIsReported)
         bool ajustou = true;
         QStringList mensagens;
         {
-            DialogosAceitos dialogos;
+            DialogosGravados dialogos;
             ajustou = DmTrevolo->AjustarMD5Pedido(pedido.id);
             mensagens = dialogos.textos;
         }

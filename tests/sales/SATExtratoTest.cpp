@@ -205,7 +205,7 @@ TEST_F(SATExtratoTest, ReportReceiptGoesToTheNamedPrinter)
 
 TEST_F(SATExtratoTest, AnUnknownReportPrinterIsShownAndTheRestApplied)
 {
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     DmTrevolo->AjustaACBrSAT();
     DmTrevolo->sSAT_IMPRESSORA = 0;
     DmTrevolo->sSAT_IMP_NOME = QStringLiteral("NAO_EXISTE");

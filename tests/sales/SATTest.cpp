@@ -22,7 +22,7 @@ class SATICMSTest : public SATTest, public ::testing::WithParamInterface<CasoICM
 TEST_P(SATICMSTest, ItemTaxBySituation)
 {
     const CasoICMS& c = GetParam();
-    DialogosAceitos dialogos;
+    DialogosGravados dialogos;
     const int id = Venda({ Item { c.cst } }, { Pagamento {} }, QString(), c.crt);
     ASSERT_EQ(DmTrevolo->GerarSAT(id), c.aceito);
     if (!c.aceito) {

@@ -9,6 +9,7 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
 #include "support/DatabaseFixture.h"
+#include "support/DialogosGravados.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 
@@ -30,30 +31,6 @@ enum : int {
 };
 // Default customer of the settings row.
 inline constexpr int kClientePadrao = 1;
-
-// A dialog service that answers every box with OK and keeps its texts, for a save whose
-// database error text the engine words.
-class DialogosAceitos : public IDialogService {
-public:
-    DialogosAceitos()
-        : m_guarda(this)
-    {
-    }
-    int Show(const TDialogRequest& request) override
-    {
-        textos << request.text;
-        return mrOk;
-    }
-    bool Input(const QString&, const QString& prompt, QString&) override
-    {
-        textos << prompt;
-        return false;
-    }
-    QStringList textos;
-
-private:
-    TDialogServiceGuard m_guarda;
-};
 
 class SalesFixture : public TemplateDatabaseTest {
 protected:

@@ -5,6 +5,7 @@
 #include "rtl/Win1252.h"
 #include "sales/unitVidaLink.h"
 #include "support/Dano.h"
+#include "support/DialogosGravados.h"
 #include "support/Espera.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
@@ -63,29 +64,6 @@ private:
     QString m_raiz;
     QString m_diario;
     qint64 m_pausas = 0;
-};
-
-// Keeps the text of every box, whatever it says (for texts the system words).
-class Mensagens : public IDialogService {
-public:
-    Mensagens()
-        : m_guarda(this)
-    {
-    }
-    int Show(const TDialogRequest& request) override
-    {
-        textos << request.text;
-        return mrOk;
-    }
-    bool Input(const QString&, const QString& prompt, QString&) override
-    {
-        textos << prompt;
-        return false;
-    }
-    QStringList textos;
-
-private:
-    TDialogServiceGuard m_guarda;
 };
 
 QByteArray Le(const QString& caminho)
@@ -490,7 +468,7 @@ TEST_F(VidaLinkTest, DamagedConsultationAnswersLoadWholeOrNothing)
         SCOPED_TRACE(DescreveDano(volta, dano));
         gerente.consulta = dano;
         m_vl.Solicitacao()->Clear();
-        Mensagens mensagens;
+        DialogosGravados mensagens;
         const TSolicitacao* s = m_vl.Solicitacao();
         if (!m_vl.VerificaAutorizacao(QStringLiteral("123456"))) {
             EXPECT_EQ(s->Count(), 0);
@@ -677,7 +655,7 @@ TEST_F(VendaDanificadaTest, DamagedSaleAnswersAreRefusedOrReadWhole)
     for (int volta = 0; volta < voltas; ++volta) {
         const QByteArray dano = Danifica(inteira, sorte, tipos);
         SCOPED_TRACE(DescreveDano(volta, dano));
-        Mensagens mensagens;
+        DialogosGravados mensagens;
         const bool aceita = Confirma(dano);
         EXPECT_FALSE(QFile::exists(ExePath(QStringLiteral("VDLinkCupom.txt"))));
         EXPECT_FALSE(QFile::exists(ExePath(QStringLiteral("VDLinkCupom2.txt"))));
@@ -789,7 +767,7 @@ TEST(VidaLinkPastas, TheServiceFoldersAreTakenFromTheRoot)
         GTEST_SKIP() << "/PDV01 exists on this machine";
     RelogioCurto relogio;
     TPBMVidaLink vl;
-    Mensagens dialogos;
+    DialogosGravados dialogos;
     EXPECT_FALSE(vl.VerificaAutorizacao(QStringLiteral("1")));
     const QStringList& textos = dialogos.textos;
     ASSERT_EQ(textos.size(), 2);
