@@ -7,6 +7,7 @@
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
@@ -64,26 +65,6 @@ protected:
         FormatSettings = m_formato;
         SetExeDir(QString());
         TemplateDatabaseTest::TearDown();
-    }
-
-    static void Sql(const QString& comando)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << comando;
-        q.ExecSQL();
-    }
-
-    // The first column of the first row, as a double (0 without rows or for null).
-    static double Numero(const QString& consulta)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << consulta;
-        q.Open();
-        const double valor = q.IsEmpty() || q.Fields(0)->IsNull() ? 0.0 : q.Fields(0)->AsFloat();
-        q.Close();
-        return valor;
     }
 
     static QString Texto(const QString& consulta)

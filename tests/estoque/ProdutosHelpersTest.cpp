@@ -121,7 +121,7 @@ TEST_F(ProdutosHelpersTest, CompositionRowTakesComponentDescriptionOrIsRefused)
     EXPECT_EQ(composicao->ChangeCount(), 0);
 }
 
-QStringList Linhas(const QString& arquivo)
+QStringList LinhasDoArquivo(const QString& arquivo)
 {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -153,7 +153,7 @@ TEST_F(ProdutosHelpersTest, CompositeStockListing)
     }
     ASSERT_TRUE(DmTrevolo->GeraRelatorioEstoqueComposto(arquivo));
 
-    const QStringList linhas = Linhas(arquivo);
+    const QStringList linhas = LinhasDoArquivo(arquivo);
     ASSERT_EQ(linhas.size(), 6) << linhas.join(u'\n').toStdString();
     EXPECT_EQ(linhas[0], QStringLiteral("|001|20|PRODUTO 20|UN|"));
     // One line per company that stocks the component, in whatever order they come.

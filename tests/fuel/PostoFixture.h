@@ -12,6 +12,7 @@
 #include "fuel/uDmPosto.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/DialogosGravados.h"
 #include "support/FakeClock.h"
@@ -143,25 +144,6 @@ protected:
                 .arg(QLatin1String(bico))
                 .arg(status)
                 .arg(coo < 0 ? QStringLiteral("null") : QString::number(coo)));
-    }
-
-    static void Sql(const QString& comando)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << comando;
-        q.ExecSQL();
-    }
-
-    static double Numero(const QString& consulta)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << consulta;
-        q.Open();
-        const double valor = q.IsEmpty() || q.Fields(0)->IsNull() ? 0.0 : q.Fields(0)->AsFloat();
-        q.Close();
-        return valor;
     }
 
     // The first column of every row, as integers, in the order read.

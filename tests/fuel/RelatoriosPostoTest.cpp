@@ -15,10 +15,6 @@ QString Espacos(int n)
 }
 
 class RelatoriosPostoTest : public PostoFixture {
-public:
-    // The cases of the report table set up their rows through these.
-    using PostoFixture::Sql;
-
 protected:
     void SetUp() override
     {
@@ -174,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Relatorios, RelatorioPosto,
                 QStringLiteral("#DE:B03 EI0001000,000 EF0000012,500") } },
         CasoRelatorio { "EstoqueFisico",
             [] {
-                RelatoriosPostoTest::Sql(
-                    QStringLiteral("update tanques_abastec set tanque_numero = 3, est_fisico = "
+                Sql(QStringLiteral("update tanques_abastec set tanque_numero = 3, est_fisico = "
                                    "1234.5 where id = 1"));
             },
             [](TFuncoesPAF& p) {

@@ -24,7 +24,6 @@ public:
     TFuncoesPAF& Paf() { return *DmTrevolo->PAFECF; }
     TACBrECF& Ecf() { return *m_acbr->ACBrECF1; }
     TECFVirtual& Virtual() { return *Ecf().ECFVirtual(); }
-    using SalesFixture::Sql;
 
 protected:
     void SetUp() override

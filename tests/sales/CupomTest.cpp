@@ -684,8 +684,8 @@ const CasoCombustivelRecusado kCasosCombustivelRecusado[] = {
     { "StockRule",
         [] {
             gEstoqueNegativo = QStringLiteral("N");
-            CupomFixture::Sql(QStringLiteral("update produtos set estoque = 1 where id = %1")
-                                  .arg(CupomFixture::kCombustivel));
+            Sql(QStringLiteral("update produtos set estoque = 1 where id = %1")
+                    .arg(CupomFixture::kCombustivel));
         },
         "O produto não pode fica com estoque negativo. Verifique!!!" },
     // The item is written, then the fueling cannot be: the item goes with it.

@@ -15,6 +15,7 @@
 #include "print/SpoolerCapture.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/DialogosGravados.h"
 #include "support/FakeClock.h"
@@ -151,14 +152,6 @@ protected:
     TDmTrevolo& Dm() { return *m_trevolo; }
     TACBrECF& Ecf() { return *m_acbr->ACBrECF1; }
     TECFVirtual& Virtual() { return *Ecf().ECFVirtual(); }
-
-    static void Sql(const QString& comando)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << comando;
-        q.ExecSQL();
-    }
 
     // The rows of a query, each as its columns' texts joined with "|".
     static QStringList Linhas(const QString& select)

@@ -92,17 +92,16 @@ bool VendeVidaLink(NumeracaoManualTest&)
 // Table 7 open with one dish of 5,00.
 void PreparaMesa(NumeracaoManualTest&)
 {
-    CupomFixture::Sql(
-        QStringLiteral("insert into mesas (id, numero_mesa, descricao) values (7, '7', 'MESA 7')"));
-    CupomFixture::Sql(QStringLiteral("insert into mesas_abertas (id, id_mesa, data, hora, valor, "
-                                     "cer_conferencia, status, numero_mesa, coo) values (%1, 7, "
-                                     "'2026-03-14', '1899-12-30 19:45:10', 5, 0, 0, '7', 0)")
-                          .arg(NumeracaoManualTest::kAbertura));
-    CupomFixture::Sql(QStringLiteral("insert into mesas_itens (id, id_mesa, id_produto, quant, "
-                                     "preco_unit, preco_total, cancelado, descricao) values (2001, "
-                                     "%1, %2, 1, 5, 5, 'N', 'PRATO FEITO DA CASA')")
-                          .arg(NumeracaoManualTest::kAbertura)
-                          .arg(CupomFixture::kProduto));
+    Sql(QStringLiteral("insert into mesas (id, numero_mesa, descricao) values (7, '7', 'MESA 7')"));
+    Sql(QStringLiteral("insert into mesas_abertas (id, id_mesa, data, hora, valor, "
+                       "cer_conferencia, status, numero_mesa, coo) values (%1, 7, "
+                       "'2026-03-14', '1899-12-30 19:45:10', 5, 0, 0, '7', 0)")
+            .arg(NumeracaoManualTest::kAbertura));
+    Sql(QStringLiteral("insert into mesas_itens (id, id_mesa, id_produto, quant, "
+                       "preco_unit, preco_total, cancelado, descricao) values (2001, "
+                       "%1, %2, 1, 5, 5, 'N', 'PRATO FEITO DA CASA')")
+            .arg(NumeracaoManualTest::kAbertura)
+            .arg(CupomFixture::kProduto));
 }
 bool FechaMesas(NumeracaoManualTest&)
 {
