@@ -48,6 +48,8 @@ by_length() {
           }
         }
         /^[0-9]+: Test command: / { bin = $4 }
+        # The benchmarks CTest runs once at a tiny size are no test binaries.
+        bin !~ /\/tests\/[^\/]*_tests$/ { next }
         /^  Test +#[0-9]+: / { sub(/^  Test +#[0-9]+: /, ""); w[bin] += c[$0] }
         END { for (b in w) printf "%.3f %s\n", w[b], b }' | sort -rn | cut -d' ' -f2-
     fi
