@@ -21,6 +21,8 @@ if [ -z "${PELK_TEST_NO_BUILD:-}" ]; then
     trap '[ -z "$fuzz_pid" ] || kill -- -"$fuzz_pid" 2>/dev/null || true; rm -f "$fuzz_log"' EXIT
   fi
   bash "$here/tools/build.sh"
+  # A full disk stops a link half-way: say how much the build took and what is left.
+  echo "test: the build takes $(du -sh "$build" | cut -f1); $(df -h --output=avail "$build" | tail -n 1 | tr -d ' ') left on its disk"
 fi
 # The raw-print tests send jobs through a local CUPS scheduler.
 if ! pgrep -x cupsd >/dev/null 2>&1; then
