@@ -1,6 +1,7 @@
 // Two registers on one Firebird server: two processes of the project (pdv_terminal) add
 // to the same shared totals at the same instant, try after try, and every total must
 // come out as the sum of what each added, with no row made twice and no refusal shown.
+#include "support/Espera.h"
 #include "support/ServidorTeste.h"
 
 #include <QCoreApplication>
@@ -198,6 +199,60 @@ TEST_F(DoisCaixasTest, LongRunsOfNFeNumberDrawsAreNeitherRefusedNorRepeated)
     ASSERT_EQ(numeros.size(), 600);
     for (int i = 0; i < 600; ++i)
         ASSERT_EQ(numeros[i], i + 1) << "position " << i;
+}
+
+// A register whose draw keeps meeting the other register's draws on the counter's row is
+// waited for however many times that happens, and then gets the next number. In turn,
+// eight times: A draws and holds the row (its transaction still open); B's draw reads
+// the row - a trigger moves a sequence when it does, which the test sees at once - and
+// only then does A commit, so B's write meets a change committed after its read: a
+// conflict. B is held at the pause that follows (its clock's pauses are the test's),
+// and A draws again before B's next attempt. Eight conflicts, more than a bound of six
+// tries would take; then A leaves the row alone and B must draw, showing nothing.
+TEST_F(DoisCaixasTest, ADrawThatMeetsTheOtherRegistersDrawsAgainAndAgainGetsTheNextNumber)
+{
+    constexpr int kConflitos = 8;
+    Sql(QStringLiteral("delete from nfe_numeracao"));
+    Sql(QStringLiteral("insert into nfe_numeracao (idempresa, modelo, ambiente, numero) values "
+                       "(1, '55', 2, 0)"));
+    Sql(QStringLiteral("create sequence g_teste_leu_nfe"));
+    Sql(QStringLiteral("create trigger tg_teste_leu_nfe for nfe_numeracao before update as "
+                       "declare n bigint; begin n = gen_id(g_teste_leu_nfe, 1); end"));
+    const auto leituras = [] {
+        return Numero(QStringLiteral("select gen_id(g_teste_leu_nfe, 0) from rdb$database"));
+    };
+    ASSERT_TRUE(m_b->ParaNasPausas(true));
+
+    QList<int> numerosA;
+    QStringList mensagens;
+    QString resultadoB;
+    for (int conflito = 1; conflito <= kConflitos; ++conflito) {
+        SCOPED_TRACE(QStringLiteral("conflict %1").arg(conflito).toStdString());
+        const QString a = Comando(*m_a, QStringLiteral("nfe segura"));
+        ASSERT_TRUE(a.startsWith(QStringLiteral("ok "))) << a.toStdString();
+        numerosA << a.mid(3).toInt();
+        const double lidas = leituras();
+        if (conflito == 1) {
+            m_b->Envia(QStringLiteral("nfes 1"));
+            m_b->Entrega();
+        } else {
+            m_b->Segue();
+        }
+        ASSERT_TRUE(EsperaAte([&] { return leituras() > lidas; }))
+            << "register B's draw never read the counter's row";
+        ASSERT_EQ(Comando(*m_a, QStringLiteral("nfe solta")), QStringLiteral("ok"));
+        ASSERT_TRUE(m_b->Parou(mensagens, resultadoB))
+            << "register B did not wait to try again; it answered " << resultadoB.toStdString()
+            << " showing " << mensagens.join(u'|').toStdString();
+    }
+    m_b->Segue();
+    resultadoB = m_b->Resultado(mensagens);
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
+    // From 0, A drew 1 to 8, one committed before each of B's attempts; B's ninth
+    // attempt reads 8 and draws 9. No number twice, none skipped.
+    EXPECT_EQ(numerosA, QList<int>({ 1, 2, 3, 4, 5, 6, 7, 8 }));
+    EXPECT_EQ(resultadoB, QStringLiteral("ok 9"));
+    EXPECT_EQ(Numero(QStringLiteral("select numero from nfe_numeracao")), 9);
 }
 
 } // namespace

@@ -18,6 +18,12 @@
 //                                             unit of work, as n sale items one after
 //                                             another
 //   nfes <n>                                  draws n NF-e numbers (model 55, ambiente 2)
+//   nfe segura                                draws one in a transaction left open, as a
+//                                             unit that drew its number and goes on
+//                                             writing: the counter's row stays held;
+//                                             answers "R ok <number>"
+//   nfe solta                                 commits that transaction
+//   parapausas sim|nao                        holds it at each pause (ParaNasPausas)
 //   parasql [<text>]                          stops before the next statement holding
 //                                             the text (ParaAntesDoSql); none: disarms
 //   sai                                       ends
@@ -38,6 +44,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -77,6 +84,7 @@ int main(int argc, char** argv)
         TDmProdutos produtos;
         DmProdutos = &produtos;
         dm.PAFECF->gCaixa = QStringLiteral("001");
+        std::unique_ptr<TTransacaoTrabalho> aberta;
         TClientDataSet itens;
         itens.AddField(QStringLiteral("IDPRODUTO"), ftInteger);
         itens.AddField(QStringLiteral("QUANTIDADE"), ftFloat);
@@ -168,6 +176,25 @@ int main(int argc, char** argv)
                 Escreve(falhas == 0 ? QStringLiteral("R ok ") + numeros.join(u',')
                                     : QStringLiteral("R falhou %1").arg(falhas));
                 return;
+            } else if (comando == QStringLiteral("nfe") && partes.size() == 2
+                && partes[1] == QStringLiteral("segura") && !aberta) {
+                aberta = std::make_unique<TTransacaoTrabalho>();
+                int numero = 0;
+                try {
+                    numero = dm.RetornaNumNfe(QStringLiteral("55"), 2);
+                } catch (const std::exception&) {
+                    aberta.reset();
+                    Escreve(QStringLiteral("R falhou"));
+                    return;
+                }
+                Escreve(dialogos.mostrou ? QStringLiteral("R falhou")
+                                         : QStringLiteral("R ok %1").arg(numero));
+                return;
+            } else if (comando == QStringLiteral("nfe") && partes.size() == 2
+                && partes[1] == QStringLiteral("solta") && aberta) {
+                aberta->Commit();
+                aberta.reset();
+                ok = true;
             } else {
                 Escreve(QStringLiteral("R desconhecido"));
                 return;

@@ -68,6 +68,35 @@ void ParaNoComando(TECFVirtual& ecf, const QString& comando, int vez, const QStr
     };
 }
 
+namespace {
+
+// Tells the test this process is held and waits for its word to go on.
+void Parado()
+{
+    Escreve(QStringLiteral("P parado"));
+    std::string linha;
+    while (std::getline(std::cin, linha) && linha != "segue") { }
+}
+
+// The clock of ParaNasPausas: its pauses are the test's to end.
+class RelogioParado : public IClock {
+public:
+    explicit RelogioParado(IClock* anterior)
+        : m_anterior(anterior)
+    {
+    }
+    TDateTime Now() const override { return m_anterior->Now(); }
+    void Sleep(unsigned long) override { Parado(); }
+    IClock* Anterior() const { return m_anterior; }
+
+private:
+    IClock* m_anterior;
+};
+
+std::unique_ptr<RelogioParado> sRelogioParado;
+
+} // namespace
+
 void ParaAntesDoSql(const QString& trecho)
 {
     if (trecho.isEmpty()) {
@@ -78,10 +107,20 @@ void ParaAntesDoSql(const QString& trecho)
         if (!sql.contains(trecho, Qt::CaseInsensitive))
             return;
         SetSqlMonitor({});
-        Escreve(QStringLiteral("P parado"));
-        std::string linha;
-        while (std::getline(std::cin, linha) && linha != "segue") { }
+        Parado();
     });
+}
+
+void ParaNasPausas(bool sim)
+{
+    if (sRelogioParado) {
+        SetClock(sRelogioParado->Anterior());
+        sRelogioParado.reset();
+    }
+    if (sim) {
+        sRelogioParado = std::make_unique<RelogioParado>(Clock());
+        SetClock(sRelogioParado.get());
+    }
 }
 
 InicioTerminal::InicioTerminal(const QString& banco, const QString& pasta)
@@ -112,6 +151,11 @@ void LeComandos(const std::function<void(const QStringList& partes)>& executa)
             break;
         if (partes[0] == QStringLiteral("parasql")) {
             ParaAntesDoSql(texto.section(u' ', 1).trimmed());
+            Escreve(QStringLiteral("R ok"));
+            continue;
+        }
+        if (partes[0] == QStringLiteral("parapausas") && partes.size() == 2) {
+            ParaNasPausas(partes[1] == QStringLiteral("sim"));
             Escreve(QStringLiteral("R ok"));
             continue;
         }

@@ -39,6 +39,12 @@ void ParaNoComando(TECFVirtual& ecf, const QString& comando, int vez, const QStr
 // stop per arming; an empty `trecho` disarms. A test holds a terminal there, at a known step of its
 // unit of work, while another terminal runs.
 void ParaAntesDoSql(const QString& trecho);
+// From now on (`sim`) every pause the program takes through its clock - a unit of work
+// that met a conflict waiting before it runs again - writes "P parado" and reads lines
+// until "segue" instead of sleeping, so a test sees each pause and decides when the
+// next attempt starts; `false` puts the clock in use before back. The time of day still
+// comes from that clock.
+void ParaNasPausas(bool sim);
 
 // A child terminal's start: pt-BR formats, the executable's folder (`pasta`, or a new
 // temporary one when it is empty) and the connection to `banco` with the test user,
@@ -57,6 +63,7 @@ private:
 };
 
 // Reads the test's commands one line at a time until "sai" or the end of its input.
-// "parasql [<text>]" arms the statement stop (ParaAntesDoSql) and answers "R ok"; every
-// other line that is not blank goes to `executa` split at its blanks, which answers it.
+// "parasql [<text>]" arms the statement stop (ParaAntesDoSql) and "parapausas sim|nao"
+// the stop at each pause (ParaNasPausas), both answering "R ok"; every other line that
+// is not blank goes to `executa` split at its blanks, which answers it.
 void LeComandos(const std::function<void(const QStringList& partes)>& executa);

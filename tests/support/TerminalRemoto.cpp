@@ -83,6 +83,14 @@ bool TerminalRemoto::ParaAntesDe(const QString& trecho)
     return Resultado(mensagens) == QStringLiteral("ok") && mensagens.isEmpty();
 }
 
+bool TerminalRemoto::ParaNasPausas(bool sim)
+{
+    Envia(sim ? QStringLiteral("parapausas sim") : QStringLiteral("parapausas nao"));
+    Entrega();
+    QStringList mensagens;
+    return Resultado(mensagens) == QStringLiteral("ok") && mensagens.isEmpty();
+}
+
 void TerminalRemoto::Segue()
 {
     Envia(QStringLiteral("segue"));

@@ -40,6 +40,10 @@ public:
     // before its next statement whose text holds `trecho`; an empty one disarms it.
     // True once it took the order.
     bool ParaAntesDe(const QString& trecho);
+    // Arms (`sim`) or disarms the stop at each pause of the terminal (command
+    // "parapausas", see ParaNasPausas): every pause it would sleep it is held instead,
+    // as at a statement stop. True once it took the order.
+    bool ParaNasPausas(bool sim);
     // As Resultado, ending also where the terminal stopped: true when it stopped
     // ("P parado"), false with `resultado` when its command ended.
     bool Parou(QStringList& mensagens, QString& resultado);
