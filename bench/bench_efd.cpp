@@ -5,6 +5,9 @@
 // lines, the process's peak resident memory while the file is made (after the floor,
 // the heap trimmed first) and how far that peak rose above the resident size before it;
 // the file's MD5 goes to stderr, so two builds can be shown to write the same file.
+// The embedded engine runs in this process and its pool (its page cache most of all)
+// grows with the database it reads: the engine's figures before and after the file
+// (AmbienteBench.h) and the rise less the engine's tell our own memory from the engine's.
 #include "AnoDeLojaNotas.h"
 #include "data/uLibrary.h"
 #include "rtl/SysUtils.h"
@@ -12,6 +15,7 @@
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_EFD.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -108,14 +112,25 @@ void BM_ArquivoEFD(benchmark::State& state)
     TAmbiente& amb = Ambiente();
     const int perfil = int(state.range(0));
     qint64 linhas = 0;
+    const TMemoriaDoMotor motorAntes = MemoriaDoMotor(amb.Conexao());
     const TPicoDeMemoria memoria;
     for (auto _ : state)
         linhas = amb.Gera(perfil);
+    const double pico = memoria.PicoMB();
+    const double acima = memoria.AcimaMB();
     if (linhas == 0)
         state.SkipWithError("the file has no line");
     state.counters["lines"] = double(linhas);
-    state.counters["peak_MB"] = memoria.PicoMB();
-    state.counters["growth_MB"] = memoria.AcimaMB();
+    state.counters["peak_MB"] = pico;
+    state.counters["growth_MB"] = acima;
+    // The most the engine's pool rose above what it held before (an upper bound of its
+    // part of the rise: its own high-water mark need not fall on the process's peak).
+    const TMemoriaDoMotor motor = MemoriaDoMotor(amb.Conexao());
+    state.counters["engine_start_MB"] = motorAntes.alocadoMB;
+    state.counters["engine_max_MB"] = motor.maximoMB;
+    state.counters["engine_cache_MB"] = motor.cacheMB;
+    state.counters["growth_less_engine_MB"]
+        = acima - std::max(0.0, motor.maximoMB - motorAntes.alocadoMB);
     std::fprintf(stderr, "profile %c: %lld lines, md5 %s\n", "AB"[perfil], (long long)linhas,
         amb.MD5().constData());
 }

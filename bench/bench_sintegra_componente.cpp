@@ -9,7 +9,10 @@
 // Memory (TPicoDeMemoria, bench/support/AmbienteBench.h): BM_Lista60I lists 1,000,000
 // 60I records alone in a component and reports the peak above the resident size it
 // started from; BM_ArquivoComponente reports the process's peak during its first
-// generation (peak_MB) and the part of it above the start (peak_growth_MB).
+// generation (peak_MB) and the part of it above the start (peak_growth_MB), and for the
+// second the resident size it starts from (second_start_MB), the heap then still in use
+// (second_heap_held_MB: the first's records, which the component keeps until the next
+// LimparRegistros) and its peak (second_peak_MB).
 // BM_ArquivoDoComponente times the component's writer alone, over a year of records
 // listed in memory. PELK_ANO_CUPONS makes the year smaller (AnoDeLoja.h),
 // PELK_BENCH_ARQUIVOS keeps the file.
@@ -25,6 +28,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <iterator>
+#include <malloc.h>
 #include <optional>
 
 namespace {
@@ -89,8 +93,16 @@ void BM_ArquivoComponente(benchmark::State& state)
     double pico = -1;
     const TMemoriaDoMotor motorAntes = MemoriaDoMotor(amb.Conexao());
     double acima = 0;
+    int geracao = 0;
+    double segundaInicio = 0;
+    double segundaHeap = 0;
+    double segundaPico = 0;
     for (auto _ : state) {
         const TPicoDeMemoria memoria;
+        if (++geracao == 2) {
+            segundaInicio = memoria.PicoMB();
+            segundaHeap = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+        }
         s->LimparRegistros();
         s->SetNomeArquivo(amb.Arquivo());
         dm.GerarRegistro10(
@@ -112,7 +124,8 @@ void BM_ArquivoComponente(benchmark::State& state)
         if (pico < 0) {
             pico = memoria.PicoMB();
             acima = memoria.AcimaMB();
-        }
+        } else if (geracao == 2)
+            segundaPico = memoria.PicoMB();
     }
     s->LimparRegistros();
     if (registros60I == 0 || QFile(amb.Arquivo()).size() == 0)
@@ -124,6 +137,11 @@ void BM_ArquivoComponente(benchmark::State& state)
     ContaMemoriaDoMotor(state, amb.Conexao());
     state.counters["peak_MB"] = pico;
     state.counters["peak_growth_MB"] = acima;
+    if (geracao >= 2) {
+        state.counters["second_start_MB"] = segundaInicio;
+        state.counters["second_heap_held_MB"] = segundaHeap;
+        state.counters["second_peak_MB"] = segundaPico;
+    }
     GuardaArquivo(amb.Arquivo(), QStringLiteral("sintegra_componente.txt"));
 }
 

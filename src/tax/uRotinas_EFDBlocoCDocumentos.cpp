@@ -120,6 +120,94 @@ struct TCuponsDaImpressora {
     }
 };
 
+// The products of a printer's coupons per day, CST and rate, for the C425 lines of its
+// reductions, from `produtos` (grouped by day, CST, rate, product and unit). They are read
+// for a run of consecutive reduction days at a time (a read per day paid its fixed cost on
+// every day of the year), the run ending before its reductions' COO ranges pass
+// kCOOsPorLeitura numbers: what is held then stays the same for a small store and a busy
+// one, where a calendar month held every product of every day of a busy month. The rows
+// go straight into the map, not kept by the query besides.
+class TProdutosDaImpressora {
+public:
+    static constexpr qint64 kCOOsPorLeitura = 2000;
+
+    struct Produto {
+        int produto;
+        QString unidade;
+        double quantidade, valor, pis, cofins;
+    };
+    using TDoDia = QHash<QPair<QString, double>, std::vector<Produto>>;
+
+    // `faixas`: the first and last COO of each reduction, in order, as `dias` their days.
+    TProdutosDaImpressora(TSQLQuery& produtos, int empresa, const QString& serie,
+        const std::vector<QPair<int, int>>& faixas)
+        : produtos(produtos)
+        , empresa(empresa)
+        , serie(serie)
+        , faixas(faixas)
+    {
+    }
+
+    std::vector<double> dias;
+
+    // The products of reduction r's day.
+    const TDoDia& DoDia(size_t r)
+    {
+        static const TDoDia nenhum;
+        const double dia = dias[r];
+        if (!aberta || dia < lidoInicio || dia > lidoFim)
+            Le(r);
+        const auto doDia = lidos.constFind(dia);
+        return doDia == lidos.cend() ? nenhum : *doDia;
+    }
+
+private:
+    TSQLQuery& produtos;
+    int empresa;
+    QString serie;
+    const std::vector<QPair<int, int>>& faixas;
+    // The read run of days, by the orders' delivery stamp: a day matches the stamp of its
+    // midnight, as "data_entrega = day" does.
+    QHash<double, TDoDia> lidos;
+    bool aberta = false;
+    double lidoInicio = 0;
+    double lidoFim = 0;
+
+    static qint64 COOs(const QPair<int, int>& faixa)
+    {
+        return faixa.second < faixa.first ? 0 : qint64(faixa.second) - faixa.first + 1;
+    }
+
+    void Le(size_t r)
+    {
+        double fim = dias[r];
+        qint64 coos = COOs(faixas[r]);
+        for (size_t seguinte = r + 1; seguinte < dias.size(); ++seguinte) {
+            coos += COOs(faixas[seguinte]);
+            if (coos > kCOOsPorLeitura)
+                break;
+            fim = dias[seguinte];
+        }
+        lidos.clear();
+        produtos.Close();
+        produtos.ParamByName(QStringLiteral("pInicio"))->SetAsDate(TDateTime(dias[r]));
+        produtos.ParamByName(QStringLiteral("pFim"))->SetAsDate(TDateTime(fim));
+        produtos.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(empresa);
+        produtos.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
+        produtos.ForEachRow([this]() {
+            lidos[Data(&produtos, "data_entrega").Value()]
+                 [{ Texto(&produtos, "cst"), Numero(&produtos, "aliq_icms") }]
+                     .push_back({ Inteiro(&produtos, "idproduto"), Texto(&produtos, "unidade"),
+                         Numero(&produtos, "quantidade"), Numero(&produtos, "valor_total"),
+                         Numero(&produtos, "valor_pis"), Numero(&produtos, "valor_cofins") });
+            return true;
+        });
+        aberta = true;
+        lidoInicio = dias[r];
+        lidoFim = fim;
+    }
+};
+
 } // namespace
 
 bool TSPED_EFD::PossuiItemTributado(int pPedido)
@@ -509,8 +597,7 @@ void TSPED_EFD::ImpressorasFiscais(
     // The day's coupon items of the printer per CST, rate and product, for every
     // totalizer of the day: only the printer's own coupons, or a store with two printers
     // would list each day's products under both.
-    // They are read a month at a time, grouped by day too: one query per day paid its
-    // fixed cost on every day of the year, for each printer.
+    // They are read a run of days at a time, grouped by day too (TProdutosDaImpressora).
     TSQLQuery produtos;
     produtos.SetSQLConnection(gConexao);
     produtos.SQL()
@@ -518,7 +605,7 @@ void TSPED_EFD::ImpressorasFiscais(
         << QStringLiteral("i.unidade, sum(i.quantidade) as quantidade,")
         << QStringLiteral("sum(i.valor_total) as valor_total, sum(i.valor_pis) as valor_pis,")
         << QStringLiteral("sum(i.valor_cofins) as valor_cofins")
-        // Led by the month's orders: the items joined to them, not read whole.
+        // Led by the run's orders: the items joined to them, not read whole.
         << QStringLiteral("from pedido p left join pedido_itens i on i.idpedido = p.id")
         << QStringLiteral("where p.data_entrega between :pInicio and :pFim")
         << QStringLiteral("and p.cancelado = 'N'")
@@ -528,45 +615,6 @@ void TSPED_EFD::ImpressorasFiscais(
         << QStringLiteral("and i.cst is not null and i.aliq_icms is not null")
         << QStringLiteral("group by p.data_entrega, i.cst, i.aliq_icms, i.idproduto, i.unidade")
         << QStringLiteral("order by p.data_entrega, i.cst, i.aliq_icms, i.idproduto, i.unidade");
-    struct ProdutoDia {
-        int produto;
-        QString unidade;
-        double quantidade, valor, pis, cofins;
-    };
-    using TProdutosDoDia = QHash<QPair<QString, double>, std::vector<ProdutoDia>>;
-    // The month read, by the orders' delivery stamp: a day matches the stamp of its
-    // midnight, as "data_entrega = day" does.
-    QHash<double, TProdutosDoDia> produtosDoMes;
-    QDate mesLido;
-    QString serieLida;
-    const TProdutosDoDia nenhum;
-    const auto produtosDoDia = [&](TDateTime dia, const QString& serie) -> const TProdutosDoDia& {
-        const QDate data = TDateTime(dia.DatePart()).ToQDate();
-        const QDate mes(data.year(), data.month(), 1);
-        if (mes != mesLido || serie != serieLida) {
-            produtosDoMes.clear();
-            produtos.Close();
-            produtos.ParamByName(QStringLiteral("pInicio"))->SetAsDate(TDateTime::FromDate(mes));
-            produtos.ParamByName(QStringLiteral("pFim"))
-                ->SetAsDate(TDateTime::FromDate(mes.addMonths(1).addDays(-1)));
-            produtos.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
-            produtos.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
-            produtos.Open();
-            for (; !produtos.Eof(); produtos.Next())
-                produtosDoMes[Data(&produtos, "data_entrega").Value()]
-                             [{ Texto(&produtos, "cst"), Numero(&produtos, "aliq_icms") }]
-                                 .push_back({ Inteiro(&produtos, "idproduto"),
-                                     Texto(&produtos, "unidade"), Numero(&produtos, "quantidade"),
-                                     Numero(&produtos, "valor_total"),
-                                     Numero(&produtos, "valor_pis"),
-                                     Numero(&produtos, "valor_cofins") });
-            produtos.Close();
-            mesLido = mes;
-            serieLida = serie;
-        }
-        const auto doDia = produtosDoMes.constFind(dia.DatePart());
-        return doDia == produtosDoMes.cend() ? nenhum : *doDia;
-    };
     // The printer's coupons of the reduction; a COO only names a coupon together with
     // the printer that issued it.
     // Each coupon comes with its items of a taxed rate, cancelled ones too: they tell
@@ -592,6 +640,8 @@ void TSPED_EFD::ImpressorasFiscais(
     for (impressoras.First(); !impressoras.Eof(); impressoras.Next()) {
         const QString serie = Texto(&impressoras, "seriaecf");
         TCuponsDaImpressora cuponsDaImpressora { cupons, serie, {} };
+        TProdutosDaImpressora produtosDaImpressora(
+            produtos, pEmpresa, serie, cuponsDaImpressora.faixas);
         TRegistroC400* c400 = bloco->RegistroC400New();
         c400->COD_MOD = QStringLiteral("2D");
         c400->ECF_MOD = QStringLiteral("ECF");
@@ -604,9 +654,11 @@ void TSPED_EFD::ImpressorasFiscais(
         reducoes.ParamByName(QStringLiteral("pDataf"))->SetAsDate(Dataf);
         reducoes.ParamByName(QStringLiteral("pEmpresa"))->SetAsInteger(pEmpresa);
         reducoes.Open();
-        for (reducoes.First(); !reducoes.Eof(); reducoes.Next())
+        for (reducoes.First(); !reducoes.Eof(); reducoes.Next()) {
             cuponsDaImpressora.faixas.push_back(
                 { Inteiro(&reducoes, "coo_inicial"), Inteiro(&reducoes, "coo_final") });
+            produtosDaImpressora.dias.push_back(Data(&reducoes, "data_movimento").DatePart());
+        }
         totalizadores.Close();
         totalizadores.ParamByName(QStringLiteral("pSerie"))->SetAsString(serie);
         totalizadores.ParamByName(QStringLiteral("pDatai"))->SetAsDate(Datai);
@@ -686,10 +738,11 @@ void TSPED_EFD::ImpressorasFiscais(
                 c420->NR_TOT = nrTot;
 
                 if (pPerfil == 1 && !cstItem.isEmpty()) {
-                    const TProdutosDoDia& doDia = produtosDoDia(dia, serie);
+                    const TProdutosDaImpressora::TDoDia& doDia
+                        = produtosDaImpressora.DoDia(reducao);
                     const auto linhas = doDia.constFind({ cstItem, aliquota });
                     if (linhas != doDia.constEnd())
-                        for (const ProdutoDia& pd : *linhas) {
+                        for (const TProdutosDaImpressora::Produto& pd : *linhas) {
                             TRegistroC425* c425 = bloco->RegistroC425New();
                             c425->COD_ITEM = QString::number(pd.produto);
                             c425->QTD = pd.quantidade;

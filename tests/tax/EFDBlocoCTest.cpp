@@ -935,6 +935,110 @@ TEST_F(EFDBlocoC, ProfileBGivesEachDayOnlyTheProductsSoldThatDay)
     }
 }
 
+// A printer's products are read for a run of days at a time, the run cut by the coupons its
+// reductions hold: a quiet day and a day of thousands of coupons side by side, two
+// reductions on one day, and a day of sales without a reduction. Each reduction lists the
+// products of its own day, whichever read brought them.
+TEST_F(EFDBlocoC, ProfileBGivesEachDayItsProductsHoweverManyCouponsTheDaysHold)
+{
+    Connection()->ExecuteDirect(
+        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                       "(9101, 'PRATO FEITO', 'UN', '21069090')"));
+    Connection()->ExecuteDirect(
+        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                       "(9102, 'REFRIGERANTE', 'LT', '22021000')"));
+    const struct {
+        int id;
+        const char* dia;
+        int cooInicial, cooFinal;
+    } reducoes[] = {
+        { 1, "2024-03-04", 1, 1 },
+        { 2, "2024-03-05", 2, 3000 },
+        { 3, "2024-03-05", 3001, 3001 },
+        { 4, "2024-03-06", 3002, 3003 },
+        { 5, "2024-03-07", 3004, 3004 },
+        { 6, "2024-03-20", 3005, 9000 },
+        { 7, "2024-03-21", 9001, 9001 },
+    };
+    for (const auto& r : reducoes) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into registro60m (id, data_movimento, seriaecf, caixa, "
+                           "contador_reinicio, contador_reducao, coo_inicial, coo_final, "
+                           "venda_bruta, grande_total, idempresa) values (%1, '%2', 'ECF-C', "
+                           "'003', 1, %1, %3, %4, 0, 0, 1)")
+                .arg(r.id)
+                .arg(QLatin1String(r.dia))
+                .arg(r.cooInicial)
+                .arg(r.cooFinal));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, "
+                           "totalizador) values (%1, %1, '1800', 1)")
+                .arg(r.id));
+    }
+    // One coupon per item, each in its day's COO range; the 19th has sales but no reduction.
+    const struct {
+        int id;
+        const char* dia;
+        int coo;
+        int produto;
+        int valor;
+    } itens[] = {
+        { 701, "2024-03-04", 1, 9101, 11 },
+        { 702, "2024-03-05", 2, 9101, 12 },
+        { 703, "2024-03-05", 2999, 9102, 13 },
+        { 704, "2024-03-06", 3002, 9102, 14 },
+        { 705, "2024-03-07", 3004, 9101, 15 },
+        { 706, "2024-03-19", 3004, 9102, 16 },
+        { 707, "2024-03-20", 3005, 9102, 17 },
+        { 708, "2024-03-20", 8999, 9102, 18 },
+        { 709, "2024-03-21", 9001, 9101, 19 },
+    };
+    for (const auto& i : itens) {
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
+                           "idempresa, data_entrega, coo, ccf, numserieecf, cancelado, "
+                           "valor_total) values (%1, 1, 1, 1, 1, '%2', %3, %3, 'ECF-C', 'N', %4)")
+                .arg(i.id)
+                .arg(QLatin1String(i.dia))
+                .arg(i.coo)
+                .arg(i.valor));
+        Connection()->ExecuteDirect(
+            QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, "
+                           "valor_total, cst, cfop, aliq_icms, cancelado, unidade) values (%1, "
+                           "%1, %2, 1, %3, '000', '5102', 18, 'N', 'UN')")
+                .arg(i.id)
+                .arg(i.produto)
+                .arg(i.valor));
+    }
+    Gera(false, false, 1);
+
+    // Per reduction, its day's items summed per product: the 5th twice (12 of 9101 and 13
+    // of 9102), the 20th 17 + 18 = 35 of 9102; the 19th's 16 nowhere.
+    const QStringList esperados[] = {
+        { QStringLiteral("9101=11") },
+        { QStringLiteral("9101=12"), QStringLiteral("9102=13") },
+        { QStringLiteral("9101=12"), QStringLiteral("9102=13") },
+        { QStringLiteral("9102=14") },
+        { QStringLiteral("9101=15") },
+        { QStringLiteral("9102=35") },
+        { QStringLiteral("9101=19") },
+    };
+    const TRegistroC400* c = Impressora(Topo<TRegistroC400>(), "ECF-C");
+    ASSERT_NE(c, nullptr);
+    const auto c405 = Filhos<TRegistroC405>(c);
+    ASSERT_EQ(c405.size(), int(std::size(esperados)));
+    for (int r = 0; r < c405.size(); ++r) {
+        SCOPED_TRACE(reducoes[r].id);
+        EXPECT_EQ(c405[r]->CRZ, reducoes[r].id);
+        const auto totalizadores = Filhos<TRegistroC420>(c405[r]);
+        ASSERT_EQ(totalizadores.size(), 1);
+        QStringList produtos;
+        for (const TRegistroC425* p : Filhos<TRegistroC425>(totalizadores[0]))
+            produtos << p->COD_ITEM + QLatin1Char('=') + QString::number(p->VL_ITEM.ToDouble());
+        EXPECT_EQ(produtos, esperados[r]);
+    }
+}
+
 TEST_F(EFDBlocoC, AnotherProfileGetsOnlyReductionsAndTotalizers)
 {
     Carrega("documentos.sql");
