@@ -233,6 +233,22 @@ TField* Campo(TDataSet* ds, const char* nome)
     return ds->FieldByName(QLatin1String(nome));
 }
 
+// A pending order is sold on this register's fiscal printer, and taken for it under the
+// printer's serial. A register with no printer active (one that issues NFC-e may have
+// none) cannot sell it: were it to take the order, its claim would carry no serial and
+// look free to every other register, and the sale it cannot finish would give the order
+// back over the coupon another register printed for it meanwhile. It takes none, and
+// says why.
+bool TemImpressoraParaCupom()
+{
+    if (DmAcBr->ACBrECF1->Ativo())
+        return true;
+    MessageDlg(QStringLiteral("Não há impressora fiscal ativa neste caixa: os pedidos "
+                              "pendentes não podem ser emitidos em cupom fiscal."),
+        TMsgDlgType::mtWarning, mbOK);
+    return false;
+}
+
 } // namespace
 
 bool TDmTrevolo::AbrePedidoPendente(int pIDPedido)
@@ -242,9 +258,9 @@ bool TDmTrevolo::AbrePedidoPendente(int pIDPedido)
     // taken for this register and printer under the row's lock, and only while it has
     // no coupon and no other register has taken it; the other register then passes it
     // over. One this register took before (a run that died before its coupon) is taken
-    // again; giving it back (DevolvePedidoPendente) frees it for any register.
-    TACBrECF& ecf = *DmAcBr->ACBrECF1;
-    const QString serie = gEmiteNFCe != 0 && !ecf.Ativo() ? QString() : ecf.NumSerie();
+    // again; giving it back (DevolvePedidoPendente) frees it for any register. Only a
+    // register with its printer active comes here (TemImpressoraParaCupom).
+    const QString serie = DmAcBr->ACBrECF1->NumSerie();
     bool tomado = false;
     const bool executou = ExecutaUnidade([&] {
         TSQLQuery toma;
@@ -373,6 +389,8 @@ bool TDmTrevolo::LocalizaCancelaPrevendaPendente(TDateTime pData)
         if (Campo(abertas, "DATA_PEDIDO")->AsDateTime().Value() <= pData.Value())
             ids << Campo(abertas, "ID")->AsInteger();
     for (const int idPedido : ids) {
+        if (!TemImpressoraParaCupom())
+            return false;
         if (!AbrePedidoPendente(idPedido))
             continue;
         // One not confirmed is not sold here: it goes back for any register.
@@ -436,6 +454,8 @@ bool TDmTrevolo::EmiteNFePendenteAutomatica(int pIDPedido)
                 }))
             return false;
 
+        if (!TemImpressoraParaCupom())
+            return false;
         // Nothing to issue for an order that is gone, cancelled or already has its coupon.
         if (!AbrePedidoPendente(pIDPedido))
             return true;

@@ -744,6 +744,122 @@ INSTANTIATE_TEST_SUITE_P(Fluxos, DoisCaixasPendentes,
         return std::string(info.param.nome);
     });
 
+// A register that issues NFC-e with no fiscal printer active (001) is asked to sell the
+// pending orders, and so is another register (002), with a printer of its own or of the
+// same kind. The register without a printer takes no order: had it taken one, it would be
+// held right after, as it reads the order's items, while 002 runs the same flow, and then
+// go on. It says why it sold nothing. 002 with a printer sells each order once, under its
+// own register and printer, and a second run of 002 finds nothing left to sell; two
+// registers without a printer leave the orders as they were.
+struct CasoSemImpressora {
+    const char* nome;
+    bool prevendas; // the two pre-sales, else the pending order 3001
+    const char* comando;
+    bool outroComImpressora;
+    // The totals (cents) of the coupons 002's printer closed.
+    QStringList cupons2;
+    // Each order afterwards: id, register, printer serial, cancelled, confirmed.
+    QStringList pedidos;
+};
+
+std::ostream& operator<<(std::ostream& os, const CasoSemImpressora& c)
+{
+    return os << c.nome;
+}
+
+class DoisCaixasSemImpressora : public Interrompido,
+                                public ::testing::WithParamInterface<CasoSemImpressora> { };
+
+TEST_P(DoisCaixasSemImpressora, ARegisterWithoutAPrinterTakesNoOrder)
+{
+    const QString semImpressora
+        = QStringLiteral("Não há impressora fiscal ativa neste caixa: os pedidos pendentes não "
+                         "podem ser emitidos em cupom fiscal.");
+    const CasoSemImpressora& caso = GetParam();
+    const QString comando = QLatin1String(caso.comando);
+    if (caso.prevendas)
+        PreVendas();
+    else
+        PedidoPendente();
+    QTemporaryDir pasta2;
+    ASSERT_TRUE(pasta2.isValid());
+    auto caixa2 = ServidorTeste::Terminal(QStringLiteral(PELK_MESAS_TERMINAL), { pasta2.path() });
+    ASSERT_TRUE(caixa2);
+    ASSERT_EQ(
+        Comando(*caixa2, QStringLiteral("instala %1 002").arg(kSerie2)), QStringLiteral("ok"));
+    if (!caso.outroComImpressora) {
+        ASSERT_EQ(Comando(*caixa2, QStringLiteral("nfce")), QStringLiteral("ok"));
+    }
+    auto caixa1 = Terminal();
+    ASSERT_TRUE(caixa1);
+    ASSERT_EQ(Comando(*caixa1, QStringLiteral("nfce")), QStringLiteral("ok"));
+
+    ASSERT_TRUE(caixa1->ParaAntesDe(QStringLiteral("pedido_itens")));
+    caixa1->Envia(comando);
+    caixa1->Entrega();
+    QStringList mensagens1;
+    QString resultado1;
+    const bool tomou = caixa1->Parou(mensagens1, resultado1);
+    EXPECT_FALSE(tomou) << "the register without a printer took an order";
+    if (!tomou) {
+        ASSERT_TRUE(caixa1->ParaAntesDe(QString()));
+    }
+    const QString resultado2 = Comando(*caixa2, comando);
+    const QStringList mensagens2 = m_mensagens;
+    if (tomou) {
+        caixa1->Segue();
+        resultado1 = caixa1->Resultado(mensagens1);
+    }
+
+    EXPECT_EQ(resultado1, QStringLiteral("falhou"));
+    EXPECT_EQ(mensagens1, QStringList { semImpressora });
+    if (caso.outroComImpressora) {
+        EXPECT_EQ(resultado2, QStringLiteral("ok")) << mensagens2.join(u'\n').toStdString();
+        EXPECT_EQ(mensagens2, QStringList());
+        EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido where coalesce(coo, 0) = 0")),
+            QStringList { QStringLiteral("0") })
+            << "an order sold on 002's printer does not name its coupon";
+        // Nothing is left to sell: a second run prints no other coupon.
+        EXPECT_EQ(Comando(*caixa2, comando), QStringLiteral("ok"))
+            << m_mensagens.join(u'\n').toStdString();
+    } else {
+        EXPECT_EQ(resultado2, QStringLiteral("falhou"));
+        EXPECT_EQ(mensagens2, QStringList { semImpressora });
+    }
+    EXPECT_EQ(Linhas(QStringLiteral("select id, caixa, numserieecf, cancelado, confirmada from "
+                                    "pedido order by id")),
+        caso.pedidos);
+
+    const auto fechados = [](const QString& pasta) {
+        TECFVirtual ecf(pasta + QStringLiteral("/ECFVirtual.ini"));
+        VerificaInvarianteCupons(ecf);
+        QStringList totais;
+        for (const TCupomJornal& c : CuponsDoJornal(ecf))
+            if (c.Fechado)
+                totais << QString::number(c.Total);
+        return totais;
+    };
+    EXPECT_EQ(fechados(m_pasta->path()), QStringList());
+    EXPECT_EQ(fechados(pasta2.path()), caso.cupons2);
+}
+
+// Pre-sales 3001 (10,00) and 3002 (27,00) are printed and cancelled on 002's printer; the
+// pending order 3001 (10,00) is sold there, confirmed. Without a printer on either
+// register the orders keep no register and no serial (as the set-up wrote them).
+INSTANTIATE_TEST_SUITE_P(Fluxos, DoisCaixasSemImpressora,
+    ::testing::Values(CasoSemImpressora { "pre_sales_other_with_printer", true, "prevenda", true,
+                          { QStringLiteral("1000"), QStringLiteral("2700") },
+                          { QStringLiteral("3001|002|") + kSerie2 + QStringLiteral("|S|S"),
+                              QStringLiteral("3002|002|") + kSerie2 + QStringLiteral("|S|S") } },
+        CasoSemImpressora { "pending_order_other_with_printer", false, "emite 3001", true,
+            { QStringLiteral("1000") },
+            { QStringLiteral("3001|002|") + kSerie2 + QStringLiteral("|N|S") } },
+        CasoSemImpressora { "pending_order_neither_with_printer", false, "emite 3001", false, {},
+            { QStringLiteral("3001|||N|S") } }),
+    [](const ::testing::TestParamInfo<CasoSemImpressora>& info) {
+        return std::string(info.param.nome);
+    });
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

@@ -12,6 +12,8 @@
 //   instala <serial> [<point of sale>]          a new virtual fiscal printer (two rates,
 //                                               18% and 7%) and the register's settings,
 //                                               of point of sale 001 unless another is given
+//   nfce                                        from now on the register issues NFC-e
+//                                               and has no fiscal printer active
 //   fecha                                       closes the open tables into coupons
 //   reducao                                     the Z reduction, stored in the database
 //   prevenda                                    prints and cancels every pending pre-sale
@@ -211,6 +213,11 @@ int main(int argc, char** argv)
                             : QStringLiteral("ausente")));
             } else if (comando == QStringLiteral("instala")) {
                 registradora().Instala(partes.value(1), partes.value(2, QStringLiteral("001")));
+                Escreve(QStringLiteral("R ok"));
+            } else if (comando == QStringLiteral("nfce")) {
+                registradora();
+                gEmiteNFCe = 1;
+                DmAcBr->ACBrECF1->Desativar();
                 Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("mata")) {
                 registradora().Mata(

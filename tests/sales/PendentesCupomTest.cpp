@@ -446,6 +446,39 @@ TEST_F(PendentesCupomTest, NothingToIssueIsNoFailure)
         QStringList { QStringLiteral("41|N") });
 }
 
+// A register that issues NFC-e with no fiscal printer active cannot print a pending
+// order's coupon: it takes no order, leaves each as it was and says why; with nothing
+// pending, its day-end run has nothing to say.
+TEST_F(PendentesCupomTest, RegisterWithoutAPrinterTakesNoOrder)
+{
+    const QString aviso
+        = QStringLiteral("Não há impressora fiscal ativa neste caixa: os pedidos pendentes não "
+                         "podem ser emitidos em cupom fiscal.");
+    gEmiteNFCe = 1;
+    Ecf().Desativar();
+    {
+        ScriptedDialogs dialogos;
+        EXPECT_TRUE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia));
+    }
+
+    PreVenda(kDia, QStringLiteral("0000000007"), { { 1, false } });
+    const int pedido = Pedido(kClassVenda, kDia, QString(), { { 1, false } });
+    const QString colunas = QStringLiteral(
+        "select id, coo, caixa, numserieecf, dav, data_entrega, confirmada, cancelado from pedido "
+        "order by id");
+    const QStringList antes = Linhas(colunas);
+    {
+        ScriptedDialogs dialogos;
+        dialogos.ExpectMessage(aviso, TMsgDlgType::mtWarning);
+        EXPECT_FALSE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia));
+        EXPECT_FALSE(DmTrevolo->xSolucaoPendentes);
+        dialogos.VerifyAndClear();
+        dialogos.ExpectMessage(aviso, TMsgDlgType::mtWarning);
+        EXPECT_FALSE(DmTrevolo->EmiteNFePendenteAutomatica(pedido));
+    }
+    EXPECT_EQ(Linhas(colunas), antes);
+}
+
 // The bar code an item was sold under may have passed to another product since: the
 // coupon names the item's own product.
 TEST_F(PendentesCupomTest, ItemIsSoldAsItsOwnProduct)
