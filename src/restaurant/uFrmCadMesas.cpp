@@ -36,13 +36,13 @@ void TFrmCadMesas::ActConfirmarExecute(TAction* sender)
         TFrmCadPadrao::ActConfirmarExecute(sender);
         return;
     }
-    // The board and the transfer find a table by its number: a second table with
-    // the same number would be taken for the first.
     // What is typed in the boxes goes to the row now, as the post would take it.
     EdtNumeroMesa->DataLink()->UpdateRecord();
     EdtDescricao->DataLink()->UpdateRecord();
     const QString numero = mesas->FieldByName(QStringLiteral("NUMERO_MESA"))->AsString().trimmed();
     const int id = mesas->FieldByName(QStringLiteral("ID"))->AsInteger();
+    // The board and the transfer find a table by its number: a second table with
+    // the same number would be taken for the first.
     if (!numero.isEmpty() && OutraMesaComNumero(numero, id) > 0) {
         RecusaNumero(numero);
         return;

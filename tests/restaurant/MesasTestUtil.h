@@ -12,11 +12,22 @@ protected:
         Sql(QStringLiteral("delete from mesas_itens"));
         Sql(QStringLiteral("delete from mesas_abertas"));
         Sql(QStringLiteral("delete from mesas"));
+        // Every test starts with the key of the table numbers, also after one that worked
+        // on a database of before it (SemChaveDosNumeros).
+        Sql(QStringLiteral(
+            "execute block as begin if (not exists(select 1 from rdb$indices where "
+            "rdb$index_name = 'UQ_MESAS_NUMERO')) then execute statement 'create unique index "
+            "UQ_MESAS_NUMERO on mesas computed by (nullif(upper(trim(numero_mesa)), ''''))'; "
+            "end"));
         // New rows get ids far from the small ones the tests write by hand.
         Gerador("MESAS_ID", 1000);
         Gerador("MESAS_ABERTAS_ID", 1000);
         Gerador("MESAS_ITENS_ID", 1000);
     }
+
+    // A database of before the key of the table numbers, where two tables may share a
+    // number (the update leaves such tables for the restaurant to renumber).
+    void SemChaveDosNumeros() { Sql(QStringLiteral("drop index UQ_MESAS_NUMERO")); }
 
     // A text as an SQL literal's content.
     static QString Aspas(QString texto) { return texto.replace(u'\'', QStringLiteral("''")); }
