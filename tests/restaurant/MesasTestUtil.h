@@ -12,13 +12,13 @@ protected:
         Sql(QStringLiteral("delete from mesas_itens"));
         Sql(QStringLiteral("delete from mesas_abertas"));
         Sql(QStringLiteral("delete from mesas"));
-        // Every test starts with the key of the table numbers, also after one that worked
-        // on a database of before it (SemChaveDosNumeros).
-        Sql(QStringLiteral(
-            "execute block as begin if (not exists(select 1 from rdb$indices where "
-            "rdb$index_name = 'UQ_MESAS_NUMERO')) then execute statement 'create unique index "
-            "UQ_MESAS_NUMERO on mesas computed by (nullif(upper(trim(numero_mesa)), ''''))'; "
-            "end"));
+        // The key of the table numbers comes back after a test that worked on a database
+        // of before it (only then: a test never makes the key the schema should have made).
+        if (s_semChaveDosNumeros) {
+            Sql(QStringLiteral("create unique index UQ_MESAS_NUMERO on mesas computed by "
+                               "(nullif(upper(trim(numero_mesa)), ''))"));
+            s_semChaveDosNumeros = false;
+        }
         // New rows get ids far from the small ones the tests write by hand.
         Gerador("MESAS_ID", 1000);
         Gerador("MESAS_ABERTAS_ID", 1000);
@@ -27,7 +27,11 @@ protected:
 
     // A database of before the key of the table numbers, where two tables may share a
     // number (the update leaves such tables for the restaurant to renumber).
-    void SemChaveDosNumeros() { Sql(QStringLiteral("drop index UQ_MESAS_NUMERO")); }
+    void SemChaveDosNumeros()
+    {
+        Sql(QStringLiteral("drop index UQ_MESAS_NUMERO"));
+        s_semChaveDosNumeros = true;
+    }
 
     // A text as an SQL literal's content.
     static QString Aspas(QString texto) { return texto.replace(u'\'', QStringLiteral("''")); }
@@ -83,4 +87,8 @@ protected:
         q.Open();
         return q.IsEmpty() ? -1 : q.Fields(0)->AsInteger();
     }
+
+private:
+    // The binary's database lacks the key since a test called SemChaveDosNumeros.
+    static inline bool s_semChaveDosNumeros = false;
 };
