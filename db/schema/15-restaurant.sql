@@ -9,6 +9,12 @@ CREATE TABLE MESAS (
   CONSTRAINT PK_MESAS PRIMARY KEY (ID)
 );
 CREATE GENERATOR MESAS_ID;
+/* A number names one table: the board and the transfer find a table by the number typed,
+   blanks around it and letter case aside, so the key compares numbers the same way. A
+   table without a number (the register refuses one; older versions stored some) is left
+   out of the key. */
+CREATE UNIQUE INDEX UQ_MESAS_NUMERO ON MESAS
+  COMPUTED BY (NULLIF(UPPER(TRIM(NUMERO_MESA)), ''));
 
 /* STATUS: 0 open, 2 ended without items, 3 closed into a sale. */
 CREATE TABLE MESAS_ABERTAS (

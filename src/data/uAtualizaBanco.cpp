@@ -504,6 +504,77 @@ void AtualizaProcedimentos(QStringList& relatorio)
     }
 }
 
+// The key of the table numbers: the same expression the schema makes it on.
+constexpr const char* kChaveMesas = "UQ_MESAS_NUMERO";
+constexpr const char* kNumeroMesaNaChave = "nullif(upper(trim(numero_mesa)), '')";
+
+bool TemChaveMesas()
+{
+    TSQLQuery q;
+    q.SetSQLConnection(gConexao);
+    q.SQL() << QStringLiteral("select count(*) from rdb$indices i")
+            << QStringLiteral("where i.rdb$index_name = :pNome");
+    q.ParamByName(QStringLiteral("pNome"))->SetAsString(QLatin1String(kChaveMesas));
+    q.Open();
+    return q.Fields(0)->AsInteger() > 0;
+}
+
+// Two tables with one number may each hold an open table with items: which is which only
+// the restaurant knows, so nothing is merged nor renumbered here. Each such number is
+// reported with its tables, and the key waits until someone has changed one of them in
+// the table register.
+void CriaChaveMesas(QStringList& relatorio)
+{
+    const QString numero = QLatin1String(kNumeroMesaNaChave);
+    QList<QStringList> repetidas;
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(gConexao);
+        q.SQL()
+            << QStringLiteral("select m.id, trim(m.numero_mesa), trim(m.descricao), %1").arg(numero)
+            << QStringLiteral("from mesas m where %1 in (").arg(numero)
+            << QStringLiteral("select %1 from mesas group by 1 having count(*) > 1)").arg(numero)
+            << QStringLiteral("order by %1, m.id").arg(numero);
+        QString grupo;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            const QString chave = q.Fields(3)->AsString();
+            if (repetidas.isEmpty() || chave != grupo) {
+                grupo = chave;
+                // The number as the table of the lowest ID has it.
+                repetidas.append({ q.Fields(1)->AsString() });
+            }
+            const QString descricao = q.Fields(2)->AsString();
+            repetidas.last() << (descricao.isEmpty()
+                    ? QStringLiteral("ID %1").arg(q.Fields(0)->AsInteger())
+                    : QStringLiteral("ID %1: %2").arg(q.Fields(0)->AsInteger()).arg(descricao));
+        }
+    }
+    if (!repetidas.isEmpty()) {
+        for (const QStringList& r : std::as_const(repetidas))
+            relatorio << QStringLiteral("Há %1 mesas com o número %2 (%3). Altere o número de "
+                                        "uma delas no Cadastro de Mesas.")
+                             .arg(r.size() - 1)
+                             .arg(r.first(), r.mid(1).join(QStringLiteral("; ")));
+        relatorio << QStringLiteral("A chave única %1 não foi criada em MESAS (NUMERO_MESA), "
+                                    "porque há mesas com o mesmo número. Depois de alterá-las, "
+                                    "execute a atualização novamente.")
+                         .arg(QLatin1String(kChaveMesas));
+        return;
+    }
+    try {
+        gConexao->ExecuteDirect(QStringLiteral("create unique index %1 on mesas computed by (%2)")
+                                    .arg(QLatin1String(kChaveMesas), numero));
+        relatorio << QStringLiteral("Chave única %1 criada em MESAS (NUMERO_MESA).")
+                         .arg(QLatin1String(kChaveMesas));
+    } catch (const EDatabaseError& erro) {
+        // Another terminal may have saved a table with a number in use meanwhile (an older
+        // version of the register), or be using the table: the next run looks again.
+        relatorio << QStringLiteral("Não foi possível criar a chave única %1 em MESAS: %2 "
+                                    "Execute a atualização novamente.")
+                         .arg(QLatin1String(kChaveMesas), erro.Message());
+    }
+}
+
 } // namespace
 
 QStringList AtualizaBanco(TDmTrevolo& dm)
@@ -523,6 +594,8 @@ QStringList AtualizaBanco(TDmTrevolo& dm)
         Unifica60M(dm, relatorio);
         CriaChave(kChave60M, relatorio);
     }
+    if (!TemChaveMesas())
+        CriaChaveMesas(relatorio);
     CriaGeradorTamanho(relatorio);
     AtualizaProcedimentos(relatorio);
     return relatorio;

@@ -18,7 +18,10 @@ class TDmTrevolo;
 // a key that cannot be added yet (another terminal made a new duplicate meanwhile) is
 // reported, and the next run merges again. Then the totalizers of a reduction
 // (REGISTRO60A) get their index by reduction and ID when no index of the table has those
-// columns; one that cannot be made yet is reported likewise. Returns one Portuguese line
+// columns; one that cannot be made yet is reported likewise. The table numbers (MESAS)
+// get their unique key only when no two tables share a number: such tables are left as
+// they are (they may hold open tables), each shared number is reported with its tables'
+// IDs, and the key waits for a run after one of them was renumbered. Returns one Portuguese line
 // per merged group and per key or index added, nothing when the database was up to date.
 // Database errors reach the caller.
 QStringList AtualizaBanco(TDmTrevolo& dm);

@@ -1,9 +1,11 @@
-// The table register. Including, deleting, confirming and cancelling are the
-// registration window's; this window only shows the table fields and binds them.
+// The table register. Including, deleting and cancelling are the registration
+// window's; this window shows the table fields, binds them and confirms a row itself,
+// so that a table number in use is refused by the number's field.
 #include "restaurant/uFrmCadMesas.h"
 
 #include "app/uFrameBotaoVertical.h"
 #include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
 #include "data/uLibraryUI.h"
 #include "restaurant/uCadastroMesas.h"
 #include "rtl/Dialogs.h"
@@ -30,25 +32,79 @@ TFrmCadMesas::TFrmCadMesas(TDmTrevolo* dm, QWidget* parent)
 void TFrmCadMesas::ActConfirmarExecute(TAction* sender)
 {
     TClientDataSet* mesas = m_dm->CdsMesas.get();
-    if (mesas->State() == dsEdit || mesas->State() == dsInsert) {
-        // The board and the transfer find a table by its number: a second table with
-        // the same number would be taken for the first.
-        EdtNumeroMesa->DataLink()->UpdateRecord();
-        const QString numero
-            = mesas->FieldByName(QStringLiteral("NUMERO_MESA"))->AsString().trimmed();
-        if (!numero.isEmpty()
-            && OutraMesaComNumero(numero, mesas->FieldByName(QStringLiteral("ID"))->AsInteger())
-                > 0) {
-            MessageDlg(QStringLiteral("Já existe uma mesa com o número %1. Informe outro número "
-                                      "no campo \"%2\".")
-                           .arg(numero, LblNumeroMesa->text()),
-                TMsgDlgType::mtWarning, mbOK);
-            EdtNumeroMesa->setFocus(Qt::OtherFocusReason);
-            EdtNumeroMesa->selectAll();
+    if (mesas->State() != dsEdit && mesas->State() != dsInsert) {
+        TFrmCadPadrao::ActConfirmarExecute(sender);
+        return;
+    }
+    // What is typed in the boxes goes to the row now, as the post would take it.
+    EdtNumeroMesa->DataLink()->UpdateRecord();
+    EdtDescricao->DataLink()->UpdateRecord();
+    const QString numero = mesas->FieldByName(QStringLiteral("NUMERO_MESA"))->AsString().trimmed();
+    const int id = mesas->FieldByName(QStringLiteral("ID"))->AsInteger();
+    // The board and the transfer find a table by its number: a second table with
+    // the same number would be taken for the first.
+    if (!numero.isEmpty() && OutraMesaComNumero(numero, id) > 0) {
+        RecusaNumero(numero);
+        return;
+    }
+
+    // What was typed, given back to the row when the database refuses the number.
+    const bool nova = mesas->State() == dsInsert;
+    const bool soEstaLinha = mesas->ChangeCount() == 0;
+    QList<QVariant> digitado;
+    for (int i = 0; i < mesas->FieldCount(); ++i)
+        digitado << mesas->Fields(i)->Value();
+    // A post error (a required field left empty) reaches the application's error box
+    // and the row stays in edit.
+    mesas->Post();
+
+    try {
+        // A lasting conflict with another terminal is shown there.
+        ExecutaUnidade([mesas] {
+            mesas->ApplyUpdates(0);
+            return true;
+        });
+        return;
+    } catch (const EDatabaseDuplicate& erro) {
+        // Another terminal saved a table with this number after the check above: the
+        // database's key refuses the second one. Any other key is told as it is.
+        if (numero.isEmpty() || OutraMesaComNumero(numero, id) == 0) {
+            ShowMessage(erro.Message());
             return;
         }
+    } catch (const EAbort&) {
+        return;
+    } catch (const Exception& erro) {
+        ShowMessage(erro.Message());
+        return;
     }
-    TFrmCadPadrao::ActConfirmarExecute(sender);
+
+    // The refused row leaves the change log and comes back as it was being typed, so
+    // only the number needs changing (or Cancel drops it, saving nothing). Each confirmed
+    // row is saved at once, so the log held only this one; an older change left by a
+    // failed save stays where it is.
+    if (soEstaLinha) {
+        mesas->CancelUpdates();
+        if (nova) {
+            mesas->Append();
+        } else if (mesas->Locate(QStringLiteral("ID"), id)) {
+            mesas->Edit();
+        }
+        if (mesas->State() == dsInsert || mesas->State() == dsEdit)
+            for (int i = 0; i < mesas->FieldCount() && i < digitado.size(); ++i)
+                mesas->Fields(i)->SetValue(digitado[i]);
+    }
+    RecusaNumero(numero);
+}
+
+void TFrmCadMesas::RecusaNumero(const QString& numero)
+{
+    MessageDlg(QStringLiteral("Já existe uma mesa com o número %1. Informe outro número no "
+                              "campo \"%2\".")
+                   .arg(numero, LblNumeroMesa->text()),
+        TMsgDlgType::mtWarning, mbOK);
+    EdtNumeroMesa->setFocus(Qt::OtherFocusReason);
+    EdtNumeroMesa->selectAll();
 }
 
 void TFrmCadMesas::ActIncluirExecute(TAction* sender)

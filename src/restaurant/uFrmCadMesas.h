@@ -30,11 +30,15 @@ public:
     // F2: the registration window's include, then the focus to the table's number.
     void ActIncluirExecute(TAction* sender);
     // F4: a table number already registered for another table is refused, the focus
-    // back in the number; otherwise the registration window's confirm.
+    // back in the number; otherwise the row is posted and saved. A number another
+    // terminal saved meanwhile is refused by the database with the same message, and
+    // the row stays in edit with everything typed.
     void ActConfirmarExecute(TAction* sender);
 
 private:
     void setupUi();
+    // The message of a number already in use; the keyboard back in the number.
+    void RecusaNumero(const QString& numero);
 
     TDmTrevolo* m_dm;
 };

@@ -373,6 +373,79 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMergesReductionsStoredTwice)
     Sql(QStringLiteral("delete from registro60m"));
 }
 
+// A database of before the table numbers' key, where two terminals saved one number
+// twice: tables 3 "7" and 5 " 7 " (the board takes both for 7; 5 is open with an item),
+// 6 "A1" and 8 "a1"; 9, 10 and 11 have no number (older versions saved such tables).
+// Which table of a number is which only the restaurant knows: the update changes no row,
+// names each number with its tables and makes no key. Once one of each was renumbered,
+// the next run makes the key, which then refuses " a2" beside "A2" but not a third table
+// without a number.
+TEST_F(PDVTest, UpdatingAnOldDatabaseWithTwoTablesOfOneNumberReportsThemAndKeepsThem)
+{
+    Sql(QStringLiteral("drop index UQ_MESAS_NUMERO"));
+    Sql(QStringLiteral("delete from mesas_itens"));
+    Sql(QStringLiteral("delete from mesas_abertas"));
+    Sql(QStringLiteral("delete from mesas"));
+    const auto limpa = qScopeGuard([this] {
+        Sql(QStringLiteral("delete from mesas_itens"));
+        Sql(QStringLiteral("delete from mesas_abertas"));
+        Sql(QStringLiteral("delete from mesas"));
+    });
+    Sql(QStringLiteral("insert into mesas (id, numero_mesa, descricao) select 1, '1', 'VARANDA' "
+                       "from rdb$database union all select 3, '7', 'SALAO' from rdb$database "
+                       "union all select 5, ' 7 ', 'TERRACO' from rdb$database union all "
+                       "select 6, 'A1', 'BAR' from rdb$database union all select 8, 'a1', null "
+                       "from rdb$database union all select 9, null, null from rdb$database "
+                       "union all select 10, '', 'FUNDOS' from rdb$database union all select "
+                       "11, '', null from rdb$database"));
+    Sql(QStringLiteral("insert into mesas_abertas (id, id_mesa, data, valor, status, "
+                       "numero_mesa) values (1, 5, '2024-05-10', 12.5, 0, ' 7 ')"));
+    Sql(QStringLiteral("insert into mesas_itens (id, id_mesa, id_produto, quant, preco_unit, "
+                       "preco_total) values (1, 1, 1, 1, 12.5, 12.5)"));
+    const QString mesas
+        = QStringLiteral("select id, numero_mesa, descricao from mesas order by id");
+    const QString abertas = QStringLiteral(
+        "select a.id, a.id_mesa, a.status, i.preco_total from mesas_abertas a join mesas_itens "
+        "i on i.id_mesa = a.id");
+    const QStringList antes = Linhas(mesas);
+    ASSERT_EQ(antes.size(), 8);
+    const QStringList abertasAntes = Linhas(abertas);
+
+    EXPECT_EQ(AtualizaBanco(Dm()),
+        QStringList({
+            QStringLiteral("Há 2 mesas com o número 7 (ID 3: SALAO; ID 5: TERRACO). Altere o "
+                           "número de uma delas no Cadastro de Mesas."),
+            QStringLiteral("Há 2 mesas com o número A1 (ID 6: BAR; ID 8). Altere o número de "
+                           "uma delas no Cadastro de Mesas."),
+            QStringLiteral("A chave única UQ_MESAS_NUMERO não foi criada em MESAS (NUMERO_MESA), "
+                           "porque há mesas com o mesmo número. Depois de alterá-las, execute a "
+                           "atualização novamente."),
+        }));
+    EXPECT_EQ(Linhas(mesas), antes);
+    EXPECT_EQ(Linhas(abertas), abertasAntes);
+    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = "
+                                    "'UQ_MESAS_NUMERO'")),
+        QStringList { QStringLiteral("0") });
+
+    // The user renumbers table 5 and table 8 in the register.
+    Sql(QStringLiteral("update mesas set numero_mesa = '17' where id = 5"));
+    Sql(QStringLiteral("update mesas set numero_mesa = 'A2' where id = 8"));
+    EXPECT_EQ(AtualizaBanco(Dm()),
+        QStringList {
+            QStringLiteral("Chave única UQ_MESAS_NUMERO criada em MESAS (NUMERO_MESA).") });
+    EXPECT_EQ(Linhas(abertas), abertasAntes);
+    EXPECT_THROW(Sql(QStringLiteral("insert into mesas (id, numero_mesa) values (12, ' a2')")),
+        EDatabaseDuplicate);
+    EXPECT_THROW(Sql(QStringLiteral("update mesas set numero_mesa = '7 ' where id = 1")),
+        EDatabaseDuplicate);
+    Sql(QStringLiteral("insert into mesas (id, numero_mesa) values (13, '')"));
+    Sql(QStringLiteral("insert into mesas (id, numero_mesa) values (14, null)"));
+    EXPECT_EQ(
+        Linhas(QStringLiteral("select count(*) from mesas")), QStringList { QStringLiteral("10") });
+    EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
+    EXPECT_TRUE(m_dialogos.pedidos.empty());
+}
+
 // A database made before the fuel procedures changed: the leftover span without its
 // cut's date (DATA_QUEBRA) and a loss procedure that opens nothing. The update makes
 // both again from this version's script; a second run leaves them.

@@ -3,6 +3,7 @@
 #include "app/uFrameBotaoVertical.h"
 #include "restaurant/MesasTestUtil.h"
 #include "restaurant/uFrmCadMesas.h"
+#include "support/Espera.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/DBCtrls.h"
 
@@ -10,8 +11,76 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
+
+// Another terminal on the same database that has saved table 50 with number 7 and not
+// yet committed, so that this terminal's own check cannot see it. It commits (or undoes
+// its save) only once a write of this terminal on mesas has begun: a trigger tells that
+// by moving a sequence, which every attachment sees at once (sequences are outside
+// transactions). Whatever the machine's speed, this terminal's save of 7 then meets a
+// table 7 the other terminal has committed (or none).
+class OutroTerminalComMesa7 {
+public:
+    explicit OutroTerminalComMesa7(bool confirma)
+        : m_conexao(DatabaseFixture::Connect(DatabaseFixture::TemplateCopy()))
+    {
+        m_conexao->ExecuteDirect(
+            QStringLiteral("execute block as begin "
+                           "if (not exists(select 1 from rdb$generators "
+                           "where rdb$generator_name = 'G_TESTE_GRAVA_MESA')) then "
+                           "execute statement 'create sequence g_teste_grava_mesa'; end"));
+        m_conexao->ExecuteDirect(QStringLiteral(
+            "create or alter trigger tg_teste_grava_mesa for mesas before insert or update as "
+            "declare n bigint; begin n = gen_id(g_teste_grava_mesa, 1); end"));
+        m_conexao->StartTransaction();
+        m_conexao->ExecuteDirect(QStringLiteral("insert into mesas (id, numero_mesa, descricao) "
+                                                "values (50, '7', 'OUTRO TERMINAL')"));
+        m_inicio = Sinal();
+        m_fim = std::thread([this, confirma] {
+            // The bound only keeps a broken test from hanging; the verdict is the save's.
+            const auto limite
+                = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimiteEsperaMs);
+            while (Sinal() == m_inicio && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            m_chegou = Sinal() != m_inicio;
+            if (confirma)
+                m_conexao->Commit();
+            else
+                m_conexao->Rollback();
+        });
+    }
+    ~OutroTerminalComMesa7() { Termina(); }
+
+    // Waits for the other terminal to end its transaction; true when this terminal's
+    // write had begun before it did.
+    bool Termina()
+    {
+        if (m_fim.joinable())
+            m_fim.join();
+        return m_chegou;
+    }
+
+private:
+    qint64 Sinal()
+    {
+        TSQLQuery q;
+        q.SetSQLConnection(m_conexao.get());
+        q.SQL() << QStringLiteral("select gen_id(g_teste_grava_mesa, 0) from rdb$database");
+        q.Open();
+        const qint64 valor = q.Fields(0)->Value().toLongLong();
+        q.Close();
+        return valor;
+    }
+
+    std::unique_ptr<TSQLConnection> m_conexao;
+    qint64 m_inicio = 0;
+    std::atomic<bool> m_chegou { false };
+    std::thread m_fim;
+};
 
 class FrmCadMesasTest : public MesasFixture {
 protected:
@@ -254,6 +323,97 @@ TEST_F(FrmCadMesasTest, NumberOfAnotherTableIsRefused)
     }
     EXPECT_EQ(
         Inteiro(QStringLiteral("select count(*) from mesas where trim(numero_mesa) = '13'")), 1);
+}
+
+// Two terminals save table number 7 at the same instant: both pass the register's own
+// check, which cannot see the other's table before it is committed. The database's key
+// refuses the second one with the register's message; the row stays in insert (or edit)
+// with all that was typed, to be given another number or cancelled, and no number is
+// stored twice. When the other terminal undoes its save, this one's 7 is saved.
+TEST_F(FrmCadMesasTest, NumberSavedMeanwhileOnAnotherTerminalIsRefusedAndNothingTypedIsLost)
+{
+    const struct {
+        const char* name;
+        int id; // 0: a new table (F2), which gets id 11
+        bool outroConfirma;
+        bool cancelaDepois; // after the refusal: F5 instead of another number
+    } casos[] = {
+        { "new_table_other_commits", 0, true, false },
+        { "new_table_other_commits_then_cancelled", 0, true, true },
+        { "edit_other_commits", 2, true, false },
+        { "edit_other_commits_then_cancelled", 2, true, true },
+        { "new_table_other_undoes", 0, false, false },
+    };
+    const QString recusa = QStringLiteral(
+        "Já existe uma mesa com o número 7. Informe outro número no campo \"NUMERO_MESA\".");
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        m_frm.reset();
+        Sql(QStringLiteral("delete from mesas where id > 2"));
+        Sql(QStringLiteral("update mesas set numero_mesa = '2', descricao = 'SALAO' where id = 2"));
+        Gerador("MESAS_ID", 10);
+        TFrmCadMesas& frm = Abre();
+        if (caso.id == 0) {
+            Tecla(Qt::Key_F2);
+            ASSERT_EQ(m_dm->CdsMesas->State(), dsInsert);
+        } else {
+            ASSERT_TRUE(m_dm->CdsMesas->Locate(QStringLiteral("ID"), caso.id));
+        }
+        const TDataSetState estado = caso.id == 0 ? dsInsert : dsEdit;
+        const int id = m_dm->CdsMesas->FieldByName(QStringLiteral("ID"))->AsInteger();
+        Digita(frm.EdtNumeroMesa, QStringLiteral("7"));
+        Digita(frm.EdtDescricao, QStringLiteral("TERRACO"));
+        {
+            OutroTerminalComMesa7 outro(caso.outroConfirma);
+            if (caso.outroConfirma)
+                m_dialogs.ExpectMessage(recusa, TMsgDlgType::mtWarning);
+            Tecla(Qt::Key_F4);
+            EXPECT_TRUE(outro.Termina()) << "the other terminal ended before this one's save";
+        }
+        m_dialogs.VerifyAndClear();
+
+        if (!caso.outroConfirma) {
+            EXPECT_EQ(m_dm->CdsMesas->State(), dsBrowse);
+            EXPECT_EQ(NoBanco(id, "numero_mesa"), QStringLiteral("7"));
+            EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas where "
+                                             "trim(numero_mesa) = '7'")),
+                1);
+            continue;
+        }
+        // One table 7, the other terminal's; this terminal's row as it was typed.
+        EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas where "
+                                         "trim(numero_mesa) = '7'")),
+            1);
+        EXPECT_EQ(NoBanco(50, "numero_mesa"), QStringLiteral("7"));
+        EXPECT_EQ(NoBanco(id, "descricao"),
+            caso.id == 0 ? QStringLiteral("<none>") : QStringLiteral("SALAO"));
+        ASSERT_EQ(m_dm->CdsMesas->State(), estado);
+        EXPECT_EQ(QApplication::focusWidget(), frm.EdtNumeroMesa);
+        EXPECT_EQ(frm.EdtID->text(), QString::number(id));
+        EXPECT_EQ(frm.EdtNumeroMesa->text(), QStringLiteral("7"));
+        EXPECT_EQ(frm.EdtDescricao->text(), QStringLiteral("TERRACO"));
+
+        if (caso.cancelaDepois) {
+            m_dialogs.ExpectQuestion(
+                QStringLiteral("Confirma o cancelamento dos dados informados?"), mrYes);
+            Tecla(Qt::Key_F5);
+            m_dialogs.VerifyAndClear();
+            EXPECT_EQ(m_dm->CdsMesas->State(), dsBrowse);
+            EXPECT_EQ(m_dm->CdsMesas->ChangeCount(), 0);
+            EXPECT_EQ(NoBanco(id, "numero_mesa"),
+                caso.id == 0 ? QStringLiteral("<none>") : QStringLiteral("2"));
+        } else {
+            Digita(frm.EdtNumeroMesa, QStringLiteral("8"));
+            Tecla(Qt::Key_F4);
+            EXPECT_EQ(m_dm->CdsMesas->State(), dsBrowse);
+            EXPECT_EQ(m_dm->CdsMesas->ChangeCount(), 0);
+            EXPECT_EQ(NoBanco(id, "numero_mesa"), QStringLiteral("8"));
+            EXPECT_EQ(NoBanco(id, "descricao"), QStringLiteral("TERRACO"));
+        }
+        // Tables 1, 2 and 50, and this terminal's new one when it was saved.
+        const int mesas = caso.id == 0 && !caso.cancelaDepois ? 4 : 3;
+        EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from mesas")), mesas);
+    }
 }
 
 } // namespace

@@ -322,10 +322,12 @@ TEST_F(FrmMovMesasTest, TableClosedElsewhereIsNotSelected)
     EXPECT_EQ(frm.StatusPanels[0]->text(), QStringLiteral("Selecionada a mesa número: 8"));
 }
 
-// Two registered tables may carry the same number and the same (empty) description:
-// each button selects its own opening, and the transfer list tells them apart.
+// Two registered tables may carry the same number and the same (empty) description in
+// a database the update could not give the key of the numbers: each button selects its
+// own opening, and the transfer list tells them apart.
 TEST_F(FrmMovMesasTest, DuplicateNumbersSelectAndReceiveTheOneChosen)
 {
+    SemChaveDosNumeros();
     Mesa(1, QStringLiteral("5"));
     Mesa(2, QStringLiteral("5"));
     Mesa(3, QStringLiteral("8"));
@@ -639,9 +641,11 @@ TEST_F(TransferTest, EscapeHidesThePanel)
 }
 
 // A number typed in the list is that table or none: typed key by key, "155" goes
-// through "1" and "15", which are tables, and must not end on either.
+// through "1" and "15", which are tables, and must not end on either. Two tables 7 (a
+// database the update could not give the key of the numbers) are told apart in the list.
 TEST_F(TransferTest, TypedNumberIsThatTableOrNone)
 {
+    SemChaveDosNumeros();
     const QString kRefusa155 = QStringLiteral("A mesa 155 não está cadastrada. Digite o número "
                                               "de uma mesa cadastrada ou escolha-a na lista.");
     const struct {

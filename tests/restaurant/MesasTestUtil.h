@@ -12,10 +12,25 @@ protected:
         Sql(QStringLiteral("delete from mesas_itens"));
         Sql(QStringLiteral("delete from mesas_abertas"));
         Sql(QStringLiteral("delete from mesas"));
+        // The key of the table numbers comes back after a test that worked on a database
+        // of before it (only then: a test never makes the key the schema should have made).
+        if (s_semChaveDosNumeros) {
+            Sql(QStringLiteral("create unique index UQ_MESAS_NUMERO on mesas computed by "
+                               "(nullif(upper(trim(numero_mesa)), ''))"));
+            s_semChaveDosNumeros = false;
+        }
         // New rows get ids far from the small ones the tests write by hand.
         Gerador("MESAS_ID", 1000);
         Gerador("MESAS_ABERTAS_ID", 1000);
         Gerador("MESAS_ITENS_ID", 1000);
+    }
+
+    // A database of before the key of the table numbers, where two tables may share a
+    // number (the update leaves such tables for the restaurant to renumber).
+    void SemChaveDosNumeros()
+    {
+        Sql(QStringLiteral("drop index UQ_MESAS_NUMERO"));
+        s_semChaveDosNumeros = true;
     }
 
     // A text as an SQL literal's content.
@@ -72,4 +87,8 @@ protected:
         q.Open();
         return q.IsEmpty() ? -1 : q.Fields(0)->AsInteger();
     }
+
+private:
+    // The binary's database lacks the key since a test called SemChaveDosNumeros.
+    static inline bool s_semChaveDosNumeros = false;
 };
