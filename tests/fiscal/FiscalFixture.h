@@ -71,8 +71,6 @@ protected:
     TACBrECF& Ecf() { return *m_acbr->ACBrECF1; }
     TECFVirtual& Virtual() { return *Ecf().ECFVirtual(); }
 
-    void Sql(const QString& comando) { Connection()->ExecuteDirect(comando); }
-
     int Conta(const QString& tabela)
     {
         return Linhas(QStringLiteral("select count(*) from ") + tabela).value(0).toInt();
