@@ -13,6 +13,7 @@
 #include "rtl/Forms.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/DialogosGravados.h"
 #include "support/Espera.h"
@@ -120,23 +121,6 @@ protected:
         q.ExecSQL();
     }
 
-    // Each row of the query as its columns' texts joined by "|".
-    QStringList Linhas(const QString& sql)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(m_db.get());
-        q.SQL() << sql;
-        q.Open();
-        QStringList linhas;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << q.Fields(i)->AsString();
-            linhas << campos.join(u'|');
-        }
-        return linhas;
-    }
-
     // The modules and the main window as the program creates them; the start-up timer
     // is stopped so that each test runs its steps when it wants.
     void CriaPrograma()
@@ -227,7 +211,8 @@ TEST_F(MenuLoginTest, EmptyUsersTableGetsTheAdministratorBeforeTheLoginShows)
     QStringList usuariosNoLogin;
     DuranteLogin([&](TFrmLoginUsuario& login) {
         usuariosNoLogin = Linhas(
-            QStringLiteral("select usuario, senha, ativo, tipo_usuario, id_perfil from usuarios"));
+            QStringLiteral("select usuario, senha, ativo, tipo_usuario, id_perfil from usuarios"),
+            m_db.get());
         Tenta(login, QStringLiteral("admin"), kSenhaPadraoAdmin);
     });
     FrmMenuRest->Timer1Timer();
@@ -250,7 +235,7 @@ TEST_F(MenuLoginTest, UsersTableWithOnlyADeactivatedUserGetsNoAdministrator)
     CriaPrograma();
     QStringList usuariosNoLogin;
     DuranteLogin([&](TFrmLoginUsuario& login) {
-        usuariosNoLogin = Linhas(QStringLiteral("select usuario from usuarios"));
+        usuariosNoLogin = Linhas(QStringLiteral("select usuario from usuarios"), m_db.get());
         login.BtnCancelar->click();
     });
     FrmMenuRest->Timer1Timer();
@@ -275,7 +260,7 @@ TEST_F(MenuLoginTest, NoCompanyEndsTheProgramWithoutALogin)
     EXPECT_TRUE(Painel(2).isEmpty());
     EXPECT_TRUE(Painel(3).isEmpty());
     // The administrator was made before the company check.
-    EXPECT_EQ(Linhas(QStringLiteral("select usuario from usuarios")),
+    EXPECT_EQ(Linhas(QStringLiteral("select usuario from usuarios"), m_db.get()),
         QStringList { QStringLiteral("ADMIN") });
 }
 
@@ -908,7 +893,8 @@ TEST_P(SystemEndTest, CancelsEveryWindowAndSavesNothing)
     EXPECT_FALSE(naoTerminou);
     EXPECT_EQ(FrmCadMesas, nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(Linhas(QStringLiteral("select id from mesas where numero_mesa = 77")).isEmpty());
+    EXPECT_TRUE(Linhas(QStringLiteral("select id from mesas where numero_mesa = 77"), m_db.get())
+                    .isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Registro, SystemEndTest, ::testing::ValuesIn(kFinsComRegistro),

@@ -5,6 +5,7 @@
 // timer wrote tells that the timer has run and its window waits.
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/Espera.h"
 #include "support/FirebirdServer.h"
@@ -21,18 +22,6 @@
 #include <ostream>
 
 namespace {
-
-QStringList Linhas(TSQLConnection* conexao, const QString& sql)
-{
-    TSQLQuery q;
-    q.SetSQLConnection(conexao);
-    q.SQL() << sql;
-    q.Open();
-    QStringList linhas;
-    for (q.First(); !q.Eof(); q.Next())
-        linhas << q.Fields(0)->AsString();
-    return linhas;
-}
 
 // What isql prints for one statement on `banco`, read beside the program that has it open.
 QString Isql(const QString& banco, const QString& sql)
@@ -137,7 +126,7 @@ TEST(PelkBinary, FirstStartWritesConfigWaitsAtTheLoginAndEndsWhenItIsClosed)
 
     // The administrator is made right before the login shows.
     auto conexao = DatabaseFixture::Connect(banco);
-    EXPECT_EQ(Linhas(conexao.get(), QStringLiteral("select usuario from usuarios")),
+    EXPECT_EQ(Linhas(QStringLiteral("select usuario from usuarios"), conexao.get()),
         QStringList { QStringLiteral("ADMIN") });
 }
 
@@ -175,7 +164,7 @@ public:
     QStringList Linhas(const QString& sql)
     {
         auto conexao = DatabaseFixture::Connect(m_banco);
-        return ::Linhas(conexao.get(), sql);
+        return ::Linhas(sql, conexao.get());
     }
 
     QProcess processo;

@@ -5,6 +5,7 @@
 #include "data/uDMClientes.h"
 #include "data/uLibrary.h"
 #include "rtl/Dialogs.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/DialogosGravados.h"
 #include "support/ScriptedDialogs.h"
@@ -51,22 +52,6 @@ protected:
         return q.IsEmpty() ? QVariant() : q.Fields(0)->Value();
     }
     int Conta(const QString& sql) { return Le(QStringLiteral("select count(*) ") + sql).toInt(); }
-    // Each row of the query as its columns' texts joined by "|".
-    QStringList Linhas(const QString& sql)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(Connection());
-        q.SQL() << sql;
-        q.Open();
-        QStringList linhas;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << q.Fields(i)->AsString();
-            linhas << campos.join(u'|');
-        }
-        return linhas;
-    }
     void Executa(const QString& sql) { Connection()->ExecuteDirect(sql); }
 
     TDmClientes& Dm() { return *m_dm; }

@@ -21,16 +21,7 @@ protected:
             return;
         for (const char* tabela : { "paf_registro_a2", "movimento_est", "estoque", "produtos" })
             Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
-        m_a = Terminal(QStringLiteral(PELK_PDV_TERMINAL));
-        m_b = Terminal(QStringLiteral(PELK_PDV_TERMINAL));
-        ASSERT_TRUE(m_a && m_b);
-    }
-
-    void TearDown() override
-    {
-        m_a.reset();
-        m_b.reset();
-        ServidorTeste::TearDown();
+        DoisTerminais(QStringLiteral(PELK_PDV_TERMINAL));
     }
 
     // Both registers run their command at the same instant; both must have saved it
@@ -62,9 +53,6 @@ protected:
         EXPECT_EQ(a, QStringLiteral("ok"));
         EXPECT_EQ(b, QStringLiteral("ok"));
     }
-
-    std::unique_ptr<TerminalRemoto> m_a;
-    std::unique_ptr<TerminalRemoto> m_b;
 };
 
 TEST_F(DoisCaixasTest, DailyA2TotalsAddBothRegistersAmounts)

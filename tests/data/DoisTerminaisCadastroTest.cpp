@@ -21,16 +21,7 @@ protected:
             return;
         for (const char* tabela : { "produto_tamanho", "contas", "caixa_mov", "caixa", "usuarios" })
             Sql(QStringLiteral("delete from %1").arg(QLatin1String(tabela)));
-        m_a = Terminal(QStringLiteral(PELK_PDV_TERMINAL));
-        m_b = Terminal(QStringLiteral(PELK_PDV_TERMINAL));
-        ASSERT_TRUE(m_a && m_b);
-    }
-
-    void TearDown() override
-    {
-        m_a.reset();
-        m_b.reset();
-        ServidorTeste::TearDown();
+        DoisTerminais(QStringLiteral(PELK_PDV_TERMINAL));
     }
 
     // The terminal's answer to one command, with the boxes it showed.
@@ -47,9 +38,6 @@ protected:
         EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'|').toStdString();
         return r;
     }
-
-    std::unique_ptr<TerminalRemoto> m_a;
-    std::unique_ptr<TerminalRemoto> m_b;
 };
 
 // Sizes 1 to 40 were registered before this version (the generator never handed them

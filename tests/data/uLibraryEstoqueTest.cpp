@@ -1,6 +1,7 @@
 // The stock, price, order, service-order and cash routines of the utility unit on a
 // copy of the template database.
 #include "data/uLibrary.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 
 #include <QVariant>
@@ -30,8 +31,6 @@ protected:
         gTotalCreditoCaixa = Currency();
         TemplateDatabaseTest::TearDown();
     }
-
-    void Sql(const QString& comando) { Connection()->ExecuteDirect(comando); }
 
     // The first column of the first row; null when there is no row.
     QVariant Valor(const QString& sql)

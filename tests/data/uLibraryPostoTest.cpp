@@ -3,6 +3,7 @@
 #include "data/uLibrary.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Win1252.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "trevolo/TrevoloTestUtil.h"
 
@@ -63,8 +64,6 @@ protected:
         gIDEmpresa = 0;
         TemplateDatabaseTest::TearDown();
     }
-
-    void Sql(const QString& comando) { Connection()->ExecuteDirect(comando); }
 
     void Abastecimento(int id, const char* bico, int produto, int status, const char* data,
         const char* hora, const char* litros, const char* automatico = "N")

@@ -464,7 +464,7 @@ TEST_F(DiaPAFTest, ADayOfDocumentsSurvivesARestartAndIsReducedAndStored)
     EXPECT_EQ(dia.VendaBruta, Currency::FromInt(58) + Currency::FromRaw(5000));
     EXPECT_EQ(dia.Aliquotas[0].Total, Currency::FromInt(50));
     EXPECT_EQ(dia.Aliquotas[1].Total, Currency::FromInt(8));
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla, coo from controledocecf order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select sigla, coo from controledocecf order by id")),
         QStringList({ QStringLiteral("CN|2"), QStringLiteral("RV|3"), QStringLiteral("CN|4"),
             QStringLiteral("CC|5") }));
 
@@ -486,11 +486,12 @@ TEST_F(DiaPAFTest, ADayOfDocumentsSurvivesARestartAndIsReducedAndStored)
         << m_dialogos.textos.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Ecf().Estado(), TACBrECFEstado::estBloqueada);
     ASSERT_TRUE(Dm().GravaDadosUltimaReducaoZ(false));
-    EXPECT_EQ(Linhas(QStringLiteral("select seriaecf, contador_reducao, coo_final, venda_bruta, "
-                                    "data_movimento from registro60m")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select seriaecf, contador_reducao, coo_final, venda_bruta, "
+                                      "data_movimento from registro60m")),
         QStringList(QStringLiteral("BE0101|1|7|58,5|05/03/2024")));
-    EXPECT_EQ(Linhas(QStringLiteral("select aliquota_trib, totalizador from registro60a "
-                                    "order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select aliquota_trib, totalizador from registro60a "
+                                            "order by id")),
         QStringList(
             { QStringLiteral("1800|50"), QStringLiteral("0700|8"), QStringLiteral("OPNF|110,5"),
                 QStringLiteral("CANC|0"), QStringLiteral("DESC|0,5"), QStringLiteral("AT|0"),

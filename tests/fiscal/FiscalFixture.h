@@ -11,6 +11,7 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
 #include "rtl/SysUtils.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/DialogosGravados.h"
 #include "support/FakeClock.h"
@@ -70,25 +71,6 @@ protected:
     TACBrECF& Ecf() { return *m_acbr->ACBrECF1; }
     TECFVirtual& Virtual() { return *Ecf().ECFVirtual(); }
 
-    void Sql(const QString& comando) { Connection()->ExecuteDirect(comando); }
-
-    // The rows of a query, each as its columns' texts joined with "|".
-    QStringList Linhas(const QString& select)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(Connection());
-        q.SQL() << select;
-        q.Open();
-        QStringList linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << (q.Fields(i)->IsNull() ? QStringLiteral("<null>")
-                                                 : q.Fields(i)->AsString());
-            linhas << campos.join(QLatin1Char('|'));
-        }
-        return linhas;
-    }
     int Conta(const QString& tabela)
     {
         return Linhas(QStringLiteral("select count(*) from ") + tabela).value(0).toInt();

@@ -129,7 +129,8 @@ TEST_P(RelatorioLinhas, PrintsItsLinesAndLogsTheReport)
     EXPECT_EQ(ComandosRelatorio(), Esperado(int(caso.linhas.size())));
     EXPECT_TRUE(Contem(UltimoDocumento(), SemFimDeLinha(caso.linhas)))
         << UltimoDocumento().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla, data, cast(hora as time) from controledocecf")),
+    EXPECT_EQ(LinhasComNulos(
+                  QStringLiteral("select sigla, data, cast(hora as time) from controledocecf")),
         QStringList { QStringLiteral("RG|05/03/2024|10:29:59") });
     EXPECT_TRUE(m_dialogos.pedidos.empty());
 }
@@ -182,8 +183,8 @@ TEST_F(GerencialTest, ClosingLogsTheKindAskedFor)
         ASSERT_TRUE(Paf().Abre_RelatorioGerencial(0));
         Paf().FechaRelatorioGerencial(c.tipo);
         // The printer's clock (an hour ahead), a second before the event.
-        EXPECT_EQ(
-            Linhas(QStringLiteral("select sigla, data, cast(hora as time) from controledocecf")),
+        EXPECT_EQ(LinhasComNulos(
+                      QStringLiteral("select sigla, data, cast(hora as time) from controledocecf")),
             QStringList { QLatin1String(c.sigla) + QStringLiteral("|05/03/2024|10:29:59") });
         EXPECT_EQ(Virtual().Dados().Estado, TACBrECFEstado::estLivre);
     }
@@ -321,7 +322,7 @@ TEST_F(GerencialTest, VidaLinkRefusedFallsBackToTheGeneralReport)
             QStringLiteral("AbreRelatorioGerencial"), QStringLiteral("LinhaRelatorioGerencial"),
             QStringLiteral("FechaRelatorio") }));
     EXPECT_TRUE(UltimoDocumento().contains(QStringLiteral("AUTORIZACAO 123")));
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select sigla from controledocecf")),
         QStringList { QStringLiteral("RG") });
 }
 
@@ -490,7 +491,7 @@ TEST_P(ParametrosPAFTest, PrintsTheStateAndItsProfile)
             QStringLiteral("PERFIL DE REQUISITO CONFIGURADO: ") + QLatin1String(perfil) }))
         << Texto().toStdString();
     EXPECT_TRUE(Texto().contains(QStringLiteral("PARAMETROS"))) << Texto().toStdString();
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select sigla from controledocecf")),
         QStringList { QStringLiteral("RG") });
 }
 

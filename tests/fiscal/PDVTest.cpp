@@ -27,8 +27,9 @@ TEST_F(PDVTest, NotSynchronizedFlagsEveryRegister)
     for (const char* caixa : { "001", "002", "003" })
         Caixa(caixa);
     Dm().GravaPDVNaoSincronizado();
-    EXPECT_EQ(Linhas(QStringLiteral("select caixa, sincronizado, ativo from dados_pdv order by "
-                                    "caixa")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select caixa, sincronizado, ativo from dados_pdv order by "
+                                      "caixa")),
         QStringList(
             { QStringLiteral("001|N|T"), QStringLiteral("002|N|T"), QStringLiteral("003|N|T") }));
     EXPECT_EQ(Dm().CdsPDV->ChangeCount(), 0);
@@ -143,11 +144,12 @@ TEST_F(PDVTest, PrinterSettingsGoToTheFirstRowOnly)
     const QString select = QStringLiteral("select * from config_pdv");
 
     Dm().GravaConfigECFBanco(); // empty table: a new row
-    EXPECT_EQ(Linhas(select), QStringList { QStringLiteral("BE0101|COM2|17|9600|8|2|1|3|1|0") });
+    EXPECT_EQ(
+        LinhasComNulos(select), QStringList { QStringLiteral("BE0101|COM2|17|9600|8|2|1|3|1|0") });
 
     Sql(QStringLiteral("insert into config_pdv (numserie, porta, modelo) values "
                        "('SEGUNDA', 'COM9', 1)"));
-    const QStringList antes = Linhas(select);
+    const QStringList antes = LinhasComNulos(select);
     ASSERT_EQ(antes.size(), 2);
     const int primeira = antes[0].startsWith(QStringLiteral("BE0101|")) ? 0 : 1;
 
@@ -162,7 +164,7 @@ TEST_F(PDVTest, PrinterSettingsGoToTheFirstRowOnly)
         paf.gPortaECF = QStringLiteral("COM3");
         paf.gSoftFlowECF = true;
         Dm().GravaConfigECFBanco();
-        const QStringList depois = Linhas(select);
+        const QStringList depois = LinhasComNulos(select);
         ASSERT_EQ(depois.size(), 2);
         EXPECT_EQ(depois[primeira], paf.gSerial + QStringLiteral("|COM3|17|9600|8|2|1|3|1|1"));
         EXPECT_EQ(depois[1 - primeira], antes[1 - primeira]);
@@ -175,8 +177,9 @@ TEST_F(PDVTest, DailyA2TotalsAddUpOnOneRowPerDay)
     const TDateTime hoje = EncodeDate(2024, 3, 5);
     Dm().GravaRegistroA2(hoje, QStringLiteral("DINHEIRO"), 3, 10.00, true);
     Dm().GravaRegistroA2(hoje, QStringLiteral("DINHEIRO"), 3, 4.00, false);
-    EXPECT_EQ(Linhas(QStringLiteral("select data_movimento, descricao, cod_tipo, valor from "
-                                    "paf_registro_a2")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select data_movimento, descricao, cod_tipo, valor from "
+                                      "paf_registro_a2")),
         QStringList { QStringLiteral("05/03/2024|DINHEIRO|3|6") });
 
     // Another day, description or type is another row; a day in the past stays that day.
@@ -185,9 +188,10 @@ TEST_F(PDVTest, DailyA2TotalsAddUpOnOneRowPerDay)
     Dm().GravaRegistroA2(ontem, QStringLiteral("DINHEIRO"), 3, 0.20, true);
     Dm().GravaRegistroA2(hoje, QStringLiteral("CARTAO D'OURO"), 3, 1.10, true);
     Dm().GravaRegistroA2(hoje, QStringLiteral("DINHEIRO"), 2, 7, true);
-    EXPECT_EQ(Linhas(QStringLiteral("select data_movimento, descricao, cod_tipo, valor from "
-                                    "paf_registro_a2 order by data_movimento, descricao, "
-                                    "cod_tipo")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select data_movimento, descricao, cod_tipo, valor from "
+                                      "paf_registro_a2 order by data_movimento, descricao, "
+                                      "cod_tipo")),
         QStringList({ QStringLiteral("04/03/2024|DINHEIRO|3|0,3"),
             QStringLiteral("05/03/2024|CARTAO D'OURO|3|1,1"),
             QStringLiteral("05/03/2024|DINHEIRO|2|7"),
@@ -268,8 +272,9 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMergesDuplicateRowsBeforeItsKeys)
             QStringLiteral("Chave única UQ_ESTOQUE_PRODUTO_EMPRESA criada em ESTOQUE "
                            "(IDPRODUTO, IDEMPRESA)."),
         }));
-    EXPECT_EQ(Linhas(QStringLiteral("select id, data_movimento, descricao, cod_tipo, valor from "
-                                    "paf_registro_a2 order by id")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select id, data_movimento, descricao, cod_tipo, valor from "
+                                      "paf_registro_a2 order by id")),
         QStringList({ QStringLiteral("1|10/05/2024|DINHEIRO|3|14,75"),
             QStringLiteral("3|10/05/2024|CARTAO|3|7"), QStringLiteral("4|11/05/2024|DINHEIRO|3|1"),
             QStringLiteral("6|10/05/2024|DINHEIRO|2|9") }));
@@ -277,8 +282,9 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMergesDuplicateRowsBeforeItsKeys)
     ASSERT_TRUE(Dm().Dados_RegistroA2(1));
     EXPECT_EQ(Dm().CdsRegistroA2->FieldByName(QStringLiteral("MD5REGISTRO"))->AsString(),
         GeraMD5Registro(Dm().CdsRegistroA2.get()));
-    EXPECT_EQ(Linhas(QStringLiteral("select id, idproduto, idempresa, quantidade from estoque "
-                                    "order by id")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select id, idproduto, idempresa, quantidade from estoque "
+                                      "order by id")),
         QStringList({ QStringLiteral("10|1|1|7"), QStringLiteral("12|2|1|5"),
             QStringLiteral("14|1|2|3") }));
     EXPECT_TRUE(m_dialogos.pedidos.empty());
@@ -345,10 +351,10 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMergesReductionsStoredTwice)
             QStringLiteral("Chave única UQ_REGISTRO60M_SERIE_CRZ criada em REGISTRO60M "
                            "(SERIAECF, CONTADOR_REDUCAO)."),
         }));
-    EXPECT_EQ(Linhas(QStringLiteral("select id from registro60m order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id from registro60m order by id")),
         QStringList({ QStringLiteral("502"), QStringLiteral("504"), QStringLiteral("505") }));
-    EXPECT_EQ(Linhas(QStringLiteral("select id_reg60m, id, aliquota_trib, totalizador from "
-                                    "registro60a order by id_reg60m, id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id_reg60m, id, aliquota_trib, totalizador from "
+                                            "registro60a order by id_reg60m, id")),
         QStringList({ QStringLiteral("502|4|1800|100"), QStringLiteral("502|5|0700|50"),
             QStringLiteral("502|6|CANC|5"), QStringLiteral("502|7|DESC|2"),
             QStringLiteral("504|9|1800|70"), QStringLiteral("505|10|1800|10"),
@@ -473,14 +479,14 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseBringsTheFuelProcedures)
     EXPECT_EQ(AtualizaBanco(Dm()),
         QStringList({ QStringLiteral("Procedimento PROC_RETORNA_REMANECENTE atualizado."),
             QStringLiteral("Procedimento PROC_GRAVA_PERDA_COMUNICA_BC atualizado.") }));
-    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from rdb$procedure_parameters where "
-                                    "rdb$procedure_name = 'PROC_RETORNA_REMANECENTE' and "
-                                    "rdb$parameter_name = 'DATA_QUEBRA'")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select count(*) from rdb$procedure_parameters where "
+                                            "rdb$procedure_name = 'PROC_RETORNA_REMANECENTE' and "
+                                            "rdb$parameter_name = 'DATA_QUEBRA'")),
         QStringList { QStringLiteral("1") });
     // Nozzle 61 loses communication, polled twice: one loss open, at 940.
     executa();
     executa();
-    EXPECT_EQ(Linhas(QStringLiteral("select num_bico, ei, ef from bico_comunica")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select num_bico, ei, ef from bico_comunica")),
         QStringList { QStringLiteral("61|940|940") });
     EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
 }
@@ -497,7 +503,7 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseBringsTheSintegraProcedures)
     const QString texto = QString::fromUtf8(script.readAll());
     QStringList antes;
     for (const char* nome : { "PROC_REGISTRO_60R", "PROC_REGISTRO_61" }) {
-        antes << Linhas(fonte.arg(QLatin1String(nome))).join(u'\n');
+        antes << LinhasComNulos(fonte.arg(QLatin1String(nome))).join(u'\n');
         // The old body: the procedure's own header (its parameters do not change) over a
         // body that returns nothing.
         const qsizetype inicio
@@ -507,14 +513,15 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseBringsTheSintegraProcedures)
         ASSERT_GT(as, inicio) << nome;
         Sql(QStringLiteral("create or alter procedure") + texto.mid(inicio + 16, as - inicio - 16)
             + QStringLiteral("\nas begin exit; end"));
-        ASSERT_NE(Linhas(fonte.arg(QLatin1String(nome))).join(u'\n'), antes.constLast()) << nome;
+        ASSERT_NE(LinhasComNulos(fonte.arg(QLatin1String(nome))).join(u'\n'), antes.constLast())
+            << nome;
     }
 
     EXPECT_EQ(AtualizaBanco(Dm()),
         QStringList({ QStringLiteral("Procedimento PROC_REGISTRO_60R atualizado."),
             QStringLiteral("Procedimento PROC_REGISTRO_61 atualizado.") }));
-    EXPECT_EQ(Linhas(fonte.arg(QStringLiteral("PROC_REGISTRO_60R"))).join(u'\n'), antes[0]);
-    EXPECT_EQ(Linhas(fonte.arg(QStringLiteral("PROC_REGISTRO_61"))).join(u'\n'), antes[1]);
+    EXPECT_EQ(LinhasComNulos(fonte.arg(QStringLiteral("PROC_REGISTRO_60R"))).join(u'\n'), antes[0]);
+    EXPECT_EQ(LinhasComNulos(fonte.arg(QStringLiteral("PROC_REGISTRO_61"))).join(u'\n'), antes[1]);
     EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());
 }
 
@@ -529,8 +536,8 @@ TEST_F(PDVTest, UpdatingAnOldDatabaseMakesTheSizeGeneratorPastTheSizes)
     EXPECT_EQ(AtualizaBanco(Dm()),
         QStringList { QStringLiteral("Gerador PRODUTO_TAMANHO_NUMERO criado, a partir do "
                                      "tamanho 9.") });
-    EXPECT_EQ(Linhas(QStringLiteral("select gen_id(produto_tamanho_numero, 0) from "
-                                    "rdb$database")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select gen_id(produto_tamanho_numero, 0) from "
+                                            "rdb$database")),
         QStringList { QStringLiteral("9") });
     EXPECT_EQ(RetornaProximoTamanho(), 10);
     EXPECT_TRUE(AtualizaBanco(Dm()).isEmpty());

@@ -72,11 +72,11 @@ protected:
     QStringList Gravado()
     {
         QStringList linhas;
-        for (const QString& l : Linhas(QStringLiteral(
+        for (const QString& l : LinhasComNulos(QStringLiteral(
                  "select seriaecf, contador_reinicio, contador_reducao, coo_inicial, coo_final, "
                  "data_movimento, grande_total, venda_bruta from registro60m order by id")))
             linhas << QStringLiteral("60M|") + l;
-        for (const QString& l : Linhas(QStringLiteral(
+        for (const QString& l : LinhasComNulos(QStringLiteral(
                  "select m.contador_reducao, a.aliquota_trib, a.totalizador from registro60a a "
                  "join registro60m m on m.id = a.id_reg60m order by a.id")))
             linhas << QStringLiteral("60A|") + l;
@@ -315,7 +315,7 @@ TEST_F(FiscalFixture, ImportedLinesCarryTheirHeaderAndAreStamped)
 {
     const QString pasta = PastaCasos() + QStringLiteral("outra_impressora/");
     ASSERT_TRUE(Dm().GravaDadosReducaoArqSPED(pasta + QStringLiteral("efd.txt")));
-    EXPECT_EQ(Linhas(QStringLiteral(
+    EXPECT_EQ(LinhasComNulos(QStringLiteral(
                   "select count(*) from registro60a a join registro60m m on m.id = a.id_reg60m "
                   "where a.seriaecf is distinct from m.seriaecf "
                   "or a.contador_reducao is distinct from m.contador_reducao "
@@ -360,7 +360,7 @@ TEST_F(FiscalFixture, RefusedFileLeavesNothingForTheCorrectedOne)
                 "|9999|19|\r\n");
     }
     EXPECT_TRUE(Dm().GravaDadosReducaoArqSPED(corrigido));
-    EXPECT_EQ(Linhas(QStringLiteral(
+    EXPECT_EQ(LinhasComNulos(QStringLiteral(
                   "select m.contador_reducao, a.aliquota_trib, a.totalizador from registro60a a "
                   "join registro60m m on m.id = a.id_reg60m order by a.id")),
         QStringList({ QStringLiteral("45|F1|10,1"), QStringLiteral("45|I1|10"),
@@ -380,9 +380,10 @@ TEST_F(FiscalFixture, ADayTheDatabaseRefusesLeavesNoneOfItsRows)
     EXPECT_FALSE(
         Dm().GravaDadosReducaoArqSPED(PastaCasos() + QStringLiteral("outra_impressora/efd.txt")));
     // The day before stays whole; the refused day (46) has neither header nor lines.
-    EXPECT_EQ(Linhas(QStringLiteral("select m.contador_reducao, count(a.id) from registro60m m "
-                                    "left join registro60a a on a.id_reg60m = m.id "
-                                    "group by m.contador_reducao")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select m.contador_reducao, count(a.id) from registro60m m "
+                                      "left join registro60a a on a.id_reg60m = m.id "
+                                      "group by m.contador_reducao")),
         QStringList { QStringLiteral("45|2") });
     EXPECT_EQ(Dm().Cds60M->ChangeCount(), 0);
     EXPECT_EQ(Dm().Cds60A->ChangeCount(), 0);

@@ -74,15 +74,15 @@ protected:
 
     QStringList Cabecalhos()
     {
-        return Linhas(QStringLiteral(
+        return LinhasComNulos(QStringLiteral(
             "select seriaecf, contador_reinicio, contador_reducao, coo_inicial, coo_final, "
             "venda_bruta, grande_total, caixa, idempresa, sincronizado, automatica, "
             "data_emissao, hora_emissao, data_movimento from registro60m order by id"));
     }
     QStringList LinhasTotalizadores()
     {
-        return Linhas(QStringLiteral("select aliquota_trib, totalizador from registro60a "
-                                     "order by id"));
+        return LinhasComNulos(QStringLiteral("select aliquota_trib, totalizador from registro60a "
+                                             "order by id"));
     }
 };
 
@@ -111,7 +111,7 @@ TEST_F(ReducaoZTest, StoresTheHeaderAndOneLinePerRateAndTotalizer)
             QStringLiteral("N|11,11"), QStringLiteral("I|12,12") }));
 
     // Each line carries its header's values.
-    EXPECT_EQ(Linhas(QStringLiteral(
+    EXPECT_EQ(LinhasComNulos(QStringLiteral(
                   "select distinct a.caixa, a.seriaecf, a.contador_reinicio, a.contador_reducao, "
                   "a.data_movimento, a.data_emissao from registro60a a")),
         QStringList { QStringLiteral("001|BE0101|2|45|01/03/2024|02/03/2024 01:02:03") });
@@ -358,8 +358,8 @@ TEST_F(ReducoesGravadasTest, EverySaveStampsItsRow)
     ASSERT_TRUE(GravaDados(doc));
     const int idDoc = doc->FieldByName(QStringLiteral("ID"))->AsInteger();
     EXPECT_GT(idDoc, 0);
-    EXPECT_EQ(Linhas(QStringLiteral("select coo, gnf, grg, cdc, caixa, idempresa from "
-                                    "controledocecf")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select coo, gnf, grg, cdc, caixa, idempresa from "
+                                            "controledocecf")),
         QStringList { QStringLiteral("11|12|13|14|001|1") });
 
     TClientDataSet* m = Dm().Cds60M.get();
@@ -373,9 +373,10 @@ TEST_F(ReducoesGravadasTest, EverySaveStampsItsRow)
     ASSERT_TRUE(GravaDados(a));
     const int id60m = m->FieldByName(QStringLiteral("ID"))->AsInteger();
     // The new-row defaults of a header: today, now, this register and serial.
-    EXPECT_EQ(Linhas(QStringLiteral("select data_emissao, hora_emissao, data_movimento, caixa, "
-                                    "seriaecf, venda_bruta, grande_total, automatica, "
-                                    "sincronizado from registro60m")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select data_emissao, hora_emissao, data_movimento, caixa, "
+                                      "seriaecf, venda_bruta, grande_total, automatica, "
+                                      "sincronizado from registro60m")),
         QStringList {
             QStringLiteral("05/03/2024|30/12/1899 09:30:00|05/03/2024|001|BE0101|0|0|N|N") });
 
@@ -410,7 +411,7 @@ TEST_F(ReducoesGravadasTest, ProcedureMarksReductionsWithoutFlagAsManual)
 {
     Sql(QStringLiteral("insert into registro60m (id, idempresa, automatica) values (1, 1, null)"));
     Dm().GravaReducaoZNaoAutomatica();
-    EXPECT_EQ(Linhas(QStringLiteral("select automatica from registro60m")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select automatica from registro60m")),
         QStringList { QStringLiteral("N") });
 }
 

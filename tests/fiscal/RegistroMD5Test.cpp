@@ -57,7 +57,8 @@ TEST_P(RegistroMD5FiscalTest, OnlyTheRowAsTheSystemSavedItChecks)
     ASSERT_TRUE(GravaDados(doc));
     const int idDoc = doc->FieldByName(QStringLiteral("ID"))->AsInteger();
     Dm().GravaRegistroA2(EncodeDate(2024, 3, 5), QStringLiteral("DINHEIRO"), 3, 12.34, true);
-    const int idA2 = Linhas(QStringLiteral("select id from paf_registro_a2")).value(0).toInt();
+    const int idA2
+        = LinhasComNulos(QStringLiteral("select id from paf_registro_a2")).value(0).toInt();
 
     int pID = 0;
     int pID1 = 0;

@@ -109,7 +109,7 @@ TEST_F(RelCaixaTest, ComparesPrinterAndSystemTotals)
     EXPECT_NE(
         std::search(impresso.begin(), impresso.end(), fita.begin(), fita.end()), impresso.end())
         << impresso.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select sigla from controledocecf")),
         QStringList { QStringLiteral("RG") });
     EXPECT_TRUE(m_dialogos.pedidos.empty());
 }

@@ -931,7 +931,7 @@ TEST_P(TEFComprovanteTest, CopiesOnAManagementReport)
         1, GetParam().vias, 1, QStringLiteral("0"), QStringLiteral("0"), 0));
     EXPECT_EQ(Corpo().join(u' ').toStdString(), GetParam().esperado.join(u' ').toStdString());
     EXPECT_EQ(Ecf().Estado(), TACBrECFEstado::estLivre);
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select sigla from controledocecf")),
         QStringList { QStringLiteral("RG") });
 }
 
@@ -984,7 +984,7 @@ TEST_F(TEFRespostaTest, ReceiptOnALinkedReceiptOfTheCoupon)
         (QStringList { QStringLiteral("AbreCupomVinculado"), QStringLiteral("LinhaCupomVinculado"),
             QStringLiteral("LinhaCupomVinculado"), QStringLiteral("LinhaCupomVinculado"),
             QStringLiteral("LinhaCupomVinculado"), QStringLiteral("FechaRelatorio") }));
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select sigla from controledocecf")),
         QStringList { QStringLiteral("CC") });
 }
 

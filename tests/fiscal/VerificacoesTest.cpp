@@ -384,7 +384,7 @@ TEST_P(DocumentoTest, LogsTheDocumentJustBeforeThePrinterEvent)
                                  .arg(caso.horaLogada.hour())
                                  .arg(caso.horaLogada.minute())
                                  .arg(caso.horaLogada.second());
-    EXPECT_EQ(Linhas(QStringLiteral(
+    EXPECT_EQ(LinhasComNulos(QStringLiteral(
                   "select sigla, coo, gnf, extract(day from data), extract(month from data), "
                   "extract(hour from hora), extract(minute from hora), "
                   "cast(extract(second from hora) as integer) from controledocecf")),
@@ -421,10 +421,10 @@ TEST_F(VerificacoesTest, AFailedSaveIsNoLoggedDocument)
     gDataECF = EncodeDate(2024, 3, 5);
     gHoraECF = TDateTime::FromDateTime(QDate(1899, 12, 30), QTime(10, 0, 0));
     // The row the generator gives next is taken already.
-    const int proximo
-        = Linhas(QStringLiteral("select gen_id(controledocecf_id, 0) + 1 from rdb$database"))
-              .value(0)
-              .toInt();
+    const int proximo = LinhasComNulos(
+        QStringLiteral("select gen_id(controledocecf_id, 0) + 1 from rdb$database"))
+                            .value(0)
+                            .toInt();
     Sql(QStringLiteral("insert into controledocecf (id, caixa, idempresa) values (%1, '001', 1)")
             .arg(proximo));
     EXPECT_FALSE(Paf().GravaDadosDocECF(QStringLiteral("CN"), 0));
@@ -432,7 +432,8 @@ TEST_F(VerificacoesTest, AFailedSaveIsNoLoggedDocument)
     // The row that failed is not carried by the next document's save.
     EXPECT_EQ(Dm().CdsControleDoc->ChangeCount(), 0);
     ASSERT_TRUE(Paf().GravaDadosDocECF(QStringLiteral("RG"), 0));
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf where sigla is not null")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select sigla from controledocecf where sigla is not null")),
         QStringList { QStringLiteral("RG") });
 }
 
@@ -508,13 +509,14 @@ TEST_F(VerificacoesTest, CountersThePrinterDidNotGiveLogNothing)
     Virtual().SetDados(d);
     Virtual().InjetaFalha(QStringLiteral("NumCupom"), TECFVirtualFalha::SemResposta);
     EXPECT_FALSE(Paf().GravaDadosDocECF(QStringLiteral("CN"), 0));
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla || coo from controledocecf")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select sigla || coo from controledocecf")),
         QStringList { QStringLiteral("RV41") });
     EXPECT_EQ(gHoraECF.ToQDateTime().time(), QTime(9, 59, 59));
     EXPECT_EQ(m_dialogos.textos, QStringList { QStringLiteral("Erro ao comunicar com o ECF!") });
     Virtual().LimpaFalhas();
     ASSERT_TRUE(Paf().GravaDadosDocECF(QStringLiteral("CN"), 0));
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla || coo from controledocecf order by coo")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select sigla || coo from controledocecf order by coo")),
         (QStringList { QStringLiteral("RV41"), QStringLiteral("CN42") }));
 }
 

@@ -23,17 +23,12 @@
 // folder. It answers "pronto" once connected, then per command every box the code showed
 // as "M <text>" and last "R <result>": ok, falhou or desconhecido. Its clock stands at
 // 14/03/2026 10:30, the day the register of the test is open.
-#include "data/uDMClientes.h"
-#include "data/uDmAuxiliar.h"
-#include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
-#include "data/uLibrary.h"
 #include "ecf/ECFVirtual.h"
 #include "fiscal/uDmAcBr.h"
-#include "fiscal/uFuncoesPAFECF.h"
 #include "fuel/uDmPosto.h"
-#include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
+#include "support/CaixaVirtual.h"
 #include "support/FakeClock.h"
 #include "support/TerminalFilho.h"
 
@@ -42,29 +37,6 @@
 #include <QFile>
 #include <iostream>
 #include <memory>
-
-namespace {
-
-constexpr int kModeloVirtual = static_cast<int>(TACBrECFModelo::ecfECFVirtual);
-
-// A new printer with this serial and the settings file its set-up writes, of point of
-// sale `caixa`.
-void Instala(TDmTrevolo& dm, const QString& serial, const QString& caixa)
-{
-    TECFVirtual& ecf = *DmAcBr->ACBrECF1->ECFVirtual();
-    TECFVirtualDados dados = ecf.Dados();
-    dados.NumSerie = serial;
-    dados.Aliquotas = {
-        { QStringLiteral("01"), Currency::FromInt(18), QStringLiteral("T"), Currency() },
-        { QStringLiteral("02"), Currency::FromInt(7), QStringLiteral("T"), Currency() },
-    };
-    ecf.SetDados(dados);
-    dm.PAFECF->gSerial = serial;
-    dm.PAFECF->gCaixa = caixa;
-    dm.PAFECF->GravaArqINI(serial, QStringLiteral("0,00"), QString(), kModeloVirtual);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -79,65 +51,35 @@ int main(int argc, char** argv)
     try {
         const InicioTerminal inicio(
             QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
-        {
-            QFile ini(ExePath(QStringLiteral("ArqVerifica.ini")));
-            if (!ini.exists() && ini.open(QIODevice::WriteOnly))
-                ini.write("[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nCER=0\r\n");
-        }
-        gIDEmpresa = 1;
-        gNumPedSeq = QStringLiteral("S");
-        gEmiteNFCe = 0;
-        gEstoqueNegativo = QStringLiteral("S");
-        gPermitirValorNegativo = QStringLiteral("S");
-        gAtualizarPreco = QStringLiteral("N");
+        if (!QFile::exists(ExePath(QStringLiteral("ArqVerifica.ini"))))
+            CaixaVirtual::GravaArqVerificaInicial();
         TDmAcBr acbr;
         DmAcBr = &acbr;
-        TACBrECF& ecf = *acbr.ACBrECF1;
-        ecf.SetModelo(TACBrECFModelo::ecfECFVirtual);
-        ecf.Ativar();
         TDmTrevolo dm;
         DmTrevolo = &dm;
-        TDmAuxiliar auxiliar;
-        DmAuxiliar = &auxiliar;
-        TDmClientes clientes;
-        DmClientes = &clientes;
-        TDmProdutos produtos;
-        DmProdutos = &produtos;
+        CaixaVirtual caixa(dm);
         TDmPosto posto;
         DmPosto = &posto;
-        TFuncoesPAF& paf = *dm.PAFECF;
-        // The point of sale its set-up wrote, 001 before any.
-        paf.gCaixa = TIniFile(ExePath(QStringLiteral("ArqVerifica.ini")))
-                         .ReadString(QStringLiteral("PAFECF"), QStringLiteral("CAIXA"),
-                             QStringLiteral("001"));
-        paf.gSerial = ecf.ECFVirtual()->Dados().NumSerie;
-        paf.gDecimais = 2;
-        paf.gModeloECF = kModeloVirtual;
-        paf.gPosto = false;
-        paf.gDINHEIRO = QStringLiteral("01"); // the printer's cash form
-        dm.FechamentoMesa = false;
-        dm.Dados_Config(1);
-        dm.Dados_Empresa(1);
         Escreve(QStringLiteral("pronto"));
 
         LeComandos([&](const QStringList& partes) {
             const QString comando = partes[0];
             if (comando == QStringLiteral("instala")) {
-                Instala(dm, partes.value(1), partes.value(2, QStringLiteral("001")));
+                caixa.Instala(partes.value(1), partes.value(2, QStringLiteral("001")));
                 Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("mata")) {
-                MorreNoComando(*ecf.ECFVirtual(), partes.value(1), partes.value(2).toInt(),
+                MorreNoComando(caixa.Impressora(), partes.value(1), partes.value(2).toInt(),
                     partes.value(3) == QStringLiteral("depois"));
                 Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("remanescente")) {
-                TECFVirtualDados dados = ecf.ECFVirtual()->Dados();
+                TECFVirtualDados dados = caixa.Impressora().Dados();
                 dados.DataMovimento = TDateTime::FromDate(QDate(2026, 3, 14));
-                ecf.ECFVirtual()->SetDados(dados);
+                caixa.Impressora().SetDados(dados);
                 Escreve(posto.GeraCupomSaldoRemanescente(partes.value(1) == QStringLiteral("1"))
                         ? QStringLiteral("R ok")
                         : QStringLiteral("R falhou"));
             } else if (comando == QStringLiteral("para")) {
-                ParaNoComando(*ecf.ECFVirtual(), partes.value(1), partes.value(2).toInt(),
+                ParaNoComando(caixa.Impressora(), partes.value(1), partes.value(2).toInt(),
                     QString::fromLocal8Bit(argv[1]));
                 Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("pendentes")) {
@@ -148,9 +90,6 @@ int main(int argc, char** argv)
             }
         });
         DmPosto = nullptr;
-        DmProdutos = nullptr;
-        DmClientes = nullptr;
-        DmAuxiliar = nullptr;
         DmTrevolo = nullptr;
         DmAcBr = nullptr;
     } catch (const std::exception& erro) {

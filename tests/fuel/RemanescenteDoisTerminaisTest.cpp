@@ -60,15 +60,13 @@ protected:
         m_pastaA = std::make_unique<QTemporaryDir>();
         m_pastaB = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(m_pastaA->isValid() && m_pastaB->isValid());
-        m_a = Terminal(QStringLiteral(PELK_POSTO_TERMINAL), { m_pastaA->path() });
-        m_b = Terminal(QStringLiteral(PELK_POSTO_TERMINAL), { m_pastaB->path() });
-        ASSERT_TRUE(m_a && m_b);
+        DoisTerminais(
+            QStringLiteral(PELK_POSTO_TERMINAL), { m_pastaA->path() }, { m_pastaB->path() });
     }
 
     void TearDown() override
     {
-        m_a.reset();
-        m_b.reset();
+        FechaTerminais();
         if (m_trinco && m_trinco->InTransaction())
             m_trinco->Rollback();
         m_trinco.reset();
@@ -111,8 +109,6 @@ protected:
     std::unique_ptr<TSQLConnection> m_trinco;
     std::unique_ptr<QTemporaryDir> m_pastaA;
     std::unique_ptr<QTemporaryDir> m_pastaB;
-    std::unique_ptr<TerminalRemoto> m_a;
-    std::unique_ptr<TerminalRemoto> m_b;
 };
 
 // Register A has read the nozzle's span and saved its leftover fueling, not yet

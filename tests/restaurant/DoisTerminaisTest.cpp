@@ -27,16 +27,7 @@ protected:
             Sql(QStringLiteral("insert into mesas (id, numero_mesa, descricao) values (%1, '%1', "
                                "'MESA %1')")
                     .arg(m));
-        m_a = Terminal(QStringLiteral(PELK_MESAS_TERMINAL));
-        m_b = Terminal(QStringLiteral(PELK_MESAS_TERMINAL));
-        ASSERT_TRUE(m_a && m_b);
-    }
-
-    void TearDown() override
-    {
-        m_a.reset();
-        m_b.reset();
-        ServidorTeste::TearDown();
+        DoisTerminais(QStringLiteral(PELK_MESAS_TERMINAL));
     }
 
     // Both terminals get their command at the same instant; their results come back.
@@ -88,9 +79,6 @@ protected:
                 .arg(idAbertura)
                 .arg(total));
     }
-
-    std::unique_ptr<TerminalRemoto> m_a;
-    std::unique_ptr<TerminalRemoto> m_b;
 };
 
 TEST_F(DoisTerminaisTest, OpeningTheSameTableLeavesOneOpeningAndRefusesTheOther)

@@ -38,21 +38,15 @@
 // code showed as "M <text>" and last "R <result>": ok, aberta (the table was open by
 // then), encerrada (the opening had ended), alterado (the item was cancelled or moved
 // since it was listed), ausente (no such row in what is shown) or falhou.
-#include "data/uDMClientes.h"
-#include "data/uDmAuxiliar.h"
-#include "data/uDmProdutos.h"
 #include "data/uDmTrevolo.h"
-#include "data/uLibrary.h"
-#include "ecf/ECFVirtual.h"
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
-#include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
+#include "support/CaixaVirtual.h"
 #include "support/TerminalFilho.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <iostream>
 #include <memory>
 
@@ -74,82 +68,6 @@ QString Nome(TDmTrevolo::TResultadoMesa resultado)
     }
 }
 
-constexpr int kModeloVirtual = static_cast<int>(TACBrECFModelo::ecfECFVirtual);
-
-// The cash register of the table closing: the fiscal printer (virtual, its files in the
-// executable's folder), the register's settings and the modules a sale reads.
-class Caixa {
-public:
-    explicit Caixa(TDmTrevolo& dm)
-        : m_dm(dm)
-    {
-        gIDEmpresa = 1;
-        gNumPedSeq = QStringLiteral("S");
-        gEmiteNFCe = 0;
-        gEstoqueNegativo = QStringLiteral("S");
-        gPermitirValorNegativo = QStringLiteral("S");
-        gAtualizarPreco = QStringLiteral("N");
-        TACBrECF& ecf = *DmAcBr->ACBrECF1;
-        ecf.SetModelo(TACBrECFModelo::ecfECFVirtual);
-        ecf.Ativar();
-        DmAuxiliar = m_aux.get();
-        DmClientes = m_clientes.get();
-        DmProdutos = m_produtos.get();
-        TFuncoesPAF& paf = *dm.PAFECF;
-        // The point of sale its set-up wrote, 001 before any.
-        paf.gCaixa = TIniFile(ExePath(QStringLiteral("ArqVerifica.ini")))
-                         .ReadString(QStringLiteral("PAFECF"), QStringLiteral("CAIXA"),
-                             QStringLiteral("001"));
-        paf.gSerial = ecf.ECFVirtual()->Dados().NumSerie;
-        paf.gDecimais = 2;
-        paf.gModeloECF = kModeloVirtual;
-        paf.gPosto = false;
-        paf.gDINHEIRO = QStringLiteral("01"); // the printer's cash form
-        dm.FechamentoMesa = false;
-        dm.Dados_Config(1);
-        dm.Dados_Empresa(1);
-    }
-    ~Caixa()
-    {
-        DmProdutos = nullptr;
-        DmClientes = nullptr;
-        DmAuxiliar = nullptr;
-    }
-
-    // A new printer with this serial and the settings file its set-up writes, of point
-    // of sale `caixa`.
-    void Instala(const QString& serial, const QString& caixa)
-    {
-        TECFVirtual& ecf = *DmAcBr->ACBrECF1->ECFVirtual();
-        TECFVirtualDados dados = ecf.Dados();
-        dados.NumSerie = serial;
-        dados.Aliquotas = {
-            { QStringLiteral("01"), Currency::FromInt(18), QStringLiteral("T"), Currency() },
-            { QStringLiteral("02"), Currency::FromInt(7), QStringLiteral("T"), Currency() },
-        };
-        ecf.SetDados(dados);
-        QFile ini(ExePath(QStringLiteral("ArqVerifica.ini")));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[GERAL]\r\nDECIMAIS=2\r\n[TEF]\r\nCER=0\r\n");
-        ini.close();
-        m_dm.PAFECF->gSerial = serial;
-        m_dm.PAFECF->gCaixa = caixa;
-        m_dm.PAFECF->GravaArqINI(serial, QStringLiteral("0,00"), QString(), kModeloVirtual);
-    }
-
-    // The process dies at the n-th call of `comando`, as it arrives or once carried out.
-    void Mata(const QString& comando, int vez, bool depois)
-    {
-        MorreNoComando(*DmAcBr->ACBrECF1->ECFVirtual(), comando, vez, depois);
-    }
-
-private:
-    TDmTrevolo& m_dm;
-    std::unique_ptr<TDmAuxiliar> m_aux = std::make_unique<TDmAuxiliar>();
-    std::unique_ptr<TDmClientes> m_clientes = std::make_unique<TDmClientes>();
-    std::unique_ptr<TDmProdutos> m_produtos = std::make_unique<TDmProdutos>();
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,10 +86,10 @@ int main(int argc, char** argv)
         DmAcBr = &acbr;
         TDmTrevolo dm;
         DmTrevolo = &dm;
-        std::unique_ptr<Caixa> caixa;
-        const auto registradora = [&]() -> Caixa& {
+        std::unique_ptr<CaixaVirtual> caixa;
+        const auto registradora = [&]() -> CaixaVirtual& {
             if (!caixa)
-                caixa = std::make_unique<Caixa>(dm);
+                caixa = std::make_unique<CaixaVirtual>(dm);
             return *caixa;
         };
         Escreve(QStringLiteral("pronto"));
@@ -220,12 +138,11 @@ int main(int argc, char** argv)
                 DmAcBr->ACBrECF1->Desativar();
                 Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("mata")) {
-                registradora().Mata(
-                    partes.value(1), inteiro(2), partes.value(3) == QStringLiteral("depois"));
+                MorreNoComando(registradora().Impressora(), partes.value(1), inteiro(2),
+                    partes.value(3) == QStringLiteral("depois"));
                 Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("para")) {
-                registradora();
-                ParaNoComando(*DmAcBr->ACBrECF1->ECFVirtual(), partes.value(1), inteiro(2),
+                ParaNoComando(registradora().Impressora(), partes.value(1), inteiro(2),
                     QString::fromLocal8Bit(argv[1]));
                 Escreve(QStringLiteral("R ok"));
             } else if (comando == QStringLiteral("fecha")) {

@@ -56,15 +56,7 @@ protected:
     // The columns of the first row of a query, as the fields give them, joined by "|".
     static std::string Valores(const QString& consulta)
     {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << consulta;
-        q.Open();
-        QStringList campos;
-        for (int i = 0; !q.IsEmpty() && i < q.FieldCount(); ++i)
-            campos << q.Fields(i)->AsString();
-        q.Close();
-        return campos.join(QLatin1Char('|')).toStdString();
+        return Linhas(consulta).value(0).toStdString();
     }
 
     const TDateTime hoje = EncodeDate(2026, 3, 14);

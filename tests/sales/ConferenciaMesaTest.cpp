@@ -103,7 +103,7 @@ TEST_F(ConferenciaMesa, ReportOnTheFiscalPrinterListsEveryItemAndTheOpeningsTota
     EXPECT_TRUE(Contem(fita, esperado)) << fita.join(u'\n').toStdString();
     EXPECT_FALSE(fita.join(u'\n').contains(QLatin1String("Suco")));
     EXPECT_EQ(ContadorCER(), 1);
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select sigla from controledocecf")),
         QStringList { QStringLiteral("CM") });
     EXPECT_TRUE(m_dialogos.textos.isEmpty()) << m_dialogos.textos.join(u'\n').toStdString();
 }

@@ -68,21 +68,10 @@ protected:
         return ok;
     }
 
+    // The rows of a query as one text, a line each (see ::Linhas).
     static std::string Linhas(const QString& consulta)
     {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << consulta;
-        q.Open();
-        QStringList linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << q.Fields(i)->AsString();
-            linhas << campos.join(QLatin1Char('|'));
-        }
-        q.Close();
-        return linhas.join(QLatin1Char('\n')).toStdString();
+        return ::Linhas(consulta).join(QLatin1Char('\n')).toStdString();
     }
 
     const TDateTime hoje = EncodeDate(2026, 3, 14);

@@ -12,24 +12,6 @@ namespace {
 
 class CupomTest : public CupomFixture {
 protected:
-    // The rows of a query, each as its columns' texts joined with "|".
-    static QStringList Linhas(const QString& select)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << select;
-        q.Open();
-        QStringList linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << (q.Fields(i)->IsNull() ? QStringLiteral("<null>")
-                                                 : q.Fields(i)->AsString());
-            linhas << campos.join(QLatin1Char('|'));
-        }
-        return linhas;
-    }
-
     bool Inclui(bool dav = false, bool pv = false)
     {
         m_mensagem.clear();
@@ -93,7 +75,8 @@ TEST_P(CupomBalcaoTest, CounterOrderOpensNoCoupon)
             << Virtual().Chamadas().join(u',').toStdString();
     }
     EXPECT_EQ(Virtual().Dados().COO, cooAntes);
-    EXPECT_EQ(Linhas(QStringLiteral("select coo, ccf, caixa from pedido where id = %1").arg(id)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select coo, ccf, caixa from pedido where id = %1").arg(id)),
         QStringList { QStringLiteral("0|0|<null>") });
     EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from controledocecf")), 0);
 }
@@ -144,9 +127,10 @@ TEST_P(CupomAberturaTest, OpensTheCouponAndStampsTheOrder)
 
     const int id = Pedido("ID")->AsInteger();
     EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from pedido")), 1);
-    EXPECT_EQ(Linhas(QStringLiteral("select coo, ccf, gnf, caixa, numserieecf, dav, data_entrega "
-                                    "from pedido where id = %1")
-                         .arg(id)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select coo, ccf, gnf, caixa, numserieecf, dav, data_entrega "
+                                      "from pedido where id = %1")
+                           .arg(id)),
         QStringList { QStringLiteral("%1|%2|%3|001|BE0101|%4|14/03/2026")
                           .arg(Virtual().Dados().COO)
                           .arg(Virtual().Dados().CCF)
@@ -154,7 +138,7 @@ TEST_P(CupomAberturaTest, OpensTheCouponAndStampsTheOrder)
                           .arg(QLatin1String(caso.davGravado)) });
     // The order is dated by the printer's event, as the document log is.
     EXPECT_EQ(Pedido("HORA_ENTREGA")->AsDateTime(), gHoraECF);
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla, coo from controledocecf")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select sigla, coo from controledocecf")),
         QStringList { QStringLiteral("RV|%1").arg(Virtual().Dados().COO) });
     if (caso.semPedido) {
         EXPECT_EQ(Inteiro(QStringLiteral("select id_classificacao from pedido")), kClassVenda);
@@ -186,7 +170,7 @@ TEST_F(CupomTest, OpenReportIsClosedHalfASecondBeforeTheCoupon)
         chamadas.indexOf(QStringLiteral("AbreCupom")));
     EXPECT_EQ(m_relogio.Sleeps(), QList<unsigned long> { 500 });
     EXPECT_EQ(Virtual().Dados().Estado, TACBrECFEstado::estVenda);
-    EXPECT_EQ(Linhas(QStringLiteral("select sigla from controledocecf order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select sigla from controledocecf order by id")),
         (QStringList { QStringLiteral("RG"), QStringLiteral("RV") }));
 }
 
@@ -325,9 +309,10 @@ TEST_F(CupomTest, IdentifiedCustomerGoesOnTheCouponAndTheOrder)
 
         ASSERT_TRUE(Inclui());
         EXPECT_EQ(Virtual().Dados().Documento.Documento, QString::fromLatin1(caso.cpfNoCupom));
-        EXPECT_EQ(Linhas(QStringLiteral("select idcliente, cliente, cnpjcpf, placa_veic from "
-                                        "pedido where id = %1")
-                             .arg(id)),
+        EXPECT_EQ(
+            LinhasComNulos(QStringLiteral("select idcliente, cliente, cnpjcpf, placa_veic from "
+                                          "pedido where id = %1")
+                               .arg(id)),
             QStringList { QString::fromLatin1(caso.pedido) });
         Ecf().CancelaCupom();
     }
@@ -342,9 +327,10 @@ TEST_F(CupomTest, NFCeOrderIsDatedByTheComputersClockWithoutThePrinter)
     ScriptedDialogs dialogos;
 
     ASSERT_TRUE(Inclui());
-    EXPECT_EQ(Linhas(QStringLiteral("select coo, ccf, gnf, caixa, numserieecf, data_entrega, "
-                                    "cast(hora_entrega as time) from pedido where id = %1")
-                         .arg(id)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select coo, ccf, gnf, caixa, numserieecf, data_entrega, "
+                                      "cast(hora_entrega as time) from pedido where id = %1")
+                           .arg(id)),
         QStringList { QStringLiteral("0|0|0|001||14/03/2026|11:15:42") });
     EXPECT_EQ(Inteiro(QStringLiteral("select count(*) from controledocecf")), 0);
 }
@@ -401,7 +387,7 @@ TEST_P(CupomValoresTest, DiscountAndSurchargeWithinTheTotal)
 
     EXPECT_EQ(DmTrevolo->InsereItemCupom(caso.quant, caso.acres, caso.desc, caso.percentual),
         caso.mensagem[0] == '\0');
-    const QStringList gravados = Linhas(
+    const QStringList gravados = LinhasComNulos(
         QStringLiteral("select quantidade, valor, desconto, acrescimo from pedido_itens where "
                        "idpedido = %1")
             .arg(id));
@@ -528,10 +514,11 @@ TEST_F(CupomTest, ReopenedOrderNumbersItsNewItemsOnFromItsHighest)
     Seleciona(kProduto);
     ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
     ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
-    EXPECT_EQ(Linhas(QStringLiteral("select idpedido, num_item from pedido_itens where idpedido "
-                                    "in (%1, %2) order by idpedido, num_item")
-                         .arg(id)
-                         .arg(outro)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select idpedido, num_item from pedido_itens where idpedido "
+                                      "in (%1, %2) order by idpedido, num_item")
+                           .arg(id)
+                           .arg(outro)),
         (QStringList { QStringLiteral("%1|3").arg(id), QStringLiteral("%1|4").arg(id),
             QStringLiteral("%1|5").arg(id), QStringLiteral("%1|1").arg(outro),
             QStringLiteral("%1|2").arg(outro) }));
@@ -555,9 +542,9 @@ TEST_F(CupomTest, ItemsLoadedAgainNumberOnFromAnotherTerminalsItem)
     DmTrevolo->Dados_PedidoItens(id);
     Seleciona(kProduto);
     ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
-    EXPECT_EQ(Linhas(QStringLiteral("select num_item from pedido_itens where idpedido = %1 "
-                                    "order by num_item")
-                         .arg(id)),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select num_item from pedido_itens where idpedido = %1 "
+                                            "order by num_item")
+                                 .arg(id)),
         (QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }));
 }
 
@@ -581,9 +568,9 @@ TEST_F(CupomTest, RefusedItemLeavesNothingForTheNextSave)
     // The next item is the order's first, numbered as the printer will number it.
     Seleciona(kProduto);
     ASSERT_TRUE(DmTrevolo->InsereItemCupom(1, 0, 0, false));
-    EXPECT_EQ(Linhas(QStringLiteral("select idproduto, num_item from pedido_itens where "
-                                    "idpedido = %1")
-                         .arg(id)),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select idproduto, num_item from pedido_itens where "
+                                            "idpedido = %1")
+                                 .arg(id)),
         QStringList { QStringLiteral("%1|1").arg(kProduto) });
 }
 
@@ -618,9 +605,9 @@ protected:
 
     QStringList Abastecido() const
     {
-        return Linhas(QStringLiteral("select status_abastec, coo_cupom, numserieecf, "
-                                     "data_emissao from abastecimentos where id = %1")
-                          .arg(kAbastecimento));
+        return LinhasComNulos(QStringLiteral("select status_abastec, coo_cupom, numserieecf, "
+                                             "data_emissao from abastecimentos where id = %1")
+                                  .arg(kAbastecimento));
     }
 
     int m_pedido = 0;
@@ -630,9 +617,10 @@ TEST_F(CupomCombustivelTest, FuelItemCarriesTheFuelingAndDocumentsIt)
 {
     ScriptedDialogs dialogos;
     ASSERT_TRUE(DmTrevolo->InsereItemCupom(10, 0, 0, false));
-    EXPECT_EQ(Linhas(QStringLiteral("select id_abastecimento, valor, ei, ef, id_bico, id_bomba, "
-                                    "id_tanque from pedido_itens where idpedido = %1")
-                         .arg(m_pedido)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select id_abastecimento, valor, ei, ef, id_bico, id_bomba, "
+                                      "id_tanque from pedido_itens where idpedido = %1")
+                           .arg(m_pedido)),
         QStringList { QStringLiteral("900|5,899|1490,5|1500,5|1|2|3") });
     EXPECT_EQ(Abastecido(), QStringList { QStringLiteral("4|123|BE0101|14/03/2026") });
     EXPECT_EQ(Texto(QStringLiteral("select abastecimento from pedido where id = %1").arg(m_pedido)),

@@ -153,25 +153,6 @@ protected:
     TACBrECF& Ecf() { return *m_acbr->ACBrECF1; }
     TECFVirtual& Virtual() { return *Ecf().ECFVirtual(); }
 
-    // The rows of a query, each as its columns' texts joined with "|".
-    static QStringList Linhas(const QString& select)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << select;
-        q.Open();
-        QStringList linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << (q.Fields(i)->IsNull() ? QStringLiteral("<null>")
-                                                 : q.Fields(i)->AsString());
-            linhas << campos.join(QLatin1Char('|'));
-        }
-        q.Close();
-        return linhas;
-    }
-
     // Table `numero` (of mesas) opened as opening `id` on 14/03/2026 at 19:45 with the
     // given total, check counter and COO.
     static void AbreMesa(int id, int mesa, const char* numero, double valor, int cer = 0,

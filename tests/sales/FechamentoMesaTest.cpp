@@ -54,7 +54,10 @@ protected:
                 .arg(QLatin1String(granel)));
     }
 
-    static int Inteiro(const QString& consulta) { return Linhas(consulta).value(0).toInt(); }
+    static int Inteiro(const QString& consulta)
+    {
+        return LinhasComNulos(consulta).value(0).toInt();
+    }
 
     // The printed text of the document with this COO, its lines joined.
     QString Documento(int coo)
@@ -93,25 +96,27 @@ TEST_F(FechamentoMesa, OrderCarriesTheOpeningAndItsItemsAtTheTablesPrices)
     const int id = Dm().RegistraFechamentoMesa(kMesa7);
     ASSERT_GT(id, 0);
 
-    EXPECT_EQ(Linhas(QStringLiteral("select data_pedido, hora_pedido, data_entrega, hora_entrega, "
-                                    "valor, valor_total, cer, coo_conf_mesa, id_mesa, confirmada, "
-                                    "cancelado, cliente from pedido where id = %1")
-                         .arg(id)),
+    EXPECT_EQ(LinhasComNulos(
+                  QStringLiteral("select data_pedido, hora_pedido, data_entrega, hora_entrega, "
+                                 "valor, valor_total, cer, coo_conf_mesa, id_mesa, confirmada, "
+                                 "cancelado, cliente from pedido where id = %1")
+                      .arg(id)),
         QStringList { QStringLiteral("14/03/2026|30/12/1899 19:45:10|14/03/2026|"
                                      "30/12/1899 19:45:10|39,5|39,5|7|123|1001|N|N|"
                                      "CONSUMIDOR") });
     // Cancelled items come along, cancelled; the bulk item keeps its weighed quantity.
-    EXPECT_EQ(Linhas(QStringLiteral("select idproduto, quantidade, valor, valor_total, cancelado "
-                                    "from pedido_itens where idpedido = %1 order by id")
-                         .arg(id)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select idproduto, quantidade, valor, valor_total, cancelado "
+                                      "from pedido_itens where idpedido = %1 order by id")
+                           .arg(id)),
         (QStringList { QStringLiteral("12|2|5|10|S"), QStringLiteral("34|1|25,5|25,5|N"),
             QStringLiteral("56|0,35|40|14|N") }));
     // National and state parts of the valid items only: 25,50 and 14,00 at 31,45 %.
-    const double carga
-        = Linhas(QStringLiteral("select valor_carga_trib from pedido where id = %1").arg(id))
-              .value(0)
-              .replace(u',', u'.')
-              .toDouble();
+    const double carga = LinhasComNulos(
+        QStringLiteral("select valor_carga_trib from pedido where id = %1").arg(id))
+                             .value(0)
+                             .replace(u',', u'.')
+                             .toDouble();
     EXPECT_NEAR(carga, (25.5 + 14) * (13.45 + 18) / 100, 1e-9);
     // No weight was asked, and the flag is down again afterwards.
     EXPECT_TRUE(m_dialogos.textos.isEmpty()) << m_dialogos.textos.join(u'\n').toStdString();
@@ -177,9 +182,9 @@ TEST_F(FechamentoMesa, EveryOpenTableBecomesACouponAndIsClosed)
 
     EXPECT_TRUE(m_dialogos.textos.isEmpty()) << m_dialogos.textos.join(u'\n').toStdString();
     EXPECT_EQ(Virtual().Dados().CCF, ccfAntes + 2);
-    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id, status from mesas_abertas order by id")),
         (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
-    const QStringList pedidos = Linhas(QStringLiteral(
+    const QStringList pedidos = LinhasComNulos(QStringLiteral(
         "select id_mesa, confirmada, cancelado, caixa from pedido order by id_mesa"));
     EXPECT_EQ(
         pedidos, (QStringList { QStringLiteral("1001|S|N|001"), QStringLiteral("1002|S|N|001") }));
@@ -188,9 +193,10 @@ TEST_F(FechamentoMesa, EveryOpenTableBecomesACouponAndIsClosed)
     EXPECT_EQ(Virtual().Dados().UltimoCupom.COO > 0, true);
     const QString cupom = Documento(coo);
     EXPECT_TRUE(cupom.contains(QLatin1String("39,50"))) << cupom.toStdString();
-    EXPECT_EQ(Linhas(QStringLiteral("select p.descricao, p.valor, p.troco, p.tipo_documento from "
-                                    "pedido_formapag p join pedido o on o.id = p.idpedido "
-                                    "where o.id_mesa = 1001")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select p.descricao, p.valor, p.troco, p.tipo_documento from "
+                                      "pedido_formapag p join pedido o on o.id = p.idpedido "
+                                      "where o.id_mesa = 1001")),
         QStringList { QStringLiteral("Dinheiro|39,5|0|0") });
     // Nothing is left open: no report of open tables.
     EXPECT_FALSE(RelatorioMesasAbertas());
@@ -276,7 +282,7 @@ TEST_F(FechamentoMesa, TableWithNothingToSellEndsWithACancelledCoupon)
 
     EXPECT_EQ(
         Inteiro(QStringLiteral("select status from mesas_abertas where id = %1").arg(kMesa7)), 2);
-    EXPECT_EQ(Linhas(QStringLiteral("select confirmada, cancelado from pedido")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select confirmada, cancelado from pedido")),
         QStringList { QStringLiteral("N|S") });
     EXPECT_TRUE(Virtual().Dados().UltimoCupom.Cancelado);
     EXPECT_EQ(Virtual().Dados().UltimoCupom.COO, Inteiro(QStringLiteral("select coo from pedido")));
@@ -295,20 +301,21 @@ TEST_F(FechamentoMesa, CouponThatCannotOpenStopsAndCancelsItsOrder)
 
     EXPECT_TRUE(m_dialogos.textos.contains(QStringLiteral("Erro ao comunicar com o ECF!")))
         << m_dialogos.textos.join(u'\n').toStdString();
-    EXPECT_EQ(Linhas(QStringLiteral("select id_mesa, confirmada, cancelado from pedido")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id_mesa, confirmada, cancelado from pedido")),
         QStringList { QStringLiteral("1001|N|S") });
-    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id, status from mesas_abertas order by id")),
         (QStringList { QStringLiteral("1001|0"), QStringLiteral("1002|0") }));
     EXPECT_FALSE(RelatorioMesasAbertas());
 
     m_dialogos.Limpa();
     Dm().LocalizaEmiteMesaAberta(TDateTime());
     EXPECT_TRUE(m_dialogos.textos.isEmpty()) << m_dialogos.textos.join(u'\n').toStdString();
-    EXPECT_EQ(Linhas(QStringLiteral("select id_mesa, cancelado, confirmada from pedido order by "
-                                    "id_mesa, cancelado")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select id_mesa, cancelado, confirmada from pedido order by "
+                                      "id_mesa, cancelado")),
         (QStringList {
             QStringLiteral("1001|N|S"), QStringLiteral("1001|S|N"), QStringLiteral("1002|N|S") }));
-    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id, status from mesas_abertas order by id")),
         (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
 }
 
@@ -348,11 +355,12 @@ TEST_F(FechamentoMesa, CouponLeftOpenIsCancelledUnlessASaleInProgressOwnsIt)
                 << m_dialogos.textos.join(u'\n').toStdString();
             EXPECT_EQ(Virtual().Dados().Documento.Tipo, TECFVirtualTipoDocumento::Cupom);
             EXPECT_EQ(Virtual().Dados().Documento.COO, coo);
-            EXPECT_EQ(Linhas(QStringLiteral("select id, confirmada, cancelado from pedido where "
-                                            "coo = %1")
-                                 .arg(coo)),
+            EXPECT_EQ(
+                LinhasComNulos(QStringLiteral("select id, confirmada, cancelado from pedido where "
+                                              "coo = %1")
+                                   .arg(coo)),
                 QStringList { QStringLiteral("900|N|N") });
-            EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas")),
+            EXPECT_EQ(LinhasComNulos(QStringLiteral("select id, status from mesas_abertas")),
                 QStringList { QStringLiteral("1001|0") });
             Ecf().CancelaCupom();
         } else {
@@ -361,7 +369,7 @@ TEST_F(FechamentoMesa, CouponLeftOpenIsCancelledUnlessASaleInProgressOwnsIt)
                 QStringList { QStringLiteral("O cupom fiscal COO %1 ficou aberto por uma venda "
                                              "interrompida e foi cancelado.")
                                   .arg(coo, 6, 10, QLatin1Char('0')) });
-            EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas")),
+            EXPECT_EQ(LinhasComNulos(QStringLiteral("select id, status from mesas_abertas")),
                 QStringList { QStringLiteral("1001|3") });
             VerificaInvarianteCupons(Virtual());
         }
@@ -379,10 +387,10 @@ TEST_F(FechamentoMesa, OpeningsLeftOpenArePrintedAtTheEnd)
 
     Dm().LocalizaEmiteMesaAberta(TDateTime::FromDateTime(QDate(2026, 3, 14), QTime(23, 0)));
 
-    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id, status from mesas_abertas order by id")),
         (QStringList {
             QStringLiteral("1001|3"), QStringLiteral("1002|0"), QStringLiteral("1003|0") }));
-    EXPECT_EQ(Linhas(QStringLiteral("select id_mesa from pedido")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id_mesa from pedido")),
         QStringList { QStringLiteral("1001") });
     ASSERT_TRUE(RelatorioMesasAbertas());
     const QString relatorio = Documento(Virtual().Dados().COO);
@@ -422,11 +430,12 @@ TEST_P(FechamentoMesaFalha, FailedStepLeavesPrinterAndDatabaseAgreeing)
     EXPECT_TRUE(Dm().LocalizaEmiteMesaAberta(TDateTime()))
         << m_dialogos.textos.join(u'\n').toStdString();
     VerificaInvarianteCupons(Virtual());
-    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id, status from mesas_abertas order by id")),
         (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
     // One live sale per table, of the printer's total.
-    EXPECT_EQ(Linhas(QStringLiteral("select id_mesa, valor_total from pedido where confirmada = "
-                                    "'S' and cancelado = 'N' order by id_mesa")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select id_mesa, valor_total from pedido where confirmada = "
+                                      "'S' and cancelado = 'N' order by id_mesa")),
         (QStringList { QStringLiteral("1001|39,5"), QStringLiteral("1002|51") }));
 }
 
@@ -514,7 +523,7 @@ TEST_P(FechamentoMesaDiscoCheio, NothingIsRecordedThatThePrinterDoesNotHoldAndTh
     }
     EXPECT_EQ(TECFVirtual(Virtual().ArquivoEstado()).Dados(), Virtual().Dados());
     const QMap<int, TCupomJornal> cupons = CuponsDoJornal(Virtual());
-    for (const QString& pedido : Linhas(QStringLiteral(
+    for (const QString& pedido : LinhasComNulos(QStringLiteral(
              "select coo, valor_total from pedido where confirmada = 'S' and cancelado = 'N'"))) {
         const auto c = cupons.constFind(pedido.section(u'|', 0, 0).toInt());
         EXPECT_TRUE(c != cupons.cend() && c->Fechado && !c->Cancelado
@@ -526,10 +535,11 @@ TEST_P(FechamentoMesaDiscoCheio, NothingIsRecordedThatThePrinterDoesNotHoldAndTh
     EXPECT_TRUE(Dm().LocalizaEmiteMesaAberta(TDateTime()))
         << m_dialogos.textos.join(u'\n').toStdString();
     VerificaInvarianteCupons(Virtual());
-    EXPECT_EQ(Linhas(QStringLiteral("select id, status from mesas_abertas order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id, status from mesas_abertas order by id")),
         (QStringList { QStringLiteral("1001|3"), QStringLiteral("1002|3") }));
-    EXPECT_EQ(Linhas(QStringLiteral("select id_mesa, valor_total from pedido where confirmada = "
-                                    "'S' and cancelado = 'N' order by id_mesa")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select id_mesa, valor_total from pedido where confirmada = "
+                                      "'S' and cancelado = 'N' order by id_mesa")),
         (QStringList { QStringLiteral("1001|39,5"), QStringLiteral("1002|51") }));
 }
 

@@ -153,23 +153,6 @@ protected:
                 .arg(tipo));
     }
 
-    static QStringList Linhas(const QString& select)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << select;
-        q.Open();
-        QStringList linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << (q.Fields(i)->IsNull() ? QStringLiteral("<null>")
-                                                 : q.Fields(i)->AsString());
-            linhas << campos.join(QLatin1Char('|'));
-        }
-        return linhas;
-    }
-
     // The printed tape as it stands.
     QString Fita()
     {
@@ -234,7 +217,7 @@ TEST_F(PendentesCupomTest, PreSalesUpToTheDateArePrintedAndCancelled)
     // The open pre-sales are read without an order: the coupons follow the order the run
     // took them, which their numbers tell.
     const auto coo = [](int id) {
-        return Linhas(QStringLiteral("select coo from pedido where id = %1").arg(id))
+        return LinhasComNulos(QStringLiteral("select coo from pedido where id = %1").arg(id))
             .value(0)
             .toInt();
     };
@@ -253,26 +236,28 @@ TEST_F(PendentesCupomTest, PreSalesUpToTheDateArePrintedAndCancelled)
     // the later one and the ordinary order stay as they were.
     for (int id : { noDia, antes }) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(Linhas(QStringLiteral("select cancelado, iif(coo > 0, 'S', 'N'), dav from "
-                                        "pedido where id = %1")
-                             .arg(id)),
+        EXPECT_EQ(
+            LinhasComNulos(QStringLiteral("select cancelado, iif(coo > 0, 'S', 'N'), dav from "
+                                          "pedido where id = %1")
+                               .arg(id)),
             QStringList { QStringLiteral("S|S|S") });
     }
-    EXPECT_EQ(
-        Linhas(QStringLiteral("select p.id, f.tipo_documento, f.descricao, f.valor, "
-                              "f.troco, f.id_formapag_cupom, iif(f.coo = p.coo, 'S', 'N') from "
-                              "pedido_formapag f join pedido p on p.id = f.idpedido "
-                              "order by p.id")),
+    EXPECT_EQ(LinhasComNulos(
+                  QStringLiteral("select p.id, f.tipo_documento, f.descricao, f.valor, "
+                                 "f.troco, f.id_formapag_cupom, iif(f.coo = p.coo, 'S', 'N') from "
+                                 "pedido_formapag f join pedido p on p.id = f.idpedido "
+                                 "order by p.id")),
         (QStringList { QStringLiteral("%1|0|Dinheiro|15|0|3|S").arg(noDia),
             QStringLiteral("%1|0|Dinheiro|5|0|3|S").arg(antes) }));
     // Their items were saved again, with the coupon's number.
-    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido_itens i join pedido p on "
-                                    "p.id = i.idpedido where i.coo = p.coo and p.id = %1")
-                         .arg(noDia)),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select count(*) from pedido_itens i join pedido p on "
+                                            "p.id = i.idpedido where i.coo = p.coo and p.id = %1")
+                                 .arg(noDia)),
         QStringList { QStringLiteral("3") });
     for (int id : { depois, venda }) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(Linhas(QStringLiteral("select cancelado, coo from pedido where id = %1").arg(id)),
+        EXPECT_EQ(LinhasComNulos(
+                      QStringLiteral("select cancelado, coo from pedido where id = %1").arg(id)),
             QStringList { QStringLiteral("N|0") });
     }
 }
@@ -318,10 +303,11 @@ TEST_F(PendentesCupomTest, PreSaleThatGotItsCouponMeanwhileIsPassedOver)
     EXPECT_TRUE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia));
     EXPECT_EQ(ComandosCupom(Virtual().Chamadas()).count(QStringLiteral("AbreCupom")), 1);
     // The one printed elsewhere is left as it was.
-    EXPECT_EQ(Linhas(QStringLiteral("select cancelado, coo from pedido where id in (%1, %2) "
-                                    "and cancelado = 'N'")
-                         .arg(primeira)
-                         .arg(segunda)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select cancelado, coo from pedido where id in (%1, %2) "
+                                      "and cancelado = 'N'")
+                           .arg(primeira)
+                           .arg(segunda)),
         QStringList { QStringLiteral("N|999") });
 }
 
@@ -337,10 +323,10 @@ TEST_F(PendentesCupomTest, CouponThatDoesNotOpenStopsTheRun)
 
     EXPECT_FALSE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia));
     EXPECT_FALSE(DmTrevolo->xSolucaoPendentes);
-    EXPECT_EQ(Linhas(QStringLiteral("select id, cancelado, coo from pedido order by id")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select id, cancelado, coo from pedido order by id")),
         (QStringList {
             QStringLiteral("%1|N|0").arg(primeira), QStringLiteral("%1|N|0").arg(segunda) }));
-    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido_formapag")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select count(*) from pedido_formapag")),
         QStringList { QStringLiteral("0") });
     EXPECT_EQ(Virtual().Dados().Estado, TACBrECFEstado::estLivre);
 }
@@ -367,7 +353,8 @@ TEST_F(PendentesCupomTest, CouponLeftOpenByARunThatDiedIsCancelledFirst)
             QStringLiteral("EfetuaPagamento"), QStringLiteral("FechaCupom"),
             QStringLiteral("CancelaCupom") }));
     EXPECT_EQ(Virtual().Dados().Estado, TACBrECFEstado::estLivre);
-    EXPECT_EQ(Linhas(QStringLiteral("select cancelado from pedido where id = %1").arg(prevenda)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select cancelado from pedido where id = %1").arg(prevenda)),
         QStringList { QStringLiteral("S") });
 }
 
@@ -403,9 +390,10 @@ TEST_P(EmissaoTest, EachPaymentLineIsPaidByItsForm)
     EXPECT_EQ(PagamentosNoLog(), c.pagamentos);
     const TECFVirtualDados& d = Virtual().Dados();
     EXPECT_EQ(d.Estado, TACBrECFEstado::estLivre);
-    EXPECT_EQ(Linhas(QStringLiteral("select confirmada, cancelado, coo, ccf, caixa from pedido "
-                                    "where id = %1")
-                         .arg(id)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select confirmada, cancelado, coo, ccf, caixa from pedido "
+                                      "where id = %1")
+                           .arg(id)),
         QStringList { QStringLiteral("S|N|%1|%2|001").arg(d.COO).arg(d.CCF) });
     // A company outside the state programmes: the closing text is the tax line alone.
     EXPECT_TRUE(Fita().contains(QStringLiteral("Val Aprox trib. Fed. R$1,50 Est. R$0,75")));
@@ -441,8 +429,8 @@ TEST_F(PendentesCupomTest, NothingToIssueIsNoFailure)
         EXPECT_TRUE(DmTrevolo->EmiteNFePendenteAutomatica(c.id));
     }
     EXPECT_TRUE(ComandosCupom(Virtual().Chamadas()).isEmpty());
-    EXPECT_EQ(
-        Linhas(QStringLiteral("select coo, confirmada from pedido where id = %1").arg(impresso)),
+    EXPECT_EQ(LinhasComNulos(
+                  QStringLiteral("select coo, confirmada from pedido where id = %1").arg(impresso)),
         QStringList { QStringLiteral("41|N") });
 }
 
@@ -506,7 +494,8 @@ TEST_F(PendentesCupomTest, CouponThatDoesNotOpenIsNotIssued)
     dialogos.ExpectMessage(QStringLiteral("Erro ao comunicar com o ECF!"));
 
     EXPECT_FALSE(DmTrevolo->EmiteNFePendenteAutomatica(id));
-    EXPECT_EQ(Linhas(QStringLiteral("select confirmada, coo from pedido where id = %1").arg(id)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select confirmada, coo from pedido where id = %1").arg(id)),
         QStringList { QStringLiteral("S|0") });
 }
 
@@ -547,11 +536,11 @@ TEST_P(PreVendaFalha, FailedStepLeavesPrinterAndDatabaseAgreeing)
     EXPECT_TRUE(DmTrevolo->LocalizaCancelaPrevendaPendente(kDia))
         << dialogos.textos.join(QLatin1Char('\n')).toStdString();
     VerificaInvarianteCupons(Virtual());
-    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido where coo = 0")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select count(*) from pedido where coo = 0")),
         QStringList { QStringLiteral("0") });
     // A coupon whose cancellation failed stood as the pre-sale's sale: the second run
     // cancels it, so no pre-sale stays sold.
-    EXPECT_EQ(Linhas(QStringLiteral("select count(*) from pedido where cancelado <> 'S'")),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select count(*) from pedido where cancelado <> 'S'")),
         QStringList { QStringLiteral("0") });
 }
 
@@ -584,14 +573,16 @@ TEST_P(EmissaoFalha, FailedStepLeavesTheOrderPending)
     EXPECT_FALSE(DmTrevolo->EmiteNFePendenteAutomatica(id));
     EXPECT_FALSE(dialogos.textos.isEmpty());
     VerificaInvarianteCupons(Virtual());
-    EXPECT_EQ(Linhas(QStringLiteral("select coo, cancelado from pedido where id = %1").arg(id)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select coo, cancelado from pedido where id = %1").arg(id)),
         QStringList { QStringLiteral("0|N") });
 
     Virtual().LimpaFalhas();
     EXPECT_TRUE(DmTrevolo->EmiteNFePendenteAutomatica(id))
         << dialogos.textos.join(QLatin1Char('\n')).toStdString();
     VerificaInvarianteCupons(Virtual());
-    EXPECT_EQ(Linhas(QStringLiteral("select coo, confirmada from pedido where id = %1").arg(id)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select coo, confirmada from pedido where id = %1").arg(id)),
         QStringList { QStringLiteral("%1|S").arg(Virtual().Dados().UltimoCupom.COO) });
 }
 

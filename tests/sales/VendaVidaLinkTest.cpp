@@ -52,23 +52,6 @@ protected:
         return QStringLiteral("789%1").arg(produto, 10, 10, QLatin1Char('0'));
     }
 
-    static QStringList Linhas(const QString& select)
-    {
-        TSQLQuery q;
-        q.SetSQLConnection(gConexao);
-        q.SQL() << select;
-        q.Open();
-        QStringList linhas;
-        for (; !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                campos << (q.Fields(i)->IsNull() ? QStringLiteral("<null>")
-                                                 : q.Fields(i)->AsString());
-            linhas << campos.join(QLatin1Char('|'));
-        }
-        return linhas;
-    }
-
 private:
     std::unique_ptr<TDmAuxiliar> m_auxiliar;
 };
@@ -80,8 +63,9 @@ TEST_F(VendaVidaLinkTest, RequestWithoutMedicinesMakesAnOrderOfNoValue)
 
     const int id = DmTrevolo->RegistraCupomAutorizaaco();
     ASSERT_GT(id, 0);
-    EXPECT_EQ(Linhas(QStringLiteral("select idcliente, cliente, end_entrega, valor, valor_total, "
-                                    "nautoriza_vidalink, data_pedido, data_entrega from pedido")),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select idcliente, cliente, end_entrega, valor, valor_total, "
+                                      "nautoriza_vidalink, data_pedido, data_entrega from pedido")),
         QStringList { QStringLiteral("%1|CONSUMIDOR|RUA DA FARMACIA|0|0|000000123456|"
                                      "14/03/2026|14/03/2026")
                           .arg(kClientePadrao) });
@@ -100,13 +84,15 @@ TEST_F(VendaVidaLinkTest, EachMedicineIsAnItemAtItsSalePrice)
 
     const int id = DmTrevolo->RegistraCupomAutorizaaco();
     ASSERT_GT(id, 0);
-    EXPECT_EQ(Linhas(QStringLiteral("select idproduto, quantidade, valor, cancelado, "
-                                    "valor_reenbolso, valor_subsidio from pedido_itens where "
-                                    "idpedido = %1 order by num_item")
-                         .arg(id)),
+    EXPECT_EQ(
+        LinhasComNulos(QStringLiteral("select idproduto, quantidade, valor, cancelado, "
+                                      "valor_reenbolso, valor_subsidio from pedido_itens where "
+                                      "idpedido = %1 order by num_item")
+                           .arg(id)),
         (QStringList { QStringLiteral("%1|3|3,333|N|0,25|2").arg(kProduto),
             QStringLiteral("%1|2|12,5|N|1|2").arg(kRemedio) }));
-    EXPECT_EQ(Linhas(QStringLiteral("select valor, valor_total from pedido where id = %1").arg(id)),
+    EXPECT_EQ(LinhasComNulos(
+                  QStringLiteral("select valor, valor_total from pedido where id = %1").arg(id)),
         QStringList { QStringLiteral("34,99|34,99") });
     // (0.25 + 2) x 3 + (1 + 2) x 2, a cancelled item included.
     Sql(QStringLiteral("update pedido_itens set cancelado = 'S' where idpedido = %1 and "
@@ -126,9 +112,9 @@ TEST_F(VendaVidaLinkTest, BulkMedicineIsSoldAtTheAuthorisedQuantity)
     const int id = DmTrevolo->RegistraCupomAutorizaaco();
     ASSERT_GT(id, 0);
     dialogos.VerifyAndClear();
-    EXPECT_EQ(Linhas(QStringLiteral("select idproduto, quantidade from pedido_itens where "
-                                    "idpedido = %1")
-                         .arg(id)),
+    EXPECT_EQ(LinhasComNulos(QStringLiteral("select idproduto, quantidade from pedido_itens where "
+                                            "idpedido = %1")
+                                 .arg(id)),
         QStringList { QStringLiteral("%1|0,25").arg(kGranel) });
     EXPECT_FALSE(DmTrevolo->FechamentoMesa);
 }

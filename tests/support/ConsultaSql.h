@@ -1,5 +1,5 @@
-// Plain SQL on the test's connection (gConexao), for fixtures that set up rows by hand
-// and compare what the database holds.
+// Plain SQL on the test's connection (gConexao, or the connection given), for fixtures
+// that set up rows by hand and compare what the database holds.
 #pragma once
 
 #include "data/uLibrary.h"
@@ -16,23 +16,39 @@ inline void Sql(const QString& comando)
     gConexao->ExecuteDirect(comando);
 }
 
-// The rows of a select, each as its fields' texts joined by '|'. A null prints as
-// nothing, as the field's text is: "1|" is 1 and a null (or an empty text).
-inline QStringList Linhas(const QString& select)
+namespace consulta_sql {
+// The rows of a select on `conexao`, each as its fields' texts joined by '|'; a null
+// field as `nulo`.
+inline QStringList Linhas(TSQLConnection* conexao, const QString& select, const QString& nulo)
 {
     TSQLQuery q;
-    q.SetSQLConnection(gConexao);
+    q.SetSQLConnection(conexao);
     q.SQL() << select;
     q.Open();
     QStringList linhas;
     for (; !q.Eof(); q.Next()) {
         QStringList campos;
         for (int i = 0; i < q.FieldCount(); ++i)
-            campos << q.Fields(i)->AsString();
+            campos << (q.Fields(i)->IsNull() ? nulo : q.Fields(i)->AsString());
         linhas << campos.join(QLatin1Char('|'));
     }
     q.Close();
     return linhas;
+}
+} // namespace consulta_sql
+
+// The rows of a select, each as its fields' texts joined by '|'. A null prints as
+// nothing, as the field's text is: "1|" is 1 and a null (or an empty text).
+inline QStringList Linhas(const QString& select, TSQLConnection* conexao = gConexao)
+{
+    return consulta_sql::Linhas(conexao, select, QString());
+}
+
+// The same rows with a null printed as "<null>", for the checks that tell a null from
+// an empty text: "1|<null>" is 1 and a null, "1|" is 1 and an empty text.
+inline QStringList LinhasComNulos(const QString& select, TSQLConnection* conexao = gConexao)
+{
+    return consulta_sql::Linhas(conexao, select, QStringLiteral("<null>"));
 }
 
 // The first column of the first row as a number; 0 when there is no row or it is null.

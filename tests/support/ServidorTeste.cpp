@@ -21,6 +21,7 @@ void ServidorTeste::SetUp()
 
 void ServidorTeste::TearDown()
 {
+    FechaTerminais();
     FormatSettings = m_formato;
     gConexao = nullptr;
     m_conexao.reset();
@@ -33,6 +34,20 @@ std::unique_ptr<TerminalRemoto> ServidorTeste::Terminal(
     if (!terminal->Pronto())
         return nullptr;
     return terminal;
+}
+
+void ServidorTeste::DoisTerminais(
+    const QString& programa, const QStringList& outrosA, const QStringList& outrosB)
+{
+    m_a = Terminal(programa, outrosA);
+    m_b = Terminal(programa, outrosB);
+    ASSERT_TRUE(m_a && m_b) << "a terminal did not start";
+}
+
+void ServidorTeste::FechaTerminais()
+{
+    m_a.reset();
+    m_b.reset();
 }
 
 QString ServidorTeste::Comando(TerminalRemoto& terminal, const QString& comando)

@@ -17,13 +17,21 @@ protected:
     // The copy (m_banco), the connection made gConexao (so that Sql, Linhas and Numero
     // of ConsultaSql work on it) and pt-BR formats for what the checks read back.
     void SetUp() override;
-    // Gives the formats and gConexao back and closes the connection.
+    // Ends the two terminals (FechaTerminais), gives the formats and gConexao back and
+    // closes the connection.
     void TearDown() override;
 
     // A new process of `programa` on this test's database, `outros` after the
     // database; null when it did not say it is connected.
     std::unique_ptr<TerminalRemoto> Terminal(
         const QString& programa, const QStringList& outros = {}) const;
+
+    // The test's two terminals, m_a and m_b: processes of `programa`, with `outrosA` and
+    // `outrosB` after the database. Fails the test when either did not say it is connected.
+    void DoisTerminais(
+        const QString& programa, const QStringList& outrosA = {}, const QStringList& outrosB = {});
+    // Asks m_a and then m_b to end (killing one that does not).
+    void FechaTerminais();
 
     // The terminal's answer ("R <result>") to one command; the boxes it showed go to
     // m_mensagens, emptied first.
@@ -44,6 +52,8 @@ protected:
     QString m_banco;
     std::unique_ptr<TSQLConnection> m_conexao;
     QStringList m_mensagens;
+    std::unique_ptr<TerminalRemoto> m_a;
+    std::unique_ptr<TerminalRemoto> m_b;
 
 private:
     TFormatSettings m_formato;

@@ -6,6 +6,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/TDateTime.h"
 #include "rtl/Win1252.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "tax/uDmSPED.h"
 #include "tax/uRotinas_EFD.h"
@@ -44,7 +45,6 @@ protected:
     }
 
     TDmSPED& Dm() { return *m_dm; }
-    void Sql(const QString& comando) { Connection()->ExecuteDirect(comando); }
     QString ConfigIni() const { return m_exe.filePath(QStringLiteral("config.ini")); }
 
     QByteArray LeConfig() const

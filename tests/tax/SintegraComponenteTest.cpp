@@ -9,6 +9,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/TextFile.h"
 #include "rtl/Win1252.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
@@ -86,7 +87,6 @@ protected:
 
     TDmTrevolo& Dm() { return *m_dm; }
     TACBrSintegra& S() { return *DmAcBr->ACBrSintegra1; }
-    void Sql(const QString& comando) { Connection()->ExecuteDirect(comando); }
 
     void ExecutaArquivo(const QString& arquivo)
     {

@@ -8,6 +8,7 @@
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Win1252.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 #include "support/FakeClock.h"
 
@@ -173,7 +174,6 @@ protected:
     }
 
     TDmTrevolo& Dm() { return *m_dm; }
-    void Sql(const QString& comando) { Connection()->ExecuteDirect(comando); }
 
     // The statements of a file, one per line ending in ";"; lines starting "--" are notes.
     void ExecutaArquivo(const QString& arquivo)

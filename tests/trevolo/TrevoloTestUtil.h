@@ -6,6 +6,7 @@
 #include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
 #include "rtl/SysUtils.h"
+#include "support/ConsultaSql.h"
 #include "support/DatabaseFixture.h"
 
 #include <QFile>
@@ -56,8 +57,6 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(texto.toLatin1());
     }
-
-    void Sql(const QString& comando) { Connection()->ExecuteDirect(comando); }
 
     std::unique_ptr<TDmTrevolo> m_dm;
 
