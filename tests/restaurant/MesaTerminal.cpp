@@ -39,6 +39,7 @@
 // then), encerrada (the opening had ended), alterado (the item was cancelled or moved
 // since it was listed), ausente (no such row in what is shown) or falhou.
 #include "data/uDmTrevolo.h"
+#include "data/uLibrary.h"
 #include "fiscal/uDmAcBr.h"
 #include "fiscal/uFuncoesPAFECF.h"
 #include "rtl/Dialogs.h"
