@@ -1708,8 +1708,9 @@ TEST_F(BillTest, NoLineIsWiderThanThePrinter)
         QStringLiteral("99999999999999,00  UN:PAO DE QUEIJO"), QStringLiteral("R$ UNIT: 8,00"),
         QStringLiteral("R$ SUBT:") + QString(14, u' '), QStringLiteral("799999999999992,00"),
         QStringLiteral("VALOR TOTAL DO PEDIDO  -> R$"), QStringLiteral("800000000000002,00") };
-    // The items in the order the grid holds them.
-    if (m_dm->CdsMesasItens->RecNo() != 1) {
+    // The bill reads the items again, in the order the database gives them (the query has
+    // no order), which need not be the grid's: either item may come first.
+    if (jobs[0].data.indexOf("PAO DE QUEIJO") < jobs[0].data.indexOf("ESPETINHO")) {
         QStringList primeiro = linhas.mid(5, 4);
         linhas = QStringList { linhas[0] } + primeiro + linhas.mid(1, 4) + linhas.mid(9);
     }
