@@ -693,6 +693,19 @@ TEST_F(Interrompido, ARegisterNeverTakesTheTableAnotherIsClosing)
 // Register 001 has taken a pending order and is about to open its coupon when register
 // 002 runs the same flow: 002 passes that order over, and 001 then sells it. Each order
 // is sold on one printer only.
+// The totals (cents) of the coupons the virtual printer in `pasta` closed, its journal
+// checked first.
+QStringList CuponsFechados(const QString& pasta)
+{
+    TECFVirtual ecf(pasta + QStringLiteral("/ECFVirtual.ini"));
+    VerificaInvarianteCupons(ecf);
+    QStringList totais;
+    for (const TCupomJornal& c : CuponsDoJornal(ecf))
+        if (c.Fechado)
+            totais << QString::number(c.Total);
+    return totais;
+}
+
 struct CasoDoisCaixas {
     const char* nome;
     bool prevendas; // the two pre-sales, else the pending order 3001
@@ -720,17 +733,8 @@ TEST_P(DoisCaixasPendentes, ARegisterNeverSellsAnOrderAnotherHasTaken)
     QTemporaryDir pasta2;
     ASSERT_NO_FATAL_FAILURE(DoisCaixas(QLatin1String(caso.comando), pasta2));
 
-    const auto fechados = [](const QString& pasta) {
-        TECFVirtual ecf(pasta + QStringLiteral("/ECFVirtual.ini"));
-        VerificaInvarianteCupons(ecf);
-        QStringList totais;
-        for (const TCupomJornal& c : CuponsDoJornal(ecf))
-            if (c.Fechado)
-                totais << QString::number(c.Total);
-        return totais;
-    };
-    EXPECT_EQ(fechados(m_pasta->path()), caso.cupons1);
-    EXPECT_EQ(fechados(pasta2.path()), caso.cupons2);
+    EXPECT_EQ(CuponsFechados(m_pasta->path()), caso.cupons1);
+    EXPECT_EQ(CuponsFechados(pasta2.path()), caso.cupons2);
 }
 
 // Pre-sales: 001 took PV 0000000001 (3001, 10,00) and sells it; 002 sells PV 0000000002
@@ -830,17 +834,8 @@ TEST_P(DoisCaixasSemImpressora, ARegisterWithoutAPrinterTakesNoOrder)
                                     "pedido order by id")),
         caso.pedidos);
 
-    const auto fechados = [](const QString& pasta) {
-        TECFVirtual ecf(pasta + QStringLiteral("/ECFVirtual.ini"));
-        VerificaInvarianteCupons(ecf);
-        QStringList totais;
-        for (const TCupomJornal& c : CuponsDoJornal(ecf))
-            if (c.Fechado)
-                totais << QString::number(c.Total);
-        return totais;
-    };
-    EXPECT_EQ(fechados(m_pasta->path()), QStringList());
-    EXPECT_EQ(fechados(pasta2.path()), caso.cupons2);
+    EXPECT_EQ(CuponsFechados(m_pasta->path()), QStringList());
+    EXPECT_EQ(CuponsFechados(pasta2.path()), caso.cupons2);
 }
 
 // Pre-sales 3001 (10,00) and 3002 (27,00) are printed and cancelled on 002's printer; the

@@ -132,6 +132,18 @@ protected:
         return r;
     }
 
+    // The C425 lines of a reduction's one totalizer, as "product=value".
+    static QStringList ProdutosDaReducao(const TRegistroC405* c405)
+    {
+        const auto totalizadores = Filhos<TRegistroC420>(c405);
+        EXPECT_EQ(totalizadores.size(), 1);
+        QStringList produtos;
+        for (const TRegistroC420* t : totalizadores)
+            for (const TRegistroC425* p : Filhos<TRegistroC425>(t))
+                produtos << p->COD_ITEM + QLatin1Char('=') + QString::number(p->VL_ITEM.ToDouble());
+        return produtos;
+    }
+
     const TRegistroC100* C100(TACBrIndOper oper, const char* numero)
     {
         for (const TRegistroC100* r : Topo<TRegistroC100>())
@@ -860,33 +872,62 @@ TEST_F(EFDBlocoC, ProfileBListsUnderEachPrinterOnlyItsOwnCoupons)
     }
 }
 
+// Printer ECF-C's days for the C425 tests: its two products, a reduction with its 18 %
+// totalizer row, and coupons of one item at 18 % each.
+void ProdutosDaImpressoraC(TSQLConnection* conexao)
+{
+    conexao->ExecuteDirect(
+        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                       "(9101, 'PRATO FEITO', 'UN', '21069090')"));
+    conexao->ExecuteDirect(
+        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
+                       "(9102, 'REFRIGERANTE', 'LT', '22021000')"));
+}
+
+void ReducaoDaImpressoraC(
+    TSQLConnection* conexao, int id, const char* dia, int cooInicial, int cooFinal)
+{
+    conexao->ExecuteDirect(
+        QStringLiteral("insert into registro60m (id, data_movimento, seriaecf, caixa, "
+                       "contador_reinicio, contador_reducao, coo_inicial, coo_final, "
+                       "venda_bruta, grande_total, idempresa) values (%1, '%2', 'ECF-C', "
+                       "'003', 1, %1, %3, %4, 0, 0, 1)")
+            .arg(id)
+            .arg(QLatin1String(dia))
+            .arg(cooInicial)
+            .arg(cooFinal));
+    conexao->ExecuteDirect(QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, "
+                                          "totalizador) values (%1, %1, '1800', 1)")
+                               .arg(id));
+}
+
+void CupomDaImpressoraC(
+    TSQLConnection* conexao, int id, const char* dia, int coo, int produto, int valor)
+{
+    conexao->ExecuteDirect(
+        QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
+                       "idempresa, data_entrega, coo, ccf, numserieecf, cancelado, "
+                       "valor_total) values (%1, 1, 1, 1, 1, '%2', %3, %3, 'ECF-C', 'N', %4)")
+            .arg(id)
+            .arg(QLatin1String(dia))
+            .arg(coo)
+            .arg(valor));
+    conexao->ExecuteDirect(
+        QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, "
+                       "valor_total, cst, cfop, aliq_icms, cancelado, unidade) values (%1, "
+                       "%1, %2, 1, %3, '000', '5102', 18, 'N', 'UN')")
+            .arg(id)
+            .arg(produto)
+            .arg(valor));
+}
+
 TEST_F(EFDBlocoC, ProfileBGivesEachDayOnlyTheProductsSoldThatDay)
 {
     // Reductions on the 5th and on the last day of March; coupon items of 18% on those
     // days and on the 1st of April, which is outside the period.
-    Connection()->ExecuteDirect(
-        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
-                       "(9101, 'PRATO FEITO', 'UN', '21069090')"));
-    Connection()->ExecuteDirect(
-        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
-                       "(9102, 'REFRIGERANTE', 'LT', '22021000')"));
-    const struct {
-        int id;
-        const char* dia;
-    } reducoes[] = { { 1, "2024-03-05" }, { 2, "2024-03-31" } };
-    for (const auto& r : reducoes) {
-        Connection()->ExecuteDirect(
-            QStringLiteral("insert into registro60m (id, data_movimento, seriaecf, caixa, "
-                           "contador_reinicio, contador_reducao, coo_inicial, coo_final, "
-                           "venda_bruta, grande_total, idempresa) values (%1, '%2', 'ECF-C', "
-                           "'003', 1, %1, 1, 1, 0, 0, 1)")
-                .arg(r.id)
-                .arg(QLatin1String(r.dia)));
-        Connection()->ExecuteDirect(
-            QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, "
-                           "totalizador) values (%1, %1, '1800', 1)")
-                .arg(r.id));
-    }
+    ProdutosDaImpressoraC(Connection());
+    ReducaoDaImpressoraC(Connection(), 1, "2024-03-05", 1, 1);
+    ReducaoDaImpressoraC(Connection(), 2, "2024-03-31", 1, 1);
     const struct {
         int id;
         const char* dia;
@@ -898,22 +939,8 @@ TEST_F(EFDBlocoC, ProfileBGivesEachDayOnlyTheProductsSoldThatDay)
         { 603, "2024-03-31", 9101, 5 },
         { 604, "2024-04-01", 9101, 7 },
     };
-    for (const auto& i : itens) {
-        Connection()->ExecuteDirect(
-            QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
-                           "idempresa, data_entrega, coo, ccf, numserieecf, cancelado, "
-                           "valor_total) values (%1, 1, 1, 1, 1, '%2', 1, 1, 'ECF-C', 'N', %3)")
-                .arg(i.id)
-                .arg(QLatin1String(i.dia))
-                .arg(i.valor));
-        Connection()->ExecuteDirect(
-            QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, "
-                           "valor_total, cst, cfop, aliq_icms, cancelado, unidade) values (%1, "
-                           "%1, %2, 1, %3, '000', '5102', 18, 'N', 'UN')")
-                .arg(i.id)
-                .arg(i.produto)
-                .arg(i.valor));
-    }
+    for (const auto& i : itens)
+        CupomDaImpressoraC(Connection(), i.id, i.dia, 1, i.produto, i.valor);
     Gera(false, false, 1);
 
     const TRegistroC400* c = Impressora(Topo<TRegistroC400>(), "ECF-C");
@@ -926,12 +953,7 @@ TEST_F(EFDBlocoC, ProfileBGivesEachDayOnlyTheProductsSoldThatDay)
     };
     for (int r = 0; r < 2; ++r) {
         SCOPED_TRACE(r + 1);
-        const auto totalizadores = Filhos<TRegistroC420>(c405[r]);
-        ASSERT_EQ(totalizadores.size(), 1);
-        QStringList produtos;
-        for (const TRegistroC425* p : Filhos<TRegistroC425>(totalizadores[0]))
-            produtos << p->COD_ITEM + QLatin1Char('=') + QString::number(p->VL_ITEM.ToDouble());
-        EXPECT_EQ(produtos, esperados[r]);
+        EXPECT_EQ(ProdutosDaReducao(c405[r]), esperados[r]);
     }
 }
 
@@ -941,12 +963,7 @@ TEST_F(EFDBlocoC, ProfileBGivesEachDayOnlyTheProductsSoldThatDay)
 // products of its own day, whichever read brought them.
 TEST_F(EFDBlocoC, ProfileBGivesEachDayItsProductsHoweverManyCouponsTheDaysHold)
 {
-    Connection()->ExecuteDirect(
-        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
-                       "(9101, 'PRATO FEITO', 'UN', '21069090')"));
-    Connection()->ExecuteDirect(
-        QStringLiteral("insert into produtos (id, descricao, unidade, codigo_ncm) values "
-                       "(9102, 'REFRIGERANTE', 'LT', '22021000')"));
+    ProdutosDaImpressoraC(Connection());
     const struct {
         int id;
         const char* dia;
@@ -960,21 +977,8 @@ TEST_F(EFDBlocoC, ProfileBGivesEachDayItsProductsHoweverManyCouponsTheDaysHold)
         { 6, "2024-03-20", 3005, 9000 },
         { 7, "2024-03-21", 9001, 9001 },
     };
-    for (const auto& r : reducoes) {
-        Connection()->ExecuteDirect(
-            QStringLiteral("insert into registro60m (id, data_movimento, seriaecf, caixa, "
-                           "contador_reinicio, contador_reducao, coo_inicial, coo_final, "
-                           "venda_bruta, grande_total, idempresa) values (%1, '%2', 'ECF-C', "
-                           "'003', 1, %1, %3, %4, 0, 0, 1)")
-                .arg(r.id)
-                .arg(QLatin1String(r.dia))
-                .arg(r.cooInicial)
-                .arg(r.cooFinal));
-        Connection()->ExecuteDirect(
-            QStringLiteral("insert into registro60a (id, id_reg60m, aliquota_trib, "
-                           "totalizador) values (%1, %1, '1800', 1)")
-                .arg(r.id));
-    }
+    for (const auto& r : reducoes)
+        ReducaoDaImpressoraC(Connection(), r.id, r.dia, r.cooInicial, r.cooFinal);
     // One coupon per item, each in its day's COO range; the 19th has sales but no reduction.
     const struct {
         int id;
@@ -993,23 +997,8 @@ TEST_F(EFDBlocoC, ProfileBGivesEachDayItsProductsHoweverManyCouponsTheDaysHold)
         { 708, "2024-03-20", 8999, 9102, 18 },
         { 709, "2024-03-21", 9001, 9101, 19 },
     };
-    for (const auto& i : itens) {
-        Connection()->ExecuteDirect(
-            QStringLiteral("insert into pedido (id, idcliente, id_vendedor, id_classificacao, "
-                           "idempresa, data_entrega, coo, ccf, numserieecf, cancelado, "
-                           "valor_total) values (%1, 1, 1, 1, 1, '%2', %3, %3, 'ECF-C', 'N', %4)")
-                .arg(i.id)
-                .arg(QLatin1String(i.dia))
-                .arg(i.coo)
-                .arg(i.valor));
-        Connection()->ExecuteDirect(
-            QStringLiteral("insert into pedido_itens (id, idpedido, idproduto, quantidade, "
-                           "valor_total, cst, cfop, aliq_icms, cancelado, unidade) values (%1, "
-                           "%1, %2, 1, %3, '000', '5102', 18, 'N', 'UN')")
-                .arg(i.id)
-                .arg(i.produto)
-                .arg(i.valor));
-    }
+    for (const auto& i : itens)
+        CupomDaImpressoraC(Connection(), i.id, i.dia, i.coo, i.produto, i.valor);
     Gera(false, false, 1);
 
     // Per reduction, its day's items summed per product: the 5th twice (12 of 9101 and 13
@@ -1030,12 +1019,7 @@ TEST_F(EFDBlocoC, ProfileBGivesEachDayItsProductsHoweverManyCouponsTheDaysHold)
     for (int r = 0; r < c405.size(); ++r) {
         SCOPED_TRACE(reducoes[r].id);
         EXPECT_EQ(c405[r]->CRZ, reducoes[r].id);
-        const auto totalizadores = Filhos<TRegistroC420>(c405[r]);
-        ASSERT_EQ(totalizadores.size(), 1);
-        QStringList produtos;
-        for (const TRegistroC425* p : Filhos<TRegistroC425>(totalizadores[0]))
-            produtos << p->COD_ITEM + QLatin1Char('=') + QString::number(p->VL_ITEM.ToDouble());
-        EXPECT_EQ(produtos, esperados[r]);
+        EXPECT_EQ(ProdutosDaReducao(c405[r]), esperados[r]);
     }
 }
 
